@@ -1,0 +1,39 @@
+# vesk_library(<target> <folder> <deps...>)
+# A static library of every .cpp in <folder> (not its subfolders). A folder with
+# no sources yet is an INTERFACE library carrying the same dependencies.
+function(vesk_library target folder)
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(sources)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARGN})
+    target_precompile_headers(${target} PRIVATE
+      <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QDateTime>
+      <memory> <vector> <functional>)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# vesk_tests(<target> <folder> <deps...>)
+# One GoogleTest program of every .cpp in <folder>; none is made for an empty folder.
+function(vesk_tests target folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARGN} vesk_test_support GTest::gtest GTest::gmock Qt6::Test)
+  target_compile_definitions(${target} PRIVATE
+    VESK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VESK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    TIMEOUT 900)
+endfunction()

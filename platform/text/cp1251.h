@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Code page 1251 at every file boundary: files the program exchanges are
+// 8-bit Cyrillic, while all text in memory is QString.
+
+// Decodes CP1251 bytes. Every byte maps to a character.
+QString fromCp1251(const QByteArray& bytes);
+
+// Encodes to CP1251. A character the code page cannot hold becomes "?";
+// *lossy (when given) is set to true if that happened.
+QByteArray toCp1251(const QString& text, bool* lossy = nullptr);
+
+// True when every character of text has a CP1251 byte.
+bool isCp1251Representable(const QString& text);
+bool isCp1251Representable(QChar c);
+
+// Upper- and lower-case by single characters (lengths never change), the way
+// the original's AnsiUpperCase and AnsiLowerCase work for Cyrillic text.
+QString ansiUpperCase(const QString& text);
+QString ansiLowerCase(const QString& text);
+
+// Case-insensitive comparison in the same sense (0 when equal).
+int ansiCompareText(const QString& a, const QString& b);
+bool ansiSameText(const QString& a, const QString& b);
