@@ -1,0 +1,164 @@
+#include "platform/ui/ui_service.h"
+#include "platform/ui/batch_ui_service.h"
+#include "platform/ui/qt_ui_service.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace {
+
+UiLogSink& logSink()
+{
+    static UiLogSink sink;
+    return sink;
+}
+
+QString& titleOverride()
+{
+    static QString title;
+    return title;
+}
+
+UiService* g_current = nullptr;
+std::unique_ptr<UiService>& ownedService()
+{
+    static std::unique_ptr<UiService> owned;
+    return owned;
+}
+
+} // namespace
+
+int modalResultOfButton(int button)
+{
+    switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    default: return mrNone;
+    }
+}
+
+QStringList qtNameFilters(const QString& filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString title = parts[i].trimmed();
+        QStringList masks;
+        for (const QString& mask : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            masks << mask.trimmed();
+        result << QStringLiteral("%1 (%2)").arg(title, masks.join(QLatin1Char(' ')));
+    }
+    return result;
+}
+
+void setUiLogSink(UiLogSink sink)
+{
+    logSink() = std::move(sink);
+}
+
+void uiLog(const QString& line)
+{
+    if (logSink())
+        logSink()(line);
+}
+
+QString applicationTitle()
+{
+    if (!titleOverride().isEmpty())
+        return titleOverride();
+    return QCoreApplication::applicationName();
+}
+
+void setApplicationTitle(const QString& title)
+{
+    titleOverride() = title;
+}
+
+UiService::~UiService() = default;
+
+void UiService::showMessage(const QString& text)
+{
+    messageBox({TMsgDlgType::mtCustom, applicationTitle(), text, mbOK, mbOK});
+}
+
+void UiService::info(const QString& text)
+{
+    messageBox({TMsgDlgType::mtInformation, applicationTitle(), text, mbOK, mbOK});
+}
+
+void UiService::warning(const QString& text)
+{
+    messageBox({TMsgDlgType::mtWarning, applicationTitle(), text, mbOK, mbOK});
+}
+
+void UiService::error(const QString& text)
+{
+    messageBox({TMsgDlgType::mtError, applicationTitle(), text, mbOK, mbOK});
+}
+
+bool UiService::confirmOk(const QString& text)
+{
+    return messageBox({TMsgDlgType::mtConfirmation, applicationTitle(), text, mbOKCancel, mbOK}) == mrOk;
+}
+
+int UiService::askYesNoCancel(const QString& text)
+{
+    const int answer =
+        messageBox({TMsgDlgType::mtConfirmation, applicationTitle(), text, mbYesNoCancel, mbYes});
+    return answer == mrYes || answer == mrNo ? answer : mrCancel;
+}
+
+bool UiService::askYesNo(const QString& text)
+{
+    return messageBox({TMsgDlgType::mtConfirmation, applicationTitle(), text, mbYesNo, mbYes}) == mrYes;
+}
+
+int UiService::messageDlg(const QString& text, TMsgDlgType type, int buttons, int defaultButton)
+{
+    return messageBox({type, QString(), text, buttons, defaultButton});
+}
+
+QString UiService::inputBox(const QString& caption, const QString& prompt, const QString& defaultValue)
+{
+    QString value = defaultValue;
+    return inputQuery(caption, prompt, value) ? value : defaultValue;
+}
+
+UiService& uiService()
+{
+    if (g_current)
+        return *g_current;
+    if (!ownedService()) {
+        const QString platform = QGuiApplication::platformName();
+        const bool headless = !qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+            || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+        if (headless)
+            ownedService() = std::make_unique<BatchUiService>();
+        else
+            ownedService() = std::make_unique<QtUiService>();
+    }
+    return *ownedService();
+}
+
+void installUiService(std::unique_ptr<UiService> service)
+{
+    ownedService() = std::move(service);
+}
+
+UiServiceScope::UiServiceScope(UiService& service) : m_previous(g_current)
+{
+    g_current = &service;
+}
+
+UiServiceScope::~UiServiceScope()
+{
+    g_current = m_previous;
+}
