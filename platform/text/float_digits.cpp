@@ -1,0 +1,226 @@
+#include "platform/text/float_digits.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace vesk::text {
+
+DecimalDigits decimalDigits(double value, int precision)
+{
+    DecimalDigits d;
+    precision = qBound(1, precision, 17);
+    if (value == 0 || !std::isfinite(value))
+        return d;
+    d.negative = value < 0;
+    // "d.ddddde+XX": correctly rounded by Qt's double conversion.
+    const QByteArray e = QByteArray::number(std::fabs(value), 'e', precision - 1);
+    const qsizetype ePos = e.indexOf('e');
+    QByteArray mant = e.left(ePos);
+    mant.replace(".", "");
+    d.exponent = e.mid(ePos + 1).toInt() + 1;
+    while (mant.endsWith('0'))
+        mant.chop(1);
+    d.digits = mant;
+    if (d.digits.isEmpty())
+        d.exponent = 0;
+    return d;
+}
+
+void roundToDecimals(DecimalDigits& d, int decimals)
+{
+    const qint64 keep = qint64(d.exponent) + decimals;
+    if (d.digits.isEmpty() || keep >= d.digits.size())
+        return;
+    if (keep < 0) {
+        d.digits.clear();
+        d.exponent = 0;
+        return;
+    }
+    const bool up = d.digits[keep] >= '5';
+    d.digits.truncate(keep);
+    if (up) {
+        qsizetype i = d.digits.size() - 1;
+        while (i >= 0 && d.digits[i] == '9') {
+            d.digits[i] = '0';
+            --i;
+        }
+        if (i < 0) {
+            d.digits.prepend('1');
+            ++d.exponent;
+        } else {
+            d.digits[i] = char(d.digits[i] + 1);
+        }
+    }
+    while (d.digits.endsWith('0'))
+        d.digits.chop(1);
+    if (d.digits.isEmpty())
+        d.exponent = 0;
+}
+
+QString generalFloat(double value, QChar decimalSeparator, int precision)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    const DecimalDigits d = decimalDigits(value, precision);
+    if (d.digits.isEmpty())
+        return QStringLiteral("0");
+    QString out;
+    if (d.negative)
+        out += QLatin1Char('-');
+    const QString digits = QString::fromLatin1(d.digits);
+    if (d.exponent > precision || d.exponent < -4) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += decimalSeparator;
+            out += digits.mid(1);
+        }
+        out += QLatin1Char('E');
+        out += QString::number(d.exponent - 1);
+        return out;
+    }
+    if (d.exponent <= 0) {
+        out += QLatin1Char('0');
+        out += decimalSeparator;
+        out += QString(-d.exponent, QLatin1Char('0'));
+        out += digits;
+        return out;
+    }
+    if (digits.size() <= d.exponent) {
+        out += digits;
+        out += QString(d.exponent - digits.size(), QLatin1Char('0'));
+    } else {
+        out += digits.left(d.exponent);
+        out += decimalSeparator;
+        out += digits.mid(d.exponent);
+    }
+    return out;
+}
+
+namespace {
+
+bool allDigits(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+int windowYear(int y)
+{
+    // Two-digit years fall in the window of 50 years before today's year.
+    const int current = QDate::currentDate().year();
+    const int base = current - 50;
+    y += base / 100 * 100;
+    if (y < base)
+        y += 100;
+    return y;
+}
+
+} // namespace
+
+bool parseDayMonthYear(QStringView text, QChar separator, bool allowMissingYear, TDateTime& out)
+{
+    const auto parts = text.trimmed().split(separator);
+    if (parts.size() != 3 && !(allowMissingYear && parts.size() == 2))
+        return false;
+    int v[3] = {0, 0, 0};
+    for (int i = 0; i < parts.size(); ++i) {
+        const QStringView p = parts[i].trimmed();
+        if (!allDigits(p) || p.size() > (i == 2 ? 4 : 2))
+            return false;
+        v[i] = p.toInt();
+    }
+    int year = QDate::currentDate().year();
+    if (parts.size() == 3) {
+        year = v[2];
+        if (parts[2].trimmed().size() <= 2)
+            year = windowYear(year);
+    }
+    return TryEncodeDate(year, v[1], v[0], out);
+}
+
+bool parseTimeOfDay(QStringView text, QChar separator, bool allowAmPm, TDateTime& out)
+{
+    QStringView t = text.trimmed();
+    int ampm = 0;   // 1 = AM, 2 = PM
+    if (allowAmPm) {
+        static const char* const kSuffixes[] = {"AM", "PM", "A", "P"};
+        for (const char* s : kSuffixes) {
+            const QLatin1StringView suffix(s);
+            if (t.size() > suffix.size() && t.endsWith(suffix, Qt::CaseInsensitive)) {
+                ampm = (s[0] == 'A') ? 1 : 2;
+                t = t.chopped(suffix.size()).trimmed();
+                break;
+            }
+        }
+    }
+    const auto parts = t.split(separator);
+    if (parts.size() < 2 && ampm == 0)
+        return false;
+    if (parts.size() > 3)
+        return false;
+    int h = 0, m = 0, s = 0, ms = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        QStringView p = parts[i].trimmed();
+        if (i == 2) {
+            qsizetype dot = p.indexOf(QLatin1Char('.'));
+            if (dot < 0)
+                dot = p.indexOf(QLatin1Char(','));
+            if (dot >= 0) {
+                QStringView frac = p.mid(dot + 1);
+                p = p.left(dot);
+                if (!allDigits(frac) || frac.size() > 3)
+                    return false;
+                ms = frac.toInt();
+                for (qsizetype k = frac.size(); k < 3; ++k)
+                    ms *= 10;
+            }
+        }
+        if (!allDigits(p) || p.size() > 2)
+            return false;
+        (i == 0 ? h : i == 1 ? m : s) = p.toInt();
+    }
+    if (ampm) {
+        if (h < 1 || h > 12)
+            return false;
+        if (h == 12)
+            h = 0;
+        if (ampm == 2)
+            h += 12;
+    }
+    return TryEncodeTime(h, m, s, ms, out);
+}
+
+bool parseIsoDateTime(QStringView text, TDateTime& out)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3}))?)?)?$"));
+    const auto m = re.match(text.trimmed().toString());
+    if (!m.hasMatch())
+        return false;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(m.capturedView(1).toInt(), m.capturedView(2).toInt(),
+                       m.capturedView(3).toInt(), date))
+        return false;
+    if (m.hasCaptured(4)) {
+        int ms = 0;
+        if (m.hasCaptured(7)) {
+            ms = m.capturedView(7).toInt();
+            for (qsizetype k = m.capturedView(7).size(); k < 3; ++k)
+                ms *= 10;
+        }
+        if (!TryEncodeTime(m.capturedView(4).toInt(), m.capturedView(5).toInt(),
+                           m.hasCaptured(6) ? m.capturedView(6).toInt() : 0, ms, time))
+            return false;
+    }
+    out = date < 0 ? date - time : date + time;
+    return true;
+}
+
+} // namespace vesk::text
