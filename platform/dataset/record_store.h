@@ -1,0 +1,115 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <memory>
+#include <vector>
+#include "platform/dataset/field_def.h"
+
+// A row's stable number inside one store. It stays valid until the row is
+// deleted or the store is emptied (the generation then changes).
+using TRowId = quint32;
+inline constexpr TRowId kNoRow = 0xFFFFFFFFu;
+
+// Told by a store about changes made through another cursor.
+class TRecordStoreListener
+{
+public:
+    virtual ~TRecordStoreListener() = default;
+    // Rows were added, changed or deleted by someone else (origin).
+    virtual void storeChanged() = 0;
+    // The data set that created the store is being destroyed; the store
+    // itself lives on while a cursor still holds it.
+    virtual void storeOwnerDestroyed() = 0;
+};
+
+// The client-side rows of a data set: one typed column per field definition
+// (integers, doubles for numbers and date-times, one character arena per
+// string column, a null bitmap), shared by clone cursors. Data sets fill it
+// when they open; cursors keep their own order and filter over it.
+class TRecordStore
+{
+public:
+    explicit TRecordStore(const TFieldDefs& defs);
+    ~TRecordStore();
+    TRecordStore(const TRecordStore&) = delete;
+    TRecordStore& operator=(const TRecordStore&) = delete;
+
+    const TFieldDefs& fieldDefs() const { return m_defs; }
+    int columnCount() const { return m_defs.count(); }
+    int columnOf(const QString& name) const { return m_defs.indexOf(name); }
+    TFieldType columnType(int column) const;
+
+    // Rows.
+    int rowCount() const { return int(m_order.size()); }
+    // Live rows in the order they were appended or inserted.
+    const std::vector<TRowId>& order() const { return m_order; }
+    bool isLive(TRowId row) const;
+    void reserve(int rows);
+    // A new row with every value null, at the end of the natural order.
+    TRowId appendRow();
+    // A new row placed before `before` in the natural order (at the end when
+    // `before` is kNoRow or not live).
+    TRowId insertRowBefore(TRowId before);
+    void deleteRow(TRowId row);
+    // Drops every row (and the space of their texts).
+    void clear();
+
+    // Values. Integer and Boolean columns hold qint64, numbers and date-times
+    // hold double (TDateTime for dates), strings and memos text, binary kinds bytes.
+    bool isNull(TRowId row, int column) const;
+    qint64 intValue(TRowId row, int column) const;
+    double floatValue(TRowId row, int column) const;
+    QStringView stringValue(TRowId row, int column) const;
+    QByteArray bytesValue(TRowId row, int column) const;
+    // Any column as a QVariant: qint64/int, double, bool, QDate, QTime,
+    // QDateTime, QString, QByteArray; an invalid QVariant for null.
+    QVariant value(TRowId row, int column) const;
+
+    void setNull(TRowId row, int column);
+    void setInt(TRowId row, int column, qint64 value);
+    void setFloat(TRowId row, int column, double value);
+    void setString(TRowId row, int column, QStringView value);
+    void setBytes(TRowId row, int column, const QByteArray& value);
+    // Converts to the column's type; raises EConvertError when it cannot.
+    void setValue(TRowId row, int column, const QVariant& value);
+
+    // Order of two rows by one column: nulls first, numbers numerically,
+    // texts by character codes (optionally ignoring case).
+    int compare(TRowId a, TRowId b, int column, bool caseInsensitive = false) const;
+
+    // Next value of an autoincrement column (one more than the largest given).
+    qint64 nextAutoInc(int column);
+
+    // Changes with every row change; cursors rebuild their order when it moved.
+    quint64 version() const { return m_version; }
+    // Changes when the store is emptied: row ids and bookmarks of before die.
+    quint32 generation() const { return m_generation; }
+
+    // Cursors over the store.
+    void attach(TRecordStoreListener* listener);
+    void detach(TRecordStoreListener* listener);
+    // Tells every cursor except origin that rows changed.
+    void notifyChanged(const TRecordStoreListener* origin);
+    void notifyOwnerDestroyed();
+
+    // Bytes held by the rows (columns, text arenas, order), for measurements.
+    size_t memoryBytes() const;
+
+    struct Column;
+
+private:
+    Column& col(int column);
+    const Column& col(int column) const;
+    TRowId newSlot();
+
+    TFieldDefs m_defs;
+    std::vector<std::unique_ptr<Column>> m_columns;
+    std::vector<TRowId> m_order;          // live rows, natural order
+    std::vector<quint64> m_live;          // bit per slot
+    TRowId m_slots = 0;                   // slots used (live and dead)
+    quint64 m_version = 0;
+    quint32 m_generation = 0;
+    std::vector<TRecordStoreListener*> m_listeners;
+};
