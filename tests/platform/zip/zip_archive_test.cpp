@@ -1,0 +1,278 @@
+#include "platform/zip/zip_archive.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/text/cp1251.h"
+#include "platform/zip/zip_fixture.h"
+#include "support/test_support.h"
+
+using vesk::test::makeZip;
+using vesk::test::readBytes;
+using vesk::test::writeBytes;
+using vesk::test::ZipFixtureEntry;
+
+namespace {
+
+const QString kCyrName = QStringLiteral("отчёт.txt");
+
+// Every file below a folder, relative path -> content.
+QMap<QString, QByteArray> treeOf(const QString& dir)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(QDir(dir).relativeFilePath(path), readBytes(path));
+    }
+    return tree;
+}
+
+int runUnzip(const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), args);
+    if (!p.waitForFinished(30000))
+        return -1;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+class ZipArchiveTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir tmp;
+    QString path(const QString& name) const { return tmp.filePath(name); }
+
+    // A small tree: nested folders, a Cyrillic name, an empty folder, a link.
+    QString makeSourceTree()
+    {
+        const QString src = path(QStringLiteral("src"));
+        writeBytes(src + QStringLiteral("/settings.ini"), "[MAIN]\r\nVERSION=2,2\r\n");
+        writeBytes(src + QStringLiteral("/Data/db/") + kCyrName, QByteArray(100000, 'x') + "tail");
+        writeBytes(src + QStringLiteral("/.hidden"), "h");
+        QDir().mkpath(src + QStringLiteral("/Reports"));
+        QFile::link(QStringLiteral("/etc/passwd"), src + QStringLiteral("/link"));
+        return src;
+    }
+};
+
+TEST_F(ZipArchiveTest, PackAndExtractRoundTripWithAndWithoutPassword)
+{
+    const QString src = makeSourceTree();
+    for (const QString& password : {QString(), QStringLiteral("pw"), QStringLiteral("пароль")}) {
+        SCOPED_TRACE(password.toStdString());
+        const QString archive = path(QStringLiteral("out.zip"));
+        zipfile::packFolder(src, archive, password);
+
+        bool reportsListed = false;
+        for (const TZipEntryInfo& e : zipfile::list(archive)) {
+            EXPECT_NE(e.name, QStringLiteral("link"));
+            EXPECT_EQ(e.encrypted, !password.isEmpty() && !e.isDir) << e.name.toStdString();
+            reportsListed |= e.isDir && e.name == QStringLiteral("Reports/");
+        }
+        EXPECT_TRUE(reportsListed);
+        EXPECT_NO_THROW(zipfile::verify(archive, password, {QStringLiteral("settings.ini")}));
+        if (!password.isEmpty()) {
+            EXPECT_THROW(zipfile::verify(archive, QStringLiteral("nope")), EZipWrongPassword);
+        }
+
+        const QString out = path(QStringLiteral("out"));
+        QDir(out).removeRecursively();
+        QString used = password;
+        ASSERT_TRUE(zipfile::extractAll(archive, out, used, {}));
+        QMap<QString, QByteArray> expected = treeOf(src);
+        expected.remove(QStringLiteral("link"));
+        EXPECT_EQ(treeOf(out), expected);
+        EXPECT_TRUE(QFileInfo(out + QStringLiteral("/Reports")).isDir());
+    }
+}
+
+TEST_F(ZipArchiveTest, InfoZipReadsEncryptedArchive)
+{
+    const QString src = makeSourceTree();
+    const QString archive = path(QStringLiteral("doc.zip"));
+    zipfile::packFolder(src, archive, QStringLiteral("pw"));
+
+    QByteArray text;
+    ASSERT_EQ(runUnzip({QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-p"), archive,
+                        QStringLiteral("settings.ini")},
+                       &text),
+              0);
+    EXPECT_EQ(text, readBytes(src + QStringLiteral("/settings.ini")));
+    EXPECT_EQ(runUnzip({QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-tq"), archive}), 0);
+    EXPECT_NE(runUnzip({QStringLiteral("-P"), QStringLiteral("nope"), QStringLiteral("-tq"), archive}), 0);
+    // Non-ASCII names carry the UTF-8 flag: a strict reader keeps them as they are.
+    const QList<TZipEntryInfo> entries = zipfile::list(archive);
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].name.endsWith(kCyrName)) {
+            EXPECT_EQ(QString::fromUtf8(vesk::test::zipEntryName(archive, i, ZIP_FL_ENC_STRICT)),
+                      entries[i].name);
+        }
+}
+
+TEST_F(ZipArchiveTest, EmptyFolderPacksToValidArchive)
+{
+    QDir().mkpath(path(QStringLiteral("empty")));
+    zipfile::packFolder(path(QStringLiteral("empty")), path(QStringLiteral("e.zip")), {});
+    EXPECT_TRUE(zipfile::list(path(QStringLiteral("e.zip"))).isEmpty());
+    EXPECT_THROW(zipfile::verify(path(QStringLiteral("e.zip")), {}, {QStringLiteral("settings.ini")}),
+                 EZipCorrupt);
+}
+
+TEST_F(ZipArchiveTest, UnflaggedNamesDecodeAsUtf8ElseCp866)
+{
+    const QByteArray cp866 = "\xAE\xE2\xE7\xF1\xE2.txt"; // "отчёт.txt" in code page 866
+    const QString archive = path(QStringLiteral("names.zip"));
+    makeZip(archive, {{cp866, "a"}, {kCyrName.toUtf8().prepend("u_"), "b"}, {"plain.txt", "c"}});
+    vesk::test::clearUtf8Flags(archive);
+    ASSERT_NE(vesk::test::zipEntryName(archive, 1, ZIP_FL_ENC_STRICT), kCyrName.toUtf8().prepend("u_"));
+    const QList<TZipEntryInfo> entries = zipfile::list(archive);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].name, kCyrName);
+    EXPECT_EQ(entries[1].name, QStringLiteral("u_") + kCyrName);
+    EXPECT_EQ(entries[2].name, QStringLiteral("plain.txt"));
+
+    QString password;
+    ASSERT_TRUE(zipfile::extractAll(archive, path(QStringLiteral("x")), password, {}));
+    EXPECT_EQ(readBytes(path(QStringLiteral("x/")) + kCyrName), "a");
+}
+
+TEST_F(ZipArchiveTest, SafeRelativePath)
+{
+    const struct { const char* name; const char* expected; } cases[] = {
+        {"a/b.txt", "a/b.txt"},     {"a\\b.txt", "a/b.txt"}, {"Data/", "Data"},
+        {"../x", ""},               {"/abs", ""},            {"data/../../x", ""},
+        {"a\\..\\..\\x", ""},       {"C:/x", ""},            {"c:x", ""},
+        {"a//b", ""},               {"./a", ""},             {"", ""},
+        {"a/\x01", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zipfile::safeRelativePath(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected)) << c.name;
+    }
+}
+
+TEST_F(ZipArchiveTest, HostileEntriesRefusedBeforeAnythingIsWritten)
+{
+    const QList<ZipFixtureEntry> hostile = {
+        {"../x", "evil"},
+        {"/abs", "evil"},
+        {"data/../../x", "evil"},
+        {"a\\..\\..\\x", "evil"},
+        {"C:/x", "evil"},
+        {"link", "/etc/passwd", ZipFixtureEntry::Link},
+        {"inner/link", "../../../x", ZipFixtureEntry::Link},
+    };
+    for (const ZipFixtureEntry& bad : hostile) {
+        SCOPED_TRACE(bad.name.toStdString());
+        const QString archive = path(QStringLiteral("h.zip"));
+        // A good entry first: it must not be written either.
+        makeZip(archive, {{"settings.ini", "ok"}, bad});
+        const QString target = path(QStringLiteral("w/target"));
+        QDir(path(QStringLiteral("w"))).removeRecursively();
+        QString password;
+        EXPECT_THROW(zipfile::extractAll(archive, target, password, {}), EZipCorrupt);
+        EXPECT_TRUE(treeOf(path(QStringLiteral("w"))).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x"))));
+    }
+}
+
+TEST_F(ZipArchiveTest, ExtractionNeverWritesThroughALinkAlreadyInTarget)
+{
+    const QString archive = path(QStringLiteral("a.zip"));
+    makeZip(archive, {{"sub/f.txt", "data"}, {"g.txt", "data"}});
+    for (const QString& linkName : {QStringLiteral("sub"), QStringLiteral("g.txt")}) {
+        const QString target = path(QStringLiteral("t"));
+        QDir(target).removeRecursively();
+        QDir(path(QStringLiteral("outside"))).removeRecursively();
+        QDir().mkpath(target);
+        QDir().mkpath(path(QStringLiteral("outside")));
+        const QString aim = linkName == QStringLiteral("sub") ? path(QStringLiteral("outside"))
+                                                             : path(QStringLiteral("outside/g.txt"));
+        ASSERT_TRUE(QFile::link(aim, target + QLatin1Char('/') + linkName));
+        QString password;
+        EXPECT_THROW(zipfile::extractAll(archive, target, password, {}), EZipError);
+        EXPECT_TRUE(treeOf(path(QStringLiteral("outside"))).isEmpty());
+    }
+}
+
+TEST_F(ZipArchiveTest, PasswordHandlerRetriesAndCancels)
+{
+    const QString archive = path(QStringLiteral("enc.zip"));
+    for (const QString& right : {QStringLiteral("pw"), QStringLiteral("пароль")}) {
+        SCOPED_TRACE(right.toStdString());
+        makeZip(archive, {{"settings.ini", "[MAIN]"}, {"Data/t.txt", "payload"}}, toCp1251(right));
+
+        // Empty start -> asked; a wrong answer asks again; the right one is kept
+        // for every following entry.
+        QStringList asked;
+        QStringList answers = {QStringLiteral("wrong"), right};
+        QString password;
+        const bool ok = zipfile::extractAll(archive, path(QStringLiteral("o")), password,
+                                            [&](const QString& entry, QString& pw) {
+                                                asked << entry;
+                                                pw = answers.takeFirst();
+                                                return true;
+                                            });
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(password, right);
+        EXPECT_EQ(asked, QStringList({QStringLiteral("settings.ini"), QStringLiteral("settings.ini")}));
+        EXPECT_EQ(readBytes(path(QStringLiteral("o/Data/t.txt"))), "payload");
+
+        QString none;
+        EXPECT_FALSE(zipfile::extractAll(archive, path(QStringLiteral("o2")), none,
+                                         [](const QString&, QString&) { return false; }));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("o2/settings.ini"))));
+    }
+}
+
+TEST_F(ZipArchiveTest, WrongPasswordPassingHeaderCheckIsAskedAgain)
+{
+    const QString archive = path(QStringLiteral("enc.zip"));
+    makeZip(archive, {{"settings.ini", QByteArray(5000, 'S')}}, "pw");
+    const QByteArray sneaky = vesk::test::passwordPassingHeaderCheck(archive, "pw");
+    ASSERT_FALSE(sneaky.isEmpty());
+
+    int asked = 0;
+    QString password = QString::fromLatin1(sneaky);
+    ASSERT_TRUE(zipfile::extractAll(archive, path(QStringLiteral("o")), password,
+                                    [&](const QString&, QString& pw) {
+                                        ++asked;
+                                        pw = QStringLiteral("pw");
+                                        return true;
+                                    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(readBytes(path(QStringLiteral("o/settings.ini"))), QByteArray(5000, 'S'));
+    EXPECT_THROW(zipfile::verify(archive, QString::fromLatin1(sneaky)), EZipWrongPassword);
+}
+
+TEST_F(ZipArchiveTest, DamagedArchivesAreCorrupt)
+{
+    writeBytes(path(QStringLiteral("not.zip")), "this is no archive at all");
+    QString password;
+    EXPECT_THROW(zipfile::extractAll(path(QStringLiteral("not.zip")), path(QStringLiteral("o")), password, {}),
+                 EZipCorrupt);
+
+    // A damaged byte in the data of an unencrypted entry is corruption, not a
+    // password question.
+    const QString archive = path(QStringLiteral("crc.zip"));
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += QByteArray::number(i * 7919 % 1009) + ' ';
+    makeZip(archive, {{"a.txt", text}});
+    QByteArray bytes = readBytes(archive);
+    const auto u16 = [&](int at) { return int(uchar(bytes[at])) | int(uchar(bytes[at + 1])) << 8; };
+    const int dataStart = 30 + u16(26) + u16(28);
+    bytes[dataStart + 40] = char(bytes[dataStart + 40] ^ 0x5A);
+    writeBytes(archive, bytes);
+    EXPECT_THROW(zipfile::verify(archive, {}), EZipCorrupt);
+    EXPECT_THROW(zipfile::extractAll(archive, path(QStringLiteral("o")), password, {}), EZipCorrupt);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("o/a.txt"))));
+}
+
+} // namespace
