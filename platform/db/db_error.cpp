@@ -1,0 +1,38 @@
+#include "platform/db/db_error.h"
+#include <QRegularExpression>
+
+QString TDbResult::fullText() const
+{
+    QStringList lines{message};
+    if (!nativeMessage.isEmpty() && nativeMessage != message)
+        lines << (nativeCode.isEmpty() ? nativeMessage
+                                       : QStringLiteral("[%1] %2").arg(nativeCode, nativeMessage));
+    if (!sql.isEmpty())
+        lines << sql;
+    return lines.join(QLatin1Char('\n'));
+}
+
+EDatabaseError::EDatabaseError(const TDbResult& result)
+    : EQnError(maskSecrets(result.fullText())), m_result(result)
+{
+    m_result.message = maskSecrets(m_result.message);
+    m_result.nativeMessage = maskSecrets(m_result.nativeMessage);
+    m_result.sql = maskSecrets(m_result.sql);
+}
+
+EDatabaseError::EDatabaseError(const QString& message)
+    : EQnError(maskSecrets(message))
+{
+    m_result.message = maskSecrets(message);
+}
+
+QString maskSecrets(const QString& text)
+{
+    // A value runs to the next ";" or line end; a quoted value to its closing quote.
+    static const QRegularExpression re(
+        QStringLiteral(R"((\b(?:password|pwd)\s*=\s*)("(?:[^"]|"")*"|'(?:[^']|'')*'|\{[^}]*\}|[^;\r\n]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(re, QStringLiteral("\\1***"));
+    return out;
+}

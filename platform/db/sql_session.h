@@ -1,0 +1,52 @@
+#pragma once
+#include "platform/db/alias_registry.h"
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class TSqlDatabase;
+
+// A set of databases known by name (ignoring case) over an alias registry.
+// Databases the session creates itself (openDatabase) are its children and
+// die with it; others are only registered while they name this session.
+class TSqlSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSqlSession(const QString& sessionName = QString(), TAliasRegistry* registry = nullptr,
+                         QObject* owner = nullptr);
+    ~TSqlSession() override;
+
+    // The program's session over the per-user alias registry.
+    static TSqlSession& defaultSession();
+
+    const QString& sessionName() const { return m_name; }
+    TAliasRegistry& aliases() const { return *m_registry; }
+
+    QStringList aliasNames() const { return m_registry->aliasNames(); }
+    bool aliasExists(const QString& alias) const { return m_registry->exists(alias); }
+    QStringList aliasParams(const QString& alias) const { return m_registry->params(alias); }
+    // Changes an alias in memory (saveConfigFile keeps it for later runs).
+    void modifyAlias(const QString& alias, const QStringList& lines) { m_registry->setParams(alias, lines); }
+    void deleteAlias(const QString& alias) { m_registry->remove(alias); }
+    void saveConfigFile() const { m_registry->save(); }
+
+    // The database of that name, or nullptr.
+    TSqlDatabase* findDatabase(const QString& name) const;
+    // Finds it or creates one bound to the alias of that name, and opens it.
+    TSqlDatabase* openDatabase(const QString& name);
+    // Closes the database; frees it when the session created it.
+    void closeDatabase(TSqlDatabase* database);
+    QList<TSqlDatabase*> databases() const;
+    // Closes every database (the session stays usable).
+    void close();
+
+private:
+    friend class TSqlDatabase;
+    void attach(TSqlDatabase* database);
+    void detach(TSqlDatabase* database);
+
+    QString m_name;
+    TAliasRegistry* m_registry;
+    QList<QPointer<TSqlDatabase>> m_databases;
+};
