@@ -62,24 +62,20 @@ void TRangeFormLogic::choosePeriod(int period)
 
 void TRangeFormLogic::changeYear(const QString& text)
 {
-    if (!yearEnabled()) {
-        m_yearText = text;
-        return;
-    }
-    if (isFilled(m_dateBegin)) {
-        const int year = yearOf(text);
-        if (year < 1 || year > 9999)
-            throw EConvertError(QStringLiteral("Неверный год: %1").arg(year));
-        const QDate begin = rangeParseDate(m_dateBegin);
-        const QDate end = rangeParseDate(m_dateEnd);
-        if (begin.isValid())
-            m_dateBegin = rangeDateText(moveIntoYear(begin, year));
-        if (end.isValid())
-            m_dateEnd = rangeDateText(moveIntoYear(end, year));
-        if (m_period > WholeYear)
-            m_period = WholeYear;
-    }
     m_yearText = text;
+    if (!yearEnabled() || !isFilled(m_dateBegin))
+        return;
+    const int year = yearOf(text);
+    if (year < 1 || year > 9999)
+        throw EConvertError(QStringLiteral("Неверный год: %1").arg(year));
+    const QDate begin = rangeParseDate(m_dateBegin);
+    const QDate end = rangeParseDate(m_dateEnd);
+    if (begin.isValid())
+        m_dateBegin = rangeDateText(moveIntoYear(begin, year));
+    if (end.isValid())
+        m_dateEnd = rangeDateText(moveIntoYear(end, year));
+    if (m_period > WholeYear)
+        m_period = WholeYear;
 }
 
 TRangeFormLogic::Result TRangeFormLogic::accept() const
