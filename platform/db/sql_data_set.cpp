@@ -1,0 +1,326 @@
+#include "platform/db/sql_data_set.h"
+#include "platform/db/sql_field_types.h"
+#include "platform/db/sql_session.h"
+#include "platform/text/stored_format.h"
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <cmath>
+
+namespace {
+
+enum BindKind { bkInt = 1, bkBool, bkFloat, bkDate, bkTime, bkDateTime, bkString, bkBytes, bkOther };
+
+int bindKindOf(TFieldType type)
+{
+    using enum TFieldType;
+    switch (type) {
+    case ftBoolean: return bkBool;
+    case ftDate: return bkDate;
+    case ftTime: return bkTime;
+    case ftDateTime: case ftTimeStamp: return bkDateTime;
+    default: break;
+    }
+    if (isIntegerType(type))
+        return bkInt;
+    if (isFloatType(type))
+        return bkFloat;
+    if (isStringType(type) || isMemoType(type))
+        return bkString;
+    if (isBlobType(type))
+        return bkBytes;
+    return bkOther;
+}
+
+// The field type of a result column that has no declared type, from the
+// kind of value it holds (SQLite expressions) or from what the driver says.
+TFieldDef defFromValueKind(const QString& name, int sqliteClass, QMetaType metaType)
+{
+    TFieldDef d;
+    d.name = name;
+    using enum TFieldType;
+    switch (sqliteClass) {
+    case 1: d.dataType = ftLargeint; return d;
+    case 2: d.dataType = ftFloat; return d;
+    case 4: d.dataType = ftBlob; return d;
+    case 3: d.dataType = ftString; d.size = 255; return d;
+    default: break;
+    }
+    switch (metaType.id()) {
+    case QMetaType::Int: case QMetaType::UInt: d.dataType = ftInteger; break;
+    case QMetaType::Short: case QMetaType::UShort: d.dataType = ftSmallint; break;
+    case QMetaType::LongLong: case QMetaType::ULongLong: d.dataType = ftLargeint; break;
+    case QMetaType::Double: case QMetaType::Float: d.dataType = ftFloat; break;
+    case QMetaType::Bool: d.dataType = ftBoolean; break;
+    case QMetaType::QDate: d.dataType = ftDate; break;
+    case QMetaType::QTime: d.dataType = ftTime; break;
+    case QMetaType::QDateTime: d.dataType = ftDateTime; break;
+    case QMetaType::QByteArray: d.dataType = ftBlob; break;
+    default: d.dataType = ftString; d.size = 255; break;
+    }
+    return d;
+}
+
+bool textToDateTime(const QString& text, double& out)
+{
+    return parseStoredDateTime(text, out);
+}
+
+} // namespace
+
+TSqlDataSet::TSqlDataSet(QObject* owner) : TDataSet(owner)
+{
+}
+
+TSqlDataSet::~TSqlDataSet()
+{
+    finishQuery();
+}
+
+void TSqlDataSet::setDatabase(TSqlDatabase* database)
+{
+    if (database == m_database)
+        return;
+    close();
+    m_database = database;
+}
+
+void TSqlDataSet::setDatabaseName(const QString& name)
+{
+    if (name == m_databaseName)
+        return;
+    close();
+    m_databaseName = name;
+}
+
+TSqlSession* TSqlDataSet::session() const
+{
+    return m_session ? m_session.data() : &TSqlSession::defaultSession();
+}
+
+void TSqlDataSet::setSession(TSqlSession* session)
+{
+    if (session == m_session)
+        return;
+    close();
+    m_session = session;
+}
+
+TSqlDatabase& TSqlDataSet::openedDatabase()
+{
+    TSqlDatabase* db = m_database;
+    if (!db) {
+        if (m_databaseName.trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("Не указана база данных для %1")
+                                     .arg(objectName().isEmpty() ? metaObject()->className() : objectName()));
+        db = session()->openDatabase(m_databaseName);
+    }
+    db->open();
+    attachDatabase(db);
+    return *db;
+}
+
+void TSqlDataSet::attachDatabase(TSqlDatabase* db)
+{
+    if (db == m_attached)
+        return;
+    QObject::disconnect(m_closingConnection);
+    m_attached = db;
+    m_closingConnection = connect(db, &TSqlDatabase::closing, this, [this] {
+        finishQuery();
+        close();
+    });
+}
+
+void TSqlDataSet::doClose()
+{
+    finishQuery();
+}
+
+void TSqlDataSet::finishQuery()
+{
+    if (m_query) {
+        m_query->finish();
+        m_query.reset();
+    }
+    setMoreRowsPending(false);
+}
+
+void TSqlDataSet::runSelect(const QString& sql, const QVariantList& values)
+{
+    TSqlDatabase& db = openedDatabase();
+    finishQuery();
+    m_query.emplace(db.qtDatabase());
+    m_query->setForwardOnly(true);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = m_query->exec(sql);
+    } else {
+        ok = m_query->prepare(sql);
+        if (ok) {
+            for (const QVariant& v : values)
+                m_query->addBindValue(v);
+            ok = m_query->exec();
+        }
+    }
+    if (!ok) {
+        const QSqlError error = m_query->lastError();
+        m_query.reset();
+        db.fail(QStringLiteral("Ошибка выполнения запроса"), error, sql);
+    }
+}
+
+TFieldDefs TSqlDataSet::fieldDefsOfResult(QSqlQuery& query)
+{
+    TFieldDefs defs;
+    const QSqlRecord rec = query.record();
+    const TDbKind kind = m_attached ? m_attached->kind() : TDbKind::Unknown;
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    m_resultNames.clear();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QSqlField f = rec.field(i);
+        // Two columns of one name (a.ID, b.ID) become ID and ID_1.
+        QString name = f.name().isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : f.name();
+        if (defs.indexOf(name) >= 0) {
+            int n = 1;
+            while (defs.indexOf(name + QLatin1Char('_') + QString::number(n)) >= 0)
+                ++n;
+            name += QLatin1Char('_') + QString::number(n);
+        }
+        m_resultNames << name;
+        QString declared;
+        if (kind == TDbKind::SQLite)
+            declared = sqliteDeclaredType(handle, i);
+        else if (kind == TDbKind::PostgreSQL)
+            declared = postgresDeclaredType(f);
+        TFieldDef def = fieldDefFromDeclaredType(name, declared);
+        if (def.dataType == TFieldType::ftUnknown)
+            def = defFromValueKind(name, kind == TDbKind::SQLite ? sqliteValueClass(handle, i) : 0, f.metaType());
+        if (def.dataType == TFieldType::ftAutoInc)
+            def.dataType = TFieldType::ftInteger;   // a query does not number rows
+        defs.add(def);
+    }
+    return defs;
+}
+
+void TSqlDataSet::bindResultToStore()
+{
+    TRecordStore* st = store();
+    Q_ASSERT(st && m_query);
+    if (m_resultNames.isEmpty())
+        fieldDefsOfResult(*m_query);
+    m_bindings.assign(size_t(st->columnCount()), Binding{});
+    for (int c = 0; c < st->columnCount(); ++c) {
+        const TFieldDef& def = st->fieldDefs().at(c);
+        int source = -1;
+        for (int i = 0; i < m_resultNames.size(); ++i) {
+            if (m_resultNames[i].compare(def.name, Qt::CaseInsensitive) == 0) {
+                source = i;
+                break;
+            }
+        }
+        if (source < 0) {
+            finishQuery();
+            throw EDatabaseError(QStringLiteral("Поле '%1' не найдено").arg(def.name));
+        }
+        m_bindings[size_t(c)] = Binding{source, bindKindOf(def.dataType)};
+    }
+}
+
+bool TSqlDataSet::fetchRows(int maxRows)
+{
+    if (!m_query)
+        return false;
+    TRecordStore& st = *store();
+    QSqlQuery& q = *m_query;
+    const int columns = int(m_bindings.size());
+    int fetched = 0;
+    while (maxRows < 0 || fetched < maxRows) {
+        if (!q.next()) {
+            finishQuery();
+            return false;
+        }
+        const TRowId row = st.appendRow();
+        for (int c = 0; c < columns; ++c) {
+            const Binding& b = m_bindings[size_t(c)];
+            const QVariant v = q.value(b.source);
+            if (v.isNull())
+                continue;   // the new row is all null
+            const int type = v.typeId();
+            switch (b.kind) {
+            case bkInt:
+                if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Bool
+                    || type == QMetaType::UInt || type == QMetaType::ULongLong) {
+                    st.setInt(row, c, v.toLongLong());
+                } else if (type == QMetaType::Double) {
+                    st.setInt(row, c, qint64(std::llround(v.toDouble())));
+                } else {
+                    qint64 i = 0;
+                    double d = 0;
+                    if (parseStoredInteger(v.toString(), i))
+                        st.setInt(row, c, i);
+                    else if (parseStoredFloat(v.toString(), d))
+                        st.setInt(row, c, qint64(std::llround(d)));
+                }
+                break;
+            case bkBool:
+                if (type == QMetaType::QString) {
+                    const QString s = v.toString().trimmed();
+                    bool flag = false;
+                    if (parseStoredBool(s, flag))
+                        st.setInt(row, c, flag ? 1 : 0);
+                    else if (s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0
+                             || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
+                        st.setInt(row, c, s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+                } else {
+                    st.setInt(row, c, v.toBool() ? 1 : 0);
+                }
+                break;
+            case bkFloat:
+                if (type == QMetaType::QString) {
+                    double d = 0;
+                    if (parseStoredFloat(v.toString(), d))
+                        st.setFloat(row, c, d);
+                } else {
+                    st.setFloat(row, c, v.toDouble());
+                }
+                break;
+            case bkDate:
+            case bkTime:
+            case bkDateTime: {
+                double d = 0;
+                bool ok = true;
+                switch (type) {
+                case QMetaType::QDate: d = dateToDateTime(v.toDate()); break;
+                case QMetaType::QTime: d = timeToDateTime(v.toTime()); break;
+                case QMetaType::QDateTime: d = qtToDateTime(v.toDateTime()); break;
+                case QMetaType::QString: ok = textToDateTime(v.toString(), d); break;
+                default: d = v.toDouble(&ok); break;
+                }
+                if (ok) {
+                    if (b.kind == bkDate)
+                        d = DateOf(d);
+                    else if (b.kind == bkTime)
+                        d = TimeOf(d);
+                    st.setFloat(row, c, d);
+                }
+                break;
+            }
+            case bkString:
+                if (type == QMetaType::QString)
+                    st.setString(row, c, *static_cast<const QString*>(v.constData()));
+                else
+                    st.setString(row, c, v.toString());
+                break;
+            case bkBytes:
+                st.setBytes(row, c, v.toByteArray());
+                break;
+            default:
+                st.setValue(row, c, v);
+                break;
+            }
+        }
+        ++fetched;
+    }
+    return true;
+}
