@@ -476,6 +476,11 @@ void TQnContainer::setShowCaptions(bool value)
             b->setToolButtonStyle(value ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
 }
 
+TQnBitmapsBin* TQnContainer::bitmapsBin() const
+{
+    return m_bitmapsBin;
+}
+
 void TQnContainer::setBitmapsBin(TQnBitmapsBin* bin)
 {
     if (!bin)

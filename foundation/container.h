@@ -82,7 +82,7 @@ public:
     // The action of the DEFAULT command; nullptr when none.
     QAction* defaultAction() const;
 
-    TQnBitmapsBin* bitmapsBin() const { return m_bitmapsBin; }
+    TQnBitmapsBin* bitmapsBin() const;
     // Pictures come from the bin by name from now on; a null bin is refused.
     void setBitmapsBin(TQnBitmapsBin* bin);
 
