@@ -1,0 +1,590 @@
+#include "foundation/ini_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cctype>
+
+#include "platform/text/cp1251.h"
+#include "platform/text/stored_format.h"
+#include "platform/ui/ui_service.h"
+
+namespace {
+
+// Trim as the file format does: every character up to the blank is cut.
+QString trimLine(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= ' ')
+        ++b;
+    while (e > b && s[e - 1].unicode() <= ' ')
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+// Names never carry line breaks into the file.
+QString cleanName(const QString& name)
+{
+    if (!name.contains(QLatin1Char('\r')) && !name.contains(QLatin1Char('\n')))
+        return name;
+    QString out = name;
+    out.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+const QString kLines = QStringLiteral("_Lines");
+const QString kLine = QStringLiteral("_Line_");
+
+int listIntValue(const QString& text, int defaultValue, bool* ok = nullptr)
+{
+    const QString t = text.trimmed();
+    bool good = false;
+    int v = 0;
+    if (t.size() > 2 && t[0] == QLatin1Char('0') && (t[1] == QLatin1Char('x') || t[1] == QLatin1Char('X')))
+        v = t.mid(2).toInt(&good, 16);
+    else if (t.startsWith(QLatin1Char('$')))
+        v = t.mid(1).toInt(&good, 16);
+    else
+        v = t.toInt(&good, 10);
+    if (ok)
+        *ok = good;
+    return good ? v : defaultValue;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void TQnIniFile::Section::reindex()
+{
+    index.clear();
+    for (int i = int(entries.size()) - 1; i >= 0; --i)
+        index.insert(fold(entries[i].key), i);
+}
+
+QString TQnIniFile::fold(const QString& name)
+{
+    return ansiLowerCase(name);
+}
+
+TQnIniFile::TQnIniFile(const QString& fileName) : m_fileName(fileName)
+{
+    if (!m_fileName.isEmpty() && !QFileInfo::exists(m_fileName)) {
+        QFile f(m_fileName);
+        if (f.open(QIODevice::WriteOnly))
+            f.close();
+    }
+    load();
+}
+
+TQnIniFile::~TQnIniFile()
+{
+    if (!m_modified || m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
+        return;
+    try {
+        UpdateFile();
+    } catch (const EQnError& e) {
+        uiLog(QStringLiteral("Ошибка: ") + e.message());
+    } catch (...) {
+    }
+    m_modified = false;
+}
+
+void TQnIniFile::load()
+{
+    m_sections.clear();
+    m_sectionIndex.clear();
+    m_loadFailed = false;
+    if (m_fileName.isEmpty())
+        return;
+    QFile f(m_fileName);
+    if (!f.exists())
+        return;
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_loadFailed = true;
+        return;
+    }
+    const QString text = fromCp1251(f.readAll());
+    // Lines end with CR LF, LF or CR.
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << text.mid(start, i - start);
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    SetStrings(lines);
+}
+
+void TQnIniFile::SetStrings(const QStringList& lines)
+{
+    m_sections.clear();
+    m_sectionIndex.clear();
+    Section* current = nullptr;
+    for (const QString& raw : lines) {
+        const QString line = trimLine(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
+            // A repeated section continues the first one of that name.
+            current = &sectionFor(trimLine(QStringView(line).mid(1, line.size() - 2)));
+            continue;
+        }
+        if (!current)
+            continue;
+        Entry e;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            e.key = line;
+            e.hasEquals = false;
+        } else {
+            e.key = trimLine(QStringView(line).left(eq));
+            e.value = trimLine(QStringView(line).mid(eq + 1));
+        }
+        const QString folded = fold(e.key);
+        if (!current->index.contains(folded))
+            current->index.insert(folded, int(current->entries.size()));
+        current->entries.push_back(std::move(e));
+    }
+}
+
+QStringList TQnIniFile::GetStrings() const
+{
+    QStringList lines;
+    for (const Section& s : m_sections) {
+        lines << QLatin1Char('[') + s.name + QLatin1Char(']');
+        for (const Entry& e : s.entries)
+            lines << (e.hasEquals ? e.key + QLatin1Char('=') + e.value : e.key);
+        lines << QString();
+    }
+    return lines;
+}
+
+QByteArray TQnIniFile::toBytes() const
+{
+    QString text;
+    for (const QString& line : GetStrings()) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    bool lossy = false;
+    QByteArray bytes = toCp1251(text, &lossy);
+    if (lossy)
+        uiLog(QStringLiteral("Символы вне кодовой страницы 1251 записаны как \"?\": ") + m_fileName);
+    return bytes;
+}
+
+void TQnIniFile::UpdateFile()
+{
+    if (m_fileName.isEmpty())
+        return;
+    if (m_loadFailed)
+        throw EIniFileError(QStringLiteral("Файл \"%1\" не был прочитан и не может быть записан.")
+                                .arg(m_fileName));
+    const QByteArray bytes = toBytes();
+    QSaveFile f(m_fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw EIniFileError(QStringLiteral("Не удалось записать файл \"%1\": %2")
+                                .arg(m_fileName, f.errorString()));
+}
+
+void TQnIniFile::Clear()
+{
+    m_sections.clear();
+    m_sectionIndex.clear();
+}
+
+void TQnIniFile::Rename(const QString& fileName, bool reload)
+{
+    m_fileName = fileName;
+    if (reload)
+        load();
+}
+
+// ---------------------------------------------------------------------------
+// Sections and keys
+
+const TQnIniFile::Section* TQnIniFile::findSection(const QString& name) const
+{
+    const auto it = m_sectionIndex.constFind(fold(name));
+    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
+}
+
+TQnIniFile::Section* TQnIniFile::findSection(const QString& name)
+{
+    const auto it = m_sectionIndex.constFind(fold(name));
+    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
+}
+
+TQnIniFile::Section& TQnIniFile::sectionFor(const QString& name)
+{
+    if (Section* s = findSection(name))
+        return *s;
+    Section s;
+    s.name = cleanName(name);
+    m_sectionIndex.insert(fold(s.name), int(m_sections.size()));
+    m_sections.push_back(std::move(s));
+    return m_sections.back();
+}
+
+void TQnIniFile::rebuildSectionIndex()
+{
+    m_sectionIndex.clear();
+    for (int i = int(m_sections.size()) - 1; i >= 0; --i)
+        m_sectionIndex.insert(fold(m_sections[i].name), i);
+}
+
+const TQnIniFile::Entry* TQnIniFile::findEntry(const QString& section, const QString& key) const
+{
+    const Section* s = findSection(section);
+    if (!s)
+        return nullptr;
+    const auto it = s->index.constFind(fold(key));
+    return it == s->index.constEnd() ? nullptr : &s->entries[*it];
+}
+
+bool TQnIniFile::SectionExists(const QString& section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool TQnIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return findEntry(section, key) != nullptr;
+}
+
+QStringList TQnIniFile::ReadSections() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_sections.size()));
+    for (const Section& s : m_sections)
+        out << s.name;
+    return out;
+}
+
+QStringList TQnIniFile::ReadSection(const QString& section) const
+{
+    QStringList out;
+    if (const Section* s = findSection(section))
+        for (const Entry& e : s->entries)
+            out << e.key;
+    return out;
+}
+
+QStringList TQnIniFile::ReadSectionValues(const QString& section) const
+{
+    QStringList out;
+    if (const Section* s = findSection(section))
+        for (const Entry& e : s->entries)
+            out << (e.hasEquals ? e.key + QLatin1Char('=') + e.value : e.key);
+    return out;
+}
+
+void TQnIniFile::EraseSection(const QString& section)
+{
+    const auto it = m_sectionIndex.constFind(fold(section));
+    if (it != m_sectionIndex.constEnd()) {
+        m_sections.erase(m_sections.begin() + *it);
+        rebuildSectionIndex();
+    }
+    m_modified = true;
+}
+
+void TQnIniFile::DeleteKey(const QString& section, const QString& key)
+{
+    if (Section* s = findSection(section)) {
+        const auto it = s->index.constFind(fold(key));
+        if (it != s->index.constEnd()) {
+            s->entries.erase(s->entries.begin() + *it);
+            s->reindex();
+        }
+    }
+    m_modified = true;
+}
+
+void TQnIniFile::storeRaw(const QString& section, const QString& key, const QString& raw)
+{
+    Section& s = sectionFor(section);
+    const QString folded = fold(key);
+    const auto it = s.index.constFind(folded);
+    if (it != s.index.constEnd()) {
+        Entry& e = s.entries[*it];
+        e.value = raw;
+        e.hasEquals = true;
+    } else {
+        s.index.insert(folded, int(s.entries.size()));
+        s.entries.push_back(Entry{cleanName(key), raw, true});
+    }
+}
+
+QString TQnIniFile::rawValue(const QString& section, const QString& key, bool* found) const
+{
+    const Entry* e = findEntry(section, key);
+    if (found)
+        *found = e != nullptr;
+    return e ? e->value : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Values
+
+QString TQnIniFile::EncodeValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 16);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        switch (c.unicode()) {
+        case '\'': out += QLatin1String("<QUOTE_0027>"); break;
+        case '"': out += QLatin1String("<QUOTE_0022>"); break;
+        case '\t': out += QLatin1String("<TAB_0015>"); break;
+        case ' ': out += QLatin1String("<SPACE_0032>"); break;
+        case '\r':
+            // CR LF, a lone CR and a lone LF all become one line break.
+            if (i + 1 < value.size() && value[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1String("<RETURN_0013>");
+            break;
+        case '\n': out += QLatin1String("<RETURN_0013>"); break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+QString TQnIniFile::DecodeValue(const QString& value)
+{
+    if (!value.contains(QLatin1Char('<')))
+        return value;
+    QString out = value;
+    out.replace(QLatin1String("<QUOTE_0027>"), QLatin1String("'"));
+    out.replace(QLatin1String("<QUOTE_0022>"), QLatin1String("\""));
+    out.replace(QLatin1String("<TAB_0015>"), QLatin1String("\t"));
+    out.replace(QLatin1String("<RETURN_0013>"), QLatin1String("\r\n"));
+    out.replace(QLatin1String("<SPACE_0032>"), QLatin1String(" "));
+    return out;
+}
+
+QString TQnIniFile::ReadString(const QString& section, const QString& key,
+                               const QString& defaultValue) const
+{
+    bool found = false;
+    const QString raw = rawValue(section, key, &found);
+    const QString& v = found ? raw : defaultValue;
+    return m_encode ? DecodeValue(v) : v;
+}
+
+void TQnIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    QString raw;
+    if (m_encode) {
+        raw = EncodeValue(value);
+    } else {
+        // Unencoded values still never break a line of the file.
+        raw = value;
+        raw.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    storeRaw(section, key, raw);
+    m_modified = true;
+}
+
+int TQnIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    return listIntValue(ReadString(section, key, QString()), defaultValue);
+}
+
+bool TQnIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double TQnIniFile::ReadFloat(const QString& section, const QString& key, double defaultValue) const
+{
+    double v = 0;
+    return parseStoredFloat(ReadString(section, key, QString()), v) ? v : defaultValue;
+}
+
+TDateTime TQnIniFile::ReadDate(const QString& section, const QString& key, TDateTime defaultValue) const
+{
+    TDateTime v = 0;
+    return parseStoredDate(ReadString(section, key, QString()), v) ? v : defaultValue;
+}
+
+TDateTime TQnIniFile::ReadDateTime(const QString& section, const QString& key,
+                                   TDateTime defaultValue) const
+{
+    TDateTime v = 0;
+    return parseStoredDateTime(ReadString(section, key, QString()), v) ? v : defaultValue;
+}
+
+TDateTime TQnIniFile::ReadTime(const QString& section, const QString& key, TDateTime defaultValue) const
+{
+    TDateTime v = 0;
+    return parseStoredTime(ReadString(section, key, QString()), v) ? v : defaultValue;
+}
+
+int TQnIniFile::ReadBinaryStream(const QString& section, const QString& key, QByteArray& value) const
+{
+    const QString text = ReadString(section, key, QString()).trimmed();
+    value.clear();
+    if (text.size() % 2 != 0)
+        return 0;
+    for (QChar c : text)
+        if (!isxdigit(c.unicode() < 128 ? c.unicode() : 0))
+            return 0;
+    value = QByteArray::fromHex(text.toLatin1());
+    return int(value.size());
+}
+
+void TQnIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TQnIniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TQnIniFile::WriteFloat(const QString& section, const QString& key, double value)
+{
+    WriteString(section, key, storedFloat(value));
+}
+
+void TQnIniFile::WriteDate(const QString& section, const QString& key, TDateTime value)
+{
+    WriteString(section, key, storedDate(value));
+}
+
+void TQnIniFile::WriteDateTime(const QString& section, const QString& key, TDateTime value)
+{
+    WriteString(section, key, storedDateTime(value));
+}
+
+void TQnIniFile::WriteTime(const QString& section, const QString& key, TDateTime value)
+{
+    WriteString(section, key, storedTime(value));
+}
+
+void TQnIniFile::WriteBinaryStream(const QString& section, const QString& key, const QByteArray& value)
+{
+    WriteString(section, key, QString::fromLatin1(value.toHex().toUpper()));
+}
+
+// ---------------------------------------------------------------------------
+// String lists
+
+QStringList TQnIniFile::ReadStringList(const QString& section, const QString& name) const
+{
+    QStringList out;
+    ReadStrings(section, name, &out);
+    return out;
+}
+
+void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStringList* strings) const
+{
+    if (!strings)
+        return;
+    strings->clear();
+    // A damaged count must not make the reader allocate without end.
+    const int count = qBound(0, ReadInteger(section, name + kLines, 0), 10000000);
+    const QString defaultLine = ReadString(section, name, QString());
+    strings->reserve(count);
+    for (int i = 0; i < count; ++i) {
+        bool found = false;
+        const QString raw = rawValue(section, name + kLine + QString::number(i), &found);
+        strings->append(found ? (m_encode ? DecodeValue(raw) : raw) : defaultLine);
+    }
+}
+
+void TQnIniFile::WriteStrings(const QString& section, const QString& name, const QStringList& strings,
+                              const QString& defaultLine)
+{
+    m_modified = true;
+    if (!m_keepLines)
+        for (int i = 0; i <= 100; ++i)
+            DeleteKey(section, name + kLine + QString::number(i));
+    WriteInteger(section, name + kLines, int(strings.size()));
+    WriteString(section, name, defaultLine);
+    for (int i = 0; i < strings.size(); ++i)
+        WriteString(section, name + kLine + QString::number(i), strings[i]);
+}
+
+void TQnIniFile::CopyTo(TQnIniFile& target) const
+{
+    if (&target == this)
+        return;
+    target.m_keepLines = m_keepLines;
+    target.m_encode = m_encode;
+    target.m_modified = m_modified;
+    for (const QString& name : target.ReadSections())
+        target.EraseSection(name);
+    for (const Section& s : m_sections) {
+        target.EraseSection(s.name);
+        for (const Entry& e : s.entries)
+            target.WriteString(s.name, e.key, ReadString(s.name, e.key, QString()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Plain "name=value" lists
+
+namespace {
+
+qsizetype indexOfName(const QStringList& list, const QString& name)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString& line = list[i];
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && ansiSameText(line.left(eq), name))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString TQnIniFile::ReadListString(const QStringList* list, const QString& name,
+                                   const QString& defaultValue, bool decode)
+{
+    if (!list)
+        return defaultValue;
+    const qsizetype i = indexOfName(*list, name);
+    if (i < 0)
+        return defaultValue;
+    const QString& line = (*list)[i];
+    const QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+    return decode ? DecodeValue(value) : value;
+}
+
+int TQnIniFile::ReadListInteger(const QStringList* list, const QString& name, int defaultValue)
+{
+    return listIntValue(ReadListString(list, name, QString(), true), defaultValue);
+}
+
+bool TQnIniFile::ReadListBool(const QStringList* list, const QString& name, bool defaultValue)
+{
+    return ReadListInteger(list, name, defaultValue ? 1 : 0) != 0;
+}
+
+void TQnIniFile::WriteListString(QStringList& list, const QString& name, const QString& value)
+{
+    const QString line = name + QLatin1Char('=') + value;
+    const qsizetype i = indexOfName(list, name);
+    if (i >= 0)
+        list[i] = line;
+    else
+        list.append(line);
+}
+
+void TQnIniFile::WriteListBool(QStringList& list, const QString& name, bool value)
+{
+    WriteListString(list, name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
