@@ -83,6 +83,8 @@ public:
 
     // Target takes this object's flags and, section by section, its decoded values.
     void CopyTo(TQnIniFile& target) const;
+    // Interactive editing of the whole file on a working copy ("<name>~"); true on OK.
+    bool Edit();
 
     // Writes the memory image to the file, whole or not at all. Raises
     // EIniFileError when the file cannot be written (nothing to do for an
