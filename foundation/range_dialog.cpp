@@ -1,9 +1,12 @@
 #include "foundation/range_dialog.h"
 #include "foundation/com_panel.h"
 #include "foundation/combo_edit.h"
+#include "foundation/ini_file.h"
 #include "foundation/slot_guard.h"
 #include "platform/ui/ui_service.h"
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -144,4 +147,50 @@ bool TQnRangeDialog::execute()
     m_indexItem = r.period;
     m_rangeType = r.type;
     return true;
+}
+
+void TQnRangeDialog::loadFromIni(TQnIniFile& ini, const QString& section)
+{
+    const QDate day = today();
+    m_dateBegin = ini.ReadString(section, QStringLiteral("DATEBEGIN"), rangeDateText(day));
+    m_dateEnd = ini.ReadString(section, QStringLiteral("DATEEND"), rangeDateText(day));
+    m_year = ini.ReadInteger(section, QStringLiteral("YEAR"), day.year());
+    const QString type = ini.ReadString(section, QStringLiteral("RANGETYPE"), QString()).trimmed().toUpper();
+    if (type == QLatin1String("DEFAULT"))
+        m_rangeType = Default;
+    else if (type == QLatin1String("ANY"))
+        m_rangeType = Any;
+    const int period =
+        TRangePeriodTable::periodOfWord(ini.ReadString(section, QStringLiteral("ITEMINDEX_VALUE"), QString()));
+    if (period >= 0)
+        m_indexItem = period;
+    buildTable(day.year());
+    if (m_autoRange && m_rangeType == Default && m_indexItem > WholeYear) {
+        const TRangePeriod& p = m_table.period(m_indexItem);
+        m_dateBegin = rangeDateText(p.first);
+        m_dateEnd = rangeDateText(p.last);
+        m_year = p.first.year();
+    }
+}
+
+void TQnRangeDialog::loadFromFile(const QString& fileName, const QString& section)
+{
+    TQnIniFile ini(fileName);
+    loadFromIni(ini, section);
+}
+
+void TQnRangeDialog::saveToFile(const QString& fileName, const QString& section)
+{
+    if (QFileInfo(fileName).fileName().isEmpty())
+        return;
+    QFile file(fileName);
+    if (file.exists())
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    TQnIniFile ini(fileName);
+    ini.WriteString(section, QStringLiteral("DATEBEGIN"), m_dateBegin);
+    ini.WriteString(section, QStringLiteral("DATEEND"), m_dateEnd);
+    ini.WriteInteger(section, QStringLiteral("YEAR"), m_year);
+    ini.WriteString(section, QStringLiteral("RANGETYPE"),
+                    m_rangeType == Any ? QStringLiteral("ANY") : QStringLiteral("DEFAULT"));
+    ini.WriteString(section, QStringLiteral("ITEMINDEX_VALUE"), TRangePeriodTable::periodWord(m_indexItem));
 }
