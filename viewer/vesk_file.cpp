@@ -1,0 +1,437 @@
+#include "viewer/vesk_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUuid>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/ini_file.h"
+#include "platform/text/format.h"
+#include "platform/ui/ui_service.h"
+#include "platform/zip/zip_archive.h"
+#include "viewer/password_dialogs.h"
+
+namespace {
+
+const QString kSettingsFile = QStringLiteral("settings.ini");
+const QString kBackupExtension = QStringLiteral(".~vesk");
+
+QString& appDataOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool pathExists(const QString& path, struct stat* st = nullptr)
+{
+    struct stat local;
+    return ::lstat(native(path).constData(), st ? st : &local) == 0;
+}
+
+// "%2.1f" with the display decimal separator.
+QString versionText(double value)
+{
+    return QString::asprintf("%2.1f", value).replace(QLatin1Char('.'), formatSettings().decimalSeparator);
+}
+
+// The document path with its extension replaced.
+QString changeFileExt(const QString& path, const QString& extension)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    return info.dir().filePath(base + extension);
+}
+
+// A name beside `path` that nothing uses yet.
+QString unusedSibling(const QString& path, const QString& tag)
+{
+    for (;;) {
+        const QString candidate = QStringLiteral("%1.%2%3")
+                                      .arg(path, tag)
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!pathExists(candidate))
+            return candidate;
+    }
+}
+
+void syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(native(path).constData(), flags | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Removes a folder tree without following links; every file that cannot be
+// removed is reported and the walk goes on.
+void deleteTree(const QString& path)
+{
+    const QFileInfoList items = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& item : items) {
+        if (item.isDir() && !item.isSymLink()) {
+            deleteTree(item.filePath());
+        } else if (::unlink(native(item.filePath()).constData()) != 0) {
+            uiService().showMessage(QStringLiteral("Не могу удалить файл ") + item.filePath());
+        }
+    }
+    ::rmdir(native(path).constData());
+}
+
+const QRegularExpression& workFolderPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    return pattern;
+}
+
+} // namespace
+
+TQnVeskFile::TQnVeskFile(QObject* owner)
+    : QObject(owner)
+{
+}
+
+TQnVeskFile::~TQnVeskFile()
+{
+    try {
+        deleteWorkDir();
+    } catch (...) {
+        // Never throw out of a destructor; a leftover folder is only waste.
+    }
+}
+
+QString TQnVeskFile::appDataFolder()
+{
+    if (!appDataOverride().isEmpty())
+        return appDataOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+void TQnVeskFile::setAppDataFolder(const QString& folder)
+{
+    appDataOverride() = folder;
+}
+
+QString TQnVeskFile::getKavDir()
+{
+    return appDataFolder() + QStringLiteral("/Quenlor/Kav");
+}
+
+QString TQnVeskFile::getLogDir()
+{
+    return getKavDir() + QStringLiteral("/Log/");
+}
+
+QString TQnVeskFile::getProgramDir()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+QString TQnVeskFile::ensureKavDir()
+{
+    const QString quenlor = appDataFolder() + QStringLiteral("/Quenlor");
+    const QString kav = getKavDir();
+    for (const QString& folder : {quenlor, kav}) {
+        if (QFileInfo(folder).isDir())
+            continue;
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        if (::mkdir(native(folder).constData(), 0700) != 0 && errno != EEXIST)
+            throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(folder));
+    }
+    return kav;
+}
+
+QString TQnVeskFile::getFileDir() const
+{
+    if (m_fileName.isEmpty())
+        return {};
+    return QFileInfo(m_fileName).absolutePath() + QLatin1Char('/');
+}
+
+void TQnVeskFile::setFileName(const QString& path)
+{
+    m_fileName = path;
+    if (path.isEmpty())
+        return;
+    // The name without its extension (every occurrence, ignoring case), then a
+    // new GUID: every opening unpacks into a folder of its own.
+    const QFileInfo info(path);
+    QString base = info.fileName();
+    const QString extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    if (!extension.isEmpty())
+        base.remove(extension, Qt::CaseInsensitive);
+    const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    m_workDir = getKavDir() + QLatin1Char('/') + base + guid;
+    m_dataDir = m_workDir + QStringLiteral("/Data");
+    m_reportsDir = m_workDir + QStringLiteral("/Reports");
+    createWorkDir();
+    createDataDir();
+    createReportsDir();
+}
+
+void TQnVeskFile::createWorkDir()
+{
+    if (!m_workDir.isEmpty() && QFileInfo(m_workDir).isDir())
+        return;
+    try {
+        ensureKavDir();
+    } catch (const EQnError&) {
+        throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(m_workDir));
+    }
+    if (m_workDir.isEmpty() || ::mkdir(native(m_workDir).constData(), 0700) != 0)
+        throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(m_workDir));
+}
+
+void TQnVeskFile::createDataDir()
+{
+    if (!m_dataDir.isEmpty() && QFileInfo(m_dataDir).isDir())
+        return;
+    if (m_dataDir.isEmpty() || !QDir().mkpath(m_dataDir))
+        throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(m_dataDir));
+}
+
+void TQnVeskFile::createReportsDir()
+{
+    if (!m_reportsDir.isEmpty() && QFileInfo(m_reportsDir).isDir())
+        return;
+    if (m_reportsDir.isEmpty() || !QDir().mkpath(m_reportsDir))
+        throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(m_reportsDir));
+}
+
+void TQnVeskFile::deleteWorkDir()
+{
+    if (m_workDir.isEmpty())
+        return;
+    const QFileInfo info(m_workDir);
+    if (!info.exists() || !info.isDir() || info.isSymLink())
+        return;
+    // Only a folder this program made: directly inside the per-user folder and
+    // ending in a braced GUID.
+    const QString kav = QFileInfo(getKavDir()).canonicalFilePath();
+    if (kav.isEmpty() || QFileInfo(info.absolutePath()).canonicalFilePath() != kav
+        || !workFolderPattern().match(info.fileName()).hasMatch())
+        return;
+    deleteTree(info.absoluteFilePath());
+}
+
+bool TQnVeskFile::open()
+{
+    m_extractionState = 2;
+    if (!QFileInfo(m_fileName).isFile())
+        throw EQnError(QStringLiteral("Файл %1 не найден").arg(m_fileName));
+    createWorkDir();
+
+    QString password = m_password;
+    try {
+        const bool done = zipfile::extractAll(m_fileName, m_workDir, password,
+                                              [this](const QString&, QString& retry) {
+                                                  // The prompt opens with the current password.
+                                                  QString text = m_password;
+                                                  if (!InputPassword(QStringLiteral("Введите пароль"), text)) {
+                                                      m_extractionState = 0;
+                                                      return false;
+                                                  }
+                                                  m_password = text;
+                                                  retry = text;
+                                                  return true;
+                                              });
+        if (!done)
+            m_extractionState = 0;
+    } catch (const EZipCorrupt& e) {
+        uiLog(e.message());
+        throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+    }
+    if (m_extractionState == 0)
+        return false;
+
+    if (!QFileInfo(m_workDir + QLatin1Char('/') + kSettingsFile).isFile())
+        throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+    readSettings();
+
+    // Version rule: tenths rounded half to even; only 2.2 opens.
+    const double tenths = std::nearbyint(m_version * 10);
+    if (tenths > 22)
+        throw EQnError(QStringLiteral("Версия настроеек %1 выше версии программы %2")
+                           .arg(versionText(m_version), versionText(kSettingsVersion)));
+    if (!(tenths == 22))
+        throw EQnError(QStringLiteral("Приложение больше не поддерживает версию настроеек %1")
+                           .arg(versionText(m_version)));
+    return true;
+}
+
+void TQnVeskFile::save()
+{
+    createWorkDir();
+    createDataDir();
+    m_dateModify = Date();
+    m_timeModify = Time();
+    writeSettings();
+
+    const QString target = QFileInfo(m_fileName).absoluteFilePath();
+    const QString packed = unusedSibling(target, QStringLiteral("~tmp"));
+    try {
+        zipfile::packFolder(m_workDir, packed, m_password);
+        // The new archive must read back whole before it replaces anything.
+        zipfile::verify(packed, m_password, {kSettingsFile});
+        replaceDocument(packed);
+    } catch (const EQnError& e) {
+        QFile::remove(packed);
+        throw EQnError(QStringLiteral("Не удалось сохранить файл %1: %2").arg(target, e.message()));
+    }
+}
+
+// Moves the checked archive over the document. The previous document becomes
+// the only ".~vesk" backup; every step can be undone until the last one, so a
+// failure leaves the document and its backup as they were.
+void TQnVeskFile::replaceDocument(const QString& packed)
+{
+    const QString target = QFileInfo(m_fileName).absoluteFilePath();
+    const QString backup = changeFileExt(target, kBackupExtension);
+
+    struct stat current;
+    const bool hasDocument = pathExists(target, &current);
+    if (hasDocument)
+        ::chmod(native(packed).constData(), current.st_mode & 07777);
+    syncPath(packed, O_RDONLY);
+
+    const auto fail = [&](const QString& what) {
+        throw EQnError(QStringLiteral("%1: %2").arg(what, errnoText()));
+    };
+
+    if (!hasDocument || backup == target) {
+        // A new document, or a ".~vesk" document saved in place: no rotation.
+        if (::rename(native(packed).constData(), native(target).constData()) != 0)
+            fail(QStringLiteral("Не удалось переименовать %1").arg(packed));
+        syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+        return;
+    }
+
+    // 1. Put an old backup aside.
+    QString heldBackup;
+    struct stat old;
+    if (pathExists(backup, &old)) {
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
+            throw EQnError(QStringLiteral("Не удалось создать резервную копию %1").arg(backup));
+        heldBackup = unusedSibling(backup, QStringLiteral("~old"));
+        if (::rename(native(backup).constData(), native(heldBackup).constData()) != 0)
+            fail(QStringLiteral("Не удалось создать резервную копию %1").arg(backup));
+    }
+    const auto restoreBackup = [&] {
+        if (!heldBackup.isEmpty())
+            ::rename(native(heldBackup).constData(), native(backup).constData());
+    };
+
+    // 2. The document becomes the backup; a hard link keeps it in place meanwhile.
+    bool moved = false;
+    if (::link(native(target).constData(), native(backup).constData()) != 0) {
+        if (::rename(native(target).constData(), native(backup).constData()) != 0) {
+            const int saved = errno;
+            restoreBackup();
+            errno = saved;
+            fail(QStringLiteral("Не удалось создать резервную копию %1").arg(backup));
+        }
+        moved = true;
+    }
+
+    // 3. The new archive takes the document's name.
+    if (::rename(native(packed).constData(), native(target).constData()) != 0) {
+        const int saved = errno;
+        if (moved)
+            ::rename(native(backup).constData(), native(target).constData());
+        else
+            ::unlink(native(backup).constData());
+        restoreBackup();
+        errno = saved;
+        fail(QStringLiteral("Не удалось переименовать %1").arg(packed));
+    }
+    if (!heldBackup.isEmpty())
+        ::unlink(native(heldBackup).constData());
+    syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+void TQnVeskFile::setPassword()
+{
+    if (!m_password.isEmpty()) {
+        QString old;
+        InputPassword(QStringLiteral("Введите старый пароль"), old);
+        if (old != m_password) {
+            uiService().messageBox({TMsgDlgType::mtCustom, QStringLiteral("Сообщение"),
+                                    QStringLiteral("Пароль неверный"), mbOK, 0});
+            return;
+        }
+    }
+    QString fresh = m_password;
+    if (InputNewPassword(QStringLiteral("Установить пароль"), fresh))
+        m_password = fresh;
+}
+
+void TQnVeskFile::unsetPassword()
+{
+    if (m_password.isEmpty())
+        return;
+    QString text;
+    if (InputPassword(QStringLiteral("Снятие пароля"), text) && text == m_password) {
+        m_password.clear();
+        return;
+    }
+    uiService().messageBox({TMsgDlgType::mtCustom, QStringLiteral("Сообщение"),
+                            QStringLiteral("Пароль неверный"), mbOK, 0});
+}
+
+void TQnVeskFile::readSettings()
+{
+    const TQnIniFile ini(m_workDir + QLatin1Char('/') + kSettingsFile);
+    const QString main = QStringLiteral("MAIN");
+    m_version = ini.ReadFloat(main, QStringLiteral("VERSION"), kSettingsVersion);
+    m_generator = ini.ReadString(main, QStringLiteral("GENERATOR"), QString());
+    m_dateModify = ini.ReadDate(main, QStringLiteral("DATE_MODIFY"), Date());
+    m_timeModify = ini.ReadTime(main, QStringLiteral("TIME_MODIFY"), Time());
+    m_author = ini.ReadString(main, QStringLiteral("AUTHOR"), QString());
+    m_copyright = ini.ReadString(main, QStringLiteral("COPYRIGHT"), QString());
+    m_description = ini.ReadString(main, QStringLiteral("DESCRIPTION"), QString());
+    m_accessMode = ini.ReadInteger(main, QStringLiteral("ACCESS_MODE"), 0);
+    m_accessPassword = ini.ReadString(main, QStringLiteral("ACCESS_PSW"), QString());
+    m_windowState = ini.ReadInteger(main, QStringLiteral("WINDOW_STATE"), 0);
+}
+
+void TQnVeskFile::writeSettings()
+{
+    TQnIniFile ini(m_workDir + QLatin1Char('/') + kSettingsFile);
+    const QString main = QStringLiteral("MAIN");
+    ini.WriteFloat(main, QStringLiteral("VERSION"), kSettingsVersion);
+    ini.WriteString(main, QStringLiteral("GENERATOR"), m_generator);
+    ini.WriteDate(main, QStringLiteral("DATE_MODIFY"), m_dateModify);
+    ini.WriteTime(main, QStringLiteral("TIME_MODIFY"), m_timeModify);
+    ini.WriteString(main, QStringLiteral("AUTHOR"), m_author);
+    ini.WriteString(main, QStringLiteral("COPYRIGHT"), m_copyright);
+    ini.WriteString(main, QStringLiteral("DESCRIPTION"), m_description);
+    ini.WriteInteger(main, QStringLiteral("ACCESS_MODE"), m_accessMode);
+    ini.WriteString(main, QStringLiteral("ACCESS_PSW"), m_accessPassword);
+    ini.WriteInteger(main, QStringLiteral("WINDOW_STATE"), m_windowState);
+    // Written now, so a failure stops the save instead of packing stale settings.
+    ini.UpdateFile();
+}

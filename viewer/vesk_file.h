@@ -1,0 +1,118 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include "platform/core/error.h"
+#include "platform/text/date_time.h"
+
+// A document archive that is damaged or lacks a required file.
+VESK_DECLARE_ERROR(EQnVeskFileCorrupt, EQnError)
+
+// The document file: the ".vesk" ZIP archive and the private work folder it
+// is unpacked into while the document is open ("<per-user folder>/<name>{GUID}"
+// with "Data" and "Reports"), and the document's own settings in
+// "settings.ini". The archive password lives only in this object's memory.
+class TQnVeskFile : public QObject
+{
+    Q_OBJECT
+public:
+    // The settings version this program reads and writes.
+    static constexpr double kSettingsVersion = 2.2;
+
+    explicit TQnVeskFile(QObject* owner = nullptr);
+    // Deletes the work folder.
+    ~TQnVeskFile() override;
+
+    // Sets the path; a non-empty one gets a new work folder (made with its
+    // "Data" and "Reports") named after the file and a new GUID.
+    void setFileName(const QString& path);
+    // Deletes the work folder with everything in it. Only a folder of this
+    // program's own making is touched: inside the per-user folder, named with
+    // a braced GUID at the end; anything else (or an empty path) is left alone.
+    void deleteWorkDir();
+
+    // Unpacks the archive into the work folder, asking for the archive password
+    // ("Введите пароль") as long as an entry cannot be decrypted, then reads
+    // "settings.ini" and applies the version rule. False when the user cancelled
+    // the password prompt. Throws EQnError for a missing file or a refused
+    // version, EQnVeskFileCorrupt for a damaged archive or no "settings.ini".
+    bool open();
+    // Writes "settings.ini" and packs the work folder into the document. The new
+    // archive is built beside the document and checked before the previous file
+    // becomes the ".~vesk" backup; on any failure the document and its backup
+    // stay as they were and the error is raised.
+    void save();
+    // The archive-password commands; they take effect on the next save.
+    void setPassword();
+    void unsetPassword();
+
+    // Create a missing folder; "Не возможно создать рабочую директорию %s" on failure.
+    void createWorkDir();
+    void createDataDir();
+    void createReportsDir();
+
+    // The program's per-user folder ("Quenlor/Kav" under the user's data
+    // location), its log folder (with a trailing "/"), and the program's folder.
+    static QString getKavDir();
+    static QString getLogDir();
+    static QString getProgramDir();
+    // Makes the per-user folder when missing, readable by its owner only (it
+    // holds unpacked, decrypted documents); returns it.
+    static QString ensureKavDir();
+    // Replaces the user's data location (tests); empty restores the real one.
+    static void setAppDataFolder(const QString& folder);
+    static QString appDataFolder();
+
+    // The folder of the document with a trailing "/" (empty without a name).
+    QString getFileDir() const;
+
+    QString fileName() const { return m_fileName; }
+    QString workDir() const { return m_workDir; }
+    QString dataDir() const { return m_dataDir; }
+    QString reportsDir() const { return m_reportsDir; }
+    // 2 while unpacking goes on, 0 once the password prompt was cancelled.
+    int extractionState() const { return m_extractionState; }
+
+    double version() const { return m_version; }
+    TDateTime dateModify() const { return m_dateModify; }
+    TDateTime timeModify() const { return m_timeModify; }
+    int accessMode() const { return m_accessMode; }
+    void setAccessMode(int mode) { m_accessMode = mode; }
+    // MD5String of the access password.
+    QString accessPassword() const { return m_accessPassword; }
+    void setAccessPassword(const QString& digest) { m_accessPassword = digest; }
+    QString author() const { return m_author; }
+    void setAuthor(const QString& text) { m_author = text; }
+    QString generator() const { return m_generator; }
+    void setGenerator(const QString& text) { m_generator = text; }
+    QString description() const { return m_description; }
+    void setDescription(const QString& text) { m_description = text; }
+    QString copyright() const { return m_copyright; }
+    void setCopyright(const QString& text) { m_copyright = text; }
+    int windowState() const { return m_windowState; }
+    void setWindowState(int state) { m_windowState = state; }
+    // The archive password; empty when the archive is not encrypted.
+    QString archivePassword() const { return m_password; }
+    void setArchivePassword(const QString& password) { m_password = password; }
+
+private:
+    void readSettings();
+    void writeSettings();
+    void replaceDocument(const QString& packed);
+
+    QString m_fileName;
+    QString m_workDir;
+    QString m_dataDir;
+    QString m_reportsDir;
+    int m_extractionState = 2;
+    double m_version = kSettingsVersion;
+    TDateTime m_dateModify = 0;
+    TDateTime m_timeModify = 0;
+    int m_accessMode = 0;
+    QString m_accessPassword;
+    QString m_author;
+    QString m_generator;
+    QString m_description;
+    QString m_password;
+    QString m_copyright;
+    int m_windowState = 0;
+};
