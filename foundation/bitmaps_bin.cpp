@@ -258,14 +258,15 @@ void TQnBitmapsBin::setName(int index, const QString& name)
     emit changed();
 }
 
-void TQnBitmapsBin::setBitmap(int index, const QImage& picture)
+bool TQnBitmapsBin::setBitmap(int index, const QImage& picture)
 {
     checkIndex(index);
     QImage fitted;
     if (!fitPicture(fitted, picture, true))
-        return;
+        return false;
     m_entries[size_t(index)] = makeEntry(fitted, QColor(kSilver));
     emit changed();
+    return true;
 }
 
 void TQnBitmapsBin::deleteItem(int index)

@@ -47,8 +47,8 @@ public:
     // Index of a name, ignoring case; -1 when absent.
     int indexOf(const QString& name) const;
     void setName(int index, const QString& name);
-    // Replaces a picture (fitted, asking); unchanged when the user declines.
-    void setBitmap(int index, const QImage& picture);
+    // Replaces a picture (fitted, asking); unchanged (false) when the user declines.
+    bool setBitmap(int index, const QImage& picture);
     void deleteItem(int index);
     void clear();
     const QStringList& names() const { return m_names; }
