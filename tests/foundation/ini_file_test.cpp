@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "foundation/ini_file.h"
+#include "support/test_support.h"
+
+using vesk::test::fixturePath;
+using vesk::test::readBytes;
+using vesk::test::writeBytes;
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+const TDateTime kWhen = 45356.0 + (7 * 3600 + 8 * 60 + 9) / 86400.0;   // 05.03.2024 7:08:09
+
+void fillGolden(TQnIniFile& ini)
+{
+    const QString general = u("Общие");
+    ini.WriteString(general, u("Имя"), u("Отчёт по продажам"));
+    // A lone LF and a lone CR are stored as line breaks too.
+    ini.WriteString(general, u("Текст"), u(" It's\t\"x\"\nвторая строка\rтретья"));
+    ini.WriteInteger(general, u("Count"), 42);
+    ini.WriteBool(general, u("Flag"), true);
+    ini.WriteFloat(general, u("Price"), -1234.5);
+    ini.WriteDateTime(general, u("When"), kWhen);
+    ini.WriteDate(general, u("Day"), kWhen);
+    ini.WriteTime(general, u("At"), kWhen);
+    ini.WriteBinaryStream(general, u("Bytes"), QByteArray("\x00\xFF\x10", 3));
+    ini.WriteStrings(u("Списки"), u("Cols"), {u("Поле №1"), u("a=b")});
+}
+
+} // namespace
+
+TEST(IniFile, GoldenFileByteForByte)
+{
+    const QByteArray golden = readBytes(fixturePath(u("foundation/golden.ini")));
+    ASSERT_FALSE(golden.isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("out.ini"));
+    {
+        TQnIniFile ini(path);
+        fillGolden(ini);
+        EXPECT_EQ(ini.toBytes(), golden);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(readBytes(path), golden);
+
+    TQnIniFile back(fixturePath(u("foundation/golden.ini")));
+    const QString general = u("общие");   // names ignore letter case
+    EXPECT_EQ(back.ReadString(general, u("ИМЯ"), QString()), u("Отчёт по продажам"));
+    EXPECT_EQ(back.ReadString(general, u("Текст"), QString()),
+              u(" It's\t\"x\"\r\nвторая строка\r\nтретья"));
+    EXPECT_EQ(back.ReadInteger(general, u("Count"), 0), 42);
+    EXPECT_TRUE(back.ReadBool(general, u("Flag"), false));
+    EXPECT_EQ(back.ReadFloat(general, u("Price"), 0), -1234.5);
+    EXPECT_NEAR(back.ReadDateTime(general, u("When"), 0), kWhen, 1e-9);
+    EXPECT_EQ(back.ReadDate(general, u("Day"), 0), 45356.0);
+    EXPECT_NEAR(back.ReadTime(general, u("At"), 0), kWhen - 45356.0, 1e-9);
+    QByteArray bytes;
+    EXPECT_EQ(back.ReadBinaryStream(general, u("Bytes"), bytes), 3);
+    EXPECT_EQ(bytes, QByteArray("\x00\xFF\x10", 3));
+    EXPECT_EQ(back.ReadStringList(u("Списки"), u("Cols")), (QStringList{u("Поле №1"), u("a=b")}));
+    EXPECT_FALSE(back.modified());
+}
+
+TEST(IniFile, ValueEncodingTable)
+{
+    struct Case { const char* value; const char* stored; const char* readBack; };
+    const Case cases[] = {
+        {" lead", "<SPACE_0032>lead", " lead"},
+        {"a'b\"c", "a<QUOTE_0027>b<QUOTE_0022>c", "a'b\"c"},
+        {"1\t2\r\n3", "1<TAB_0015>2<RETURN_0013>3", "1\t2\r\n3"},
+        {"x\ny\rz", "x<RETURN_0013>y<RETURN_0013>z", "x\r\ny\r\nz"},
+        {"\r\r\n", "<RETURN_0013><RETURN_0013>", "\r\n\r\n"},
+        {"<SPACE_0032>", "<SPACE_0032>", " "},   // tag text is not escaped
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        TQnIniFile ini{QString()};
+        ini.WriteString(u("S"), u("K"), u(c.value));
+        EXPECT_EQ(ini.ReadSectionValues(u("S")), QStringList{u("K=") + u(c.stored)}) << c.value;
+        EXPECT_EQ(ini.ReadString(u("S"), u("K"), QString()), u(c.readBack)) << c.value;
+    }
+    TQnIniFile ini{QString()};
+    EXPECT_EQ(ini.ReadString(u("S"), u("missing"), u("<SPACE_0032>")), u(" "));
+}
+
+TEST(IniFile, LineBreaksCannotInjectKeysOrSections)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("inj.ini"));
+    {
+        TQnIniFile ini(path);
+        ini.WriteString(u("A"), u("k"), u("v\n[B]\nevil=1"));
+        ini.WriteString(u("A\n[C]"), u("x\ny"), u("1"));
+    }
+    TQnIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{u("A"), u("A [C]")}));
+    EXPECT_EQ(ini.ReadSection(u("A")), QStringList{u("k")});
+    EXPECT_EQ(ini.ReadString(u("A"), u("k"), QString()), u("v\r\n[B]\r\nevil=1"));
+}
+
+TEST(IniFile, TypedReadersTable)
+{
+    TQnIniFile ini{QString()};
+    ini.WriteBool(u("S"), u("T"), true);
+    ini.WriteBool(u("S"), u("F"), false);
+    EXPECT_EQ(ini.ReadSectionValues(u("S")), (QStringList{u("T=1"), u("F=0")}));
+    struct Case { const char* text; int asInt; bool asBool; };
+    const Case cases[] = {
+        {"5", 5, true}, {"0", 0, false}, {"abc", -1, true}, {"0x1F", 31, true}, {"0X", -1, true},
+        {"-7", -7, true}, {"", -1, true}, {"1,5", -1, true},
+    };
+    for (const Case& c : cases) {
+        ini.WriteString(u("S"), u("V"), u(c.text));
+        EXPECT_EQ(ini.ReadInteger(u("S"), u("V"), -1), c.asInt) << c.text;
+        EXPECT_EQ(ini.ReadBool(u("S"), u("V"), true), c.asBool) << c.text;
+    }
+    ini.WriteString(u("S"), u("V"), u("abc"));
+    EXPECT_FALSE(ini.ReadBool(u("S"), u("V"), false));
+    EXPECT_EQ(ini.ReadFloat(u("S"), u("V"), 2.5), 2.5);
+    EXPECT_EQ(ini.ReadDateTime(u("S"), u("V"), 3.0), 3.0);
+    ini.WriteString(u("S"), u("V"), u("1.25"));
+    EXPECT_EQ(ini.ReadFloat(u("S"), u("V"), 0), 1.25);   // a decimal point reads too
+    ini.WriteDateTime(u("S"), u("D"), 45356.0);
+    EXPECT_EQ(ini.ReadString(u("S"), u("D"), QString()), u("05.03.2024"));
+    ini.WriteDateTime(u("S"), u("D"), kWhen);
+    EXPECT_EQ(ini.ReadSectionValues(u("S")).last(), u("D=05.03.2024<SPACE_0032>7:08:09"));
+}
+
+TEST(IniFile, StringLists)
+{
+    TQnIniFile ini{QString()};
+    ini.WriteStrings(u("S"), u("L"), {u("1"), u("2"), u("3"), u("4"), u("5")});
+    ini.WriteStrings(u("S"), u("L"), {u("a"), u("b"), u("c")}, u("dflt"));
+    EXPECT_TRUE(ini.ValueExists(u("S"), u("L_Line_3")));
+    EXPECT_TRUE(ini.ValueExists(u("S"), u("L_Line_4")));
+    EXPECT_EQ(ini.ReadStringList(u("S"), u("L")), (QStringList{u("a"), u("b"), u("c")}));
+
+    ini.DeleteKey(u("S"), u("L_Line_1"));
+    EXPECT_EQ(ini.ReadStringList(u("S"), u("L")), (QStringList{u("a"), u("dflt"), u("c")}));
+    EXPECT_TRUE(ini.ReadStringList(u("S"), u("Missing")).isEmpty());
+
+    QStringList into{u("old")};
+    ini.ReadStrings(u("S"), u("L"), &into);
+    EXPECT_EQ(into.size(), 3);
+    ini.ReadStrings(u("S"), u("L"), nullptr);
+
+    ini.setKeepLines(false);
+    ini.WriteStrings(u("S"), u("L"), {u("z")});
+    EXPECT_FALSE(ini.ValueExists(u("S"), u("L_Line_2")));
+}
+
+TEST(IniFile, ParsingAndOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("p.ini"));
+    writeBytes(path, QByteArray("orphan=1\n; comment\r\n  [ One ]  \r\n a = 1 \r\nB=2\n"
+                                "noequals\r\n\r\n[two]\rx=1\r[ONE]\r\nc=3\r\nA=dup\r\n"));
+    TQnIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{u("One"), u("two")}));
+    EXPECT_EQ(ini.ReadSection(u("one")), (QStringList{u("a"), u("B"), u("noequals"), u("c"), u("A")}));
+    EXPECT_EQ(ini.ReadString(u("ONE"), u("A"), QString()), u("1"));   // the first of duplicates
+    ini.WriteString(u("one"), u("b"), u("new"));     // replaced in place
+    ini.WriteString(u("three"), u("k"), u("v"));     // a new section goes last
+    EXPECT_TRUE(ini.modified());
+    ini.UpdateFile();
+    EXPECT_EQ(readBytes(path),
+              QByteArray("[One]\r\na=1\r\nB=new\r\nnoequals\r\nc=3\r\nA=dup\r\n\r\n"
+                         "[two]\r\nx=1\r\n\r\n[three]\r\nk=v\r\n\r\n"));
+    ini.EraseSection(u("TWO"));
+    ini.DeleteKey(u("one"), u("a"));
+    EXPECT_EQ(ini.ReadString(u("one"), u("a"), QString()), u("dup"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{u("One"), u("three")}));
+}
+
+TEST(IniFile, LifecycleAndFailures)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("new.ini"));
+    { TQnIniFile ini(path); }
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(readBytes(path), QByteArray());
+    {
+        TQnIniFile ini(path);
+        ini.WriteString(u("S"), u("K"), u("V"));
+    }
+    EXPECT_EQ(readBytes(path), QByteArray("[S]\r\nK=V\r\n\r\n"));
+    {
+        // A file deleted while open is not written again.
+        TQnIniFile ini(path);
+        ini.WriteString(u("S"), u("K"), u("W"));
+        QFile::remove(path);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A file that cannot be written: UpdateFile reports it, the destructor stays quiet.
+    const QString bad = dir.filePath(u("no/such/dir/x.ini"));
+    TQnIniFile ini(bad);
+    ini.WriteString(u("S"), u("K"), u("V"));
+    EXPECT_THROW(ini.UpdateFile(), EIniFileError);
+    TQnIniFile memory{QString()};
+    memory.WriteString(u("S"), u("K"), u("V"));
+    EXPECT_NO_THROW(memory.UpdateFile());
+}
+
+TEST(IniFile, CopyTo)
+{
+    TQnIniFile source{QString()};
+    source.WriteString(u("A"), u("k"), u("a b'c"));
+    source.WriteString(u("B"), u("k"), u("2"));
+    source.setModified(false);
+    TQnIniFile target{QString()};
+    target.WriteString(u("Z"), u("old"), u("1"));
+    target.WriteString(u("b"), u("stale"), u("1"));
+    target.setEncode(false);
+    source.CopyTo(target);
+    EXPECT_TRUE(target.encode());
+    EXPECT_TRUE(target.modified());
+    EXPECT_EQ(target.ReadSections(), (QStringList{u("A"), u("B")}));
+    EXPECT_EQ(target.ReadSectionValues(u("A")), QStringList{u("k=a<SPACE_0032>b<QUOTE_0027>c")});
+    EXPECT_EQ(target.ReadSection(u("B")), QStringList{u("k")});
+}
+
+TEST(IniFile, PlainListRoutines)
+{
+    QStringList list{u("Hex=0x1F"), u("Num=12"), u("Bad=abc"), u("Text=a<SPACE_0032>b")};
+    struct Case { const char* name; int expected; };
+    const Case cases[] = {{"hex", 31}, {"NUM", 12}, {"Bad", -1}, {"Missing", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TQnIniFile::ReadListInteger(&list, u(c.name), -1), c.expected) << c.name;
+    EXPECT_EQ(TQnIniFile::ReadListString(&list, u("text"), QString(), true), u("a b"));
+    EXPECT_EQ(TQnIniFile::ReadListString(&list, u("text"), QString(), false), u("a<SPACE_0032>b"));
+    EXPECT_EQ(TQnIniFile::ReadListString(nullptr, u("text"), u("d"), true), u("d"));
+    EXPECT_EQ(TQnIniFile::ReadListInteger(nullptr, u("Num"), 7), 7);
+    TQnIniFile::WriteListBool(list, u("flag"), true);
+    EXPECT_TRUE(TQnIniFile::ReadListBool(&list, u("FLAG"), false));
+    TQnIniFile::WriteListBool(list, u("Flag"), false);
+    EXPECT_FALSE(TQnIniFile::ReadListBool(&list, u("flag"), true));
+    EXPECT_EQ(list.size(), 5);
+    TQnIniFile::WriteListString(list, u("num"), u("x y"));
+    EXPECT_EQ(list[1], u("num=x y"));
+    EXPECT_TRUE(TQnIniFile::ReadListBool(&list, u("Missing"), true));
+}
