@@ -3,6 +3,7 @@
 #include "foundation/combo_edit.h"
 #include "foundation/slot_guard.h"
 #include "platform/core/error.h"
+#include "platform/dataset/data_source.h"
 #include "platform/ui/ui_service.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,31 +17,6 @@ namespace {
 constexpr int kRowHeight = 50;
 const QString kYes = QStringLiteral("Да");
 const QString kNo = QStringLiteral("Нет");
-
-// Edit masks of the option texts are in the original notation: "0" a
-// required digit, "9" an optional one, "L"/"l" letters, "A"/"a" letters or
-// digits, "C"/"c" any character, ";" separating the blank character.
-QString qtInputMask(const QString& mask)
-{
-    const int semi = mask.indexOf(QLatin1Char(';'));
-    const QString body = semi < 0 ? mask : mask.left(semi);
-    QString result;
-    for (int i = 0; i < body.size(); ++i) {
-        const QChar c = body[i];
-        switch (c.unicode()) {
-        case '0': result += QLatin1Char('9'); break;
-        case '9': result += QLatin1Char('0'); break;
-        case '\\':
-            if (i + 1 < body.size())
-                result += QLatin1Char('\\') + body[++i];
-            break;
-        case '!': break;
-        case '/': result += QLatin1Char('.'); break;
-        default: result += c; break;
-        }
-    }
-    return result.isEmpty() ? QString() : result + QStringLiteral("; ");
-}
 
 } // namespace
 
@@ -118,7 +94,7 @@ void TQnInputCell::applySpec(const TInputKindSpec& spec)
         m_list->addItems(spec.listItems);
     }
     if (spec.kind == ikEditMask)
-        m_mask->setInputMask(qtInputMask(spec.editMask));
+        m_mask->setInputMask(translateEditMask(spec.editMask).qtMask);
     if (spec.hasMinimum)
         m_counter->setMinimum(spec.minimum);
     if (spec.hasMaximum)
