@@ -1,0 +1,440 @@
+#include "viewer/vesk_file.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/text/cp1251.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "platform/zip/zip_archive.h"
+#include "platform/zip/zip_fixture.h"
+#include "support/test_support.h"
+
+using vesk::test::makeZip;
+using vesk::test::readBytes;
+using vesk::test::writeBytes;
+using vesk::test::ZipFixtureEntry;
+
+namespace {
+
+QByteArray settingsIni(const QString& version, const QString& extra = {})
+{
+    return toCp1251(QStringLiteral("[MAIN]\r\nVERSION=%1\r\nGENERATOR=VeskViewer 2.3\r\nDATE_MODIFY=05.03.2024\r\n"
+                                   "TIME_MODIFY=14:07:09\r\nAUTHOR=Иванов<SPACE_0032>И.<SPACE_0032>И.\r\n"
+                                   "COPYRIGHT=ООО<SPACE_0032>Квант\r\nDESCRIPTION=Отчёт\r\nACCESS_MODE=1\r\n"
+                                   "ACCESS_PSW=900150983CD24FB0D6963F7D28E17F72\r\nWINDOW_STATE=2\r\n%2")
+                         .arg(version, extra));
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// Makes a folder immutable, which stops even root from creating, renaming or
+// removing anything in it; undone when the guard goes.
+class ImmutableFolder
+{
+public:
+    explicit ImmutableFolder(const QString& path) : m_path(path) { m_ok = set(true); }
+    ~ImmutableFolder()
+    {
+        if (m_ok)
+            set(false);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool set(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    QString m_path;
+    bool m_ok = false;
+};
+
+class VeskFileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir tmp;
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+
+    void SetUp() override { TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata"))); }
+    void TearDown() override { TQnVeskFile::setAppDataFolder(QString()); }
+
+    QString path(const QString& name) const { return tmp.filePath(name); }
+
+    QString minimalDocument(const QString& name, const QString& version = QStringLiteral("2,2"),
+                            const QByteArray& password = {})
+    {
+        const QString file = path(name);
+        makeZip(file,
+                {{"settings.ini", settingsIni(version)},
+                 {"sources.ini", "[MAIN]\r\nCOUNT=0\r\n"},
+                 {"data/Склад/database.xml", "<xml/>"},
+                 {"Reports/", {}, ZipFixtureEntry::Dir}},
+                password);
+        return file;
+    }
+};
+
+TEST_F(VeskFileTest, OpenUnpacksIntoPrivateWorkFolderAndReadsSettings)
+{
+    const QString file = minimalDocument(QStringLiteral("Отчёт.vesk"));
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    const QString kav = TQnVeskFile::getKavDir();
+    EXPECT_EQ(kav, path(QStringLiteral("appdata/Quenlor/Kav")));
+    EXPECT_TRUE(QFileInfo(doc.workDir()).fileName().contains(
+        QRegularExpression(QStringLiteral("^Отчёт\\{[0-9A-F-]{36}\\}$"))))
+        << doc.workDir().toStdString();
+    EXPECT_EQ(QFileInfo(doc.workDir()).absolutePath(), kav);
+    EXPECT_TRUE(QFileInfo(doc.dataDir()).isDir());
+    EXPECT_TRUE(QFileInfo(doc.reportsDir()).isDir());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(kav).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ASSERT_TRUE(doc.open());
+    EXPECT_EQ(readBytes(doc.workDir() + QStringLiteral("/data/Склад/database.xml")), "<xml/>");
+    EXPECT_DOUBLE_EQ(doc.version(), 2.2);
+    EXPECT_EQ(doc.generator(), QStringLiteral("VeskViewer 2.3"));
+    EXPECT_EQ(doc.author(), QStringLiteral("Иванов И. И."));
+    EXPECT_EQ(doc.copyright(), QStringLiteral("ООО Квант"));
+    EXPECT_EQ(doc.description(), QStringLiteral("Отчёт"));
+    EXPECT_EQ(doc.accessMode(), 1);
+    EXPECT_EQ(doc.accessPassword(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+    EXPECT_EQ(doc.windowState(), 2);
+    EXPECT_DOUBLE_EQ(doc.dateModify(), EncodeDate(2024, 3, 5));
+    EXPECT_NEAR(doc.timeModify(), EncodeTime(14, 7, 9, 0), 1e-9);
+
+    // A second window on the same file gets a folder of its own.
+    TQnVeskFile other;
+    other.setFileName(file);
+    EXPECT_NE(other.workDir(), doc.workDir());
+
+    const QString workDir = doc.workDir();
+    {
+        TQnVeskFile gone;
+        gone.setFileName(file);
+        ASSERT_TRUE(gone.open());
+        const QString goneDir = gone.workDir();
+        EXPECT_TRUE(QFileInfo(goneDir).isDir());
+        gone.deleteWorkDir();
+        EXPECT_FALSE(QFileInfo::exists(goneDir));
+    }
+    EXPECT_TRUE(QFileInfo(workDir).isDir());
+}
+
+TEST_F(VeskFileTest, VersionRule)
+{
+    const struct { const char* version; const char* error; } cases[] = {
+        {"2,2", nullptr},
+        {"2.2", nullptr},
+        {"2,25", nullptr},  // 22.5 rounds to the even 22
+        {"2,24", nullptr},
+        {"abc", nullptr},   // unreadable: the default 2.2
+        {"2,3", "Версия настроеек 2,3 выше версии программы 2,2"},
+        {"2,1", "Приложение больше не поддерживает версию настроеек 2,1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        const QString file = minimalDocument(QStringLiteral("v.vesk"), QString::fromLatin1(c.version));
+        TQnVeskFile doc;
+        doc.setFileName(file);
+        if (!c.error) {
+            EXPECT_TRUE(doc.open());
+            continue;
+        }
+        try {
+            doc.open();
+            ADD_FAILURE() << "opened";
+        } catch (const EQnError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.error));
+        }
+    }
+}
+
+TEST_F(VeskFileTest, BrokenArchivesAreCorruptAndNothingLeavesTheWorkFolder)
+{
+    const QString file = path(QStringLiteral("bad.vesk"));
+    const QList<QList<ZipFixtureEntry>> archives = {
+        {{"sources.ini", "[MAIN]"}},                                 // no settings.ini
+        {{"sub/settings.ini", settingsIni(QStringLiteral("2,2"))}},  // not at the top
+        {},                                                          // empty archive
+        {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"../x", "evil"}},
+        {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"/abs", "evil"}},
+        {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"data/../../x", "evil"}},
+        {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"a\\..\\..\\x", "evil"}},
+        {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"l", "/etc", ZipFixtureEntry::Link}},
+    };
+    for (const auto& entries : archives) {
+        SCOPED_TRACE(entries.isEmpty() ? std::string("empty") : entries.last().name.toStdString());
+        if (entries.isEmpty())
+            writeBytes(file, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        else
+            makeZip(file, entries);
+        TQnVeskFile doc;
+        doc.setFileName(file);
+        try {
+            doc.open();
+            ADD_FAILURE() << "opened";
+        } catch (const EQnVeskFileCorrupt& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(file));
+        }
+        EXPECT_FALSE(QFileInfo::exists(TQnVeskFile::getKavDir() + QStringLiteral("/x")));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x"))));
+    }
+    writeBytes(file, "not an archive");
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    EXPECT_THROW(doc.open(), EQnVeskFileCorrupt);
+
+    TQnVeskFile missing;
+    missing.setFileName(path(QStringLiteral("none.vesk")));
+    try {
+        missing.open();
+        ADD_FAILURE() << "opened";
+    } catch (const EQnError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Файл %1 не найден").arg(path(QStringLiteral("none.vesk"))));
+    }
+}
+
+TEST_F(VeskFileTest, EncryptedDocumentAsksUntilRightPasswordOrCancel)
+{
+    for (const QString& right : {QStringLiteral("pw"), QStringLiteral("пароль")}) {
+        SCOPED_TRACE(right.toStdString());
+        const QString file = minimalDocument(QStringLiteral("enc.vesk"), QStringLiteral("2,2"), toCp1251(right));
+        ui.clear();
+        ui.answerText(QStringLiteral("wrong"));
+        ui.answerText(right);
+        TQnVeskFile doc;
+        doc.setFileName(file);
+        ASSERT_TRUE(doc.open());
+        EXPECT_EQ(doc.archivePassword(), right);
+        ASSERT_EQ(ui.shown().size(), 2);
+        for (const auto& shown : ui.shown()) {
+            EXPECT_EQ(shown.kind, ScriptedUiService::Kind::Password);
+            EXPECT_EQ(shown.caption, QStringLiteral("Введите пароль"));
+        }
+        EXPECT_EQ(doc.author(), QStringLiteral("Иванов И. И."));
+
+        ui.clear();
+        ui.answerCancel();
+        TQnVeskFile cancelled;
+        cancelled.setFileName(file);
+        EXPECT_FALSE(cancelled.open());
+        EXPECT_EQ(cancelled.extractionState(), 0);
+    }
+}
+
+TEST_F(VeskFileTest, SaveWritesSettingsAndKeepsExactlyOneBackup)
+{
+    const QString folder = path(QStringLiteral("docs"));
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/new.vesk");
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    doc.setAuthor(QStringLiteral("Петров"));
+    doc.setAccessMode(2);
+    doc.setWindowState(1);
+    writeBytes(doc.dataDir() + QStringLiteral("/base/t.txt"), "rows");
+    doc.save();
+    const QByteArray first = readBytes(file);
+    EXPECT_EQ(filesIn(folder), QStringList({QStringLiteral("new.vesk")}));
+
+    const QString settings = fromCp1251(zipfile::readEntry(file, QStringLiteral("settings.ini")));
+    QStringList keys;
+    for (const QString& line : settings.split(QStringLiteral("\r\n")))
+        if (line.contains(QLatin1Char('=')))
+            keys << line.section(QLatin1Char('='), 0, 0);
+    EXPECT_EQ(keys, QStringList({"VERSION", "GENERATOR", "DATE_MODIFY", "TIME_MODIFY", "AUTHOR", "COPYRIGHT",
+                                 "DESCRIPTION", "ACCESS_MODE", "ACCESS_PSW", "WINDOW_STATE"}));
+    EXPECT_TRUE(settings.contains(QStringLiteral("VERSION=2,2\r\n")));
+    EXPECT_GT(doc.dateModify(), 40000.0);
+
+    writeBytes(doc.dataDir() + QStringLiteral("/base/t.txt"), "more rows");
+    doc.save();
+    EXPECT_EQ(filesIn(folder), QStringList({QStringLiteral("new.vesk"), QStringLiteral("new.~vesk")}));
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/new.~vesk")), first);
+    const QByteArray second = readBytes(file);
+    EXPECT_NE(second, first);
+
+    doc.save();
+    EXPECT_EQ(filesIn(folder), QStringList({QStringLiteral("new.vesk"), QStringLiteral("new.~vesk")}));
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/new.~vesk")), second);
+
+    // What was saved opens again, with every value kept.
+    TQnVeskFile again;
+    again.setFileName(file);
+    ASSERT_TRUE(again.open());
+    EXPECT_EQ(again.author(), QStringLiteral("Петров"));
+    EXPECT_EQ(again.accessMode(), 2);
+    EXPECT_EQ(again.windowState(), 1);
+    EXPECT_EQ(readBytes(again.dataDir() + QStringLiteral("/base/t.txt")), "more rows");
+}
+
+TEST_F(VeskFileTest, SavingABackupDocumentRotatesNothing)
+{
+    const QString file = minimalDocument(QStringLiteral("old.~vesk"));
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    ASSERT_TRUE(doc.open());
+    doc.setAuthor(QStringLiteral("Новый"));
+    doc.save();
+    EXPECT_EQ(filesIn(tmp.path()), QStringList({QStringLiteral("appdata"), QStringLiteral("old.~vesk")}));
+    TQnVeskFile again;
+    again.setFileName(file);
+    ASSERT_TRUE(again.open());
+    EXPECT_EQ(again.author(), QStringLiteral("Новый"));
+    EXPECT_DOUBLE_EQ(again.version(), 2.2);
+}
+
+TEST_F(VeskFileTest, FailedSaveLeavesDocumentAndBackupAsTheyWere)
+{
+    // A folder path that is really a file: nothing can be created there.
+    writeBytes(path(QStringLiteral("plain")), "file");
+    TQnVeskFile nowhere;
+    nowhere.setFileName(path(QStringLiteral("plain/doc.vesk")));
+    EXPECT_THROW(nowhere.save(), EQnError);
+    EXPECT_EQ(readBytes(path(QStringLiteral("plain"))), "file");
+
+    // An existing document and backup in a folder nobody may change.
+    const QString folder = path(QStringLiteral("locked"));
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/doc.vesk");
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    doc.save();
+    doc.save();
+    const QByteArray document = readBytes(file);
+    const QByteArray backup = readBytes(folder + QStringLiteral("/doc.~vesk"));
+    {
+        ImmutableFolder lock(folder);
+        if (!lock.ok())
+            GTEST_SKIP() << "cannot make a folder immutable here";
+        EXPECT_THROW(doc.save(), EQnError);
+    }
+    EXPECT_EQ(readBytes(file), document);
+    EXPECT_EQ(readBytes(folder + QStringLiteral("/doc.~vesk")), backup);
+    EXPECT_EQ(filesIn(folder), QStringList({QStringLiteral("doc.vesk"), QStringLiteral("doc.~vesk")}));
+
+}
+
+TEST_F(VeskFileTest, PasswordCommandsAndEncryptedSave)
+{
+    TQnVeskFile doc;
+    doc.setFileName(path(QStringLiteral("p.vesk")));
+    const auto refused = [&] {
+        return !ui.shown().isEmpty() && ui.shown().last().kind == ScriptedUiService::Kind::Message
+            && ui.shown().last().caption == QStringLiteral("Сообщение")
+            && ui.shown().last().text == QStringLiteral("Пароль неверный");
+    };
+
+    ui.answerText(QStringLiteral("секрет"));  // no password yet: straight to the new one
+    doc.setPassword();
+    EXPECT_EQ(doc.archivePassword(), QStringLiteral("секрет"));
+    EXPECT_EQ(ui.shown().last().kind, ScriptedUiService::Kind::NewPassword);
+    EXPECT_EQ(ui.shown().last().caption, QStringLiteral("Установить пароль"));
+
+    ui.answerText(QStringLiteral("не тот"));
+    doc.setPassword();
+    EXPECT_TRUE(refused());
+    EXPECT_EQ(doc.archivePassword(), QStringLiteral("секрет"));
+
+    ui.answerCancel();
+    doc.unsetPassword();
+    EXPECT_TRUE(refused());
+    EXPECT_EQ(doc.archivePassword(), QStringLiteral("секрет"));
+
+    doc.save();
+    for (const TZipEntryInfo& e : zipfile::list(doc.fileName()))
+        EXPECT_TRUE(e.encrypted || e.isDir) << e.name.toStdString();
+    // The password is nowhere on disk in clear.
+    QDirIterator it(tmp.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray bytes = readBytes(it.next());
+        EXPECT_FALSE(bytes.contains(toCp1251(QStringLiteral("секрет")))) << it.filePath().toStdString();
+        EXPECT_FALSE(bytes.contains(QStringLiteral("секрет").toUtf8())) << it.filePath().toStdString();
+    }
+
+    ui.answerText(QStringLiteral("секрет"));
+    doc.unsetPassword();
+    EXPECT_TRUE(doc.archivePassword().isEmpty());
+    doc.unsetPassword();  // nothing to remove: no prompt
+    EXPECT_EQ(ui.pendingAnswers(), 0);
+
+    ui.answerText(QStringLiteral("pw"));
+    doc.setPassword();
+    ui.answerText(QStringLiteral("pw"));
+    ui.answerText(QString());  // two empty fields remove the password
+    doc.setPassword();
+    EXPECT_TRUE(doc.archivePassword().isEmpty());
+    doc.save();
+    for (const TZipEntryInfo& e : zipfile::list(doc.fileName()))
+        EXPECT_FALSE(e.encrypted) << e.name.toStdString();
+}
+
+TEST_F(VeskFileTest, InfoZipOpensAnEncryptedDocument)
+{
+    TQnVeskFile doc;
+    doc.setFileName(path(QStringLiteral("z.vesk")));
+    doc.setArchivePassword(QStringLiteral("pw"));
+    writeBytes(doc.reportsDir() + QStringLiteral("/r.frf"), "report");
+    doc.save();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-P"), QStringLiteral("pw"), QStringLiteral("-p"),
+                                         doc.fileName(), QStringLiteral("Reports/r.frf")});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    EXPECT_EQ(unzip.exitCode(), 0);
+    EXPECT_EQ(unzip.readAllStandardOutput(), "report");
+}
+
+TEST_F(VeskFileTest, WorkFolderDeletionIsGuarded)
+{
+    // No name: nothing to delete, and the current folder is never touched.
+    const QString keep = QDir::current().filePath(QStringLiteral("vesk_keep_%1").arg(::getpid()));
+    writeBytes(keep, "x");
+    { TQnVeskFile empty; empty.deleteWorkDir(); }
+    EXPECT_TRUE(QFileInfo::exists(keep));
+    QFile::remove(keep);
+
+    // A folder outside the per-user folder is left alone.
+    TQnVeskFile doc;
+    doc.setFileName(path(QStringLiteral("d.vesk")));
+    const QString workDir = doc.workDir();
+    TQnVeskFile::setAppDataFolder(path(QStringLiteral("elsewhere")));
+    doc.deleteWorkDir();
+    EXPECT_TRUE(QFileInfo(workDir).isDir());
+    TQnVeskFile::setAppDataFolder(path(QStringLiteral("appdata")));
+
+    // Links inside go, their targets stay.
+    writeBytes(path(QStringLiteral("precious/file")), "keep");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("precious")), doc.dataDir() + QStringLiteral("/link")));
+    writeBytes(doc.dataDir() + QStringLiteral("/t/x.txt"), "x");
+    doc.deleteWorkDir();
+    EXPECT_FALSE(QFileInfo::exists(workDir));
+    EXPECT_EQ(readBytes(path(QStringLiteral("precious/file"))), "keep");
+}
+
+} // namespace
