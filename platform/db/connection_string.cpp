@@ -203,10 +203,11 @@ TConnectionParams TConnectionString::params() const
         p.host = value({"Data Source", "Server", "Host", "Address", "Addr", "Network Address"});
         p.database = value({"Initial Catalog", "Database", "Location"});
         // "host:port" and "host,port" name the port inside the server.
-        const qsizetype sep = p.host.lastIndexOf(QRegularExpression(QStringLiteral("[:,]")));
-        if (sep > 0 && portText.isEmpty() && !p.host.contains(QLatin1String("::"))) {
-            portText = p.host.mid(sep + 1);
-            p.host = p.host.left(sep);
+        static const QRegularExpression hostPort(QStringLiteral("^(.+)[:,](\\d+)$"));
+        const QRegularExpressionMatch m = hostPort.match(p.host);
+        if (m.hasMatch() && portText.isEmpty() && !p.host.contains(QLatin1String("::"))) {
+            portText = m.captured(2);
+            p.host = m.captured(1);
         }
         QStringList opts;
         if (const QString t = value({"Connect Timeout", "Connection Timeout", "Timeout"}); !t.isEmpty())

@@ -55,6 +55,8 @@ TFieldDef fieldDefFromDeclaredType(const QString& name, const QString& declaredT
         set(ftUnknown);
     else if (t.endsWith(QLatin1String("[]")) || starts("_"))
         set(ftMemo);
+    else if (starts("INTERVAL"))
+        set(ftString, 64);
     else if (has("GUID") || has("UUID") || has("UNIQUEIDENTIFIER"))
         set(ftGuid, 38);
     else if (has("SERIAL") || has("AUTOINC") || has("IDENTITY") || has("COUNTER"))

@@ -1,0 +1,28 @@
+#pragma once
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// Folder and file routines. Paths use "/".
+
+// S trimmed, then "/" appended unless it already ends with one ("" gives "/").
+void IncludeBackslash(QString& s);
+// Folder followed directly by the file-name part of fileName (after the
+// last "/" or "\"); folder brings its own separator.
+QString ChangeFileFolder(const QString& fileName, const QString& folder);
+// Appends to list the names (not paths) of the files and folders matching
+// mask ("folder/*.txt"; "*.*" matches every name), ignoring letter case;
+// false when nothing matches. Nothing happens for a null list.
+bool ListFolderEntries(const QString& mask, QStringList* list);
+
+// Removes a folder with everything in it. Links are removed, never followed.
+// A file that cannot be deleted is reported ("Не могу удалить файл " and its
+// path) and the walk goes on; the folder itself failing to go is ignored.
+// Refuses (false, nothing touched) an empty path, the root, and, when
+// within is given, any path that is not strictly inside within.
+bool DeleteFolder(const QString& path, const QString& within = QString());
+
+// Saves a picture in the format its file extension names, ignoring case:
+// ".bmp", or ".jpg"/".jpeg" as JPEG of quality 0 to 100. Raises EQnError for
+// any other extension and when the file cannot be written.
+void SaveGraphicToFile(const QString& fileName, const QImage& picture, int quality);

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QTableView;
+
+// Grids here are QTableViews over a DataSetModel: a column shows one field.
+
+// The field name of the first column whose field's display name equals
+// displayName exactly; "Поле не найдено." when none.
+QString FieldNameByDisplayName(const QTableView* grid, const QString& displayName);
+// The field number of that column's field; -1 when none.
+int FieldNoByDisplayName(const QTableView* grid, const QString& displayName);
+
+// One line per field of the grid's data set, in field order:
+// name|label|width|index|Да or Нет (visible). Width is that of the field's
+// column, 10 without one. Lines is cleared first; nothing more without a data set.
+void SaveGridLayout(const QTableView* grid, QStringList& lines);
+// Each line is cut at "|" into groups of five; a missing field is skipped;
+// the field takes index, label and visibility, its column width and
+// visibility. A width or index that is no integer raises EConvertError
+// (what came before keeps its new settings).
+void LoadGridLayout(QTableView* grid, const QStringList& lines);
