@@ -188,7 +188,7 @@ public:
     // Master-detail: the detail shows the records whose detailFields equal
     // the master's masterFields; a new detail record takes the master values.
     // Without detail fields, the leading fields of the current index are used.
-    TDataSource* masterSource() const { return m_masterSource; }
+    TDataSource* masterSource() const;
     void setMasterSource(TDataSource* source);
     const QString& masterFields() const { return m_masterFields; }
     void setMasterFields(const QString& names);
@@ -300,50 +300,70 @@ protected:
     void storeChanged() override;
     void storeOwnerDestroyed() override;
 
+protected:
+    // Raises EDataSetError, prefixed with the data set's name when it has one.
+    [[noreturn]] void fail(const QString& message) const;
+
 private:
     friend class TField;
     friend class TDataSource;
-    struct ViewState;
-    struct CalcState;
+    struct RowReader;
 
-    // Cursor view.
-    void rebuildView(bool keepPosition);
-    void ensureView() const;
-    void fetchAll();
-    bool fetchMoreRows();
-    void sortRows(std::vector<TRowId>& rows) const;
-    bool rowPassesFilter(TRowId row);
-    bool rowPassesMaster(TRowId row) const;
-    void setCurrentIndex(int pos);
-    int viewIndexOf(TRowId row) const;
-    TRowId currentRow() const;
-    void afterMove();
-    void recalcCurrent();
-    void computeCalcFields(TRowId row, bool inEditBuffer);
+    // Field access (TField).
+    QVariant fieldCanonical(const TField* field) const;
+    QVariant fieldOldCanonical(const TField* field) const;
+    void setFieldValue(TField* field, const QVariant& value);
+    void fieldLayoutChanged();
+    void moveField(TField* field, int index);
+    QVariant canonicalAt(int viewRow, const TField* field);
+    bool readsBuffer() const;
+
+    // Fields.
+    void createDefaultFields();
     void bindFields();
     void unbindFields();
-    void masterChanged();
-    void setState(TDataSetState state);
-    void checkBrowse();
-    void beginEdit(bool inserting, bool appending);
-    void writeRowFromBuffer(TRowId row);
+    void detachStore();
+
+    // Calculated and lookup values.
+    void computeCalc();
+    void recalcCurrent();
+    const QVariant& ctxCalcValue(TRowId row, int slot);
+
+    // The view.
+    bool viewIsIdentity() const;
+    const std::vector<TRowId>& viewRows() const;
+    int viewSize() const;
+    void ensureView();
+    void rebuildView();
+    void fetchAll();
+    bool fetchMoreRows();
+    void setPosition(int pos);
+    TRowId currentRow();
+    void moveTo(int pos, bool bof, bool eof);
+    void afterMove();
+
+    // Editing.
+    void checkCanModify() const;
+    void beginInsert(bool appending);
     TRowValues rowValues(TRowId row) const;
-    void notifyChanged();
-    void indexFieldsChanged();
-    void filterChanged();
-    void validateFilterText(const QString& text);
-    int compareRows(TRowId a, TRowId b) const;
-    struct SortKey { int column; bool desc; bool caseIns; };
-    std::vector<SortKey> currentSortKeys() const;
-    int compareKeyToRow(const std::vector<SortKey>& keys, const QVariantList& values,
-                        TRowId row, int count, bool partial) const;
-    int findRowByKey(const QStringList& fields, const QVariantList& values, TLocateOptions options);
-    QVariant fieldValueForRow(const TField* field, TRowId row);
+    void placeAfterWrite(TRowId row, bool inserted, bool fresh);
+    void setState(TDataSetState state);
+
+    // Sources, filters, indexes, searching, master-detail.
     void registerDataSource(TDataSource* ds);
     void unregisterDataSource(TDataSource* ds);
-    void createDefaultFields();
-    void fieldValueChanged(TField* field);
-    void detachStore();
+    std::unique_ptr<TFilterExpression> compileFilter(const QString& text, TFilterOptions options);
+    void filterChanged();
+    int dataColumnOf(const QString& name) const;
+    std::vector<TSortKey> currentSortKeys() const;
+    void indexChanged(const QString& oldNames, const QString& oldName);
+    int findRowByKey(const QStringList& names, const QVariantList& values, TLocateOptions options);
+    int indexSearch(const QVariantList& values, bool exact);
+    void connectMaster();
+    bool masterActive() const;
+    void prepareMasterValues();
+    bool rowPassesMaster(TRowId row) const;
+    void masterChanged();
 
     TFieldDefs m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;   // owned
@@ -353,37 +373,45 @@ private:
     bool m_morePending = false;
 
     TDataSetState m_state = TDataSetState::dsInactive;
-    TDataSetState m_savedState = TDataSetState::dsInactive;
+    TDataSetState m_calcSavedState = TDataSetState::dsInactive;
     bool m_bof = true;
     bool m_eof = true;
     bool m_readOnly = false;
     bool m_modified = false;
     int m_disableCount = 0;
     bool m_pendingChange = false;
-    bool m_pendingScroll = false;
     bool m_pendingState = false;
 
-    // The view: rows in order under filter and master range.
-    mutable std::vector<TRowId> m_view;
-    mutable bool m_viewDirty = true;
-    mutable quint64 m_viewVersion = 0;
-    int m_pos = -1;                  // index into m_view, -1 without a record
+    // The view: rows in order under filter and master range; the store's own
+    // order is used directly when there is neither (m_identity).
+    std::vector<TRowId> m_view;
+    bool m_identity = true;
+    bool m_viewDirty = true;
+    quint64 m_viewVersion = 0;
+    const TRecordStore* m_viewStore = nullptr;
+    quint32 m_viewGeneration = 0;
+    int m_pos = -1;                  // index into the view, -1 without a record
     TRowId m_posRow = kNoRow;        // the row at m_pos, to find it again
 
-    // Edit buffer (one value per store column) and the row being edited.
+    // Edit buffer (one canonical value per store column).
     TRowValues m_buffer;
     TRowValues m_oldValues;
     TRowId m_editRow = kNoRow;
     TRowId m_insertBefore = kNoRow;
     bool m_appending = false;
 
-    // Calculated and lookup values of the current record.
+    // Calculated and lookup values of the current record, and of one other
+    // row read without moving (grid rows, filters).
     std::vector<QVariant> m_calcValues;
+    int m_calcCount = 0;
     TRowId m_calcRow = kNoRow;
+    quint64 m_calcVersion = 0;
     bool m_inCalc = false;
-    // A row read without moving (valueAt): its calculated values.
-    TRowId m_ctxRow = kNoRow;
     bool m_useCtx = false;
+    TRowId m_ctxRow = kNoRow;
+    TRowId m_ctxCacheRow = kNoRow;
+    quint64 m_ctxVersion = 0;
+    std::vector<QVariant> m_ctxCalcValues;
 
     QString m_filterText;
     bool m_filtered = false;
@@ -398,6 +426,9 @@ private:
     QMetaObject::Connection m_masterConnection;
     QString m_masterFields;
     QString m_detailFields;
+    std::vector<int> m_masterCols;
+    std::vector<QVariant> m_masterValues;
+    bool m_masterEmpty = true;
 
     std::vector<TDataSource*> m_dataSources;
 

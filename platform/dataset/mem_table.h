@@ -47,6 +47,8 @@ protected:
     void doStoreOwnerDestroyed() override;
 
 private:
+    void replaceStore();
+
     bool m_isClone = false;
     QPointer<TMemTable> m_cloneSource;
     bool m_ownsStore = false;

@@ -12,6 +12,14 @@
 using TRowId = quint32;
 inline constexpr TRowId kNoRow = 0xFFFFFFFFu;
 
+// One key of a row order: a column, descending, ignoring letter case.
+struct TSortKey
+{
+    int column = 0;
+    bool descending = false;
+    bool caseInsensitive = false;
+};
+
 // Told by a store about changes made through another cursor.
 class TRecordStoreListener
 {
@@ -79,6 +87,13 @@ public:
     // texts by character codes (optionally ignoring case).
     int compare(TRowId a, TRowId b, int column, bool caseInsensitive = false) const;
 
+    // Sorts rows by the keys, keeping the given order among equal keys.
+    void sortRows(std::vector<TRowId>& rows, const std::vector<TSortKey>& keys) const;
+    // Order of a row against key values (canonical, one per leading key):
+    // negative when the values sort before the row.
+    int compareValues(const QVariantList& values, TRowId row, const std::vector<TSortKey>& keys,
+                      int count) const;
+
     // Next value of an autoincrement column (one more than the largest given).
     qint64 nextAutoInc(int column);
 
@@ -93,9 +108,15 @@ public:
     // Tells every cursor except origin that rows changed.
     void notifyChanged(const TRecordStoreListener* origin);
     void notifyOwnerDestroyed();
+    const std::vector<TRecordStoreListener*>& listeners() const { return m_listeners; }
 
     // Bytes held by the rows (columns, text arenas, order), for measurements.
     size_t memoryBytes() const;
+
+    // Canonical values (what the edit buffer holds): qint64 for integers,
+    // bool, double for numbers and date-times (TDateTime), QString, QByteArray.
+    QVariant canonicalValue(TRowId row, int column) const;
+    void setCanonical(TRowId row, int column, const QVariant& canonical);
 
     struct Column;
 
@@ -103,6 +124,7 @@ private:
     Column& col(int column);
     const Column& col(int column) const;
     TRowId newSlot();
+    static quint32 newGeneration();
 
     TFieldDefs m_defs;
     std::vector<std::unique_ptr<Column>> m_columns;
@@ -113,3 +135,15 @@ private:
     quint32 m_generation = 0;
     std::vector<TRecordStoreListener*> m_listeners;
 };
+
+// Converts any value to the canonical form of a field type (see
+// TRecordStore::canonicalValue); null stays an invalid QVariant, and an empty
+// text is null for every non-string type. Raises EConvertError naming the
+// field when the value does not fit.
+QVariant toCanonical(const QVariant& value, TFieldType type, int size = 0,
+                     const QString& fieldName = {});
+// The canonical form as the outside sees it: QDate, QTime, QDateTime for
+// date kinds, int for the small integer kinds; others unchanged.
+QVariant canonicalToExternal(const QVariant& canonical, TFieldType type);
+// Stored text of a canonical value ("" for null).
+QString canonicalToText(const QVariant& canonical, TFieldType type);

@@ -1,0 +1,796 @@
+#include "platform/dataset/record_store.h"
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include "platform/text/stored_format.h"
+
+namespace {
+
+enum class Kind { Bool, Int32, Int64, Double, Text, Bytes, Variant };
+
+Kind kindOf(TFieldType t)
+{
+    using enum TFieldType;
+    switch (t) {
+    case ftBoolean: return Kind::Bool;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: return Kind::Int32;
+    case ftLargeint: return Kind::Int64;
+    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd:
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return Kind::Double;
+    case ftString: case ftFixedChar: case ftWideString: case ftGuid:
+    case ftMemo: case ftFmtMemo: case ftOraClob: return Kind::Text;
+    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle:
+    case ftDBaseOle: case ftTypedBinary: case ftOraBlob: return Kind::Bytes;
+    default: return Kind::Variant;
+    }
+}
+
+struct TextRef
+{
+    quint32 off = 0;
+    quint32 len = 0;
+};
+
+[[noreturn]] void convertError(const QString& text, const QString& what, const QString& fieldName)
+{
+    QString msg = QStringLiteral("'%1' не является допустимым %2").arg(text, what);
+    if (!fieldName.isEmpty())
+        msg += QStringLiteral(" (поле '%1')").arg(fieldName);
+    throw EConvertError(msg);
+}
+
+void rangeCheck(qint64 v, TFieldType t, const QString& fieldName)
+{
+    qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
+    if (t == TFieldType::ftSmallint) { lo = -32768; hi = 32767; }
+    else if (t == TFieldType::ftWord) { lo = 0; hi = 65535; }
+    else if (t == TFieldType::ftLargeint) return;
+    if (v < lo || v > hi)
+        throw EConvertError(QStringLiteral("%1 не является допустимым значением поля '%2'. "
+                                           "Допустимый диапазон от %3 до %4")
+                                .arg(v).arg(fieldName).arg(lo).arg(hi));
+}
+
+} // namespace
+
+struct TRecordStore::Column
+{
+    TFieldType type;
+    Kind kind;
+    std::vector<quint8> b;
+    std::vector<qint32> i32;
+    std::vector<qint64> i64;
+    std::vector<double> d;
+    std::vector<TextRef> refs;
+    std::vector<char16_t> text;
+    std::vector<QByteArray> bytes;
+    std::vector<QVariant> var;
+    std::vector<quint64> nulls;   // bit set = null
+    size_t garbage = 0;
+    qint64 autoInc = 0;
+
+    void grow(size_t slotCount)
+    {
+        switch (kind) {
+        case Kind::Bool: b.resize(slotCount); break;
+        case Kind::Int32: i32.resize(slotCount); break;
+        case Kind::Int64: i64.resize(slotCount); break;
+        case Kind::Double: d.resize(slotCount); break;
+        case Kind::Text: refs.resize(slotCount); break;
+        case Kind::Bytes: bytes.resize(slotCount); break;
+        case Kind::Variant: var.resize(slotCount); break;
+        }
+        const size_t words = (slotCount + 63) / 64;
+        if (nulls.size() < words)
+            nulls.resize(words, ~quint64(0));
+    }
+    void reserve(size_t slotCount)
+    {
+        switch (kind) {
+        case Kind::Bool: b.reserve(slotCount); break;
+        case Kind::Int32: i32.reserve(slotCount); break;
+        case Kind::Int64: i64.reserve(slotCount); break;
+        case Kind::Double: d.reserve(slotCount); break;
+        case Kind::Text: refs.reserve(slotCount); break;
+        case Kind::Bytes: bytes.reserve(slotCount); break;
+        case Kind::Variant: var.reserve(slotCount); break;
+        }
+        nulls.reserve((slotCount + 63) / 64);
+    }
+    bool isNull(TRowId r) const { return (nulls[r >> 6] >> (r & 63)) & 1u; }
+    void setNullBit(TRowId r, bool on)
+    {
+        if (on) nulls[r >> 6] |= quint64(1) << (r & 63);
+        else nulls[r >> 6] &= ~(quint64(1) << (r & 63));
+    }
+    void dropText(TRowId r)
+    {
+        if (kind == Kind::Text) {
+            garbage += refs[r].len;
+            refs[r] = {};
+        } else if (kind == Kind::Bytes) {
+            bytes[r] = QByteArray();
+        } else if (kind == Kind::Variant) {
+            var[r] = QVariant();
+        }
+    }
+    void compactText(size_t slotCount)
+    {
+        std::vector<char16_t> fresh;
+        fresh.reserve(text.size() - garbage + 16);
+        for (size_t r = 0; r < slotCount; ++r) {
+            TextRef& ref = refs[r];
+            if (ref.len == 0)
+                continue;
+            const quint32 off = quint32(fresh.size());
+            fresh.insert(fresh.end(), text.begin() + ref.off, text.begin() + ref.off + ref.len);
+            ref.off = off;
+        }
+        text.swap(fresh);
+        garbage = 0;
+    }
+};
+
+TRecordStore::TRecordStore(const TFieldDefs& defs) : m_defs(defs)
+{
+    m_generation = newGeneration();
+    m_columns.reserve(size_t(defs.count()));
+    for (const TFieldDef& def : defs) {
+        auto c = std::make_unique<Column>();
+        c->type = def.dataType;
+        c->kind = kindOf(def.dataType);
+        m_columns.push_back(std::move(c));
+    }
+}
+
+TRecordStore::~TRecordStore() = default;
+
+TRecordStore::Column& TRecordStore::col(int column)
+{
+    Q_ASSERT(column >= 0 && column < int(m_columns.size()));
+    return *m_columns[size_t(column)];
+}
+
+const TRecordStore::Column& TRecordStore::col(int column) const
+{
+    Q_ASSERT(column >= 0 && column < int(m_columns.size()));
+    return *m_columns[size_t(column)];
+}
+
+TFieldType TRecordStore::columnType(int column) const
+{
+    return col(column).type;
+}
+
+bool TRecordStore::isLive(TRowId row) const
+{
+    return row < m_slots && ((m_live[row >> 6] >> (row & 63)) & 1u);
+}
+
+void TRecordStore::reserve(int rows)
+{
+    if (rows <= 0)
+        return;
+    const size_t n = size_t(rows) + m_slots;
+    for (auto& c : m_columns)
+        c->reserve(n);
+    m_order.reserve(m_order.size() + size_t(rows));
+    m_live.reserve((n + 63) / 64);
+}
+
+TRowId TRecordStore::newSlot()
+{
+    if (m_slots == kNoRow - 1)
+        throw EDataSetError(QStringLiteral("Слишком много записей в наборе данных"));
+    const TRowId row = m_slots++;
+    for (auto& c : m_columns)
+        c->grow(m_slots);
+    if (m_live.size() < (size_t(m_slots) + 63) / 64)
+        m_live.resize((size_t(m_slots) + 63) / 64, 0);
+    m_live[row >> 6] |= quint64(1) << (row & 63);
+    ++m_version;
+    return row;
+}
+
+TRowId TRecordStore::appendRow()
+{
+    const TRowId row = newSlot();
+    m_order.push_back(row);
+    return row;
+}
+
+TRowId TRecordStore::insertRowBefore(TRowId before)
+{
+    const TRowId row = newSlot();
+    auto it = before == kNoRow ? m_order.end() : std::find(m_order.begin(), m_order.end(), before);
+    m_order.insert(it, row);
+    return row;
+}
+
+void TRecordStore::deleteRow(TRowId row)
+{
+    if (!isLive(row))
+        return;
+    m_live[row >> 6] &= ~(quint64(1) << (row & 63));
+    // Deleting from the end (the common case of undo-like edits) is cheap.
+    if (!m_order.empty() && m_order.back() == row)
+        m_order.pop_back();
+    else
+        m_order.erase(std::find(m_order.begin(), m_order.end(), row));
+    for (auto& c : m_columns) {
+        c->dropText(row);
+        c->setNullBit(row, true);
+    }
+    ++m_version;
+}
+
+void TRecordStore::clear()
+{
+    for (auto& c : m_columns) {
+        auto fresh = std::make_unique<Column>();
+        fresh->type = c->type;
+        fresh->kind = c->kind;
+        fresh->autoInc = c->autoInc;
+        c = std::move(fresh);
+    }
+    m_order.clear();
+    m_order.shrink_to_fit();
+    m_live.clear();
+    m_slots = 0;
+    ++m_version;
+    m_generation = newGeneration();
+}
+
+bool TRecordStore::isNull(TRowId row, int column) const
+{
+    return col(column).isNull(row);
+}
+
+qint64 TRecordStore::intValue(TRowId row, int column) const
+{
+    const Column& c = col(column);
+    if (c.isNull(row))
+        return 0;
+    switch (c.kind) {
+    case Kind::Bool: return c.b[row];
+    case Kind::Int32: return c.i32[row];
+    case Kind::Int64: return c.i64[row];
+    case Kind::Double: return qint64(std::llround(c.d[row]));
+    default: return canonicalValue(row, column).toLongLong();
+    }
+}
+
+double TRecordStore::floatValue(TRowId row, int column) const
+{
+    const Column& c = col(column);
+    if (c.isNull(row))
+        return 0;
+    switch (c.kind) {
+    case Kind::Bool: return c.b[row];
+    case Kind::Int32: return c.i32[row];
+    case Kind::Int64: return double(c.i64[row]);
+    case Kind::Double: return c.d[row];
+    default: return canonicalValue(row, column).toDouble();
+    }
+}
+
+QStringView TRecordStore::stringValue(TRowId row, int column) const
+{
+    const Column& c = col(column);
+    if (c.kind != Kind::Text || c.isNull(row))
+        return {};
+    const TextRef& ref = c.refs[row];
+    return QStringView(c.text.data() + ref.off, qsizetype(ref.len));
+}
+
+QByteArray TRecordStore::bytesValue(TRowId row, int column) const
+{
+    const Column& c = col(column);
+    if (c.isNull(row))
+        return {};
+    if (c.kind == Kind::Bytes)
+        return c.bytes[row];
+    if (c.kind == Kind::Text)
+        return stringValue(row, column).toUtf8();
+    return canonicalValue(row, column).toByteArray();
+}
+
+QVariant TRecordStore::canonicalValue(TRowId row, int column) const
+{
+    const Column& c = col(column);
+    if (c.isNull(row))
+        return {};
+    switch (c.kind) {
+    case Kind::Bool: return QVariant(bool(c.b[row]));
+    case Kind::Int32: return QVariant(qint64(c.i32[row]));
+    case Kind::Int64: return QVariant(c.i64[row]);
+    case Kind::Double: return QVariant(c.d[row]);
+    case Kind::Text: return QVariant(stringValue(row, column).toString());
+    case Kind::Bytes: return QVariant(c.bytes[row]);
+    case Kind::Variant: return c.var[row];
+    }
+    return {};
+}
+
+QVariant TRecordStore::value(TRowId row, int column) const
+{
+    return canonicalToExternal(canonicalValue(row, column), col(column).type);
+}
+
+void TRecordStore::setNull(TRowId row, int column)
+{
+    Column& c = col(column);
+    c.dropText(row);
+    c.setNullBit(row, true);
+    ++m_version;
+}
+
+void TRecordStore::setInt(TRowId row, int column, qint64 value)
+{
+    Column& c = col(column);
+    switch (c.kind) {
+    case Kind::Bool: c.b[row] = value != 0; break;
+    case Kind::Int32: c.i32[row] = qint32(value); break;
+    case Kind::Int64: c.i64[row] = value; break;
+    case Kind::Double: c.d[row] = double(value); break;
+    default: setCanonical(row, column, toCanonical(QVariant(value), c.type)); return;
+    }
+    if (c.type == TFieldType::ftAutoInc && value > c.autoInc)
+        c.autoInc = value;
+    c.setNullBit(row, false);
+    ++m_version;
+}
+
+void TRecordStore::setFloat(TRowId row, int column, double value)
+{
+    Column& c = col(column);
+    switch (c.kind) {
+    case Kind::Double: c.d[row] = value; break;
+    case Kind::Bool: c.b[row] = value != 0; break;
+    case Kind::Int32: c.i32[row] = qint32(std::llround(value)); break;
+    case Kind::Int64: c.i64[row] = std::llround(value); break;
+    default: setCanonical(row, column, toCanonical(QVariant(value), c.type)); return;
+    }
+    c.setNullBit(row, false);
+    ++m_version;
+}
+
+void TRecordStore::setString(TRowId row, int column, QStringView value)
+{
+    Column& c = col(column);
+    if (c.kind != Kind::Text) {
+        setCanonical(row, column, toCanonical(QVariant(value.toString()), c.type));
+        return;
+    }
+    QString copy;
+    const char16_t* arenaBegin = c.text.data();
+    const char16_t* src = reinterpret_cast<const char16_t*>(value.utf16());
+    if (!c.text.empty() && src >= arenaBegin && src < arenaBegin + c.text.size()) {
+        copy = value.toString();   // the text lives in the arena we may move
+        value = copy;
+    }
+    c.dropText(row);
+    const size_t len = size_t(value.size());
+    if (c.garbage > (1u << 20) && c.garbage > c.text.size() / 2)
+        c.compactText(m_slots);
+    if (c.text.size() + len > std::numeric_limits<quint32>::max()) {
+        c.compactText(m_slots);
+        if (c.text.size() + len > std::numeric_limits<quint32>::max())
+            throw EDataSetError(QStringLiteral("Недостаточно места для текста поля '%1'")
+                                    .arg(m_defs.at(column).name));
+    }
+    TextRef ref;
+    ref.off = quint32(c.text.size());
+    ref.len = quint32(len);
+    const char16_t* p = reinterpret_cast<const char16_t*>(value.utf16());
+    c.text.insert(c.text.end(), p, p + len);
+    c.refs[row] = ref;
+    c.setNullBit(row, false);
+    ++m_version;
+}
+
+void TRecordStore::setBytes(TRowId row, int column, const QByteArray& value)
+{
+    Column& c = col(column);
+    if (c.kind != Kind::Bytes) {
+        setCanonical(row, column, toCanonical(QVariant(value), c.type));
+        return;
+    }
+    c.bytes[row] = value;
+    c.setNullBit(row, false);
+    ++m_version;
+}
+
+void TRecordStore::setCanonical(TRowId row, int column, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        setNull(row, column);
+        return;
+    }
+    Column& c = col(column);
+    switch (c.kind) {
+    case Kind::Bool: c.b[row] = v.toBool(); break;
+    case Kind::Int32: c.i32[row] = qint32(v.toLongLong()); break;
+    case Kind::Int64: c.i64[row] = v.toLongLong(); break;
+    case Kind::Double: c.d[row] = v.toDouble(); break;
+    case Kind::Text: setString(row, column, v.toString()); return;
+    case Kind::Bytes: c.bytes[row] = v.toByteArray(); break;
+    case Kind::Variant: c.var[row] = v; break;
+    }
+    if (c.type == TFieldType::ftAutoInc && v.toLongLong() > c.autoInc)
+        c.autoInc = v.toLongLong();
+    c.setNullBit(row, false);
+    ++m_version;
+}
+
+void TRecordStore::setValue(TRowId row, int column, const QVariant& value)
+{
+    const TFieldDef& def = m_defs.at(column);
+    setCanonical(row, column, toCanonical(value, def.dataType, def.size, def.name));
+}
+
+int TRecordStore::compare(TRowId a, TRowId b, int column, bool caseInsensitive) const
+{
+    const Column& c = col(column);
+    const bool na = c.isNull(a), nb = c.isNull(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? -1 : 1);
+    switch (c.kind) {
+    case Kind::Bool: return int(c.b[a]) - int(c.b[b]);
+    case Kind::Int32: return c.i32[a] < c.i32[b] ? -1 : (c.i32[a] > c.i32[b] ? 1 : 0);
+    case Kind::Int64: return c.i64[a] < c.i64[b] ? -1 : (c.i64[a] > c.i64[b] ? 1 : 0);
+    case Kind::Double: return c.d[a] < c.d[b] ? -1 : (c.d[a] > c.d[b] ? 1 : 0);
+    case Kind::Text: {
+        const int r = stringValue(a, column).compare(stringValue(b, column),
+                                                     caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case Kind::Bytes: {
+        const int r = c.bytes[a].compare(c.bytes[b]);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    case Kind::Variant: {
+        const auto r = QVariant::compare(c.var[a], c.var[b]);
+        return r == QPartialOrdering::Less ? -1 : (r == QPartialOrdering::Greater ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
+qint64 TRecordStore::nextAutoInc(int column)
+{
+    Column& c = col(column);
+    return ++c.autoInc;
+}
+
+void TRecordStore::attach(TRecordStoreListener* listener)
+{
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void TRecordStore::detach(TRecordStoreListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void TRecordStore::notifyChanged(const TRecordStoreListener* origin)
+{
+    const auto listeners = m_listeners;   // a listener may detach while told
+    for (TRecordStoreListener* l : listeners)
+        if (l != origin && std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end())
+            l->storeChanged();
+}
+
+void TRecordStore::notifyOwnerDestroyed()
+{
+    const auto listeners = m_listeners;
+    for (TRecordStoreListener* l : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end())
+            l->storeOwnerDestroyed();
+}
+
+size_t TRecordStore::memoryBytes() const
+{
+    size_t total = m_order.capacity() * sizeof(TRowId) + m_live.capacity() * sizeof(quint64);
+    for (const auto& c : m_columns) {
+        total += c->b.capacity() + c->i32.capacity() * 4 + c->i64.capacity() * 8
+                 + c->d.capacity() * 8 + c->refs.capacity() * sizeof(TextRef)
+                 + c->text.capacity() * 2 + c->nulls.capacity() * 8
+                 + c->var.capacity() * sizeof(QVariant) + c->bytes.capacity() * sizeof(QByteArray);
+        for (const QByteArray& b : c->bytes)
+            total += size_t(b.capacity());
+    }
+    return total;
+}
+
+// ---- conversions ----
+
+QVariant toCanonical(const QVariant& v, TFieldType type, int size, const QString& fieldName)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    const int vt = v.typeId();
+    const bool isText = vt == QMetaType::QString || vt == QMetaType::QChar || vt == QMetaType::QByteArray;
+    const Kind kind = kindOf(type);
+    if (isText && kind != Kind::Text && kind != Kind::Bytes && kind != Kind::Variant) {
+        const QString text = v.toString();
+        if (text.trimmed().isEmpty())
+            return {};
+        switch (kind) {
+        case Kind::Bool: {
+            bool b = false;
+            if (!parseStoredBool(text, b))
+                convertError(text, QStringLiteral("логическим значением"), fieldName);
+            return QVariant(b);
+        }
+        case Kind::Int32:
+        case Kind::Int64: {
+            qint64 i = 0;
+            if (!parseStoredInteger(text, i))
+                convertError(text, QStringLiteral("целым значением"), fieldName);
+            rangeCheck(i, type, fieldName);
+            return QVariant(i);
+        }
+        case Kind::Double: {
+            double d = 0;
+            if (isDateTimeType(type)) {
+                bool ok = type == TFieldType::ftTime ? parseStoredTime(text, d) : false;
+                if (!ok)
+                    ok = parseStoredDateTime(text, d);
+                if (!ok)
+                    convertError(text, QStringLiteral("значением даты и времени"), fieldName);
+                if (type == TFieldType::ftDate)
+                    d = DateOf(d);
+                else if (type == TFieldType::ftTime)
+                    d = TimeOf(d);
+                return QVariant(d);
+            }
+            if (!parseStoredFloat(text, d))
+                convertError(text, QStringLiteral("значением с плавающей точкой"), fieldName);
+            if (type == TFieldType::ftCurrency)
+                d = std::round(d * 10000.0) / 10000.0;
+            return QVariant(d);
+        }
+        default: break;
+        }
+    }
+    switch (kind) {
+    case Kind::Bool:
+        if (vt == QMetaType::Double)
+            return QVariant(v.toDouble() != 0);
+        return QVariant(v.toBool());
+    case Kind::Int32:
+    case Kind::Int64: {
+        qint64 i = 0;
+        if (vt == QMetaType::Double || vt == QMetaType::Float) {
+            const double d = v.toDouble();
+            if (!std::isfinite(d))
+                convertError(v.toString(), QStringLiteral("целым значением"), fieldName);
+            i = std::llround(d);
+        } else if (vt == QMetaType::Bool) {
+            i = v.toBool() ? 1 : 0;
+        } else {
+            bool ok = false;
+            i = v.toLongLong(&ok);
+            if (!ok)
+                convertError(v.toString(), QStringLiteral("целым значением"), fieldName);
+        }
+        rangeCheck(i, type, fieldName);
+        return QVariant(i);
+    }
+    case Kind::Double: {
+        double d = 0;
+        if (vt == QMetaType::QDate)
+            d = dateToDateTime(v.toDate());
+        else if (vt == QMetaType::QDateTime)
+            d = qtToDateTime(v.toDateTime());
+        else if (vt == QMetaType::QTime)
+            d = timeToDateTime(v.toTime());
+        else {
+            bool ok = false;
+            d = v.toDouble(&ok);
+            if (!ok)
+                convertError(v.toString(), isDateTimeType(type) ? QStringLiteral("значением даты и времени")
+                                                                : QStringLiteral("значением с плавающей точкой"),
+                             fieldName);
+        }
+        if (type == TFieldType::ftDate)
+            d = DateOf(d);
+        else if (type == TFieldType::ftTime)
+            d = TimeOf(d);
+        else if (type == TFieldType::ftCurrency)
+            d = std::round(d * 10000.0) / 10000.0;
+        return QVariant(d);
+    }
+    case Kind::Text: {
+        QString s;
+        switch (vt) {
+        case QMetaType::Double: case QMetaType::Float: s = storedFloat(v.toDouble()); break;
+        case QMetaType::Bool: s = storedBool(v.toBool()); break;
+        case QMetaType::QDate: s = storedDate(dateToDateTime(v.toDate())); break;
+        case QMetaType::QDateTime: s = storedDateTime(qtToDateTime(v.toDateTime())); break;
+        case QMetaType::QTime: s = storedTime(timeToDateTime(v.toTime())); break;
+        case QMetaType::QByteArray: s = QString::fromUtf8(v.toByteArray()); break;
+        default: s = v.toString(); break;
+        }
+        if (size > 0 && isStringType(type) && s.size() > size)
+            s.truncate(size);
+        return QVariant(s);
+    }
+    case Kind::Bytes:
+        if (vt == QMetaType::QString)
+            return QVariant(v.toString().toUtf8());
+        return QVariant(v.toByteArray());
+    case Kind::Variant:
+        return v;
+    }
+    return v;
+}
+
+QVariant canonicalToExternal(const QVariant& c, TFieldType type)
+{
+    if (!c.isValid())
+        return {};
+    using enum TFieldType;
+    switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
+        return QVariant(int(c.toLongLong()));
+    case ftDate: return QVariant(dateTimeToDate(c.toDouble()));
+    case ftTime: return QVariant(dateTimeToTime(c.toDouble()));
+    case ftDateTime: case ftTimeStamp: return QVariant(dateTimeToQt(c.toDouble()));
+    default: return c;
+    }
+}
+
+QString canonicalToText(const QVariant& c, TFieldType type)
+{
+    if (!c.isValid())
+        return {};
+    using enum TFieldType;
+    switch (kindOf(type)) {
+    case Kind::Bool: return storedBool(c.toBool());
+    case Kind::Int32: case Kind::Int64: return storedInteger(c.toLongLong());
+    case Kind::Double:
+        switch (type) {
+        case ftDate: return storedDate(c.toDouble());
+        case ftTime: return storedTime(c.toDouble());
+        case ftDateTime: case ftTimeStamp: return storedDateTime(c.toDouble());
+        case ftCurrency: return storedCurrency(c.toDouble());
+        default: return storedFloat(c.toDouble());
+        }
+    case Kind::Bytes: return QString::fromUtf8(c.toByteArray());
+    default: return c.toString();
+    }
+}
+
+// ---- ordering ----
+
+namespace {
+std::atomic<quint32> g_generation{1};
+}
+
+void TRecordStore::sortRows(std::vector<TRowId>& rows, const std::vector<TSortKey>& keys) const
+{
+    if (keys.empty() || rows.size() < 2)
+        return;
+    struct K { const Column* c; bool desc; Qt::CaseSensitivity cs; };
+    std::vector<K> ks;
+    for (const TSortKey& k : keys)
+        ks.push_back({&col(k.column), k.descending, k.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive});
+    // One plain numeric key: sort (key, row) pairs, which keeps the memory walk linear.
+    if (ks.size() == 1 && (ks[0].c->kind == Kind::Int32 || ks[0].c->kind == Kind::Int64
+                           || ks[0].c->kind == Kind::Double)) {
+        const Column& c = *ks[0].c;
+        std::vector<std::pair<double, TRowId>> nulls;
+        std::vector<std::pair<double, TRowId>> pairs;
+        pairs.reserve(rows.size());
+        for (TRowId r : rows) {
+            if (c.isNull(r)) { nulls.push_back({0, r}); continue; }
+            const double v = c.kind == Kind::Int32 ? double(c.i32[r])
+                           : c.kind == Kind::Int64 ? double(c.i64[r]) : c.d[r];
+            pairs.push_back({v, r});
+        }
+        if (ks[0].desc)
+            std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        else
+            std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        size_t i = 0;
+        if (!ks[0].desc)
+            for (const auto& p : nulls) rows[i++] = p.second;
+        for (const auto& p : pairs) rows[i++] = p.second;
+        if (ks[0].desc)
+            for (const auto& p : nulls) rows[i++] = p.second;
+        return;
+    }
+    auto less = [&](TRowId a, TRowId b) {
+        for (const K& k : ks) {
+            const Column& c = *k.c;
+            const bool na = c.isNull(a), nb = c.isNull(b);
+            int r = 0;
+            if (na || nb) {
+                r = na == nb ? 0 : (na ? -1 : 1);
+            } else {
+                switch (c.kind) {
+                case Kind::Bool: r = int(c.b[a]) - int(c.b[b]); break;
+                case Kind::Int32: r = c.i32[a] < c.i32[b] ? -1 : (c.i32[a] > c.i32[b] ? 1 : 0); break;
+                case Kind::Int64: r = c.i64[a] < c.i64[b] ? -1 : (c.i64[a] > c.i64[b] ? 1 : 0); break;
+                case Kind::Double: r = c.d[a] < c.d[b] ? -1 : (c.d[a] > c.d[b] ? 1 : 0); break;
+                case Kind::Text: {
+                    const QStringView sa(c.text.data() + c.refs[a].off, qsizetype(c.refs[a].len));
+                    const QStringView sb(c.text.data() + c.refs[b].off, qsizetype(c.refs[b].len));
+                    r = sa.compare(sb, k.cs);
+                    break;
+                }
+                case Kind::Bytes: r = c.bytes[a].compare(c.bytes[b]); break;
+                case Kind::Variant: {
+                    const auto o = QVariant::compare(c.var[a], c.var[b]);
+                    r = o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+                    break;
+                }
+                }
+            }
+            if (r != 0)
+                return k.desc ? r > 0 : r < 0;
+        }
+        return false;
+    };
+    std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+int TRecordStore::compareValues(const QVariantList& values, TRowId row, const std::vector<TSortKey>& keys,
+                                int count) const
+{
+    for (int k = 0; k < count && k < int(keys.size()) && k < values.size(); ++k) {
+        const Column& c = col(keys[size_t(k)].column);
+        const QVariant& v = values[k];
+        const bool nv = !v.isValid(), nr = c.isNull(row);
+        int r = 0;
+        if (nv || nr) {
+            r = nv == nr ? 0 : (nv ? -1 : 1);
+        } else {
+            switch (c.kind) {
+            case Kind::Bool: r = int(v.toBool()) - int(c.b[row]); break;
+            case Kind::Int32:
+            case Kind::Int64: {
+                const qint64 a = v.toLongLong();
+                const qint64 b = c.kind == Kind::Int32 ? c.i32[row] : c.i64[row];
+                r = a < b ? -1 : (a > b ? 1 : 0);
+                break;
+            }
+            case Kind::Double: {
+                const double a = v.toDouble(), b = c.d[row];
+                r = a < b ? -1 : (a > b ? 1 : 0);
+                break;
+            }
+            case Kind::Text: {
+                const QString s = v.toString();
+                r = QStringView(s).compare(stringValue(row, keys[size_t(k)].column),
+                                           keys[size_t(k)].caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                break;
+            }
+            case Kind::Bytes: r = v.toByteArray().compare(c.bytes[row]); break;
+            case Kind::Variant: {
+                const auto o = QVariant::compare(v, c.var[row]);
+                r = o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
+                break;
+            }
+            }
+            r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+        }
+        if (keys[size_t(k)].descending)
+            r = -r;
+        if (r != 0)
+            return r;
+    }
+    return 0;
+}
+
+quint32 TRecordStore::newGeneration()
+{
+    return g_generation.fetch_add(1);
+}
