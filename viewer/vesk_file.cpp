@@ -186,7 +186,7 @@ void TQnVeskFile::setFileName(const QString& path)
         base.remove(extension, Qt::CaseInsensitive);
     const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     m_workDir = getKavDir() + QLatin1Char('/') + base + guid;
-    m_dataDir = m_workDir + QStringLiteral("/Data");
+    m_dataDir = m_workDir + QStringLiteral("/data");
     m_reportsDir = m_workDir + QStringLiteral("/Reports");
     createWorkDir();
     createDataDir();
@@ -208,10 +208,13 @@ void TQnVeskFile::createWorkDir()
 
 void TQnVeskFile::createDataDir()
 {
-    if (!m_dataDir.isEmpty() && QFileInfo(m_dataDir).isDir())
-        return;
-    if (m_dataDir.isEmpty() || !QDir().mkpath(m_dataDir))
+    if (m_dataDir.isEmpty() || (!QFileInfo(m_dataDir).isDir() && !QDir().mkpath(m_dataDir)))
         throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(m_dataDir));
+    // Documents name this folder "Data" and "data" alike (they come from a file
+    // system that ignores letter case): the other spelling is a link to it.
+    const QString alias = m_workDir + QStringLiteral("/Data");
+    if (!pathExists(alias) && ::symlink("data", native(alias).constData()) != 0)
+        throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(alias));
 }
 
 void TQnVeskFile::createReportsDir()
@@ -258,6 +261,13 @@ bool TQnVeskFile::open()
                                                   m_password = text;
                                                   retry = text;
                                                   return true;
+                                              },
+                                              // "Data/..." and "data/..." are one folder.
+                                              [](const QString& relative) {
+                                                  const QString top = relative.section(QLatin1Char('/'), 0, 0);
+                                                  if (top.compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
+                                                      return relative;
+                                                  return QStringLiteral("data") + relative.mid(top.size());
                                               });
         if (!done)
             m_extractionState = 0;

@@ -67,6 +67,8 @@ public:
 
     QString fileName() const { return m_fileName; }
     QString workDir() const { return m_workDir; }
+    // "<work folder>/data", the virtual databases; "Data" beside it is the same
+    // folder (a link), and archive entries under either spelling land in it.
     QString dataDir() const { return m_dataDir; }
     QString reportsDir() const { return m_reportsDir; }
     // 2 while unpacking goes on, 0 once the password prompt was cancelled.

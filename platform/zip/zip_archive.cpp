@@ -309,13 +309,15 @@ QString safeRelativePath(const QString& entryName)
 }
 
 bool extractAll(const QString& archive, const QString& targetDir, QString& password,
-                const TZipPasswordHandler& onPassword)
+                const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath)
 {
     ZipHandle z = openForReading(archive);
     QList<Entry> entries = readEntries(z.get(), archive);
     // Every name is judged before the first byte is written.
     for (Entry& e : entries) {
         e.path = safeRelativePath(e.name);
+        if (!e.path.isEmpty() && mapPath)
+            e.path = safeRelativePath(mapPath(e.path));
         if (e.path.isEmpty())
             throw EZipCorrupt(QStringLiteral("Архив %1 содержит недопустимое имя \"%2\"").arg(archive, e.name));
         if (e.special)

@@ -33,6 +33,11 @@ struct TZipEntryInfo
 // abort the whole extraction.
 using TZipPasswordHandler = std::function<bool(const QString& entryName, QString& password)>;
 
+// Gives the path an entry is written to, from its checked relative path (for
+// folder names that must meet whatever their letter case). The result is
+// checked again like an entry name.
+using TZipPathMapper = std::function<QString(const QString& relativePath)>;
+
 namespace zipfile {
 
 // The entries of an archive. Throws EZipCorrupt when it cannot be read.
@@ -50,7 +55,7 @@ QString safeRelativePath(const QString& entryName);
 // holds the last one accepted. Returns false when onPassword aborted (or is
 // empty and a password was needed).
 bool extractAll(const QString& archive, const QString& targetDir, QString& password,
-                const TZipPasswordHandler& onPassword);
+                const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath = {});
 
 // Packs every regular file and folder below `folder` (links are skipped) into
 // a new archive, names relative to folder. An existing archive file is

@@ -92,6 +92,7 @@ protected:
                 {{"settings.ini", settingsIni(version)},
                  {"sources.ini", "[MAIN]\r\nCOUNT=0\r\n"},
                  {"data/Склад/database.xml", "<xml/>"},
+                 {"Data/Касса/database.xml", "<kassa/>"},
                  {"Reports/", {}, ZipFixtureEntry::Dir}},
                 password);
         return file;
@@ -116,7 +117,11 @@ TEST_F(VeskFileTest, OpenUnpacksIntoPrivateWorkFolderAndReadsSettings)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     ASSERT_TRUE(doc.open());
-    EXPECT_EQ(readBytes(doc.workDir() + QStringLiteral("/data/Склад/database.xml")), "<xml/>");
+    // "data" and "Data" entries meet in one folder, reachable by either name.
+    EXPECT_EQ(doc.dataDir(), doc.workDir() + QStringLiteral("/data"));
+    EXPECT_EQ(filesIn(doc.dataDir()), QStringList({QStringLiteral("Касса"), QStringLiteral("Склад")}));
+    EXPECT_EQ(readBytes(doc.workDir() + QStringLiteral("/Data/Склад/database.xml")), "<xml/>");
+    EXPECT_EQ(readBytes(doc.workDir() + QStringLiteral("/data/Касса/database.xml")), "<kassa/>");
     EXPECT_DOUBLE_EQ(doc.version(), 2.2);
     EXPECT_EQ(doc.generator(), QStringLiteral("VeskViewer 2.3"));
     EXPECT_EQ(doc.author(), QStringLiteral("Иванов И. И."));
@@ -271,6 +276,8 @@ TEST_F(VeskFileTest, SaveWritesSettingsAndKeepsExactlyOneBackup)
     EXPECT_EQ(keys, QStringList({"VERSION", "GENERATOR", "DATE_MODIFY", "TIME_MODIFY", "AUTHOR", "COPYRIGHT",
                                  "DESCRIPTION", "ACCESS_MODE", "ACCESS_PSW", "WINDOW_STATE"}));
     EXPECT_TRUE(settings.contains(QStringLiteral("VERSION=2,2\r\n")));
+    for (const TZipEntryInfo& e : zipfile::list(file))
+        EXPECT_FALSE(e.name.startsWith(QLatin1String("Data"))) << e.name.toStdString();
     EXPECT_GT(doc.dateModify(), 40000.0);
 
     writeBytes(doc.dataDir() + QStringLiteral("/base/t.txt"), "more rows");

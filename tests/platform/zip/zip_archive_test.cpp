@@ -182,6 +182,20 @@ TEST_F(ZipArchiveTest, HostileEntriesRefusedBeforeAnythingIsWritten)
     }
 }
 
+TEST_F(ZipArchiveTest, MappedPathsAreCheckedAgain)
+{
+    const QString archive = path(QStringLiteral("m.zip"));
+    makeZip(archive, {{"Data/a.txt", "a"}});
+    QString password;
+    ASSERT_TRUE(zipfile::extractAll(archive, path(QStringLiteral("ok")), password, {},
+                                    [](const QString& p) { return p.toLower(); }));
+    EXPECT_EQ(readBytes(path(QStringLiteral("ok/data/a.txt"))), "a");
+    EXPECT_THROW(zipfile::extractAll(archive, path(QStringLiteral("bad")), password, {},
+                                     [](const QString& p) { return QStringLiteral("../") + p; }),
+                 EZipCorrupt);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Data"))));
+}
+
 TEST_F(ZipArchiveTest, ExtractionNeverWritesThroughALinkAlreadyInTarget)
 {
     const QString archive = path(QStringLiteral("a.zip"));
