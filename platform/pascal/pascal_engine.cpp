@@ -43,6 +43,19 @@ inline long double cmpResult(XOp op, int c)
     }
 }
 
+// Copies a value; numbers skip the string member.
+inline void copyValue(TPasValue& out, const TPasValue& v)
+{
+    if (v.kind == TPasValue::Number) {
+        out.kind = TPasValue::Number;
+        out.number = v.number;
+        if (!out.text.isNull())
+            out.text = QString();
+    } else {
+        out = v;
+    }
+}
+
 inline qint64 toInt(long double x)
 {
     if (!(x > -9.2e18L && x < 9.2e18L))
@@ -157,6 +170,8 @@ Engine::Flow Engine::execList(const std::vector<StmtP>& list)
 
 bool Engine::truth(const Expr* e)
 {
+    if (e->num)
+        return evalNum(e) != 0;
     TPasValue v;
     eval(e, v);
     if (v.kind != TPasValue::Number)
@@ -173,6 +188,10 @@ Engine::Flow Engine::exec(const Stmt* s)
     case SOp::Block:
         return execList(s->list);
     case SOp::Assign: {
+        if (s->expr->num) {
+            assignNumber(s->target.get(), evalNum(s->expr.get()));
+            return Normal;
+        }
         TPasValue v;
         eval(s->expr.get(), v);
         assign(s->target.get(), std::move(v));
@@ -349,7 +368,10 @@ void Engine::assign(const Expr* t, TPasValue&& v)
         store(t->slot->v, t->slot->type, std::move(v), t);
         return;
     case XOp::Local:
-        store(frame[t->idx].v, t->vtype, std::move(v), t);
+        if (v.kind == TPasValue::Number && t->vtype != Str && t->vtype != Char)
+            frame[t->idx].v.setNumber(v.number);
+        else
+            store(frame[t->idx].v, t->vtype, std::move(v), t);
         return;
     case XOp::StrIndex: {
         VType type;
@@ -378,27 +400,103 @@ void Engine::assign(const Expr* t, TPasValue&& v)
     }
 }
 
-void Engine::eval(const Expr* e, TPasValue& out)
+long double Engine::evalNum(const Expr* e)
+{
+    const Expr* a = e->kids.empty() ? nullptr : e->kids[0].get();
+    const Expr* b = e->kids.size() > 1 ? e->kids[1].get() : nullptr;
+    switch (e->op) {
+    case XOp::Lit:
+        return e->lit.number;
+    case XOp::Local:
+        return frame[e->idx].v.number;
+    case XOp::Global:
+        if (e->slot->v.kind == TPasValue::Number)
+            return e->slot->v.number;
+        fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("переменная '%1' не содержит числа").arg(e->display));
+    case XOp::GlobalElem:
+    case XOp::LocalElem: {
+        VType type;
+        return lref(e, type)->number;
+    }
+    case XOp::Neg:
+        if (a->num)
+            return -evalNum(a);
+        break;
+    case XOp::Not:
+        if (a->num)
+            return evalNum(a) == 0 ? 1 : 0;
+        break;
+    case XOp::Add: case XOp::Sub: case XOp::Mul: case XOp::Eq: case XOp::Ne:
+    case XOp::Lt: case XOp::Gt: case XOp::Le: case XOp::Ge:
+        if (a->num && b->num) {
+            const long double x = evalNum(a);
+            const long double y = evalNum(b);
+            switch (e->op) {
+            case XOp::Add: return x + y;
+            case XOp::Sub: return x - y;
+            case XOp::Mul: return x * y;
+            case XOp::Eq: return x == y;
+            case XOp::Ne: return x != y;
+            case XOp::Lt: return x < y;
+            case XOp::Gt: return x > y;
+            case XOp::Le: return x <= y;
+            default: return x >= y;
+            }
+        }
+        break;
+    case XOp::And:
+    case XOp::Or:
+        if (a->num && b->num) {
+            const bool left = evalNum(a) != 0;
+            if (e->op == XOp::And ? !left : left)
+                return left ? 1 : 0;
+            return evalNum(b) != 0 ? 1 : 0;
+        }
+        break;
+    case XOp::CallRoutine:
+        return invoke(e)[0].v.number;
+    default:
+        break;
+    }
+    TPasValue v;
+    evalSlow(e, v);
+    return v.number;
+}
+
+void Engine::assignNumber(const Expr* t, long double x)
+{
+    if (t->op == XOp::Local && t->vtype != Str && t->vtype != Char) {
+        frame[t->idx].v.setNumber(x);
+        return;
+    }
+    if (t->op == XOp::Global && t->slot->type != Str && t->slot->type != Char) {
+        t->slot->v.setNumber(x);
+        return;
+    }
+    assign(t, TPasValue::fromNumber(x));
+}
+
+void Engine::evalSlow(const Expr* e, TPasValue& out)
 {
     switch (e->op) {
     case XOp::Lit:
-        out = e->lit;
+        copyValue(out, e->lit);
         return;
     case XOp::Global: {
         const TPasValue& v = e->slot->v;
         if (v.kind == TPasValue::Unset)
             fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("переменной '%1' не присвоено значение").arg(e->display));
-        out = v;
+        copyValue(out, v);
         return;
     }
     case XOp::Local:
-        out = frame[e->idx].v;
+        copyValue(out, frame[e->idx].v);
         return;
     case XOp::LocalRef: {
         const TPasValue& v = *frame[e->idx].ref;
         if (v.kind == TPasValue::Unset)
             fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("переменной '%1' не присвоено значение").arg(e->display));
-        out = v;
+        copyValue(out, v);
         return;
     }
     case XOp::GlobalElem:
@@ -451,6 +549,22 @@ void Engine::eval(const Expr* e, TPasValue& out)
         eval(e->kids[0].get(), out);
         TPasValue r;
         eval(e->kids[1].get(), r);
+        if (out.kind == TPasValue::Number && r.kind == TPasValue::Number) {
+            long double& x = out.number;
+            const long double y = r.number;
+            switch (e->op) {
+            case XOp::Add: x += y; return;
+            case XOp::Sub: x -= y; return;
+            case XOp::Mul: x *= y; return;
+            case XOp::Eq: x = x == y; return;
+            case XOp::Ne: x = x != y; return;
+            case XOp::Lt: x = x < y; return;
+            case XOp::Gt: x = x > y; return;
+            case XOp::Le: x = x <= y; return;
+            case XOp::Ge: x = x >= y; return;
+            default: break;
+            }
+        }
         QString err;
         if (!applyOp(e->op, out, r, err))
             fail(e, TPascalInterpreter::RuntimeError, err);
@@ -468,6 +582,15 @@ void Engine::eval(const Expr* e, TPasValue& out)
 }
 
 void Engine::callRoutine(const Expr* e, TPasValue& out)
+{
+    Slot* f = invoke(e);
+    if (e->routine->isFunction)
+        out = std::move(f[0].v);
+    else
+        out.setNumber(0);
+}
+
+Slot* Engine::invoke(const Expr* e)
 {
     const Routine* r = e->routine;
     if (depth >= kMaxDepth)
@@ -518,9 +641,13 @@ void Engine::callRoutine(const Expr* e, TPasValue& out)
         if (r->byRef[size_t(first + i)]) {
             s.ref = lref(arg, s.refType);
         } else {
-            TPasValue v;
-            eval(arg, v);
-            store(s.v, s.type, std::move(v), arg);
+            if (arg->num && s.type != Str && s.type != Char) {
+                s.v.setNumber(evalNum(arg));
+            } else {
+                TPasValue v;
+                eval(arg, v);
+                store(s.v, s.type, std::move(v), arg);
+            }
         }
     }
 
@@ -530,12 +657,9 @@ void Engine::callRoutine(const Expr* e, TPasValue& out)
     execList(r->body);
     --depth;
     frame = savedFrame;
-    if (r->isFunction)
-        out = std::move(f[0].v);
-    else
-        out.setNumber(0);
     chunkIdx = savedIdx;
     chunkUsed = savedUsed;
+    return f;   // the popped frame stays intact until the next call
 }
 
 void Engine::callFunc(const Expr* e, TPasValue& out)

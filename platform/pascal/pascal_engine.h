@@ -54,12 +54,22 @@ struct Engine
 
     Flow exec(const Stmt* s);
     Flow execList(const std::vector<StmtP>& list);
-    void eval(const Expr* e, TPasValue& out);
+    void eval(const Expr* e, TPasValue& out)
+    {
+        if (e->num)
+            out.setNumber(evalNum(e));
+        else
+            evalSlow(e, out);
+    }
+    void evalSlow(const Expr* e, TPasValue& out);
+    long double evalNum(const Expr* e);
+    void assignNumber(const Expr* target, long double x);
     bool truth(const Expr* e);
     TPasValue* lref(const Expr* e, VType& type);
     void assign(const Expr* target, TPasValue&& v);
     void store(TPasValue& dst, VType type, TPasValue&& v, const Expr* at);
     void callRoutine(const Expr* e, TPasValue& out);
+    Slot* invoke(const Expr* e);   // runs a routine; its frame (Result first) is returned
     void callFunc(const Expr* e, TPasValue& out);
 
     [[noreturn]] static void fail(const Expr* at, int code, const QString& message);

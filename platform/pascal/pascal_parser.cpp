@@ -888,6 +888,52 @@ private:
                 resolveStmt(s.get());
         }
         m_cur = nullptr;
+        for (StmtP& s : m_prog->main)
+            markNumeric(s.get());
+        for (auto& r : m_prog->routines)
+            for (StmtP& s : r->body)
+                markNumeric(s.get());
+    }
+
+    static bool numericType(VType t) { return t == Integer || t == Real || t == Boolean; }
+
+    // Flags the nodes that always give a number, so the executor can skip
+    // the string side of values there.
+    static void markNumeric(Expr* e)
+    {
+        if (!e)
+            return;
+        for (auto& k : e->kids)
+            markNumeric(k.get());
+        switch (e->op) {
+        case XOp::Lit: e->num = e->lit.isNumber(); break;
+        case XOp::Local: case XOp::LocalElem: e->num = numericType(e->vtype); break;
+        case XOp::Global: e->num = numericType(e->slot->type); break;
+        case XOp::GlobalElem: e->num = numericType(e->slot->arr->elemType); break;
+        case XOp::Add: e->num = e->kids[0]->num && e->kids[1]->num; break;
+        case XOp::Neg: case XOp::Not: case XOp::Sub: case XOp::Mul: case XOp::FDiv: case XOp::IDiv:
+        case XOp::Mod: case XOp::And: case XOp::Or: case XOp::Eq: case XOp::Ne: case XOp::Lt:
+        case XOp::Gt: case XOp::Le: case XOp::Ge:
+            e->num = true;
+            break;
+        case XOp::CallRoutine: e->num = e->routine->isFunction && numericType(e->routine->resultType); break;
+        default: e->num = false; break;
+        }
+    }
+
+    static void markNumeric(Stmt* s)
+    {
+        if (!s)
+            return;
+        markNumeric(s->target.get());
+        markNumeric(s->expr.get());
+        markNumeric(s->expr2.get());
+        markNumeric(s->s1.get());
+        markNumeric(s->s2.get());
+        for (auto& x : s->list)
+            markNumeric(x.get());
+        for (CaseArm& a : s->arms)
+            markNumeric(a.body.get());
     }
 
     void coerceInit(TPasValue& v, const VarDecl& d)

@@ -70,6 +70,7 @@ struct Expr
     XOp op = XOp::Lit;
     VType vtype = Dynamic;   // type of a resolved local
     bool parens = false;     // a call written with "(...)"
+    bool num = false;        // always gives a number (or fails): the fast path applies
     int line = 0;
     int begin = 0, end = 0;
     int idx = -1;            // local index or function index
