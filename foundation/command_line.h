@@ -1,0 +1,100 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+// The parameters of one switch as lines "key=value"; a plain value is "=value".
+using TParamList = QStringList;
+
+// The switches of a command line in order, each with its parameters. The
+// unnamed first switch (plain values before any switch) has an empty name.
+class TSwitchList
+{
+public:
+    int count() const { return int(m_items.size()); }
+    // Checked access; raises EListError out of range.
+    const QString& name(int index) const;
+    const TParamList& params(int index) const;
+    QStringList names() const;
+    // The parameters of a switch (name trimmed, ignoring case), nullptr when not given.
+    const TParamList* GetParamList(const QString& switchName) const;
+    void clear() { m_items.clear(); }
+    TParamList& add(const QString& name);
+
+private:
+    std::vector<std::pair<QString, TParamList>> m_items;
+};
+
+// The value of the parameter whose key is the trimmed key (ignoring case);
+// an empty key gives the first plain value. Empty when absent.
+QString GetValueByKey(const QStringList& params, const QString& key);
+
+// One parameter as the parser lists it.
+struct TCommandLineRecord
+{
+    int codeSwitch = 0;     // position of the switch in the switch list, from 0
+    QString switchName;     // as written, "/" included; empty for the unnamed switch
+    QString keyName;
+    QString keyValue;
+};
+
+using TOnSwitch = std::function<void(const QString& switchName, const TParamList& params)>;
+
+// Takes the program's command line apart: arguments separated by blanks;
+// a switch is "/" followed by a name of letters, digits and underscores; the
+// arguments after a switch are its parameters (key=value pairs or plain
+// values); double quotes group text with blanks; "/" before a double quote
+// puts the quote itself into a value.
+class TQnCommandLine : public QObject
+{
+    Q_OBJECT
+public:
+    // Takes the argument text from the process command line.
+    explicit TQnCommandLine(QObject* owner = nullptr);
+    // Takes the argument text from a whole command line (program path first).
+    TQnCommandLine(const QString& commandLine, QObject* owner);
+
+    // False, with errorText() set, when the double quotes do not pair.
+    bool Parse();
+    bool HasSwitch(const QString& name) const;
+    // The n-th (from 0) plain value of the first switch; empty when none.
+    QString GetPositional(int n) const;
+    void Clear();
+
+    const QString& errorText() const { return m_errorText; }
+    const QString& argumentText() const { return m_argumentText; }
+    const QStringList& tokens() const { return m_tokens; }
+    const TSwitchList& switches() const { return m_switches; }
+    const std::vector<TCommandLineRecord>& table() const { return m_table; }
+    bool parsed() const { return m_parsed; }
+    void setOnSwitch(TOnSwitch handler) { m_onSwitch = std::move(handler); }
+
+    // The command line without the program path (the first token, quoted or
+    // up to the first blank), trimmed.
+    static QString argumentsOf(const QString& commandLine);
+    // One command text from separate arguments: an argument with blanks is
+    // quoted (a key=value argument only in its value), an inner double quote
+    // becomes "/" and the quote.
+    static QString joinArguments(const QStringList& arguments);
+    // True for "/" followed by letters, digits and underscores only.
+    static bool isSwitchToken(const QString& token);
+
+    // The process command line: the program and its arguments joined, unless
+    // replaced. The main form resets it to the program path alone once it has
+    // acted on the arguments, so command lines created later see no switches.
+    static QString processCommandLine();
+    static void setProcessCommandLine(const QString& commandLine);
+    static void resetProcessCommandLine();
+
+private:
+    QString m_errorText;
+    QString m_argumentText;
+    QStringList m_tokens;
+    TSwitchList m_switches;
+    std::vector<TCommandLineRecord> m_table;
+    bool m_parsed = false;
+    TOnSwitch m_onSwitch;
+};
