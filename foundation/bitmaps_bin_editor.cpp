@@ -83,7 +83,9 @@ QString safeFileName(const QString& name)
     while (result.contains(QLatin1String("..")))
         result.replace(QLatin1String(".."), QLatin1String("."));
     result = result.trimmed();
-    if (result.isEmpty() || result == QLatin1String("."))
+    while (result.startsWith(QLatin1Char('.')))  // no hidden files either
+        result.remove(0, 1);
+    if (result.isEmpty())
         result = QStringLiteral("picture");
     return result;
 }
@@ -162,6 +164,8 @@ TBitmapsBinEdit::TBitmapsBinEdit(TQnBitmapsBin* bin, QWidget* parent) : QDialog(
     m_show = makeAction(QStringLiteral("Показать картинку"), QString(), &TBitmapsBinEdit::showPicture);
     const QStyle* style = QApplication::style();
     m_add->setIcon(style->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_rename->setIcon(style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_replace->setIcon(style->standardIcon(QStyle::SP_BrowserReload));
     m_delete->setIcon(style->standardIcon(QStyle::SP_TrashIcon));
     m_save->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
     m_load->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));

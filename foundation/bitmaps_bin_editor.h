@@ -22,7 +22,7 @@ QImage loadPictureFile(const QString& fileName);
 // The name a picture file gets in the bin: its file name, lower case, no extension.
 QString pictureNameOf(const QString& fileName);
 // A picture name as a plain file name: no path separators, no "..", no
-// control characters; "picture" when nothing is left.
+// leading dot, no control characters; "picture" when nothing is left.
 QString safeFileName(const QString& name);
 // The question before deleting the selected pictures.
 QString deleteQuestion(const QStringList& selectedNames);

@@ -271,8 +271,7 @@ void TQnContainer::buildButtons()
 
 void TQnContainer::prepare()
 {
-    m_captionLabel->clear();
-    m_captionPanel->hide();
+    // The panel itself shows no text of its own; the caption panel keeps ComponentCaption.
     buildButtons();
     placeCaptionPanel();
 }

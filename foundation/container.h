@@ -31,7 +31,7 @@ public:
     virtual void clearButtons();
     // Turns the bill into actions, tool buttons and menu items.
     virtual void buildButtons();
-    // Clears the caption text, builds the buttons, puts the caption panel on top.
+    // Builds the buttons and puts the caption panel back on top.
     virtual void prepare();
     // Descendants declare their command lines here.
     virtual void formButtons() {}
