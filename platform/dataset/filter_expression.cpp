@@ -585,31 +585,56 @@ bool applyOp(CmpOp op, int c)
     return false;
 }
 
-bool evalNode(const Node& n, const TFilterExpression::Record& rec)
+// Three-valued: a comparison with a null is unknown, and NOT unknown stays
+// unknown, so NOT ACTIVE leaves out a record whose ACTIVE is null.
+enum Tri : int { False = 0, True = 1, Unknown = 2 };
+
+Tri tri(bool b) { return b ? True : False; }
+
+Tri evalNode(const Node& n, const TFilterExpression::Record& rec)
 {
     switch (n.kind) {
-    case Node::And: return evalNode(*n.a, rec) && evalNode(*n.b, rec);
-    case Node::Or: return evalNode(*n.a, rec) || evalNode(*n.b, rec);
-    case Node::Not: return !evalNode(*n.a, rec);
-    case Node::Const: return n.constValue;
-    case Node::IsNull: return (n.l.isField && rec.isNull(n.l.id)) != n.negate;
+    case Node::And: {
+        const Tri a = evalNode(*n.a, rec);
+        if (a == False)
+            return False;
+        const Tri b = evalNode(*n.b, rec);
+        if (b == False)
+            return False;
+        return a == True && b == True ? True : Unknown;
+    }
+    case Node::Or: {
+        const Tri a = evalNode(*n.a, rec);
+        if (a == True)
+            return True;
+        const Tri b = evalNode(*n.b, rec);
+        if (b == True)
+            return True;
+        return a == False && b == False ? False : Unknown;
+    }
+    case Node::Not: {
+        const Tri a = evalNode(*n.a, rec);
+        return a == Unknown ? Unknown : (a == True ? False : True);
+    }
+    case Node::Const: return tri(n.constValue);
+    case Node::IsNull: return tri((n.l.isField && rec.isNull(n.l.id)) != n.negate);
     case Node::Truth: {
         const Val v = readOperand(n.l, rec);
-        return v.cat != Cat::Null && v.i != 0;
+        return v.cat == Cat::Null ? Unknown : tri(v.i != 0);
     }
     case Node::Like: {
         const Val a = readOperand(n.l, rec);
         const Val b = readOperand(n.r, rec);
         if (a.cat == Cat::Null || b.cat == Cat::Null)
-            return false;
+            return Unknown;
         QString s1, s2;
-        return likeMatch(textOf(a, n.l, s1), textOf(b, n.r, s2), n.cs) != n.negate;
+        return tri(likeMatch(textOf(a, n.l, s1), textOf(b, n.r, s2), n.cs) != n.negate);
     }
     case Node::Compare: {
         const Val a = readOperand(n.l, rec);
         const Val b = readOperand(n.r, rec);
         if (a.cat == Cat::Null || b.cat == Cat::Null)
-            return false;
+            return Unknown;
         int c = 0;
         const bool aNum = a.cat == Cat::Int || a.cat == Cat::Float || a.cat == Cat::Bool || a.cat == Cat::Date;
         const bool bNum = b.cat == Cat::Int || b.cat == Cat::Float || b.cat == Cat::Bool || b.cat == Cat::Date;
@@ -624,14 +649,14 @@ bool evalNode(const Node& n, const TFilterExpression::Record& rec)
             const QStringView tb = textOf(b, n.r, s2);
             if (n.partial) {
                 const bool hit = ta.startsWith(tb, n.cs);
-                return n.op == CmpOp::Eq ? hit : !hit;
+                return tri(n.op == CmpOp::Eq ? hit : !hit);
             }
             c = ta.compare(tb, n.cs);
         }
-        return applyOp(n.op, c);
+        return tri(applyOp(n.op, c));
     }
     }
-    return false;
+    return False;
 }
 
 } // namespace
@@ -652,7 +677,7 @@ bool TFilterExpression::isEmpty() const
 
 bool TFilterExpression::evaluate(const Record& record) const
 {
-    return !m_root || evalNode(*m_root, record);
+    return !m_root || evalNode(*m_root, record) == True;
 }
 
 void TFilterExpression::checkSyntax(const QString& text)
