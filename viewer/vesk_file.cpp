@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QUuid>
 #include <cerrno>
 #include <cmath>
@@ -15,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/folder_utils.h"
 #include "foundation/ini_file.h"
+#include "foundation/system_utils.h"
 #include "platform/text/format.h"
 #include "platform/ui/ui_service.h"
 #include "platform/zip/zip_archive.h"
@@ -85,22 +86,6 @@ void syncPath(const QString& path, int flags)
     }
 }
 
-// Removes a folder tree without following links; every file that cannot be
-// removed is reported and the walk goes on.
-void deleteTree(const QString& path)
-{
-    const QFileInfoList items = QDir(path).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& item : items) {
-        if (item.isDir() && !item.isSymLink()) {
-            deleteTree(item.filePath());
-        } else if (::unlink(native(item.filePath()).constData()) != 0) {
-            uiService().showMessage(QStringLiteral("Не могу удалить файл ") + item.filePath());
-        }
-    }
-    ::rmdir(native(path).constData());
-}
-
 const QRegularExpression& workFolderPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
@@ -128,7 +113,7 @@ QString TQnVeskFile::appDataFolder()
 {
     if (!appDataOverride().isEmpty())
         return appDataOverride();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return GetAppDataFolder();
 }
 
 void TQnVeskFile::setAppDataFolder(const QString& folder)
@@ -238,7 +223,7 @@ void TQnVeskFile::deleteWorkDir()
     if (kav.isEmpty() || QFileInfo(info.absolutePath()).canonicalFilePath() != kav
         || !workFolderPattern().match(info.fileName()).hasMatch())
         return;
-    deleteTree(info.absoluteFilePath());
+    DeleteFolder(info.absoluteFilePath(), getKavDir());
 }
 
 bool TQnVeskFile::open()
