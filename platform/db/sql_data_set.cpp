@@ -151,7 +151,10 @@ void TSqlDataSet::runSelect(const QString& sql, const QVariantList& values)
     TSqlDatabase& db = openedDatabase();
     finishQuery();
     m_query.emplace(db.qtDatabase());
-    m_query->setForwardOnly(true);
+    // PostgreSQL streams a forward-only result row by row and loses it when
+    // another statement runs on the connection (lookups, writes): there the
+    // whole result comes at once and is read into the rows lazily.
+    m_query->setForwardOnly(db.kind() != TDbKind::PostgreSQL);
     bool ok;
     if (values.isEmpty()) {
         ok = m_query->exec(sql);

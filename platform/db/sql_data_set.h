@@ -1,11 +1,12 @@
 #pragma once
 #include "platform/dataset/dataset.h"
 #include "platform/db/sql_database.h"
+#include "platform/db/sql_session.h"
 #include <QPointer>
 #include <QSqlQuery>
 #include <optional>
 
-class TSqlSession;
+
 
 // The common part of the SQL data sets: which database they read, and the
 // reading of a result into the client-side rows (typed columns). Rows are

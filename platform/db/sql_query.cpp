@@ -2,6 +2,10 @@
 #include "platform/db/sql_field_types.h"
 #include <QSqlError>
 
+namespace {
+constexpr int kFirstPage = 256;
+}
+
 TSqlQuery::TSqlQuery(QObject* owner) : TSqlDataSet(owner)
 {
 }
@@ -196,7 +200,8 @@ void TSqlQuery::doOpen()
         fieldDefs() = defs;
     newStore();
     bindResultToStore();
-    setMoreRowsPending(true);
+    // The first page comes at once, so the first record is there when the cursor lands.
+    setMoreRowsPending(fetchRows(kFirstPage));
 }
 
 bool TSqlQuery::doFetchMore(int maxRows)
@@ -211,7 +216,7 @@ void TSqlQuery::doRefresh()
     store()->clear();
     fieldDefsOfResult(activeQuery());
     bindResultToStore();
-    setMoreRowsPending(true);
+    setMoreRowsPending(fetchRows(kFirstPage));
 }
 
 int TSqlQuery::execSql()

@@ -2,7 +2,7 @@
 #include "platform/db/connection_string.h"
 #include "platform/db/db_error.h"
 #include "platform/text/cp1251.h"
-#include "test_support.h"
+#include "support/test_support.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

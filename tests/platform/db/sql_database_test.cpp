@@ -13,7 +13,7 @@ TEST(SqlDatabase, ProviderOfOthersFailsOnlyWhenOpening)
         FAIL() << "opened";
     } catch (const EDatabaseError& e) {
         EXPECT_TRUE(e.message().contains(QLatin1String("Microsoft.Jet.OLEDB.4.0"))) << e.what();
-        EXPECT_TRUE(e.message().contains(QLatin1String("не поддерживается"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("не поддерживается"))) << e.what();
     }
     EXPECT_FALSE(db.connected());
     EXPECT_TRUE(db.lastResult().isError());
