@@ -1300,6 +1300,11 @@ void TDataSet::storeChanged()
     emit contentChanged();
 }
 
+void TDataSet::storeRetired()
+{
+    close();
+}
+
 void TDataSet::storeOwnerDestroyed()
 {
     doStoreOwnerDestroyed();

@@ -299,6 +299,7 @@ protected:
     // TRecordStoreListener
     void storeChanged() override;
     void storeOwnerDestroyed() override;
+    void storeRetired() override;
 
 protected:
     // Raises EDataSetError, prefixed with the data set's name when it has one.

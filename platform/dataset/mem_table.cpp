@@ -35,13 +35,8 @@ void TMemTable::replaceStore()
     auto old = m_keptStore;
     m_keptStore = std::make_shared<TRecordStore>(fieldDefs());
     m_ownsStore = true;
-    if (old) {
-        // Cursors over the old rows close; they take the new rows when they reopen.
-        const auto listeners = old->listeners();
-        for (TRecordStoreListener* l : listeners)
-            if (auto* ds = dynamic_cast<TDataSet*>(l); ds && ds != this)
-                ds->close();
-    }
+    if (old)
+        old->notifyRetired(this);   // clones close and take the new rows when they reopen
 }
 
 void TMemTable::createDataSet()

@@ -494,6 +494,14 @@ void TRecordStore::notifyOwnerDestroyed()
             l->storeOwnerDestroyed();
 }
 
+void TRecordStore::notifyRetired(const TRecordStoreListener* origin)
+{
+    const auto listeners = m_listeners;
+    for (TRecordStoreListener* l : listeners)
+        if (l != origin && std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end())
+            l->storeRetired();
+}
+
 size_t TRecordStore::memoryBytes() const
 {
     size_t total = m_order.capacity() * sizeof(TRowId) + m_live.capacity() * sizeof(quint64);

@@ -30,6 +30,9 @@ public:
     // The data set that created the store is being destroyed; the store
     // itself lives on while a cursor still holds it.
     virtual void storeOwnerDestroyed() = 0;
+    // The store was replaced by a new one (the table was created anew); the
+    // cursor closes and takes the new rows when it opens again.
+    virtual void storeRetired() = 0;
 };
 
 // The client-side rows of a data set: one typed column per field definition
@@ -108,6 +111,7 @@ public:
     // Tells every cursor except origin that rows changed.
     void notifyChanged(const TRecordStoreListener* origin);
     void notifyOwnerDestroyed();
+    void notifyRetired(const TRecordStoreListener* origin);
     const std::vector<TRecordStoreListener*>& listeners() const { return m_listeners; }
 
     // Bytes held by the rows (columns, text arenas, order), for measurements.
