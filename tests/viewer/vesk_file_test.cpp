@@ -169,6 +169,10 @@ TEST_F(VeskFileTest, VersionRule)
         doc.setFileName(file);
         if (!c.error) {
             EXPECT_TRUE(doc.open());
+            // Whatever was read, the program's own version is written back.
+            doc.save();
+            EXPECT_TRUE(fromCp1251(zipfile::readEntry(file, QStringLiteral("settings.ini")))
+                            .contains(QStringLiteral("\r\nVERSION=2,2\r\n")));
             continue;
         }
         try {
