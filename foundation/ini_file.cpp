@@ -229,7 +229,8 @@ TQnIniFile::Section& TQnIniFile::sectionFor(const QString& name)
         return *s;
     Section s;
     s.name = cleanName(name);
-    m_sectionIndex.insert(fold(s.name), int(m_sections.size()));
+    s.folded = fold(s.name);
+    m_sectionIndex.insert(s.folded, int(m_sections.size()));
     m_sections.push_back(std::move(s));
     return m_sections.back();
 }
@@ -238,7 +239,7 @@ void TQnIniFile::rebuildSectionIndex()
 {
     m_sectionIndex.clear();
     for (int i = int(m_sections.size()) - 1; i >= 0; --i)
-        m_sectionIndex.insert(fold(m_sections[i].name), i);
+        m_sectionIndex.insert(m_sections[i].folded, i);
 }
 
 const TQnIniFile::Entry* TQnIniFile::findEntry(const QString& section, const QString& key) const
@@ -524,8 +525,10 @@ void TQnIniFile::CopyTo(TQnIniFile& target) const
     target.m_keepLines = m_keepLines;
     target.m_encode = m_encode;
     target.m_modified = m_modified;
-    for (const QString& name : target.ReadSections())
-        target.EraseSection(name);
+    if (!target.m_sections.empty()) {
+        target.Clear();   // every section of the target erased
+        target.m_modified = true;
+    }
     for (const Section& s : m_sections) {
         target.EraseSection(s.name);
         for (const Entry& e : s.entries)

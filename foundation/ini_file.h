@@ -122,6 +122,7 @@ private:
     struct Section
     {
         QString name;
+        QString folded;               // the name as matched
         std::vector<Entry> entries;
         QHash<QString, int> index;   // folded key -> first entry
         void reindex();
