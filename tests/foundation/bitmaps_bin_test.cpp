@@ -1,6 +1,8 @@
 #include "foundation/bitmaps_bin.h"
 #include "foundation/bitmaps_bin_editor.h"
 #include "foundation/jpeg_io.h"
+#include <QAction>
+#include <QListWidget>
 #include "platform/core/error.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
@@ -253,4 +255,61 @@ TEST(BitmapsBinEditing, FilesNamesAndExports)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Evil.jpg"))));
     EXPECT_EQ(exportPicture(bin, 1, dir.filePath(QStringLiteral("one"))), dir.filePath(QStringLiteral("one.bmp")));
     EXPECT_EQ(QImage(dir.filePath(QStringLiteral("one.bmp"))).pixel(3, 3), qRgb(0, 0, 200));
+}
+
+TEST(BitmapsBinEdit, AddDeleteLoadAndCloseAskingToSave)
+{
+    QTemporaryDir dir;
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    const QString binFile = dir.filePath(QStringLiteral("bitmap.bin"));
+    writeBytes(binFile, int32(1) + entry("first", bmp(16, 16, qRgb(1, 2, 3), kSilver)));
+    const QString picture = dir.filePath(QStringLiteral("New_One.bmp"));
+    writeBytes(picture, bmp(16, 16, qRgb(200, 0, 0), kSilver));
+    const QString corrupt = dir.filePath(QStringLiteral("corrupt.bin"));
+    writeBytes(corrupt, int32(5));
+
+    TQnBitmapsBin bin;
+    bin.load(binFile);
+    TBitmapsBinEdit editor(&bin);
+    editor.show();
+    EXPECT_FALSE(editor.saveAction()->isEnabled());
+
+    editor.renamePicture();  // nothing selected
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("Сначала необходимо выбрать картинку"));
+    ui.answerText(picture);
+    editor.addPicture();
+    ASSERT_EQ(bin.count(), 2);
+    EXPECT_EQ(bin.getName(1), QStringLiteral("new_one"));
+    EXPECT_EQ(editor.list()->count(), 2);
+    EXPECT_TRUE(editor.saveAction()->isEnabled());
+    EXPECT_EQ(editor.statusLabelText(), QStringLiteral(" Всего картинок: 2 [16 x 16]"));
+
+    // A failed load reports and keeps what the editor shows.
+    ui.answerText(corrupt);
+    editor.loadPictures();
+    EXPECT_TRUE(ui.lastMessage().startsWith(QStringLiteral("Загружаемый файл не является хранилищем картинок.\n\n")));
+    EXPECT_EQ(bin.count(), 2);
+    EXPECT_EQ(bin.fileName(), binFile);
+
+    editor.list()->setCurrentRow(0);
+    ui.answer(mrNo);
+    editor.deletePictures();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("Удалить 'first' из списка?"));
+    EXPECT_EQ(bin.count(), 2);
+    ui.answer(mrYes);
+    editor.deletePictures();
+    EXPECT_EQ(bin.names(), QStringList{QStringLiteral("new_one")});
+
+    // Closing with unsaved changes: Cancel stays, Yes saves and closes.
+    ui.answer(mrCancel);
+    editor.done(mrOk);
+    EXPECT_TRUE(editor.isVisible());
+    ui.answer(mrYes);
+    editor.done(mrOk);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.result(), int(mrOk));
+    TQnBitmapsBin saved;
+    saved.load(binFile);
+    EXPECT_EQ(saved.names(), QStringList{QStringLiteral("new_one")});
 }
