@@ -309,6 +309,8 @@ void TQnVeskFile::replaceDocument(const QString& packed)
 
     struct stat current;
     const bool hasDocument = pathExists(target, &current);
+    if (hasDocument && !S_ISREG(current.st_mode) && !S_ISLNK(current.st_mode))
+        throw EQnError(QStringLiteral("%1 не является файлом").arg(target));
     if (hasDocument)
         ::chmod(native(packed).constData(), current.st_mode & 07777);
     syncPath(packed, O_RDONLY);

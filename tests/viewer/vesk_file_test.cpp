@@ -330,6 +330,15 @@ TEST_F(VeskFileTest, FailedSaveLeavesDocumentAndBackupAsTheyWere)
     EXPECT_THROW(nowhere.save(), EQnError);
     EXPECT_EQ(readBytes(path(QStringLiteral("plain"))), "file");
 
+    // A folder standing where the document should be is neither replaced nor
+    // moved to the backup name.
+    writeBytes(path(QStringLiteral("dir.vesk/inner")), "inner");
+    TQnVeskFile onFolder;
+    onFolder.setFileName(path(QStringLiteral("dir.vesk")));
+    EXPECT_THROW(onFolder.save(), EQnError);
+    EXPECT_EQ(readBytes(path(QStringLiteral("dir.vesk/inner"))), "inner");
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("dir.~vesk"))));
+
     // An existing document and backup in a folder nobody may change.
     const QString folder = path(QStringLiteral("locked"));
     QDir().mkpath(folder);
