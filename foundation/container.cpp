@@ -487,13 +487,17 @@ void TQnContainer::setBitmapsBin(TQnBitmapsBin* bin)
     if (m_bitmapsBin)
         disconnect(m_bitmapsBin, nullptr, this, nullptr);
     m_bitmapsBin = bin;
-    connect(bin, &TQnBitmapsBin::changed, this, [this] {
-        for (int i = 0; i < m_bill.count(); ++i) {
-            TQnBillItem* item = m_bill.getItem(i);
-            if (item->action && !item->pictureName.isEmpty())
-                item->action->setIcon(pictureIcon(item->pictureName));
-        }
-    });
+    connect(bin, &TQnBitmapsBin::changed, this, &TQnContainer::refreshPictures);
+    refreshPictures();
+}
+
+void TQnContainer::refreshPictures()
+{
+    for (int i = 0; i < m_bill.count(); ++i) {
+        TQnBillItem* item = m_bill.getItem(i);
+        if (item->action && !item->pictureName.isEmpty())
+            item->action->setIcon(pictureIcon(item->pictureName));
+    }
 }
 
 QIcon TQnContainer::pictureIcon(const QString& name)

@@ -118,6 +118,8 @@ protected:
 
 private:
     void runProcedure(const TNotifyEvent& proc, QObject* sender);
+    // Pictures of built commands again (the bin was set or changed).
+    void refreshPictures();
     void placeCaptionPanel();
 
     QToolBar* m_toolBar;

@@ -1,3 +1,4 @@
+#include "foundation/bitmaps_bin.h"
 #include "foundation/button_list.h"
 #include "foundation/container.h"
 #include "foundation/ini_file.h"
@@ -197,4 +198,27 @@ TEST(ButtonList, ContainsSelectionAndIniRoundTrip)
     EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||"), QString()}));
     loaded.loadFromIni(nullptr, QStringLiteral("SHORT"));
     EXPECT_EQ(loaded.count(), 2);
+}
+
+TEST(Container, PicturesComeFromTheBinByName)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnBitmapsBin bin;
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    bin.add(QStringLiteral("grid_add"), red);
+    TQnContainer c;
+    TQnBillItem* known = c.addButton(QStringLiteral(" | Добавить | GRID_ADD | |"), [](QObject*) {});
+    TQnBillItem* missing = c.addButton(QStringLiteral(" | Другое | NO_SUCH | |"), [](QObject*) {});
+    c.prepare();
+    EXPECT_TRUE(c.imageList().isEmpty());  // no program picture of these names
+    c.setBitmapsBin(&bin);
+    EXPECT_EQ(known->action->icon().pixmap(16, 16).toImage().pixel(8, 8), qRgb(255, 0, 0));
+    EXPECT_TRUE(missing->action->icon().isNull());
+    EXPECT_FALSE(known->toolButton->icon().isNull());
+    QImage blue(16, 16, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    bin.setBitmap(0, blue);  // a changed bin shows at once
+    EXPECT_EQ(known->action->icon().pixmap(16, 16).toImage().pixel(8, 8), qRgb(0, 0, 255));
 }
