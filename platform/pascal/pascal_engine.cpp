@@ -201,9 +201,20 @@ Engine::Flow Engine::exec(const Stmt* s)
         // x := x + y without copying x: strings grow in place.
         const Expr* t = s->target.get();
         const Expr* add = s->expr.get();
-        TPasValue r;
-        eval(add->kids[1].get(), r);
+        const Expr* rhs = add->kids[1].get();
         VType type;
+        TPasValue r;
+        if (rhs->num) {
+            const long double y = numOf(rhs);
+            TPasValue* p = lref(t, type);
+            if (p->kind == TPasValue::Number) {
+                p->number += y;
+                return Normal;
+            }
+            r.setNumber(y);
+        } else {
+            eval(rhs, r);
+        }
         TPasValue* p = lref(t, type);
         if (p->kind == TPasValue::Unset)
             fail(add->kids[0].get(), TPascalInterpreter::RuntimeError,
@@ -429,8 +440,8 @@ long double Engine::evalNum(const Expr* e)
     case XOp::Add: case XOp::Sub: case XOp::Mul: case XOp::Eq: case XOp::Ne:
     case XOp::Lt: case XOp::Gt: case XOp::Le: case XOp::Ge:
         if (a->num && b->num) {
-            const long double x = evalNum(a);
-            const long double y = evalNum(b);
+            const long double x = numOf(a);
+            const long double y = numOf(b);
             switch (e->op) {
             case XOp::Add: return x + y;
             case XOp::Sub: return x - y;
@@ -642,7 +653,7 @@ Slot* Engine::invoke(const Expr* e)
             s.ref = lref(arg, s.refType);
         } else {
             if (arg->num && s.type != Str && s.type != Char) {
-                s.v.setNumber(evalNum(arg));
+                s.v.setNumber(numOf(arg));
             } else {
                 TPasValue v;
                 eval(arg, v);

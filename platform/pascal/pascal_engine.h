@@ -62,6 +62,11 @@ struct Engine
             evalSlow(e, out);
     }
     void evalSlow(const Expr* e, TPasValue& out);
+    // evalNum with literals and locals read in place.
+    long double numOf(const Expr* k)
+    {
+        return k->op == XOp::Lit ? k->lit.number : k->op == XOp::Local ? frame[k->idx].v.number : evalNum(k);
+    }
     long double evalNum(const Expr* e);
     void assignNumber(const Expr* target, long double x);
     bool truth(const Expr* e);

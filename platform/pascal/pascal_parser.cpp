@@ -1076,7 +1076,7 @@ private:
         failAt(e, QStringLiteral("параметр-переменная '%1' требует переменную").arg(routine));
     }
 
-    void resolveCall(Expr* e)
+    void resolveCall(Expr* e, bool asValue = true)
     {
         if (e->parens && m_cur && (m_cur->index.contains(e->name) || (m_cur->isFunction && e->name == QLatin1String("RESULT"))))
             failAt(e, QStringLiteral("'%1' не является функцией").arg(e->display));
@@ -1091,6 +1091,8 @@ private:
                 else
                     resolveValue(e->kids[i].get());
             }
+            if (asValue && !r->isFunction)
+                failAt(e, QStringLiteral("процедура '%1' не возвращает значения").arg(r->display));
             e->op = XOp::CallRoutine;
             e->routine = r;
             return;
@@ -1197,7 +1199,7 @@ private:
                 if (constByName(e))
                     failAt(e, QStringLiteral("ожидался вызов процедуры, найдена константа '%1'").arg(e->display));
             }
-            resolveCall(e);
+            resolveCall(e, false);
             return;
         }
         case SOp::If:

@@ -185,6 +185,7 @@ TEST(PascalInterpreter, ReportsErrorsWithLineAndExpression)
         {"var a: array[1..2] of integer;\nx := a", I::SyntaxError, "Строка 2: массив 'a' используется без индекса", "a"},
         {"x := 1; x(2)", I::SyntaxError, "Строка 1: 'x' не является функцией", "x(2)"},
         {"x := 1; x", I::SyntaxError, "Строка 1: ожидался вызов процедуры, найдена переменная 'x'", "x"},
+        {"procedure P; begin end;\nx := P + 1", I::SyntaxError, "Строка 2: процедура 'P' не возвращает значения", "P"},
         {"var x: integer; x: string;", I::SyntaxError, "Строка 1: повторное объявление 'x'", "x"},
         {"var x: TFoo;", I::SyntaxError, "Строка 1: неизвестный тип 'TFoo'", "TFoo"},
         {"x := 2 ^ 3", I::SyntaxError, "Строка 1: конструкция '^' не поддерживается", "^"},
