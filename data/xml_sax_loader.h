@@ -1,0 +1,90 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include "foundation/qn_types.h"
+#include "platform/dataset/mem_table.h"
+
+// Asked before each record read or written; setting cancel stops the work.
+using TOnCancel = std::function<void(bool& cancel)>;
+
+// A load or save stopped through a cancel handler.
+VESK_DECLARE_ERROR(EQnParseCancel, EQnError)
+// A table or part file that cannot be read as one.
+VESK_DECLARE_ERROR(EQnStorageError, EQnError)
+
+// "&", "<", ">", the double quote and "'" as entities, in that order. Line
+// breaks and TABs become character references (an attribute value would
+// otherwise lose them), characters code page 1251 cannot hold become numeric
+// references, and control characters XML cannot carry become "?".
+QString EscapeXMLText(const QString& text);
+
+// The attribute name under which a field's values are stored: the field
+// name itself when it is an XML name that code page 1251 holds, else with
+// each other character written as "_xHHHH_" ("_x" itself escaped as "_x005F_").
+QString xmlAttributeNameOfField(const QString& fieldName);
+
+// An attribute list being built: name="escaped value" items joined by single
+// blanks, with one blank after the last.
+class TQnXMLAttributes
+{
+public:
+    void AddAttribute(const QString& name, const QString& value);
+    const QString& GetAttributesText() const { return m_text; }
+    void clear() { m_text.clear(); }
+
+private:
+    QString m_text;
+};
+
+// Reads one table file (root "table") or part file (root "data") into a
+// client data set with a streaming XML reader.
+class TQnXMLSAXLoader : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TQnXMLSAXLoader(QObject* owner = nullptr);
+    ~TQnXMLSAXLoader() override;
+
+    void SetDataSet(TMemTable* dataSet) { m_dataSet = dataSet; }
+    TMemTable* DataSet() const { return m_dataSet; }
+    void SetFileName(const QString& fileName) { m_fileName = fileName; }
+    const QString& FileName() const { return m_fileName; }
+    void SetTableName(const QString& name) { m_tableName = name; }
+    void SetPartMode(bool on) { m_partMode = on; }
+    void SetRecordsLoaded(int n) { m_recordsLoaded = n; }
+    void SetLoadRecords(bool on) { m_loadRecords = on; }
+    void SetOnProgress(TProgressNotifyEvent fn) { m_onProgress = std::move(fn); }
+    void SetOnLoadCancel(TOnCancel fn) { m_onLoadCancel = std::move(fn); }
+
+    // Parses the file. Raises on a missing file, malformed XML, a table
+    // without a name, a cancel, or a value a field refuses.
+    void Execute();
+
+    // What the file's "data" element announced.
+    int RecordCount() const { return m_recordCount; }
+    const QString& TextFileName() const { return m_textFileName; }
+    int PacketSize() const { return m_packetSize; }
+    // Whether the text file's line breaks are escaped (the data element says so).
+    bool TextEscaped() const { return m_textEscaped; }
+
+private:
+    friend class TQnContentHandler;
+    QPointer<TMemTable> m_dataSet;
+    QString m_fileName;
+    QString m_tableName;
+    bool m_partMode = false;
+    int m_recordsLoaded = 0;
+    bool m_loadRecords = true;
+    TProgressNotifyEvent m_onProgress;
+    TOnCancel m_onLoadCancel;
+    int m_recordCount = 0;
+    int m_packetSize = -1;
+    QString m_textFileName;
+    bool m_textEscaped = false;
+};
+
+// Line-break escaping of the text files: "\" as "\\", CR as "\r", LF as "\n".
+QString escapeTextLine(const QString& value);
+QString unescapeTextLine(const QString& line);

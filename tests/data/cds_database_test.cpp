@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include "data/cds_session.h"
+#include "data/cds_table.h"
+#include "data/ini_client_dataset.h"
+#include "platform/db/sql_database.h"
+#include "platform/db/sql_table.h"
+#include "platform/ui/scripted_ui_service.h"
+
+namespace {
+
+TMemTable* makeTable(TQnCDSDatabase* db, const QString& name)
+{
+    TMemTable* t = db->AddTable(name);
+    t->fieldDefs().add(QStringLiteral("ID"), TFieldType::ftInteger);
+    t->fieldDefs().add(QStringLiteral("NAME"), TFieldType::ftString, 20);
+    t->createDataSet();
+    return t;
+}
+
+// A connection list stand-in over one SQLite database.
+class SqliteSource : public QObject, public IQnCDSConnectionSource
+{
+public:
+    SqliteSource(QString type, TSqlDatabase* db) : m_type(std::move(type)), m_db(db) {}
+    QString currentConnectionType() const override { return m_type; }
+    std::unique_ptr<TDataSet> openConnectionTable(const QString&, const QString& tableName) override
+    {
+        auto table = std::make_unique<TSqlTable>();
+        table->setDatabase(m_db);
+        table->setTableName(tableName);
+        return table;
+    }
+
+private:
+    QString m_type;
+    TSqlDatabase* m_db;
+};
+
+} // namespace
+
+TEST(CDSSession, NamesAndCounters)
+{
+    TQnCDSSession session;
+    session.SetSessionName(QStringLiteral("S1"));
+    EXPECT_EQ(CDSSessions().FindSession(QStringLiteral("S1")), &session);
+    EXPECT_EQ(CDSSessions().FindSession(QStringLiteral("s1")), nullptr);
+    EXPECT_EQ(DefaultCDSSession()->SessionName(), QStringLiteral("DefaultSession"));
+
+    TQnCDSDatabase* a = session.AddDatabase(QStringLiteral("Main"));
+    session.AddDatabase(QStringLiteral("main"));   // database names keep letter case
+    EXPECT_EQ(session.DatabaseCounter(), 3);
+    try {
+        session.AddDatabase(QStringLiteral("Main"));
+        ADD_FAILURE();
+    } catch (const EQnError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Таблица с именем Main уже существует"));
+    }
+    EXPECT_THROW(session.AddDatabase(QStringLiteral("../evil")), EQnError);
+    EXPECT_THROW(a->SetDatabaseName(QStringLiteral("main")), EQnError);
+    delete a;   // freed elsewhere: the session forgets it
+    EXPECT_EQ(session.GetDatabaseCount(), 1);
+    EXPECT_FALSE(session.DatabaseExists(QStringLiteral("Main")));
+
+    QObject notAList;
+    EXPECT_THROW(session.SetConnectionList(&notAList), EQnError);
+    EXPECT_THROW(session.SetMetaSourceList(&notAList), EQnError);
+}
+
+TEST(CDSDatabase, TableNamesFollowTheTables)
+{
+    TQnCDSSession session;
+    TQnCDSDatabase* db = session.AddDatabase(QStringLiteral("db"));
+    TMemTable* orders = makeTable(db, QStringLiteral("Orders"));
+    TMemTable* items = makeTable(db, QStringLiteral("Items"));
+    makeTable(db, QStringLiteral("Clients"));
+    EXPECT_EQ(db->FindTable(QStringLiteral("ORDERS")), orders);
+    EXPECT_EQ(db->IndexOfTable(QStringLiteral("items")), 1);
+
+    db->RenameTable(orders, QStringLiteral("ORDERS"));   // same table: allowed
+    EXPECT_EQ(db->GetTableName(0), QStringLiteral("ORDERS"));
+    try {
+        db->RenameTable(orders, QStringLiteral("items"));
+        ADD_FAILURE();
+    } catch (const EQnError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Таблица с именем items уже сущетсвует"));
+    }
+    TMemTable stranger;
+    EXPECT_THROW(db->RenameTable(&stranger, QStringLiteral("x")), EQnError);
+    EXPECT_THROW(db->RenameTable(orders, QStringLiteral("a/b")), EQnError);
+
+    delete items;   // freed directly: the names stay paired
+    QStringList names;
+    db->GetTableNames(&names);
+    EXPECT_EQ(names, (QStringList{"ORDERS", "Clients"}));
+    EXPECT_EQ(db->GetNameOfTable(orders), QStringLiteral("ORDERS"));
+    db->ExchangeTables(0, 1);
+    EXPECT_EQ(db->GetTableName(0), QStringLiteral("Clients"));
+    EXPECT_EQ(db->GetTable(1), orders);
+    EXPECT_EQ(db->TableCounter(), 4);   // counters never go down
+
+    try {
+        db->FindTable(QStringLiteral("none"));
+        ADD_FAILURE();
+    } catch (const EQnError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Таблица с именем none не найдена"));
+    }
+    EXPECT_THROW(db->GetTable(5), EListError);
+
+    db->SetFileFormatStr(QStringLiteral("txt"));
+    EXPECT_EQ(db->FileFormat(), cffXML);
+    EXPECT_EQ(TQnCDSDatabase::StrToFileFormat(QStringLiteral("txt")), cffTXT);
+}
+
+TEST(CDSDatabase, EmptyAllTablesSkipsClosedTables)
+{
+    TQnCDSSession session;
+    TQnCDSDatabase* db = session.AddDatabase(QStringLiteral("db"));
+    TMemTable* a = makeTable(db, QStringLiteral("a"));
+    TMemTable* closed = makeTable(db, QStringLiteral("closed"));
+    TMemTable* c = makeTable(db, QStringLiteral("c"));
+    a->appendRecord({1, QStringLiteral("x")});
+    c->appendRecord({2, QStringLiteral("y")});
+    closed->close();
+    db->EmptyAllTables();
+    EXPECT_EQ(a->recordCount(), 0);
+    EXPECT_EQ(c->recordCount(), 0);
+}
+
+TEST(CDSDatabase, DeleteAsksFirst)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnCDSSession session;
+    TQnCDSDatabase* db = session.AddDatabase(QStringLiteral("db"));
+    TMemTable* t = makeTable(db, QStringLiteral("T"));
+    ui.answer(mrNo);
+    EXPECT_FALSE(db->DeleteTable(t));
+    ui.answer(mrYes);
+    EXPECT_TRUE(db->DeleteTable(t));
+    EXPECT_EQ(db->GetTableCount(), 0);
+    ASSERT_GE(ui.shown().size(), 2);
+    EXPECT_EQ(ui.shown().last().caption, QStringLiteral("Удаление таблицы"));
+    EXPECT_EQ(ui.shown().last().text, QStringLiteral("Вы действительно хотите удалить таблицу T?"));
+    ui.answer(mrYes);
+    EXPECT_TRUE(session.DeleteDatabase(db));
+    EXPECT_EQ(session.GetDatabaseCount(), 0);
+}
+
+TEST(CDSTable, CloneSharesTheTable)
+{
+    TQnCDSSession session;
+    TQnCDSDatabase* db = session.AddDatabase(QStringLiteral("db"));
+    TMemTable* shared = makeTable(db, QStringLiteral("T"));
+    int sharedAfterPost = 0;
+    shared->setAfterPost([&](TDataSet*) { ++sharedAfterPost; });
+
+    TQnCDSTable clone;
+    clone.SetSession(&session);
+    clone.SetDatabaseName(QStringLiteral("db"));
+    clone.SetTableName(QStringLiteral("t"));
+    clone.AttachToTable();
+    EXPECT_FALSE(clone.active());
+    clone.open();
+    EXPECT_TRUE(clone.filtered());
+    EXPECT_TRUE(clone.GetMaxValue(QStringLiteral("ID")).isNull() || !clone.GetMaxValue(QStringLiteral("ID")).isValid());
+
+    clone.appendRecord({7, QStringLiteral("seven")});
+    shared->appendRecord({3, QStringLiteral("three")});
+    EXPECT_EQ(sharedAfterPost, 2);
+    EXPECT_EQ(clone.recordCount(), 2);
+    EXPECT_EQ(shared->recordCount(), 2);
+    EXPECT_EQ(clone.GetMaxValue(QStringLiteral("ID")).toInt(), 7);
+
+    clone.SetFilterText(QStringLiteral("ID > 5"));
+    EXPECT_EQ(clone.recordCount(), 1);
+
+    clone.SetDatabaseName(QStringLiteral("nope"));
+    try {
+        clone.AttachToTable();
+        ADD_FAILURE();
+    } catch (const EQnError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("База данных с именем nope не найдена"));
+    }
+    clone.SetDatabaseName(QStringLiteral("db"));
+    clone.AttachToTable();
+    session.Clear();   // the database dies: the clone forgets it
+    EXPECT_EQ(clone.Database(), nullptr);
+}
+
+TEST(CDSSession, CopyTablesFromSqlite)
+{
+    QTemporaryDir dir;
+    TSqlDatabase sqlite;
+    sqlite.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1/src.db").arg(dir.path()));
+    sqlite.open();
+    sqlite.execute(QStringLiteral("CREATE TABLE goods (id INTEGER NOT NULL, name VARCHAR(30), price DOUBLE)"));
+    sqlite.execute(QStringLiteral("INSERT INTO goods VALUES (1, 'a', 2.5)"));
+
+    TQnCDSSession session;
+    TQnCDSDatabase* db = session.AddDatabase(QStringLiteral("db"));
+    SqliteSource tavrel(QStringLiteral("TAVREL"), &sqlite);
+    session.SetConnectionList(&tavrel);
+    session.CopyTablesFromConnection(QStringLiteral("alias"), db, {QStringLiteral("goods")});
+    EXPECT_EQ(db->GetTableCount(), 0);
+
+    SqliteSource ado(QStringLiteral("ADO"), &sqlite);
+    session.SetConnectionList(&ado);
+    session.CopyTablesFromConnection(QStringLiteral("alias"), db, {QStringLiteral("goods")});
+    ASSERT_EQ(db->GetTableCount(), 1);
+    TMemTable* copy = db->GetTable(0);
+    EXPECT_EQ(copy->fieldDefs().names(), (QStringList{"id", "name", "price", "CDS_ID"}));
+    for (const TFieldDef& def : copy->fieldDefs())
+        EXPECT_FALSE(def.required || def.readOnly) << def.name.toStdString();
+    EXPECT_EQ(copy->indexName(), QStringLiteral("INDEX_ID"));
+    EXPECT_EQ(copy->packetRecords(), -1);
+    EXPECT_TRUE(copy->active());
+    EXPECT_EQ(copy->recordCount(), 0);
+}
+
+TEST(IniClientDataSet, RecordsInSections)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.path() + QStringLiteral("/charges.ini");
+    TQnIniClientDataSet ds;
+    ds.fieldDefs().add(QStringLiteral("SRC"), TFieldType::ftString, 30);
+    ds.fieldDefs().add(QStringLiteral("N"), TFieldType::ftInteger);
+    ds.fieldDefs().add(QStringLiteral("F"), TFieldType::ftFloat);
+    ds.fieldDefs().add(QStringLiteral("M"), TFieldType::ftMemo);
+    ds.fieldDefs().add(QStringLiteral("D"), TFieldType::ftDate);
+    ds.SetActivateMenu(true);
+    ASSERT_TRUE(ds.active());
+    ds.appendRecord({QStringLiteral("a'b"), 5, 1.25, QStringLiteral("l1\r\nl2\r\nl3"), 45000.0});
+    ds.appendRecord({QStringLiteral("c"), 6, 0.5, QVariant(), QVariant()});
+    {
+        TQnIniFile ini(fileName);
+        ds.SaveToIni(&ini, QStringLiteral("S"));
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("RecordCount"), -1), 2);
+        EXPECT_EQ(ini.ReadStringList(QStringLiteral("S_0"), QStringLiteral("M")).size(), 3);
+        EXPECT_TRUE(ini.SectionExists(QStringLiteral("S_1")));
+        ini.UpdateFile();
+    }
+    TQnIniClientDataSet back;
+    back.fieldDefs() = ds.fieldDefs();
+    back.SetActivateMenu(true);
+    back.LoadFromIniFile(fileName, QStringLiteral("S"));
+    ASSERT_EQ(back.recordCount(), 2);
+    back.first();
+    EXPECT_EQ(back.fieldByName(QStringLiteral("SRC"))->asString(), QStringLiteral("a'b"));
+    EXPECT_EQ(back.fieldByName(QStringLiteral("N"))->asInteger(), 5);
+    EXPECT_DOUBLE_EQ(back.fieldByName(QStringLiteral("F"))->asFloat(), 1.25);
+    EXPECT_EQ(back.fieldByName(QStringLiteral("M"))->asString(), QStringLiteral("l1\r\nl2\r\nl3"));
+    EXPECT_TRUE(back.fieldByName(QStringLiteral("D"))->isNull());   // dates are not kept
+
+    back.LoadFromIniFile(fileName, QStringLiteral("Missing"));
+    EXPECT_EQ(back.recordCount(), 0);
+}

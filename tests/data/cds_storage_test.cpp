@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include "data/cds_storage.h"
+#include "data/cds_session.h"
+#include "platform/text/cp1251.h"
+#include "platform/text/date_time.h"
+#include "support/test_support.h"
+
+using vesk::test::fixturePath;
+using vesk::test::readBytes;
+using vesk::test::writeBytes;
+
+namespace {
+
+// The table of the golden files: three records, one with nulls and markup.
+void fillGoods(TMemTable* t)
+{
+    t->fieldDefs().add(QStringLiteral("ID"), TFieldType::ftInteger);
+    t->fieldDefs().add(QStringLiteral("NAME"), TFieldType::ftString, 20);
+    t->fieldDefs().add(QStringLiteral("PRICE"), TFieldType::ftFloat);
+    t->fieldDefs().add(QStringLiteral("D"), TFieldType::ftDate);
+    t->createDataSet();
+    t->appendRecord({1, QStringLiteral("Болт"), 1.5, EncodeDate(2020, 2, 1)});
+    t->appendRecord({2, QStringLiteral("A&B \"q\" <>"), QVariant(), QVariant()});
+    t->appendRecord({3, QStringLiteral("x"), 2.0, EncodeDate(2021, 3, 15)});
+    t->setPacketRecords(2);
+}
+
+QStringList tableRows(TMemTable* t)
+{
+    QStringList rows;
+    t->first();
+    while (!t->eof()) {
+        QStringList values;
+        for (TField* f : t->fields())
+            values << (f->isNull() ? QStringLiteral("<null>") : f->asString());
+        rows << values.join(QLatin1Char('|'));
+        t->next();
+    }
+    return rows;
+}
+
+class CDSStorageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        dataPath = dir.path() + QStringLiteral("/data");
+        QDir().mkpath(dataPath);
+        session = std::make_unique<TQnCDSSession>();
+    }
+
+    TQnCDSDatabase* makeGoods(TQnCashFileFormat format, bool enabled = true)
+    {
+        TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("Склад"));
+        db->SetFileFormat(format);
+        db->SetEnabled(enabled);
+        fillGoods(db->AddTable(QStringLiteral("Товары")));
+        return db;
+    }
+
+    void save(TQnCDSDatabase* db)
+    {
+        TQnCDSStorage storage;
+        storage.SetDataPath(dataPath);
+        storage.SetDatabase(db);
+        storage.Save();
+    }
+
+    TQnCDSDatabase* loadInto(const QString& name)
+    {
+        TQnCDSDatabase* db = session->AddDatabase(name);
+        TQnCDSStorage storage;
+        storage.SetDataPath(dataPath);
+        storage.SetDatabase(db);
+        storage.Load();
+        return db;
+    }
+
+    QString file(const QString& name) const { return dataPath + QStringLiteral("/Склад/") + name; }
+
+    QTemporaryDir dir;
+    QString dataPath;
+    std::unique_ptr<TQnCDSSession> session;
+};
+
+} // namespace
+
+TEST_F(CDSStorageTest, XmlFilesAreByteExact)
+{
+    save(makeGoods(cffXML));
+    EXPECT_EQ(readBytes(file(QStringLiteral("database.xml"))), readBytes(fixturePath("data/golden/database.xml")));
+    EXPECT_EQ(readBytes(file(QStringLiteral("Товары.xml"))), readBytes(fixturePath("data/golden/table.xml")));
+    EXPECT_EQ(readBytes(file(QStringLiteral("Товары_part_1.xml"))),
+              readBytes(fixturePath("data/golden/table_part_1.xml")));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Товары_part_2.xml"))));
+}
+
+TEST_F(CDSStorageTest, TextFilesAreByteExact)
+{
+    save(makeGoods(cffTXT));
+    EXPECT_EQ(readBytes(file(QStringLiteral("Товары.xml"))), readBytes(fixturePath("data/golden/table_txt.xml")));
+    EXPECT_EQ(readBytes(file(QStringLiteral("Товары.txt"))), readBytes(fixturePath("data/golden/table.txt")));
+}
+
+// Round trips over format x enabled x packet size.
+TEST_F(CDSStorageTest, RoundTrips)
+{
+    struct Case { TQnCashFileFormat format; bool enabled; int packet; int expectedRows; int parts; };
+    const Case cases[] = {
+        {cffXML, true, -1, 3, 0}, {cffXML, true, 2, 3, 1}, {cffXML, true, 0, 3, 0},
+        {cffXML, false, 2, 0, 0}, {cffTXT, true, -1, 3, 0}, {cffTXT, true, 2, 3, 0},
+        {cffTXT, false, 2, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " enabled " << c.enabled << " packet " << c.packet);
+        session->Clear();
+        QDir(dataPath).removeRecursively();
+        QDir().mkpath(dataPath);
+        TQnCDSDatabase* db = makeGoods(c.format, c.enabled);
+        db->GetTable(0)->setPacketRecords(c.packet);
+        const QStringList before = tableRows(db->GetTable(0));
+        save(db);
+        EXPECT_EQ(QDir(dataPath + QStringLiteral("/Склад")).entryList({QStringLiteral("*_part_*")}, QDir::Files).size(),
+                  c.parts);
+        session->Clear();
+        TQnCDSDatabase* loaded = loadInto(QStringLiteral("Склад"));
+        EXPECT_EQ(loaded->FileFormat(), c.format);
+        EXPECT_EQ(loaded->Enabled(), c.enabled);
+        ASSERT_EQ(loaded->GetTableCount(), 1);
+        TMemTable* t = loaded->GetTable(0);
+        ASSERT_TRUE(t->active());
+        EXPECT_EQ(t->fieldNames(), (QStringList{"ID", "NAME", "PRICE", "D"}));
+        EXPECT_EQ(t->recordCount(), c.expectedRows);
+        if (c.expectedRows == 3)
+            EXPECT_EQ(tableRows(t), before);
+    }
+}
+
+// Values the plain stored form would lose come back whole.
+TEST_F(CDSStorageTest, AwkwardValuesSurvive)
+{
+    for (TQnCashFileFormat format : {cffXML, cffTXT}) {
+        SCOPED_TRACE(format);
+        session->Clear();
+        TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("db"));
+        db->SetFileFormat(format);
+        TMemTable* t = db->AddTable(QStringLiteral("t"));
+        t->fieldDefs().add(QStringLiteral("my field"), TFieldType::ftString, 50);
+        t->fieldDefs().add(QStringLiteral("MEMO"), TFieldType::ftMemo);
+        t->fieldDefs().add(QStringLiteral("BLOB"), TFieldType::ftBlob);
+        t->fieldDefs().add(QStringLiteral("B"), TFieldType::ftBoolean);
+        t->fieldDefs().add(QStringLiteral("DT"), TFieldType::ftDateTime);
+        t->createDataSet();
+        // Text files are code page 1251 through and through; XML keeps other characters as references.
+        const QString text = QStringLiteral("a\r\nb\\n <&>'\"\ttab")
+                             + (format == cffXML ? QStringLiteral(" \u4E2D \U0001F600") : QString());
+        const QByteArray blob("\x00\x01\xFF\r\n<", 6);
+        const TDateTime dt = EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 7, 0);
+        t->appendRecord({text, QStringLiteral("line1\r\nline2"), blob, true, dt});
+        t->appendRecord({QStringLiteral("#NULL"), QVariant(), QVariant(), false, EncodeDate(2000, 1, 1)});
+        save(db);
+        session->Clear();
+        TMemTable* back = loadInto(QStringLiteral("db"))->GetTable(0);
+        back->first();
+        EXPECT_EQ(back->fieldByName(QStringLiteral("my field"))->asString(), text);
+        if (format == cffXML) {
+            EXPECT_EQ(back->fieldByName(QStringLiteral("MEMO"))->asString(), QStringLiteral("line1\r\nline2"));
+            EXPECT_EQ(back->fieldByName(QStringLiteral("BLOB"))->asBytes(), blob);
+        } else {
+            // Memos and blobs are not part of the text file.
+            EXPECT_TRUE(back->fieldByName(QStringLiteral("MEMO"))->isNull());
+        }
+        EXPECT_TRUE(back->fieldByName(QStringLiteral("B"))->asBoolean());
+        EXPECT_DOUBLE_EQ(back->fieldByName(QStringLiteral("DT"))->asDateTime(), dt);
+        back->next();
+        if (format == cffXML)  // the literal "#NULL" reads back as null
+            EXPECT_TRUE(back->fieldByName(QStringLiteral("my field"))->isNull());
+        EXPECT_FALSE(back->fieldByName(QStringLiteral("B"))->asBoolean());
+    }
+}
+
+TEST_F(CDSStorageTest, LoadFailuresLeaveNothingHalfLoaded)
+{
+    const QByteArray goodTable = readBytes(fixturePath("data/golden/table.xml"));
+    struct Case { const char* what; QByteArray database; QByteArray table; bool partFile; QString message; };
+    const QByteArray db = readBytes(fixturePath("data/golden/database.xml"));
+    QByteArray noName = goodTable;
+    noName.replace(toCp1251(QStringLiteral("<table name=\"Товары\">")), "<table>");
+    QByteArray broken = goodTable;
+    broken.replace("</data>", "</dta>");
+    const Case cases[] = {
+        {"missing part file", db, goodTable, false, QStringLiteral("Не могу открыть файл")},
+        {"malformed xml", db, broken, true, QStringLiteral("Ошибка чтения XML")},
+        {"table without name", db, noName, true, QStringLiteral("Не задано имя таблицы")},
+        {"hostile table name", QByteArray(db).replace(toCp1251(QStringLiteral("Товары")), "../x"), goodTable, true,
+         QStringLiteral("Недопустимое имя \"../x\"")},
+        {"database.xml without type", QByteArray(db).replace(" type=\"XML\"", ""), goodTable, true,
+         QStringLiteral("повреждён или имеет неверный формат")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session->Clear();
+        QDir(dataPath).removeRecursively();
+        writeBytes(file(QStringLiteral("database.xml")), c.database);
+        writeBytes(file(QStringLiteral("Товары.xml")), c.table);
+        if (c.partFile)
+            writeBytes(file(QStringLiteral("Товары_part_1.xml")), readBytes(fixturePath("data/golden/table_part_1.xml")));
+        TQnCDSDatabase* target = session->AddDatabase(QStringLiteral("Склад"));
+        TQnCDSStorage storage;
+        storage.SetDataPath(dataPath);
+        storage.SetDatabase(target);
+        try {
+            storage.Load();
+            ADD_FAILURE() << "loaded";
+        } catch (const EQnError& e) {
+            EXPECT_TRUE(e.message().contains(c.message)) << e.what();
+        }
+        EXPECT_EQ(target->GetTableCount(), 0);
+    }
+}
+
+TEST_F(CDSStorageTest, MissingFolderAndDatabaseFile)
+{
+    TQnCDSStorage storage;
+    storage.SetDataPath(dataPath);
+    EXPECT_THROW(storage.Load(), EQnError);   // no database
+    TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("empty"));
+    storage.SetDatabase(db);
+    try {
+        storage.Load();
+        ADD_FAILURE();
+    } catch (const EQnError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Не могу загрузить базу данных empty"));
+    }
+    // A plain file where the database folder should be.
+    writeBytes(dataPath + QStringLiteral("/plain"), "x");
+    storage.SetDatabase(session->AddDatabase(QStringLiteral("plain")));
+    try {
+        storage.Load();
+        ADD_FAILURE();
+    } catch (const EQnError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Не могу найти директорию \"%1/plain\"").arg(dataPath));
+    }
+}
+
+TEST_F(CDSStorageTest, FailedSaveKeepsThePreviousFolder)
+{
+    TQnCDSDatabase* db = makeGoods(cffXML);
+    save(db);
+    const QByteArray before = readBytes(file(QStringLiteral("Товары.xml")));
+    bool cancelAsked = false;
+    db->SetFileFormat(cffTXT);
+    TQnCDSStorage storage;
+    storage.SetDataPath(dataPath);
+    storage.SetDatabase(db);
+    storage.SetOnSaveCancel([&](bool& cancel) { cancelAsked = cancel = true; });
+    try {
+        storage.Save();
+        ADD_FAILURE();
+    } catch (const EQnParseCancel& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Сохранение таблицы Товары отменено"));
+    }
+    EXPECT_TRUE(cancelAsked);
+    EXPECT_EQ(readBytes(file(QStringLiteral("Товары.xml"))), before);
+    EXPECT_EQ(QDir(dataPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Склад")});
+}
+
+TEST_F(CDSStorageTest, DatabaseFileNameGoesThroughTheDuplicateTest)
+{
+    save(makeGoods(cffXML));
+    // A second folder whose database.xml claims the name of the first.
+    QDir().mkpath(dataPath + QStringLiteral("/copy"));
+    QFile::copy(file(QStringLiteral("database.xml")), dataPath + QStringLiteral("/copy/database.xml"));
+    TQnCDSDatabase* copy = session->AddDatabase(QStringLiteral("copy"));
+    TQnCDSStorage storage;
+    storage.SetDataPath(dataPath);
+    storage.SetDatabase(copy);
+    try {
+        storage.Load();
+        ADD_FAILURE();
+    } catch (const EQnError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Таблица с именем Склад уже существует"));
+    }
+    EXPECT_EQ(copy->DatabaseName(), QStringLiteral("copy"));
+}
+
+TEST_F(CDSStorageTest, TextReaderStopsWithoutLineFields)
+{
+    TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("m"));
+    db->SetFileFormat(cffTXT);
+    TMemTable* t = db->AddTable(QStringLiteral("memo"));
+    t->fieldDefs().add(QStringLiteral("M"), TFieldType::ftMemo);
+    t->createDataSet();
+    save(db);
+    writeBytes(dataPath + QStringLiteral("/m/memo.txt"), "stray\r\nlines\r\n");
+    session->Clear();
+    EXPECT_EQ(loadInto(QStringLiteral("m"))->GetTable(0)->recordCount(), 0);
+}
+
+TEST_F(CDSStorageTest, ProgressCountsAcrossParts)
+{
+    TQnCDSDatabase* db = makeGoods(cffXML);
+    std::vector<int> saved;
+    TQnCDSStorage storage;
+    storage.SetDataPath(dataPath);
+    storage.SetDatabase(db);
+    storage.SetOnProgress([&](QObject*, int current, int max, const QString& message) {
+        saved.push_back(current);
+        EXPECT_EQ(max, 3);
+        EXPECT_EQ(message, QStringLiteral("Сохранение таблицы Товары"));
+    });
+    storage.Save();
+    EXPECT_EQ(saved, (std::vector<int>{1, 2, 3}));
+}
