@@ -174,7 +174,7 @@ void TQnComboEdit::resizeEvent(QResizeEvent* event)
 bool TQnComboEdit::event(QEvent* event)
 {
     const bool result = QFrame::event(event);
-    if (event->type() == QEvent::Move || event->type() == QEvent::ParentChange)
+    if (event->type() == QEvent::Move || event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         placeLabel();
     return result;
 }

@@ -1,9 +1,9 @@
 #pragma once
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <functional>
 
-class QLabel;
 class QLineEdit;
 class QToolButton;
 class TQnDateDialog;

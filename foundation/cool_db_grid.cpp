@@ -79,10 +79,7 @@ public:
             layout->addWidget(button);
             frame->setFocusProxy(edit);
             TQnCoolDBGrid* grid = m_grid;
-            QObject::connect(button, &QToolButton::clicked, grid, [grid, frame] {
-                emit static_cast<CoolGridDelegate*>(grid->itemDelegate())->commitData(frame);
-                grid->runColumnEditor();
-            });
+            QObject::connect(button, &QToolButton::clicked, grid, [grid] { grid->runColumnEditor(); });
             return frame;
         }
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -124,8 +121,6 @@ protected:
             auto* key = static_cast<QKeyEvent*>(event);
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                 && (key->modifiers() & Qt::ControlModifier)) {
-                if (auto* editor = qobject_cast<QWidget*>(object))
-                    emit commitData(editor);
                 m_grid->runColumnEditor();
                 return true;
             }
@@ -304,6 +299,12 @@ void TQnCoolDBGrid::runColumnEditor()
         if (m_onColumnEditor) {
             m_onColumnEditor(this);
             return;
+        }
+        // An open cell editor is committed and closed first, so that its
+        // old text cannot overwrite the choice afterwards.
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            emit itemDelegate()->commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
         const int column = currentIndex().column();
         TField* field = m_model->fieldAt(column);

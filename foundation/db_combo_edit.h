@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <functional>
 #include "foundation/qn_types.h"
+#include "platform/dataset/data_source.h"
 
 class QToolButton;
-class TDataSource;
 class TField;
 class TQnDateDialog;
 

@@ -107,6 +107,9 @@ void TfrmTextEditor::loadFromFile()
         throw EQnError(QStringLiteral("Не удается открыть файл %1").arg(request.fileName));
     QString text = fromCp1251(file.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The file's lines: the line end of the last one opens no new line.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
     m_memo->setPlainText(text);
 }
 
