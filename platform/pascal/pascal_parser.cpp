@@ -445,7 +445,10 @@ private:
     StmtP parseStatement()
     {
         const Token start = tok();
+        if (++m_nesting > 400)
+            failAt(start, QStringLiteral("слишком глубокая вложенность операторов"));
         StmtP s = parseStatementInner();
+        --m_nesting;
         s->line = start.line;
         s->begin = start.begin;
         s->end = std::max(start.begin, prev().end);
@@ -654,6 +657,7 @@ private:
     ExprP parseSimple()
     {
         ExprP l = parseTerm();
+        int chain = 0;
         while (true) {
             XOp op;
             if (isSym("+"))
@@ -665,6 +669,8 @@ private:
             else
                 break;
             next();
+            if (++chain > 4000)
+                failAt(tok(), QStringLiteral("слишком длинное выражение"));
             l = binary(op, std::move(l), parseTerm());
         }
         checkUnsupported();
@@ -674,6 +680,7 @@ private:
     ExprP parseTerm()
     {
         ExprP l = parseFactor();
+        int chain = 0;
         while (true) {
             XOp op;
             if (isSym("*"))
@@ -689,6 +696,8 @@ private:
             else
                 break;
             next();
+            if (++chain > 4000)
+                failAt(tok(), QStringLiteral("слишком длинное выражение"));
             l = binary(op, std::move(l), parseFactor());
         }
         checkUnsupported();
