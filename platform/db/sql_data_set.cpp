@@ -61,9 +61,74 @@ TFieldDef defFromValueKind(const QString& name, int sqliteClass, QMetaType metaT
     return d;
 }
 
+// Days from 1970-01-01 of a civil date (proleptic Gregorian).
+qint64 daysFromCivil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = int(y - era * 400);
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// The ISO forms servers write ("yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]"),
+// read without allocating; anything else goes to the general reader.
 bool textToDateTime(const QString& text, double& out)
 {
-    return parseStoredDateTime(text, out);
+    const QChar* s = text.constData();
+    const qsizetype n = text.size();
+    auto digits = [&](qsizetype at, int count, int& value) {
+        if (at + count > n)
+            return false;
+        value = 0;
+        for (int k = 0; k < count; ++k) {
+            const char16_t ch = s[at + k].unicode();
+            if (ch < u'0' || ch > u'9')
+                return false;
+            value = value * 10 + (ch - u'0');
+        }
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    bool fast = n >= 10 && digits(0, 4, y) && s[4] == u'-' && digits(5, 2, mo) && s[7] == u'-' && digits(8, 2, d)
+        && mo >= 1 && mo <= 12 && d >= 1 && d <= DaysInMonth(y, mo);
+    if (fast && n > 10) {
+        fast = (s[10] == u' ' || s[10] == u'T') && digits(11, 2, h) && n >= 16 && s[13] == u':'
+            && digits(14, 2, mi) && h < 24 && mi < 60;
+        qsizetype at = 16;
+        if (fast && at < n) {
+            fast = s[at] == u':' && digits(at + 1, 2, sec) && sec < 60;
+            at += 3;
+            if (fast && at < n) {
+                fast = s[at] == u'.' && at + 1 < n;
+                int frac = 0, scale = 0;
+                for (qsizetype k = at + 1; fast && k < n; ++k) {
+                    const char16_t ch = s[k].unicode();
+                    if (ch < u'0' || ch > u'9') {
+                        fast = false;
+                        break;
+                    }
+                    if (scale < 3) {
+                        frac = frac * 10 + (ch - u'0');
+                        ++scale;
+                    }
+                }
+                while (fast && scale < 3) {
+                    frac *= 10;
+                    ++scale;
+                }
+                ms = frac;
+            }
+        }
+    }
+    if (!fast)
+        return parseStoredDateTime(text, out);
+    // 1899-12-30 is day 0; before it the fraction still counts forward.
+    const double days = double(daysFromCivil(y, mo, d) + 25569);
+    const double time = (((h * 60.0 + mi) * 60.0 + sec) * 1000.0 + ms) / kMsecsPerDay;
+    out = days < 0 ? days - time : days + time;
+    return true;
 }
 
 } // namespace
