@@ -2,6 +2,7 @@
 #include "foundation/slot_guard.h"
 #include "platform/ui/ui_service.h"
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -23,6 +24,8 @@ TQnComPanel::TQnComPanel(QWidget* parent)
     m_bevel = new QFrame(this);
     m_bevel->setFrameShape(QFrame::HLine);
     m_bevel->setFrameShadow(QFrame::Sunken);
+    m_caption = new QLabel(this);
+    m_caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_inner = new QWidget(this);
     m_inner->resize(kInnerWidth, kHeight - kBevel);
     m_btnAll = new QPushButton(QStringLiteral("Выбрать все"), m_inner);
@@ -72,6 +75,17 @@ void TQnComPanel::resizeEvent(QResizeEvent* event)
     QFrame::resizeEvent(event);
     m_bevel->setGeometry(0, 0, width(), kBevel);
     m_inner->setGeometry(width() - kInnerWidth, kBevel, kInnerWidth, kHeight - kBevel);
+    m_caption->setGeometry(8, kBevel, qMax(0, width() - kInnerWidth - 8), kHeight - kBevel);
+}
+
+QString TQnComPanel::caption() const
+{
+    return m_caption->text();
+}
+
+void TQnComPanel::setCaption(const QString& text)
+{
+    m_caption->setText(text);
 }
 
 void TQnComPanel::clicked(const std::function<void()>& handler, int result)

@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 // The OK / Cancel / select-all bar at the bottom of the library's dialogs.
@@ -31,6 +32,10 @@ public:
     QPushButton* btnCancel() const { return m_btnCancel; }
     QWidget* innerPanel() const { return m_inner; }
 
+    // The panel's own text, left of the buttons (empty unless a dialog writes one).
+    QString caption() const;
+    void setCaption(const QString& text);
+
     // The modal result a button closes its dialog with (mrNone: closes nothing).
     void setAllModalResult(int result) { m_allResult = result; }
     void setOkModalResult(int result) { m_okResult = result; }
@@ -43,6 +48,7 @@ private:
     void clicked(const std::function<void()>& handler, int result);
 
     QFrame* m_bevel;
+    QLabel* m_caption;
     QWidget* m_inner;
     QPushButton* m_btnAll;
     QPushButton* m_btnOk;

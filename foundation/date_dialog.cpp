@@ -51,6 +51,7 @@ TfrmCalendar::TfrmCalendar(QWidget* parent)
     m_time->setFixedWidth(100);
     m_calendar = new QCalendarWidget(this);
     m_calendar->setFixedSize(226, 226);
+    m_calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setGridVisible(false);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

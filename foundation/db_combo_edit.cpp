@@ -115,6 +115,13 @@ TQnFastChoiceList::TQnFastChoiceList(QWidget* parent)
     setInsertPolicy(QComboBox::NoInsert);
 }
 
+void TQnFastChoiceList::showPopup()
+{
+    if (m_onDropDown)
+        m_onDropDown();
+    QComboBox::showPopup();
+}
+
 void TQnFastChoiceList::hidePopup()
 {
     QComboBox::hidePopup();
@@ -146,9 +153,6 @@ TQnDBComboEdit::TQnDBComboEdit(QWidget* parent)
     m_list->installEventFilter(this);
     m_list->lineEdit()->installEventFilter(this);
     connect(m_button, &QToolButton::clicked, this, [this] { choose(); });
-    connect(m_list, &QComboBox::activated, this, [this](int index) {
-        guardedCall([&] { applyKeyCode(index); });
-    });
     m_list->setOnCloseUp([this] {
         if (m_closing || !m_list->isVisible())
             return;
@@ -157,6 +161,8 @@ TQnDBComboEdit::TQnDBComboEdit(QWidget* parent)
             closeDropList();
         });
     });
+    // Every drop-down asks the owner for the current choices.
+    m_list->setOnDropDown([this] { guardedCall([this] { fillDropList(); }); });
     setEditType(TDBEditType::etSimple);
     refit();
 }
@@ -287,15 +293,17 @@ void TQnDBComboEdit::doChoose()
 
 void TQnDBComboEdit::fillDropList()
 {
+    const QString typed = m_list->currentText();
     m_list->clear();
     m_keyCodes.clear();
     if (m_onFillDropList)
         m_onFillDropList(m_list, dataField(), m_keyCodes);
+    m_list->setCurrentIndex(-1);
+    m_list->setEditText(typed);
 }
 
 void TQnDBComboEdit::openDropList(const QString& text)
 {
-    fillDropList();
     m_list->setGeometry(rect());
     m_list->show();
     m_list->raise();
@@ -303,6 +311,7 @@ void TQnDBComboEdit::openDropList(const QString& text)
     m_list->lineEdit()->setCursorPosition(int(text.size()));
     m_list->setFocus();
     m_list->showPopup();
+    m_list->lineEdit()->setCursorPosition(int(m_list->currentText().size()));
 }
 
 void TQnDBComboEdit::closeDropList()

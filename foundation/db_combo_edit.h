@@ -52,10 +52,13 @@ class TQnFastChoiceList : public QComboBox
 public:
     explicit TQnFastChoiceList(QWidget* parent = nullptr);
     void setOnCloseUp(std::function<void()> handler) { m_onCloseUp = std::move(handler); }
+    void setOnDropDown(std::function<void()> handler) { m_onDropDown = std::move(handler); }
+    void showPopup() override;
     void hidePopup() override;
 
 private:
     std::function<void()> m_onCloseUp;
+    std::function<void()> m_onDropDown;
 };
 
 // Applies a fast-choice key code to the record of a data source: the layer

@@ -29,7 +29,7 @@ TfrmTextEditor::TfrmTextEditor(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Введите текст"));
-    resize(600, 420);
+    resize(720, 440);
     m_toolBar = new QToolBar(this);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_memo = new QPlainTextEdit(this);
