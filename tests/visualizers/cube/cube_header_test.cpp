@@ -50,6 +50,8 @@ std::vector<Expected> enumerateAll(const std::vector<int>& n)
     std::vector<Expected> out;
     if (!n.empty())
         enumerate(n, 0, {}, out);
+    else
+        out.push_back({QStringList{QString()}, false});   // no levels: position 0 is never used
     QStringList grand{QStringLiteral("Итого")};
     while (grand.size() < int(n.size()) + 1)
         grand.append(QString());

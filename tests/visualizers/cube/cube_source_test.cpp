@@ -54,7 +54,8 @@ TEST(CubeSource, LoadsDimensionsDatesAndFacts)
     EXPECT_EQ(c.dimColumn(4)->value(2).ordinal, 2);
     EXPECT_EQ(c.dimColumn(4)->displayLabel, QStringLiteral("Месяц (Day)"));
     EXPECT_EQ(c.dimColumn(4)->width, 8);
-    EXPECT_EQ(texts(c.dimColumn(5)), (QStringList{"<...>", "02", "05", "10"}));
+    // Sorted as texts by the program-wide comparison (code points ignoring case).
+    EXPECT_EQ(texts(c.dimColumn(5)), (QStringList{"02", "05", "10", "<...>"}));
     // 10.01.2024 was a Wednesday, 2.01 a Tuesday, 5.03 a Tuesday.
     EXPECT_EQ(texts(c.dimColumn(6)), (QStringList{"<...>", "Вт.", "Ср."}));
     EXPECT_EQ(c.factColumn(0)->value(3), 4.0);
@@ -68,7 +69,7 @@ TEST(CubeSource, LoadsDimensionsDatesAndFacts)
     src.open();
     EXPECT_EQ(src.cache().recordCount(), 5);
     EXPECT_EQ(src.cache().dimNames().mid(1), (QStringList{"Day", "Day_AsYear", "Day_AsWeek"}));
-    EXPECT_EQ(texts(src.cache().dimColumn(3)), (QStringList{"<...>", "01", "02", "10"}));
+    EXPECT_EQ(texts(src.cache().dimColumn(3)), (QStringList{"01", "02", "10", "<...>"}));
 }
 
 TEST(CubeSource, Failures)

@@ -94,12 +94,17 @@ TEST(Wavelet, TrendAndCodes)
     EXPECT_EQ(WaveletTrend({1, 2, 3}, 0, 1, trend), wrBadOrder);
     EXPECT_EQ(WaveletTrend({1, 2, 3}, 11, 1, trend), wrBadOrder);
     EXPECT_EQ(WaveletTrend({1, 2, 3}, 1, 0, trend), wrBadLevels);
-    EXPECT_EQ(WaveletTrend({1, 2, 3}, 2, 1, trend), wrSignalTooShort);
+    EXPECT_EQ(WaveletTrend({1, 2}, 2, 1, trend), wrSignalTooShort);
+    // Five points, two levels: order 2 works (3 points pad to 4 taps), order 3 does not.
     EXPECT_EQ(WaveletTrend({1, 2, 3, 4, 5}, 3, 2, trend), wrSignalTooShort);
-
     TDecomposition d;
     ASSERT_EQ(WaveletDecompose({1, 2, 3, 4, 5}, 2, 2, d), wrOk);
-    d.Length = 6;
+    TVectorExtended back;
+    ASSERT_EQ(WaveletReconstruct(d, back), wrOk);
+    ASSERT_EQ(back.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(double(back[size_t(i)]), i + 1.0, 1e-14);
+    d.Length = 7;
     EXPECT_EQ(WaveletReconstruct(d, trend), wrLengthMismatch);
     d.Order = 12;
     EXPECT_EQ(WaveletReconstruct(d, trend), wrBadOrder);
