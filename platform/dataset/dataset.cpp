@@ -489,9 +489,11 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value)
         slot = &m_calcValues.at(size_t(field->column()));
     else
         slot = &m_buffer[field->column()];
-    const QVariant previous = *slot;
-    *slot = canonical;
-    if (field->onValidate()) {
+    if (!field->onValidate()) {
+        *slot = canonical;
+    } else {
+        const QVariant previous = *slot;
+        *slot = canonical;
         try {
             field->onValidate()(field);
         } catch (...) {
@@ -1591,6 +1593,12 @@ int TDataSet::findRowByKey(const QStringList& names, const QVariantList& values,
                 else if (k.isText) {
                     const QStringView s = m_store->stringValue(r, k.col);
                     match = partial ? s.startsWith(k.text, cs) : s.compare(k.text, cs) == 0;
+                } else if (k.value.typeId() == QMetaType::LongLong) {
+                    match = m_store->intValue(r, k.col) == k.value.toLongLong();
+                } else if (k.value.typeId() == QMetaType::Double) {
+                    match = m_store->floatValue(r, k.col) == k.value.toDouble();
+                } else if (k.value.typeId() == QMetaType::Bool) {
+                    match = (m_store->intValue(r, k.col) != 0) == k.value.toBool();
                 } else {
                     match = m_store->canonicalValue(r, k.col) == k.value;
                 }

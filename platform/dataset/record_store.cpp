@@ -480,6 +480,8 @@ void TRecordStore::detach(TRecordStoreListener* listener)
 
 void TRecordStore::notifyChanged(const TRecordStoreListener* origin)
 {
+    if (m_listeners.size() == 1 && m_listeners[0] == origin)
+        return;   // the common case: nobody else looks at these rows
     const auto listeners = m_listeners;   // a listener may detach while told
     for (TRecordStoreListener* l : listeners)
         if (l != origin && std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end())
