@@ -42,6 +42,8 @@ TQnComboEdit::TQnComboEdit(QWidget* parent)
     m_button->setAutoRaise(true);
     m_label = new QLabel(parent);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (parent)
+        m_label->show();
     setFocusProxy(m_edit);
     m_edit->installEventFilter(this);
     connect(m_button, &QToolButton::clicked, this, [this] { choose(); });
@@ -176,6 +178,14 @@ bool TQnComboEdit::event(QEvent* event)
     const bool result = QFrame::event(event);
     if (event->type() == QEvent::Move || event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         placeLabel();
+    // The label sits on the parent: it follows the control when the control
+    // itself is shown or hidden.
+    if (m_label && m_label->parentWidget()) {
+        if (event->type() == QEvent::ShowToParent)
+            m_label->setVisible(m_showen);
+        else if (event->type() == QEvent::HideToParent)
+            m_label->hide();
+    }
     return result;
 }
 
