@@ -15,11 +15,8 @@ void DataSetModel::setDataSource(TDataSource* source)
     m_connections.clear();
     m_source = source;
     if (source) {
-        m_connections.push_back(connect(source, &TDataSource::dataSetChanged, this, [this] { reset(); }));
-        m_connections.push_back(connect(source, &TDataSource::stateChanged, this, [this] {
-            // Opening, closing and leaving an edit change the rows shown.
-            reset();
-        }));
+        m_connections.push_back(connect(source, &TDataSource::dataSetChanged, this, [this] { refreshRows(); }));
+        m_connections.push_back(connect(source, &TDataSource::stateChanged, this, [this] { refreshRows(); }));
         m_connections.push_back(connect(source, &TDataSource::dataChanged, this, [this](TField* f) { onDataChanged(f); }));
         m_connections.push_back(connect(source, &TDataSource::recordMoved, this, [this] { emit currentRowChanged(currentRow()); }));
         m_connections.push_back(connect(source, &QObject::destroyed, this, [this] { m_source = nullptr; reset(); }));
@@ -58,11 +55,40 @@ void DataSetModel::reset()
 {
     beginResetModel();
     rebuildColumns();
-    m_fetched = std::min(totalRows(), m_pageSize);
+    m_knownTotal = totalRows();
+    m_fetched = std::min(m_knownTotal, m_pageSize);
     const int cur = currentRow();
     if (cur >= m_fetched)
-        m_fetched = std::min(totalRows(), cur + 1);
+        m_fetched = std::min(m_knownTotal, cur + 1);
     endResetModel();
+}
+
+// Keeps a view's current cell and selection when only values or their order
+// changed; a change of columns or a shrinking row count resets the model.
+void DataSetModel::refreshRows()
+{
+    std::vector<QPointer<TField>> before = m_columns;
+    rebuildColumns();
+    const bool sameColumns = before == m_columns && !m_columns.empty();
+    const int total = totalRows();
+    if (!sameColumns || total < m_fetched || m_fetched == 0) {
+        m_columns = before;
+        reset();
+        return;
+    }
+    const int cur = currentRow();
+    int want = m_fetched;
+    if (m_fetched >= m_knownTotal)   // everything was shown: show what came since
+        want = std::min(total, m_fetched + m_pageSize);
+    want = std::max(want, std::min(total, cur + 1));
+    if (want > m_fetched) {
+        beginInsertRows(QModelIndex(), m_fetched, want - 1);
+        m_fetched = want;
+        endInsertRows();
+    }
+    m_knownTotal = total;
+    emit dataChanged(index(0, 0), index(m_fetched - 1, int(m_columns.size()) - 1));
+    emit currentRowChanged(cur);
 }
 
 void DataSetModel::onDataChanged(TField* field)
@@ -195,6 +221,7 @@ void DataSetModel::fetchMore(const QModelIndex& parent)
         return;
     beginInsertRows(QModelIndex(), m_fetched, m_fetched + more - 1);
     m_fetched += more;
+    m_knownTotal = total;
     endInsertRows();
 }
 

@@ -48,6 +48,7 @@ signals:
 
 private:
     void reset();
+    void refreshRows();
     void onDataChanged(TField* field);
     void rebuildColumns();
     int totalRows() const;
@@ -57,5 +58,6 @@ private:
     bool m_showHidden = false;
     int m_pageSize = 256;
     int m_fetched = 0;
+    int m_knownTotal = 0;
     std::vector<QMetaObject::Connection> m_connections;
 };

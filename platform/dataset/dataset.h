@@ -154,7 +154,7 @@ public:
     // Filters: the text is parsed when filtering is on (a bad text raises
     // EFilterError from setFilter / setFiltered / open).
     const QString& filter() const { return m_filterText; }
-    void setFilter(const QString& text);
+    virtual void setFilter(const QString& text);
     bool filtered() const { return m_filtered; }
     void setFiltered(bool on);
     TFilterOptions filterOptions() const { return m_filterOptions; }

@@ -111,6 +111,19 @@ TEST(DataSetModel, ShowsVisibleFieldsAndFetchesInPages)
     EXPECT_EQ(t.recNo(), 8);
     t.post();
     EXPECT_DOUBLE_EQ(t.fieldByName("P")->asFloat(), 3.5);
+    // A post keeps the view's rows; an appended row shows up when all were shown.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    t.setRecNo(3);
+    t.edit();
+    t.fieldByName("P")->setAsFloat(9);
+    t.post();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), "9,00");
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    t.appendRecord({1000, "h", 1.0});
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(model.rowCount(), 1001);
     // A filter resets the rows.
     t.setFilter("N < 10");
     t.setFiltered(true);
