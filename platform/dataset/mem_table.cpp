@@ -4,7 +4,7 @@ TMemTable::TMemTable(QObject* owner) : TDataSet(owner) {}
 
 TMemTable::~TMemTable()
 {
-    close();
+    // No close events here: handlers may belong to an owner that is dying.
     if (m_ownsStore && m_keptStore)
         m_keptStore->notifyOwnerDestroyed();
 }
