@@ -25,13 +25,13 @@ QString opName(XOp op);
 struct Engine
 {
     enum Flow { Normal, Break, Continue, Exit };
-    static constexpr int kChunk = 4096;       // slots per frame chunk
+    static constexpr int kChunk = 1024;       // slots per frame chunk
     static constexpr int kMaxDepth = 2000;    // nested routine calls
 
     explicit Engine(TPascalInterpreter& o) : owner(o) {}
 
     TPascalInterpreter& owner;
-    std::vector<FuncEntry> funcs;
+    std::deque<FuncEntry> funcs;              // stable: a callback may register more
     QHash<QString, int> funcIndex;            // upper-cased name -> first entry
     std::deque<Slot> globals;                 // stable addresses: the tree points here
     QHash<QString, Slot*> globalIndex;
