@@ -119,6 +119,14 @@ TEST(PascalInterpreter, RunsEveryConstruct)
         {"function Fib(n: integer): integer;\nbegin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
          "x := Fib(15)",
          {{"x", "610"}}},
+        {"function SumSq(n: integer): integer;\nvar a: array[1..10] of integer; i: integer;\n"
+         "begin Result := 0; for i := 1 to n do begin a[i] := i * i; Result := Result + a[i] end end;\n"
+         "function Fresh(k: integer): integer; var a: array[0..1] of integer; begin Result := a[0]; a[0] := k end;\n"
+         "x := SumSq(3) + SumSq(2); y := Fresh(5) + Fresh(6)",
+         {{"x", "19"}, {"y", "0"}}},
+        {"function Twice(s: string): string; begin Twice := s + s end;\nconst T: integer = 5;\n"
+         "r := Twice(12); T := T + 1",
+         {{"r", "'1212'"}, {"T", "6"}}},
         {"begin end.", {}},
         {"", {}},
         {"begin x := 1 end. garbage follows", {{"x", "1"}}},
