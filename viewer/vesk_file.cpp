@@ -86,6 +86,24 @@ void syncPath(const QString& path, int flags)
     }
 }
 
+// Documents come from a file system that ignores letter case: the part files
+// and folders the program looks for get their own spelling whatever case the
+// archive stored them in ("Data/..." and "data/..." meet in one folder).
+QString canonicalEntryPath(const QString& relative)
+{
+    static const QStringList names = {
+        QStringLiteral("settings.ini"), QStringLiteral("connections.ini"), QStringLiteral("environments.ini"),
+        QStringLiteral("sources.ini"),  QStringLiteral("coordinator.ini"), QStringLiteral("scripts.ini"),
+        QStringLiteral("sql_scripts.ini"), QStringLiteral("charges.ini"), QStringLiteral("pages.ini"),
+        QStringLiteral("data"),         QStringLiteral("Reports"),
+    };
+    const QString top = relative.section(QLatin1Char('/'), 0, 0);
+    for (const QString& name : names)
+        if (top.compare(name, Qt::CaseInsensitive) == 0)
+            return name + relative.mid(top.size());
+    return relative;
+}
+
 const QRegularExpression& workFolderPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
@@ -247,13 +265,7 @@ bool TQnVeskFile::open()
                                                   retry = text;
                                                   return true;
                                               },
-                                              // "Data/..." and "data/..." are one folder.
-                                              [](const QString& relative) {
-                                                  const QString top = relative.section(QLatin1Char('/'), 0, 0);
-                                                  if (top.compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
-                                                      return relative;
-                                                  return QStringLiteral("data") + relative.mid(top.size());
-                                              });
+                                              canonicalEntryPath);
         if (!done)
             m_extractionState = 0;
     } catch (const EZipCorrupt& e) {

@@ -89,10 +89,11 @@ protected:
     {
         const QString file = path(name);
         makeZip(file,
-                {{"settings.ini", settingsIni(version)},
+                {{"Settings.INI", settingsIni(version)},  // letter case as a Windows tool may store it
                  {"sources.ini", "[MAIN]\r\nCOUNT=0\r\n"},
                  {"data/Склад/database.xml", "<xml/>"},
                  {"Data/Касса/database.xml", "<kassa/>"},
+                 {"REPORTS/r.frf", "report"},
                  {"Reports/", {}, ZipFixtureEntry::Dir}},
                 password);
         return file;
@@ -122,6 +123,7 @@ TEST_F(VeskFileTest, OpenUnpacksIntoPrivateWorkFolderAndReadsSettings)
     EXPECT_EQ(filesIn(doc.dataDir()), QStringList({QStringLiteral("Касса"), QStringLiteral("Склад")}));
     EXPECT_EQ(readBytes(doc.workDir() + QStringLiteral("/Data/Склад/database.xml")), "<xml/>");
     EXPECT_EQ(readBytes(doc.workDir() + QStringLiteral("/data/Касса/database.xml")), "<kassa/>");
+    EXPECT_EQ(readBytes(doc.reportsDir() + QStringLiteral("/r.frf")), "report");
     EXPECT_DOUBLE_EQ(doc.version(), 2.2);
     EXPECT_EQ(doc.generator(), QStringLiteral("VeskViewer 2.3"));
     EXPECT_EQ(doc.author(), QStringLiteral("Иванов И. И."));
@@ -190,6 +192,7 @@ TEST_F(VeskFileTest, BrokenArchivesAreCorruptAndNothingLeavesTheWorkFolder)
     const QList<QList<ZipFixtureEntry>> archives = {
         {{"sources.ini", "[MAIN]"}},                                 // no settings.ini
         {{"sub/settings.ini", settingsIni(QStringLiteral("2,2"))}},  // not at the top
+        {{"settings.ini.bak", settingsIni(QStringLiteral("2,2"))}},
         {},                                                          // empty archive
         {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"../x", "evil"}},
         {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"/abs", "evil"}},
