@@ -1,5 +1,18 @@
 #include "platform/dataset/mem_table.h"
 
+namespace {
+bool sameStructure(const TFieldDefs& a, const TFieldDefs& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (int i = 0; i < a.count(); ++i)
+        if (a[i].name.compare(b[i].name, Qt::CaseInsensitive) != 0 || a[i].dataType != b[i].dataType
+            || a[i].size != b[i].size)
+            return false;
+    return true;
+}
+} // namespace
+
 TMemTable::TMemTable(QObject* owner) : TDataSet(owner) {}
 
 TMemTable::~TMemTable()
@@ -20,7 +33,9 @@ void TMemTable::doOpen()
         setStore(m_keptStore);
         return;
     }
-    if (m_keptStore && m_keptStore->fieldDefs() == fieldDefs()) {
+    if (m_keptStore && sameStructure(m_keptStore->fieldDefs(), fieldDefs())) {
+        // Attributes (required, hidden, ...) may change without losing the rows.
+        m_keptStore->setFieldDefAttributes(fieldDefs());
         setStore(m_keptStore);
         return;
     }

@@ -166,6 +166,15 @@ TFieldType TRecordStore::columnType(int column) const
     return col(column).type;
 }
 
+void TRecordStore::setFieldDefAttributes(const TFieldDefs& defs)
+{
+    if (defs.count() != m_defs.count())
+        return;
+    for (int i = 0; i < defs.count(); ++i)
+        if (defs[i].dataType == m_defs[i].dataType)
+            m_defs[i] = defs[i];
+}
+
 bool TRecordStore::isLive(TRowId row) const
 {
     return row < m_slots && ((m_live[row >> 6] >> (row & 63)) & 1u);

@@ -51,6 +51,9 @@ public:
     int columnCount() const { return m_defs.count(); }
     int columnOf(const QString& name) const { return m_defs.indexOf(name); }
     TFieldType columnType(int column) const;
+    // Takes names' letter case and the attributes (required, hidden, read-only,
+    // precision ...) of definitions of the same structure.
+    void setFieldDefAttributes(const TFieldDefs& defs);
 
     // Rows.
     int rowCount() const { return int(m_order.size()); }

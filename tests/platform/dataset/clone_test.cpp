@@ -131,6 +131,11 @@ TEST(MemTable, CopyStructureAndAutoIncrement)
     copy.open();
     EXPECT_EQ(copy.recordCount(), 3);
     copy.close();
+    copy.fieldDefs()[1].required = true;   // attributes alone keep the rows
+    copy.open();
+    EXPECT_EQ(copy.recordCount(), 3);
+    EXPECT_TRUE(copy.fieldByName("NAME")->required());
+    copy.close();
     copy.fieldDefs().add("EXTRA", TFieldType::ftMemo);
     copy.open();
     EXPECT_TRUE(copy.isEmpty());
