@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
 
 namespace {
@@ -642,8 +643,10 @@ QVariant toCanonical(const QVariant& v, TFieldType type, int size, const QString
         return QVariant(s);
     }
     case Kind::Bytes:
+        // Text of a binary value holds one code-page-1251 character per byte,
+        // so it survives the 8-bit files the tables are stored in.
         if (vt == QMetaType::QString)
-            return QVariant(v.toString().toUtf8());
+            return QVariant(toCp1251(v.toString()));
         return QVariant(v.toByteArray());
     case Kind::Variant:
         return v;
@@ -682,7 +685,7 @@ QString canonicalToText(const QVariant& c, TFieldType type)
         case ftCurrency: return storedCurrency(c.toDouble());
         default: return storedFloat(c.toDouble());
         }
-    case Kind::Bytes: return QString::fromUtf8(c.toByteArray());
+    case Kind::Bytes: return fromCp1251(c.toByteArray());
     default: return c.toString();
     }
 }

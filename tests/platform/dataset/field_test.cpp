@@ -80,6 +80,26 @@ TEST(Field, NullsEmptyTextAndTypedAccess)
     EXPECT_THROW(t->fieldByName("NAME")->asInteger(), EConvertError);
 }
 
+TEST(Field, BinaryValuesKeepEveryByteThroughTheirText)
+{
+    TMemTable t;
+    t.fieldDefs().add("B", TFieldType::ftBlob);
+    t.createDataSet();
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += char(i);
+    t.append();
+    t.fieldByName("B")->setAsBytes(bytes);
+    t.post();
+    const QString text = t.fieldByName("B")->asString();
+    EXPECT_EQ(text.size(), 256);
+    t.edit();
+    t.fieldByName("B")->setAsString(text);
+    t.post();
+    EXPECT_EQ(t.fieldByName("B")->asBytes(), bytes);
+    EXPECT_EQ(t.fieldByName("B")->displayText(), "(BLOB)");
+}
+
 TEST(Field, DisplayFormatsWidthsAndLabels)
 {
     auto t = makePeople();
