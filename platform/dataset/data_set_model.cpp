@@ -1,5 +1,6 @@
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/record_store.h"
 
 DataSetModel::DataSetModel(TDataSource* source, QObject* parent) : QAbstractTableModel(parent)
 {
@@ -142,9 +143,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
         switch (role) {
         case Qt::DisplayRole:
             return ds->displayTextAt(index.row(), f);
-        case Qt::EditRole:
-            return f->formatValue(ds->valueAt(index.row(), f)).isEmpty() ? QVariant(QString())
-                                                                          : QVariant(ds->valueAt(index.row(), f));
+        case Qt::EditRole: {
+            const QVariant v = ds->valueAt(index.row(), f);
+            return v.isValid() ? canonicalToText(f->convertValue(v), f->dataType()) : QString();
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(f->alignment() | Qt::AlignVCenter));
         case FieldValueRole:

@@ -725,7 +725,8 @@ QVariant TDataSet::canonicalAt(int viewRow, const TField* field)
     const TRowId row = rowAt(viewRow);
     if (row == kNoRow || field->column() < 0)
         return {};
-    if (row == m_posRow && viewRow == m_pos && !m_useCtx)
+    // The current row shows its edit buffer; a record being inserted is not a row yet.
+    if (row == m_posRow && viewRow == m_pos && !m_useCtx && m_state != TDataSetState::dsInsert)
         return fieldCanonical(field);
     if (field->fieldKind() == TFieldKind::fkData)
         return m_store->canonicalValue(row, field->column());

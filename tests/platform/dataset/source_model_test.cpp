@@ -124,6 +124,13 @@ TEST(DataSetModel, ShowsVisibleFieldsAndFetchesInPages)
     t.appendRecord({1000, "h", 1.0});
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(model.rowCount(), 1001);
+    // While a record is inserted the rows show stored values only.
+    t.setRecNo(2);
+    t.insert();
+    t.fieldByName("N")->setAsInteger(-1);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "1");
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::EditRole).toString(), "0,25");
+    t.cancel();
     // A filter resets the rows.
     t.setFilter("N < 10");
     t.setFiltered(true);
