@@ -210,19 +210,35 @@ void TQnRichEdit::applySpans()
     }
     toDoc.push_back(int(plain.size()));
 
-    QTextCursor cursor(m_edit->document());
-    cursor.beginEditBlock();
+    // Later rules win: settle each character's colour first, then format
+    // whole runs, so a long script costs one format change per run.
+    std::vector<QRgb> colourOf(size_t(plain.size()), 0);
+    std::vector<bool> coloured(size_t(plain.size()), false);
     for (const TQnCrayons::Span& span : m_crayons.colourSpans(crlf)) {
         const int from = toDoc[size_t(span.start)];
         const int to = toDoc[size_t(qMin(span.start + span.length, int(crlf.size())))];
-        if (to <= from)
+        for (int i = from; i < to; ++i) {
+            colourOf[size_t(i)] = span.colour.rgba();
+            coloured[size_t(i)] = true;
+        }
+    }
+    QTextCursor cursor(m_edit->document());
+    cursor.beginEditBlock();
+    for (int i = 0; i < plain.size();) {
+        if (!coloured[size_t(i)]) {
+            ++i;
             continue;
+        }
+        int end = i + 1;
+        while (end < plain.size() && coloured[size_t(end)] && colourOf[size_t(end)] == colourOf[size_t(i)])
+            ++end;
         QTextCharFormat format;
         format.setFontWeight(QFont::Bold);
-        format.setForeground(span.colour);
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        format.setForeground(QColor::fromRgba(colourOf[size_t(i)]));
+        cursor.setPosition(i);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(format);
+        i = end;
     }
     cursor.endEditBlock();
 }
