@@ -171,7 +171,7 @@ Engine::Flow Engine::execList(const std::vector<StmtP>& list)
 bool Engine::truth(const Expr* e)
 {
     if (e->num)
-        return evalNum(e) != 0;
+        return numOf(e) != 0;
     TPasValue v;
     eval(e, v);
     if (v.kind != TPasValue::Number)
@@ -189,7 +189,12 @@ Engine::Flow Engine::exec(const Stmt* s)
         return execList(s->list);
     case SOp::Assign: {
         if (s->expr->num) {
-            assignNumber(s->target.get(), evalNum(s->expr.get()));
+            const Expr* t = s->target.get();
+            const long double x = numOf(s->expr.get());
+            if (t->op == XOp::Local && t->vtype != Str && t->vtype != Char)
+                frame[t->idx].v.setNumber(x);
+            else
+                assignNumber(t, x);
             return Normal;
         }
         TPasValue v;

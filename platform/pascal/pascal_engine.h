@@ -65,7 +65,12 @@ struct Engine
     // evalNum with literals and locals read in place.
     long double numOf(const Expr* k)
     {
-        return k->op == XOp::Lit ? k->lit.number : k->op == XOp::Local ? frame[k->idx].v.number : evalNum(k);
+        switch (k->op) {
+        case XOp::Lit: return k->lit.number;
+        case XOp::Local: return frame[k->idx].v.number;
+        case XOp::CallRoutine: return invoke(k)[0].v.number;
+        default: return evalNum(k);
+        }
     }
     long double evalNum(const Expr* e);
     void assignNumber(const Expr* target, long double x);
