@@ -128,6 +128,9 @@ bool TPascalInterpreter::run(const QString& text)
     } catch (const std::bad_alloc&) {
         m_errorCode = RuntimeError;
         m_errorMessage = QStringLiteral("Строка 0: недостаточно памяти");
+    } catch (const std::exception& e) {
+        m_errorCode = RuntimeError;
+        m_errorMessage = QStringLiteral("Строка 0: %1").arg(QString::fromUtf8(e.what()));
     }
     m_engine->running = false;
     m_engine->frame = nullptr;
