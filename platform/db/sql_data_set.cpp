@@ -74,9 +74,9 @@ qint64 daysFromCivil(int y, int m, int d)
 
 // The ISO forms servers write ("yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]"),
 // read without allocating; anything else goes to the general reader.
-bool textToDateTime(const QString& text, double& out)
+bool textToDateTime(QStringView text, double& out)
 {
-    const QChar* s = text.constData();
+    const QChar* s = text.data();
     const qsizetype n = text.size();
     auto digits = [&](qsizetype at, int count, int& value) {
         if (at + count > n)
@@ -123,7 +123,7 @@ bool textToDateTime(const QString& text, double& out)
         }
     }
     if (!fast)
-        return parseStoredDateTime(text, out);
+        return parseStoredDateTime(text.toString(), out);
     // 1899-12-30 is day 0; before it the fraction still counts forward.
     const double days = double(daysFromCivil(y, mo, d) + 25569);
     const double time = (((h * 60.0 + mi) * 60.0 + sec) * 1000.0 + ms) / kMsecsPerDay;
@@ -204,6 +204,7 @@ void TSqlDataSet::doClose()
 
 void TSqlDataSet::finishQuery()
 {
+    m_native.reset();
     if (m_query) {
         m_query->finish();
         m_query.reset();
@@ -215,6 +216,15 @@ void TSqlDataSet::runSelect(const QString& sql, const QVariantList& values)
 {
     TSqlDatabase& db = openedDatabase();
     finishQuery();
+    if (db.kind() == TDbKind::SQLite) {
+        QString errorText, errorCode;
+        m_native = TSqliteCursor::open(db.qtDatabase(), sql, values, errorText, errorCode);
+        if (m_native)
+            return;
+        if (!errorText.isEmpty())
+            db.fail(QStringLiteral("Ошибка выполнения запроса"),
+                    QSqlError(QString(), errorText, QSqlError::StatementError, errorCode), sql);
+    }
     m_query.emplace(db.qtDatabase());
     // PostgreSQL streams a forward-only result row by row and loses it when
     // another statement runs on the connection (lookups, writes): there the
@@ -238,15 +248,27 @@ void TSqlDataSet::runSelect(const QString& sql, const QVariantList& values)
     }
 }
 
-TFieldDefs TSqlDataSet::fieldDefsOfResult(QSqlQuery& query)
+bool TSqlDataSet::resultHasRows() const
+{
+    if (m_native)
+        return m_native->returnsRows();
+    return m_query && m_query->isSelect();
+}
+
+TFieldDefs TSqlDataSet::fieldDefsOfResult()
 {
     TFieldDefs defs;
-    const QSqlRecord rec = query.record();
-    const TDbKind kind = m_attached ? m_attached->kind() : TDbKind::Unknown;
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
     m_resultNames.clear();
-    for (int i = 0; i < rec.count(); ++i) {
-        const QSqlField f = rec.field(i);
+    const TDbKind kind = m_attached ? m_attached->kind() : TDbKind::Unknown;
+    QSqlRecord rec;
+    QVariant handle;
+    if (!m_native && m_query) {
+        rec = m_query->record();
+        handle = m_query->result() ? m_query->result()->handle() : QVariant();
+    }
+    const int count = m_native ? m_native->columnCount() : rec.count();
+    for (int i = 0; i < count; ++i) {
+        const QSqlField f = m_native ? QSqlField(m_native->columnName(i)) : rec.field(i);
         // Two columns of one name (a.ID, b.ID) become ID and ID_1.
         QString name = f.name().isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : f.name();
         if (defs.indexOf(name) >= 0) {
@@ -257,13 +279,19 @@ TFieldDefs TSqlDataSet::fieldDefsOfResult(QSqlQuery& query)
         }
         m_resultNames << name;
         QString declared;
-        if (kind == TDbKind::SQLite)
+        int valueClass = 0;
+        if (m_native) {
+            declared = m_native->declaredType(i);
+            valueClass = m_native->valueClass(i);
+        } else if (kind == TDbKind::SQLite) {
             declared = sqliteDeclaredType(handle, i);
-        else if (kind == TDbKind::PostgreSQL)
+            valueClass = sqliteValueClass(handle, i);
+        } else if (kind == TDbKind::PostgreSQL) {
             declared = postgresDeclaredType(f);
+        }
         TFieldDef def = fieldDefFromDeclaredType(name, declared);
         if (def.dataType == TFieldType::ftUnknown)
-            def = defFromValueKind(name, kind == TDbKind::SQLite ? sqliteValueClass(handle, i) : 0, f.metaType());
+            def = defFromValueKind(name, valueClass, f.metaType());
         if (def.dataType == TFieldType::ftAutoInc)
             def.dataType = TFieldType::ftInteger;   // a query does not number rows
         defs.add(def);
@@ -274,9 +302,9 @@ TFieldDefs TSqlDataSet::fieldDefsOfResult(QSqlQuery& query)
 void TSqlDataSet::bindResultToStore()
 {
     TRecordStore* st = store();
-    Q_ASSERT(st && m_query);
+    Q_ASSERT(st && hasActiveQuery());
     if (m_resultNames.isEmpty())
-        fieldDefsOfResult(*m_query);
+        fieldDefsOfResult();
     m_bindings.assign(size_t(st->columnCount()), Binding{});
     for (int c = 0; c < st->columnCount(); ++c) {
         const TFieldDef& def = st->fieldDefs().at(c);
@@ -297,6 +325,8 @@ void TSqlDataSet::bindResultToStore()
 
 bool TSqlDataSet::fetchRows(int maxRows)
 {
+    if (m_native)
+        return fetchNative(maxRows);
     if (!m_query)
         return false;
     TRecordStore& st = *store();
@@ -362,7 +392,7 @@ bool TSqlDataSet::fetchRows(int maxRows)
                 case QMetaType::QDate: d = dateToDateTime(v.toDate()); break;
                 case QMetaType::QTime: d = timeToDateTime(v.toTime()); break;
                 case QMetaType::QDateTime: d = qtToDateTime(v.toDateTime()); break;
-                case QMetaType::QString: ok = textToDateTime(v.toString(), d); break;
+                case QMetaType::QString: ok = textToDateTime(*static_cast<const QString*>(v.constData()), d); break;
                 default: d = v.toDouble(&ok); break;
                 }
                 if (ok) {
@@ -385,6 +415,103 @@ bool TSqlDataSet::fetchRows(int maxRows)
                 break;
             default:
                 st.setValue(row, c, v);
+                break;
+            }
+        }
+        ++fetched;
+    }
+    return true;
+}
+
+bool TSqlDataSet::fetchNative(int maxRows)
+{
+    TRecordStore& st = *store();
+    TSqliteCursor& cur = *m_native;
+    const int columns = int(m_bindings.size());
+    int fetched = 0;
+    while (maxRows < 0 || fetched < maxRows) {
+        QString error;
+        if (!cur.next(error)) {
+            finishQuery();
+            if (!error.isEmpty())
+                throw EDatabaseError(TDbResult{QStringLiteral("Ошибка чтения записей"), QString(), error, QString()});
+            return false;
+        }
+        const TRowId row = st.appendRow();
+        for (int c = 0; c < columns; ++c) {
+            const Binding& b = m_bindings[size_t(c)];
+            const int cls = cur.valueClass(b.source);
+            if (cls == 5)
+                continue;   // the new row is all null
+            switch (b.kind) {
+            case bkInt:
+                if (cls == 1) {
+                    st.setInt(row, c, cur.intValue(b.source));
+                } else if (cls == 2) {
+                    st.setInt(row, c, qint64(std::llround(cur.floatValue(b.source))));
+                } else {
+                    const QString text = cur.textValue(b.source).toString();
+                    qint64 i = 0;
+                    double d = 0;
+                    if (parseStoredInteger(text, i))
+                        st.setInt(row, c, i);
+                    else if (parseStoredFloat(text, d))
+                        st.setInt(row, c, qint64(std::llround(d)));
+                }
+                break;
+            case bkBool:
+                if (cls == 1 || cls == 2) {
+                    st.setInt(row, c, cur.floatValue(b.source) != 0 ? 1 : 0);
+                } else {
+                    const QString s = cur.textValue(b.source).toString().trimmed();
+                    bool flag = false;
+                    if (parseStoredBool(s, flag))
+                        st.setInt(row, c, flag ? 1 : 0);
+                    else if (s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0
+                             || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
+                        st.setInt(row, c, s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+                }
+                break;
+            case bkFloat:
+                if (cls == 1 || cls == 2) {
+                    st.setFloat(row, c, cur.floatValue(b.source));
+                } else {
+                    double d = 0;
+                    if (parseStoredFloat(cur.textValue(b.source).toString(), d))
+                        st.setFloat(row, c, d);
+                }
+                break;
+            case bkDate:
+            case bkTime:
+            case bkDateTime: {
+                double d = 0;
+                bool ok = true;
+                if (cls == 1 || cls == 2)
+                    d = cur.floatValue(b.source);
+                else
+                    ok = textToDateTime(cur.textValue(b.source), d);
+                if (ok) {
+                    if (b.kind == bkDate)
+                        d = DateOf(d);
+                    else if (b.kind == bkTime)
+                        d = TimeOf(d);
+                    st.setFloat(row, c, d);
+                }
+                break;
+            }
+            case bkString:
+                st.setString(row, c, cur.textValue(b.source));
+                break;
+            case bkBytes:
+                st.setBytes(row, c, cur.bytesValue(b.source));
+                break;
+            default:
+                switch (cls) {
+                case 1: st.setValue(row, c, QVariant(cur.intValue(b.source))); break;
+                case 2: st.setValue(row, c, QVariant(cur.floatValue(b.source))); break;
+                case 4: st.setValue(row, c, QVariant(cur.bytesValue(b.source))); break;
+                default: st.setValue(row, c, QVariant(cur.textValue(b.source).toString())); break;
+                }
                 break;
             }
         }

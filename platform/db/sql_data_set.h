@@ -36,7 +36,9 @@ protected:
 
     // Field definitions of the active result (declared types where the
     // server tells them, else the values' own kind).
-    TFieldDefs fieldDefsOfResult(QSqlQuery& query);
+    TFieldDefs fieldDefsOfResult();
+    // Whether the active result is a row set (a SELECT).
+    bool resultHasRows() const;
     // Runs text through exec (values, when given, are bound to "?" in order).
     // Returns the active query; failures raise with the statement.
     void runSelect(const QString& sql, const QVariantList& values);
@@ -46,8 +48,7 @@ protected:
     // Appends up to maxRows rows (all when negative); returns whether more remain.
     bool fetchRows(int maxRows);
     void finishQuery();
-    bool hasActiveQuery() const { return m_query.has_value(); }
-    QSqlQuery& activeQuery() { return *m_query; }
+    bool hasActiveQuery() const { return m_query.has_value() || m_native; }
 
 private:
     void attachDatabase(TSqlDatabase* db);
@@ -58,7 +59,10 @@ private:
     QString m_databaseName;
     QPointer<TSqlSession> m_session;
 
+    bool fetchNative(int maxRows);
+
     std::optional<QSqlQuery> m_query;
+    std::unique_ptr<TSqliteCursor> m_native;   // SQLite reads bypass QVariant
     QStringList m_resultNames;           // deduplicated result column names
     struct Binding
     {

@@ -264,3 +264,166 @@ int sqliteValueClass(const QVariant& statementHandle, int column)
     default: return 5;
     }
 }
+
+struct TSqliteCursor::Impl
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    bool firstPending = false;   // stepped onto the first row, not handed out yet
+    bool done = false;
+};
+
+TSqliteCursor::TSqliteCursor(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
+{
+}
+
+TSqliteCursor::~TSqliteCursor()
+{
+    if (m_impl && m_impl->stmt)
+        sqlite3_finalize(m_impl->stmt);
+}
+
+namespace {
+
+QString sqliteError(sqlite3* db)
+{
+    return QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(db)));
+}
+
+} // namespace
+
+std::unique_ptr<TSqliteCursor> TSqliteCursor::open(QSqlDatabase& qdb, const QString& sql, const QVariantList& values,
+                                                  QString& errorText, QString& errorCode)
+{
+    const QVariant handle = qdb.driver() ? qdb.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.data());
+    if (!db)
+        return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->db = db;
+    const void* tail = nullptr;
+    int rc = sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &impl->stmt, &tail);
+    auto failed = [&](int code) {
+        errorText = sqliteError(db);
+        errorCode = QString::number(code);
+        return std::unique_ptr<TSqliteCursor>();
+    };
+    if (rc != SQLITE_OK || !impl->stmt)
+        return failed(rc);
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        const int at = i + 1;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(impl->stmt, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+            case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+                rc = sqlite3_bind_int64(impl->stmt, at, v.toLongLong());
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                rc = sqlite3_bind_double(impl->stmt, at, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(impl->stmt, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString s = v.toString();
+                rc = sqlite3_bind_text16(impl->stmt, at, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            return failed(rc);
+    }
+    rc = sqlite3_step(impl->stmt);
+    if (rc == SQLITE_ROW) {
+        impl->firstPending = true;
+    } else if (rc == SQLITE_DONE) {
+        impl->done = true;
+    } else {
+        return failed(rc);
+    }
+    return std::unique_ptr<TSqliteCursor>(new TSqliteCursor(std::move(impl)));
+}
+
+int TSqliteCursor::columnCount() const
+{
+    return sqlite3_column_count(m_impl->stmt);
+}
+
+bool TSqliteCursor::returnsRows() const
+{
+    return columnCount() > 0;
+}
+
+QString TSqliteCursor::columnName(int column) const
+{
+    const void* name = sqlite3_column_name16(m_impl->stmt, column);
+    return name ? QString(static_cast<const QChar*>(name)) : QString();
+}
+
+QString TSqliteCursor::declaredType(int column) const
+{
+    const void* decl = sqlite3_column_decltype16(m_impl->stmt, column);
+    return decl ? QString(static_cast<const QChar*>(decl)).trimmed() : QString();
+}
+
+int TSqliteCursor::valueClass(int column) const
+{
+    if (m_impl->done)
+        return 5;
+    switch (sqlite3_column_type(m_impl->stmt, column)) {
+    case SQLITE_INTEGER: return 1;
+    case SQLITE_FLOAT: return 2;
+    case SQLITE_TEXT: return 3;
+    case SQLITE_BLOB: return 4;
+    default: return 5;
+    }
+}
+
+bool TSqliteCursor::next(QString& errorText)
+{
+    if (m_impl->firstPending) {
+        m_impl->firstPending = false;
+        return true;
+    }
+    if (m_impl->done)
+        return false;
+    const int rc = sqlite3_step(m_impl->stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_impl->done = true;
+    if (rc != SQLITE_DONE)
+        errorText = sqliteError(m_impl->db);
+    return false;
+}
+
+qint64 TSqliteCursor::intValue(int column) const
+{
+    return sqlite3_column_int64(m_impl->stmt, column);
+}
+
+double TSqliteCursor::floatValue(int column) const
+{
+    return sqlite3_column_double(m_impl->stmt, column);
+}
+
+QStringView TSqliteCursor::textValue(int column) const
+{
+    const void* p = sqlite3_column_text16(m_impl->stmt, column);
+    const int bytes = sqlite3_column_bytes16(m_impl->stmt, column);
+    return p ? QStringView(static_cast<const QChar*>(p), bytes / 2) : QStringView();
+}
+
+QByteArray TSqliteCursor::bytesValue(int column) const
+{
+    const void* p = sqlite3_column_blob(m_impl->stmt, column);
+    const int bytes = sqlite3_column_bytes(m_impl->stmt, column);
+    return p ? QByteArray(static_cast<const char*>(p), bytes) : QByteArray();
+}

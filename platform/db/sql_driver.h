@@ -44,3 +44,42 @@ QString sqliteDeclaredType(const QVariant& statementHandle, int column);
 // Storage class of a result column on the current row of a SQLite statement:
 // 1 integer, 2 float, 3 text, 4 blob, 5 null; 0 when it cannot be told.
 int sqliteValueClass(const QVariant& statementHandle, int column);
+
+// A SELECT read straight from SQLite's statement on the connection's own
+// handle: no QVariant per value, text handed over as UTF-16 views. Used by
+// the data sets on SQLite; everything else reads through QSqlQuery.
+class TSqliteCursor
+{
+public:
+    ~TSqliteCursor();
+    TSqliteCursor(const TSqliteCursor&) = delete;
+    TSqliteCursor& operator=(const TSqliteCursor&) = delete;
+
+    // Prepares sql on db's connection, binds values to "?" in order, and
+    // steps to the first row. nullptr when db is no SQLite connection; on a
+    // failure errorText/errorCode are set and nullptr comes back.
+    static std::unique_ptr<TSqliteCursor> open(QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                                               QString& errorText, QString& errorCode);
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString declaredType(int column) const;
+    // Storage class on the current row: 1 integer, 2 float, 3 text, 4 blob, 5 null.
+    int valueClass(int column) const;
+    bool returnsRows() const;
+
+    // Moves to the next row (the first call lands on the first row). False at
+    // the end; a failure sets errorText.
+    bool next(QString& errorText);
+
+    qint64 intValue(int column) const;
+    double floatValue(int column) const;
+    // Valid until the next call on this cursor.
+    QStringView textValue(int column) const;
+    QByteArray bytesValue(int column) const;
+
+private:
+    struct Impl;
+    explicit TSqliteCursor(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};

@@ -178,7 +178,7 @@ void TSqlQuery::execute()
 void TSqlQuery::doInitFieldDefs()
 {
     execute();
-    fieldDefs() = fieldDefsOfResult(activeQuery());
+    fieldDefs() = fieldDefsOfResult();
     // Opening right after reads this result instead of running the text again;
     // asked for definitions alone, the statement is let go at once.
     m_pendingResult = state() == TDataSetState::dsOpening;
@@ -191,11 +191,11 @@ void TSqlQuery::doOpen()
     if (!m_pendingResult || !hasActiveQuery())
         execute();
     m_pendingResult = false;
-    if (!activeQuery().isSelect()) {
+    if (!resultHasRows()) {
         finishQuery();
         throw EDatabaseError(QStringLiteral("Запрос не возвращает записей"));
     }
-    const TFieldDefs defs = fieldDefsOfResult(activeQuery());
+    const TFieldDefs defs = fieldDefsOfResult();
     if (fieldDefs().isEmpty())
         fieldDefs() = defs;
     newStore();
@@ -214,7 +214,7 @@ void TSqlQuery::doRefresh()
     finishQuery();
     execute();
     store()->clear();
-    fieldDefsOfResult(activeQuery());
+    fieldDefsOfResult();
     bindResultToStore();
     setMoreRowsPending(fetchRows(kFirstPage));
 }
