@@ -136,11 +136,14 @@ bool parseDayMonthYear(QStringView text, QChar separator, bool allowMissingYear,
             return false;
         v[i] = p.toInt();
     }
-    int year = QDate::currentDate().year();
+    // Asking the clock costs a time-zone lookup: only a date without a year needs it.
+    int year = 0;
     if (parts.size() == 3) {
         year = v[2];
         if (parts[2].trimmed().size() <= 2)
             year = windowYear(year);
+    } else {
+        year = QDate::currentDate().year();
     }
     return TryEncodeDate(year, v[1], v[0], out);
 }
@@ -199,6 +202,10 @@ bool parseTimeOfDay(QStringView text, QChar separator, bool allowAmPm, TDateTime
 
 bool parseIsoDateTime(QStringView text, TDateTime& out)
 {
+    // Cheap refusal first: most texts here are "dd.MM.yyyy", and the pattern is costly.
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.size() < 8 || trimmed.at(4) != QLatin1Char('-'))
+        return false;
     static const QRegularExpression re(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,3}))?)?)?$"));
     const auto m = re.match(text.trimmed().toString());
