@@ -231,5 +231,9 @@ bool TQnStatusBarProgress::eventFilter(QObject* watched, QEvent* event)
     }
     if (isUserInput(event->type()) && !allowed(watched))
         return true;
+    // Shortcuts reach actions, which are no widgets: only a dialog that the
+    // operation itself opened may use them.
+    if (event->type() == QEvent::Shortcut && !watched->isWidgetType() && !QApplication::activeModalWidget())
+        return true;
     return QStatusBar::eventFilter(watched, event);
 }

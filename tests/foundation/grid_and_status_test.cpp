@@ -4,6 +4,7 @@
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include <QAction>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -154,7 +155,16 @@ TEST(StatusBarProgress, BlocksInputAndDefersClosing)
     int enabled = 0;
     bar->setOnDisableApplication([&](QObject*) { ++disabled; });
     bar->setOnEnableApplication([&](QObject*) { ++enabled; });
+    auto* refresh = new QAction(&window);
+    refresh->setShortcut(Qt::Key_F5);
+    window.addAction(refresh);
+    int refreshes = 0;
+    QObject::connect(refresh, &QAction::triggered, [&] { ++refreshes; });
     window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(other, Qt::Key_F5);
+    ASSERT_EQ(refreshes, 1);
 
     bar->start();
     EXPECT_EQ(disabled, 1);
@@ -165,7 +175,9 @@ TEST(StatusBarProgress, BlocksInputAndDefersClosing)
     EXPECT_EQ(bar->progressCaption()->text(), QStringLiteral("Перенос"));
     QTest::mouseClick(other, Qt::LeftButton);
     QTest::mouseClick(bar->stopButton(), Qt::LeftButton);
+    QTest::keyClick(other, Qt::Key_F5);
     EXPECT_EQ(otherClicks, 0);  // input outside the progress area is dropped
+    EXPECT_EQ(refreshes, 1);    // and so are shortcuts
     EXPECT_EQ(stops, 1);        // its own buttons work
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
