@@ -2,6 +2,7 @@
 // column dimension, two facts, all subtotals), against SQLite's GROUP BY
 // over the same rows and against a plain hash-and-flat-array loop.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <QCoreApplication>
 #include <QFile>
@@ -93,6 +94,13 @@ Tables& tables()
     return t;
 }
 
+// Bytes the heap hands out right now.
+qint64 heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
 qint64 residentBytes()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -106,7 +114,7 @@ struct Figures
 {
     double engineShuffled = 0, engineSorted = 0, loadShuffled = 0, loadSorted = 0;
     double sqlite = 0, plain = 0;
-    double residentPerRow = 0, accountedPerRow = 0;
+    double residentPerRow = 0, heapPerRow = 0, accountedPerRow = 0;
     qint64 cells = 0;
     double checkEngine = 0, checkSqlite = 0, checkPlain = 0;
     qint64 groupsSqlite = 0, groupsPlain = 0;
@@ -123,6 +131,7 @@ void runEngine(benchmark::State& state, bool sorted)
     double best = std::numeric_limits<double>::max(), bestLoad = best;
     for (auto _ : state) {
         const qint64 before = residentBytes();
+        const qint64 heapBefore = heapBytes();
         auto t0 = std::chrono::steady_clock::now();
         TCubeSource source;
         source.setDataSet(&table);
@@ -145,7 +154,8 @@ void runEngine(benchmark::State& state, bool sorted)
         best = std::min(best, seconds(t0, t2));
         bestLoad = std::min(bestLoad, seconds(t0, t1));
         const qint64 after = residentBytes();
-        figures.residentPerRow = double(after - before) / kRows;
+        figures.residentPerRow = std::max(figures.residentPerRow, double(after - before) / kRows);
+        figures.heapPerRow = double(heapBytes() - heapBefore) / kRows;
         figures.accountedPerRow = double(engine.memoryBytes()) / kRows;
         figures.cells = engine.matrix().cellCount();
         const auto* total = engine.matrix().getCell(engine.colHeader().size(), engine.rowHeader().size());
@@ -156,7 +166,7 @@ void runEngine(benchmark::State& state, bool sorted)
     (sorted ? figures.loadSorted : figures.loadShuffled) = bestLoad;
     state.counters["seconds"] = best;
     state.counters["load_seconds"] = bestLoad;
-    state.counters["resident_bytes_per_row"] = figures.residentPerRow;
+    state.counters["heap_bytes_per_row"] = figures.heapPerRow;
 }
 
 void BM_EngineShuffled(benchmark::State& state) { runEngine(state, false); }
@@ -331,8 +341,8 @@ int main(int argc, char** argv)
         std::printf("  ratio engine / plain reference: %.3f (goal <= 3)\n", f.engineShuffled / f.plain);
     if (f.engineShuffled > 0)
         std::printf("  ratio sorted / shuffled:        %.3f (goal <= 1)\n", f.engineSorted / f.engineShuffled);
-    std::printf("  engine resident bytes per row:  %.1f (growth of the process); %.1f accounted\n",
-                f.residentPerRow, f.accountedPerRow);
+    std::printf("  engine resident bytes per row:  %.1f held on the heap (%.1f counted by the engine,"
+                " %.1f growth of the process)\n", f.heapPerRow, f.accountedPerRow, f.residentPerRow);
     std::printf("  grand total of Amount: engine %.2f, SQLite %.2f, plain %.2f\n", f.checkEngine,
                 f.checkSqlite, f.checkPlain);
     return 0;

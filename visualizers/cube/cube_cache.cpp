@@ -144,37 +144,55 @@ void TCubeCacheBase::load(TDataSet& dataSet, const std::vector<TCubeCacheFieldSp
         f->values.reserve(size_t(expected));
 
     const QString empty = cubeText(TCubeText::cllEmptyField);
+    // Plain data columns are read straight from the store, row by row of the
+    // cursor's view, without moving the cursor; anything else (dates,
+    // calculated fields, other types) goes through the fields of the
+    // current record.
+    bool direct = store != nullptr && dateFields.empty();
+    for (const Reader& r : dimReaders)
+        direct = direct && r.column >= 0;
+    for (const Reader& r : factReaders)
+        direct = direct && r.column >= 0;
+
+    auto readRecord = [&](TRowId row) {
+        for (size_t i = 0; i < dimReaders.size(); ++i) {
+            const Reader& r = dimReaders[i];
+            TCubeCacheStrCol* col = m_ownDims[i].get();
+            if (r.column >= 0 && row != kNoRow) {
+                const QStringView text = store->stringValue(row, r.column);
+                col->appendRecordIndex(col->intern(text.isEmpty() ? QStringView(empty) : text));
+            } else {
+                const QString text = r.field->text();
+                col->appendRecordIndex(col->intern(text.isEmpty() ? QStringView(empty) : QStringView(text)));
+            }
+        }
+        for (size_t i = 0; i < dateFields.size(); ++i)
+            m_dateColumns[i]->appendText(dateFields[i]->text());
+        for (size_t i = 0; i < factReaders.size(); ++i) {
+            const Reader& r = factReaders[i];
+            double v;
+            if (r.column >= 0 && row != kNoRow)
+                v = store->isNull(row, r.column) ? 0.0
+                    : r.asInt ? double(store->intValue(row, r.column))
+                              : store->floatValue(row, r.column);
+            else
+                v = r.field->asFloat();
+            m_factColumns[i]->values.push_back(v);
+        }
+    };
+
     const TBookmark saved = dataSet.bookmark();
     dataSet.disableControls();
     try {
         int recNo = 0;
-        // Read to the end: a SQL driver may not know the record count ahead.
-        for (dataSet.first(); !dataSet.eof(); dataSet.next(), ++recNo) {
-            const TRowId row = store ? dataSet.rowAt(dataSet.currentViewRow()) : kNoRow;
-            for (size_t i = 0; i < dimReaders.size(); ++i) {
-                const Reader& r = dimReaders[i];
-                TCubeCacheStrCol* col = m_ownDims[i].get();
-                if (r.column >= 0 && row != kNoRow) {
-                    const QStringView text = store->stringValue(row, r.column);
-                    col->appendRecordIndex(col->intern(text.isEmpty() ? QStringView(empty) : text));
-                } else {
-                    const QString text = r.field->text();
-                    col->appendRecordIndex(col->intern(text.isEmpty() ? QStringView(empty) : QStringView(text)));
-                }
-            }
-            for (size_t i = 0; i < dateFields.size(); ++i)
-                m_dateColumns[i]->appendText(dateFields[i]->text());
-            for (size_t i = 0; i < factReaders.size(); ++i) {
-                const Reader& r = factReaders[i];
-                double v;
-                if (r.column >= 0 && row != kNoRow)
-                    v = store->isNull(row, r.column) ? 0.0
-                        : r.asInt ? double(store->intValue(row, r.column))
-                                  : store->floatValue(row, r.column);
-                else
-                    v = r.field->asFloat();
-                m_factColumns[i]->values.push_back(v);
-            }
+        if (direct) {
+            // To the end of the view (rows still to fetch are fetched).
+            for (TRowId row; (row = dataSet.rowAt(recNo)) != kNoRow; ++recNo)
+                readRecord(row);
+        } else {
+            // Read to the end: a SQL driver may not know the record count ahead.
+            for (dataSet.first(); !dataSet.eof(); dataSet.next(), ++recNo)
+                readRecord(store ? dataSet.rowAt(dataSet.currentViewRow()) : kNoRow);
         }
         m_recordCount = recNo;
     } catch (...) {
@@ -184,10 +202,12 @@ void TCubeCacheBase::load(TDataSet& dataSet, const std::vector<TCubeCacheFieldSp
         clear();
         throw;
     }
-    if (saved != kNoBookmark && dataSet.bookmarkValid(saved))
-        dataSet.gotoBookmark(saved);
-    else if (dataSet.active())
-        dataSet.first();
+    if (!direct) {
+        if (saved != kNoBookmark && dataSet.bookmarkValid(saved))
+            dataSet.gotoBookmark(saved);
+        else if (dataSet.active())
+            dataSet.first();
+    }
     dataSet.enableControls();
 
     // Date columns join the dimensions: text, then the parts in order.

@@ -18,6 +18,10 @@ void cubeFoldCase(QStringView text, QVarLengthArray<char16_t, 128>& out)
         const char16_t c = src[i].unicode();
         if (c < 0x80)
             dst[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        else if (c >= 0x0410 && c <= 0x042F)   // basic Cyrillic capitals
+            dst[i] = char16_t(c + 0x20);
+        else if (c >= 0x0430 && c <= 0x045F)   // Cyrillic small letters
+            dst[i] = c;
         else
             dst[i] = src[i].toLower().unicode();
     }

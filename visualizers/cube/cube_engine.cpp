@@ -442,19 +442,45 @@ void TCubeEngine::fillMatrix()
     sparseMap.clear();
 
     const size_t groups = groupFirst.size();
-    std::vector<TCubeEngineMatrixElement*> groupCells(groups * size_t(k));
-    // Exact list sizes: every cell's record count is known before any record
-    // is added, so each list is allocated once.
+
+    // Aggregates per group, in selection order (one random access per record).
+    const qint64 caseCount = m_matrix.caseCount();
+    const TCubeFltCols& facts = m_matrix.factColumns();
+    std::vector<double> groupAgg(groups * size_t(3 * caseCount), 0.0);
+    {
+        std::vector<qint64> seen(groups, 0);
+        for (qint64 j = 0; j < caseCount; ++j) {
+            const double* values = facts[size_t(j)]->values.data();
+            std::fill(seen.begin(), seen.end(), 0);
+            for (int i = 0; i < n; ++i) {
+                const size_t g = size_t(recGroup[size_t(i)]);
+                const double v = values[m_selectedRecords[size_t(i)]];
+                double* a = &groupAgg[(g * size_t(caseCount) + size_t(j)) * 3];
+                if (seen[g]++ == 0) {
+                    a[0] = a[1] = a[2] = v;
+                } else {
+                    a[0] += v;
+                    if (v < a[1])
+                        a[1] = v;
+                    if (v > a[2])
+                        a[2] = v;
+                }
+            }
+        }
+    }
+
+    // The cells of every group, found once; each cell folds in its groups'
+    // aggregates and learns its record count.
+    std::vector<qint32> groupCells(groups * size_t(k));
     std::vector<TCubeEngineMatrixElement*> cells;
     std::vector<qint64> cellSizes;
     TInt64IndexMap cellIndex;
     for (size_t g = 0; g < groups; ++g) {
         positionsOf(groupFirst[g]);
-        TCubeEngineMatrixElement** out = &groupCells[g * size_t(k)];
+        qint32* out = &groupCells[g * size_t(k)];
         for (int c = 0; c < kc; ++c)
             for (int r = 0; r < kr; ++r) {
                 TCubeEngineMatrixElement* cell = m_matrix.getOrCreateCell(colPos[size_t(c)], rowPos[size_t(r)]);
-                *out++ = cell;
                 bool inserted = false;
                 const qint32 ci = cellIndex.findOrInsert(qint64(reinterpret_cast<quintptr>(cell)),
                                                          qint32(cells.size()), &inserted);
@@ -462,17 +488,32 @@ void TCubeEngine::fillMatrix()
                     cells.push_back(cell);
                     cellSizes.push_back(0);
                 }
+                *out++ = ci;
                 cellSizes[size_t(ci)] += groupSize[g];
+                cell->mergeAggregates(groupSize[g], groupAgg.data() + g * size_t(3 * caseCount));
             }
     }
     cellIndex.clear();
+    groupAgg = {};
+
+    // Record lists: one buffer, one slice per cell, filled in selection order
+    // so every list is ascending, as adding record by record would make it.
+    std::vector<qint32>& buffer = m_matrix.recordBuffer();
+    std::vector<qint64> cursor(cells.size());
+    qint64 total = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        cursor[i] = total;
+        total += cellSizes[i];
+    }
+    buffer.assign(size_t(total), 0);
     for (size_t i = 0; i < cells.size(); ++i)
-        cells[i]->reserveRecords(cellSizes[i]);
+        cells[i]->bindRecords(buffer.data() + cursor[i]);
+    qint32* buf = buffer.data();
     for (int i = 0; i < n; ++i) {
         const qint32 rec = m_selectedRecords[size_t(i)];
-        TCubeEngineMatrixElement* const* gc = &groupCells[size_t(recGroup[size_t(i)]) * size_t(k)];
+        const qint32* gc = &groupCells[size_t(recGroup[size_t(i)]) * size_t(k)];
         for (int j = 0; j < k; ++j)
-            gc[j]->addRecord(rec);
+            buf[cursor[size_t(gc[j])]++] = rec;
     }
     m_matrix.buildMaps();
 }

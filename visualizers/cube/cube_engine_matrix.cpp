@@ -2,12 +2,40 @@
 #include "visualizers/cube/cube_cache.h"
 #include "visualizers/cube/cube_common.h"
 #include "visualizers/cube/cube_texts.h"
+#include <algorithm>
 
 TCubeEngineMatrixElement::TCubeEngineMatrixElement(qint64 caseCount, const TCubeFltCols* factColumns)
     : m_caseCount(caseCount),
       m_agg(new double[size_t(3 * std::max<qint64>(caseCount, 0))]()),
       m_factColumns(factColumns)
 {
+}
+
+void TCubeEngineMatrixElement::detachRecords()
+{
+    m_records.assign(m_shared, m_shared + m_count);
+    m_shared = nullptr;
+}
+
+void TCubeEngineMatrixElement::mergeAggregates(qint64 count, const double* src)
+{
+    if (count <= 0)
+        return;
+    double* agg = m_agg.get();
+    if (m_count == 0) {
+        std::copy(src, src + 3 * m_caseCount, agg);
+    } else {
+        for (qint64 j = 0; j < m_caseCount; ++j) {
+            double* a = agg + 3 * j;
+            const double* b = src + 3 * j;
+            a[0] += b[0];
+            if (b[1] < a[1])
+                a[1] = b[1];
+            if (b[2] > a[2])
+                a[2] = b[2];
+        }
+    }
+    m_count += count;
 }
 
 void TCubeEngineMatrixElement::checkCase(int i) const
@@ -56,6 +84,7 @@ std::unique_ptr<TCustomSparceMatrixElement> TCubeEngineMatrix::createElement()
 void TCubeEngineMatrix::clear()
 {
     TCustomSparceMatrix::clear();
+    m_recordBuffer = {};
     m_colMap.clear();
     m_rowMap.clear();
 }
@@ -130,12 +159,13 @@ qsizetype TCubeEngineMatrix::memoryBytes() const
         for (const auto& e : col->rows.nodes()) {
             const auto* cell = static_cast<const TCubeEngineMatrixElement*>(e.get());
             bytes += qsizetype(sizeof(TCubeEngineMatrixElement) + 16 +
-                               cell->records().capacity() * sizeof(qint32) +
+                               cell->ownRecordCapacity() * sizeof(qint32) +
                                size_t(3 * cell->caseCount()) * sizeof(double) + 16 +
                                3 * sizeof(void*) + 16);   // node slot, hash slot
         }
     }
     bytes += qsizetype(m_rowIndex.nodeCount()) * qsizetype(sizeof(TSparceVectorint64Element) + 40);
     bytes += qsizetype((m_colMap.capacity() + m_rowMap.capacity()) * sizeof(qint64));
+    bytes += qsizetype(m_recordBuffer.capacity() * sizeof(qint32));
     return bytes;
 }

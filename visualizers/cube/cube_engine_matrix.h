@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <span>
 #include <vector>
 #include "visualizers/cube/cube_cache_columns.h"
 #include "visualizers/cube/sparse_matrix.h"
@@ -17,6 +18,8 @@ public:
     // Appends a record and folds its fact values in.
     void addRecord(qint32 recNo)
     {
+        if (m_shared)
+            detachRecords();
         m_records.push_back(recNo);
         ++m_count;
         const qint64 n = m_caseCount;
@@ -42,6 +45,12 @@ public:
     }
     void reserveRecords(qsizetype n) { m_records.reserve(size_t(n)); }
 
+    // Bulk filling by the engine: folds in the aggregates of count records
+    // (agg: sum, min, max per fact), and lets the record list live in the
+    // matrix's shared buffer.
+    void mergeAggregates(qint64 count, const double* agg);
+    void bindRecords(const qint32* records) { m_shared = records; m_records.clear(); }
+
     // Fact getters; an index outside 0 .. caseCount-1 raises EComponentError.
     double sum(int i) const;
     double min(int i) const;
@@ -49,12 +58,20 @@ public:
     double avg(int i) const;
     qint64 count() const { return m_count; }
     qint64 caseCount() const { return m_caseCount; }
-    const std::vector<qint32>& records() const { return m_records; }
+    size_t ownRecordCapacity() const { return m_records.capacity(); }
+    // The records in the order they were added.
+    std::span<const qint32> records() const
+    {
+        return m_shared ? std::span<const qint32>(m_shared, size_t(m_count))
+                        : std::span<const qint32>(m_records);
+    }
 
 private:
     void checkCase(int i) const;
+    void detachRecords();
 
     std::vector<qint32> m_records;
+    const qint32* m_shared = nullptr;
     qint64 m_count = 0;
     qint64 m_caseCount;
     std::unique_ptr<double[]> m_agg;
@@ -103,6 +120,8 @@ public:
     }
     // Number of cells.
     qint64 cellCount() const;
+    // Shared storage of the record lists of a bulk fill (freed by clear()).
+    std::vector<qint32>& recordBuffer() { return m_recordBuffer; }
     qsizetype memoryBytes() const;
 
 private:
@@ -111,6 +130,7 @@ private:
     TCubeFltCols m_factColumns;
     std::vector<qint64> m_colMap;
     std::vector<qint64> m_rowMap;
+    std::vector<qint32> m_recordBuffer;
     bool m_hideEmptyRows = false;
     bool m_hideEmptyCols = false;
 };

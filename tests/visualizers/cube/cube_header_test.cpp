@@ -206,7 +206,7 @@ TEST(CubeSparse, MatrixMapsAndCells)
     EXPECT_EQ(cell->min(0), -2);
     EXPECT_EQ(cell->max(0), 9);
     EXPECT_EQ(cell->avg(0), 4);
-    EXPECT_EQ(cell->records(), (std::vector<qint32>{0, 1, 2}));
+    EXPECT_EQ(std::vector<qint32>(cell->records().begin(), cell->records().end()), (std::vector<qint32>{0, 1, 2}));
     try {
         cell->sum(1);
         FAIL();
