@@ -13,14 +13,14 @@
 namespace {
 
 // Trim as the file format does: every character up to the blank is cut.
-QString trimLine(QStringView s)
+QStringView trimView(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && s[b].unicode() <= ' ')
         ++b;
     while (e > b && s[e - 1].unicode() <= ' ')
         --e;
-    return s.mid(b, e - b).toString();
+    return s.mid(b, e - b);
 }
 
 // Names never carry line breaks into the file.
@@ -65,7 +65,13 @@ void TQnIniFile::Section::reindex()
 
 QString TQnIniFile::fold(const QString& name)
 {
-    return ansiLowerCase(name);
+    // Most names are plain lower-case ASCII or digits: share them as they are.
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || (u >= 'A' && u <= 'Z'))
+            return ansiLowerCase(name);
+    }
+    return name;
 }
 
 TQnIniFile::TQnIniFile(const QString& fileName) : m_fileName(fileName)
@@ -106,21 +112,53 @@ void TQnIniFile::load()
         return;
     }
     const QString text = fromCp1251(f.readAll());
-    // Lines end with CR LF, LF or CR.
-    QStringList lines;
+    parseText(text);
+}
+
+void TQnIniFile::parseText(QStringView text)
+{
+    m_sections.clear();
+    m_sectionIndex.clear();
+    Section* current = nullptr;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
+    const qsizetype n = text.size();
+    while (start <= n) {
+        // Lines end with CR LF, LF or CR.
+        qsizetype end = start;
+        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        parseLine(text.mid(start, end - start), current);
+        if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
     }
-    if (start < text.size())
-        lines << text.mid(start);
-    SetStrings(lines);
+}
+
+void TQnIniFile::parseLine(QStringView raw, Section*& current)
+{
+    const QStringView line = trimView(raw);
+    if (line.isEmpty() || line[0] == QLatin1Char(';'))
+        return;
+    if (line[0] == QLatin1Char('[') && line.back() == QLatin1Char(']') && line.size() >= 2) {
+        // A repeated section continues the first one of that name.
+        current = &sectionFor(trimView(line.mid(1, line.size() - 2)).toString());
+        return;
+    }
+    if (!current)
+        return;
+    Entry e;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0) {
+        e.key = line.toString();
+        e.hasEquals = false;
+    } else {
+        e.key = trimView(line.left(eq)).toString();
+        e.value = trimView(line.mid(eq + 1)).toString();
+    }
+    QString folded = fold(e.key);
+    if (!current->index.contains(folded))
+        current->index.insert(std::move(folded), int(current->entries.size()));
+    current->entries.push_back(std::move(e));
 }
 
 void TQnIniFile::SetStrings(const QStringList& lines)
@@ -128,31 +166,8 @@ void TQnIniFile::SetStrings(const QStringList& lines)
     m_sections.clear();
     m_sectionIndex.clear();
     Section* current = nullptr;
-    for (const QString& raw : lines) {
-        const QString line = trimLine(raw);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
-            // A repeated section continues the first one of that name.
-            current = &sectionFor(trimLine(QStringView(line).mid(1, line.size() - 2)));
-            continue;
-        }
-        if (!current)
-            continue;
-        Entry e;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) {
-            e.key = line;
-            e.hasEquals = false;
-        } else {
-            e.key = trimLine(QStringView(line).left(eq));
-            e.value = trimLine(QStringView(line).mid(eq + 1));
-        }
-        const QString folded = fold(e.key);
-        if (!current->index.contains(folded))
-            current->index.insert(folded, int(current->entries.size()));
-        current->entries.push_back(std::move(e));
-    }
+    for (const QString& line : lines)
+        parseLine(line, current);
 }
 
 QStringList TQnIniFile::GetStrings() const
@@ -170,8 +185,18 @@ QStringList TQnIniFile::GetStrings() const
 QByteArray TQnIniFile::toBytes() const
 {
     QString text;
-    for (const QString& line : GetStrings()) {
-        text += line;
+    for (const Section& s : m_sections) {
+        text += QLatin1Char('[');
+        text += s.name;
+        text += QLatin1String("]\r\n");
+        for (const Entry& e : s.entries) {
+            text += e.key;
+            if (e.hasEquals) {
+                text += QLatin1Char('=');
+                text += e.value;
+            }
+            text += QLatin1String("\r\n");
+        }
         text += QLatin1String("\r\n");
     }
     bool lossy = false;

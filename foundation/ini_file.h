@@ -137,6 +137,8 @@ private:
     QString rawValue(const QString& section, const QString& key, bool* found) const;
     void rebuildSectionIndex();
     void load();
+    void parseText(QStringView text);
+    void parseLine(QStringView line, Section*& current);
 
     QString m_fileName;
     bool m_keepLines = true;

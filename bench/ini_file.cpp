@@ -1,0 +1,119 @@
+// TQnIniFile on a file of 20,000 sections with 8 encoded keys each (about the
+// size of a client data set kept in ini sections): load and read every value,
+// change one value per section and write the file. The reference is QSettings
+// reading the same file in the same run.
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include "foundation/ini_file.h"
+
+namespace {
+
+constexpr int kSections = 20000;
+constexpr int kKeys = 8;
+QString g_path;
+
+double nowSec()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void makeFile()
+{
+    TQnIniFile ini(g_path);
+    for (int s = 0; s < kSections; ++s) {
+        const QString section = QStringLiteral("Record_%1").arg(s);
+        for (int k = 0; k < kKeys; ++k)
+            ini.WriteString(section, QStringLiteral("FIELD_%1").arg(k),
+                            QStringLiteral("Значение %1 'поля' %2").arg(s).arg(k));
+    }
+    ini.UpdateFile();
+}
+
+qsizetype readAllIni()
+{
+    TQnIniFile ini(g_path);
+    qsizetype total = 0;
+    for (const QString& section : ini.ReadSections())
+        for (const QString& key : ini.ReadSection(section))
+            total += ini.ReadString(section, key, QString()).size();
+    return total;
+}
+
+qsizetype readAllSettings()
+{
+    QSettings settings(g_path, QSettings::IniFormat);
+    qsizetype total = 0;
+    for (const QString& group : settings.childGroups()) {
+        settings.beginGroup(group);
+        for (const QString& key : settings.childKeys())
+            total += settings.value(key).toString().size();
+        settings.endGroup();
+    }
+    return total;
+}
+
+void rewriteIni()
+{
+    TQnIniFile ini(g_path);
+    for (int s = 0; s < kSections; ++s)
+        ini.WriteInteger(QStringLiteral("Record_%1").arg(s), QStringLiteral("FIELD_0"), s);
+    ini.UpdateFile();
+}
+
+template <class F> double bestOf(F f, int runs = 3)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const double t0 = nowSec();
+        benchmark::DoNotOptimize(f());
+        best = std::min(best, nowSec() - t0);
+    }
+    return best;
+}
+
+void BM_IniLoadRead(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readAllIni());
+}
+BENCHMARK(BM_IniLoadRead)->Unit(benchmark::kMillisecond);
+
+void BM_QSettingsLoadRead(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readAllSettings());
+}
+BENCHMARK(BM_QSettingsLoadRead)->Unit(benchmark::kMillisecond);
+
+void BM_IniChangeAndWrite(benchmark::State& state)
+{
+    for (auto _ : state)
+        rewriteIni();
+}
+BENCHMARK(BM_IniChangeAndWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_path = dir.filePath(QStringLiteral("bench.ini"));
+    makeFile();
+
+    const double ini = bestOf(readAllIni);
+    const double settings = bestOf(readAllSettings);
+    const double write = bestOf([] { rewriteIni(); return 0; });
+    std::printf("ini file, %d sections x %d keys: load+read %.1f ms, QSettings %.1f ms, ratio %.2f; "
+                "change+write %.1f ms\n",
+                kSections, kKeys, ini * 1e3, settings * 1e3, ini / settings, write * 1e3);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
