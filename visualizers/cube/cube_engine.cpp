@@ -104,12 +104,25 @@ void TCubeEngine::loaded()
     refreshPresentation();
 }
 
+void TCubeEngine::resetState()
+{
+    // Nothing may keep pointing into a cache that is about to change.
+    m_cubeFields.clear();
+    m_matrix.setColCount(0);
+    m_matrix.setRowCount(0);
+    m_matrix.clear();
+    m_colHeader.clear();
+    m_rowHeader.clear();
+    m_colColumns.clear();
+    m_rowColumns.clear();
+    m_chartInfo->clear();
+    m_selectedCount = 0;
+    m_active = false;
+}
+
 void TCubeEngine::close()
 {
-    m_cubeFields.clear();
-    m_matrix.clear();
-    m_chartInfo->clear();
-    m_active = false;
+    resetState();
     refreshPresentation();
 }
 
@@ -220,12 +233,17 @@ void TCubeEngine::build()
         source->open();
     TCubeCacheBase& cache = source->cache();
 
-    bindAxes(cache);
-    selectRecords(cache);
-    fillMatrix();
-    rebuildVisibleCases();
-    rebuildCubeFields(cache);
-    m_chartInfo->prepare();
+    try {
+        bindAxes(cache);
+        selectRecords(cache);
+        fillMatrix();
+        rebuildVisibleCases();
+        rebuildCubeFields(cache);
+        m_chartInfo->prepare();
+    } catch (...) {
+        resetState();
+        throw;
+    }
 
     m_active = true;
     if (m_afterBuild)

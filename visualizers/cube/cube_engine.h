@@ -148,6 +148,7 @@ private:
         void sourceDestroying() override;
     };
 
+    void resetState();
     void bindAxes(TCubeCacheBase& cache);
     void selectRecords(TCubeCacheBase& cache);
     void fillMatrix();

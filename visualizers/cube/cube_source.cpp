@@ -107,6 +107,12 @@ void TCubeSource::loaded()
 
 void TCubeSource::open()
 {
+    // Reloading replaces the columns that built cubes point into.
+    if (m_cache.recordCount() > 0 || m_cache.dimCount() > 0 || m_cache.factCount() > 0) {
+        const std::vector<TCubeSourceDataLink*> links = m_links;
+        for (TCubeSourceDataLink* link : links)
+            link->sourceDeactivating();
+    }
     m_active = false;
     for (int i = 0; i < m_fields.count(); ++i)
         m_fields.item(i)->column = nullptr;

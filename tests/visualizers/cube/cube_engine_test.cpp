@@ -294,11 +294,19 @@ TEST(CubeEngine, BuildTwiceTransposeAndErrors)
         EXPECT_EQ(e.message(), QStringLiteral("Неверное имя поля Nope"));
     }
     EXPECT_FALSE(engine.active());
+    // A failed build leaves nothing for the views to trip over.
+    engine.setHideEmptyCols(false);
+    EXPECT_EQ(engine.gridCells().colCount(), 0);
+    EXPECT_EQ(engine.engineCells().rowCount(), 0);
+    engine.setHideEmptyCols(true);
 
     // Source going inactive takes the engine down first.
     engine.rows().remove(engine.rows().count() - 1);
     engine.build();
     EXPECT_TRUE(engine.active());
+    src.open();   // reloading takes built cubes down with the old columns
+    EXPECT_FALSE(engine.active());
+    engine.build();
     src.setActive(false);
     EXPECT_FALSE(engine.active());
 }
