@@ -291,7 +291,28 @@ TEST(SqlQuery, ReadsManyRowsAndTextWithColons)
     EXPECT_TRUE(q.locate(QStringLiteral("s"), QStringLiteral("v:2500")));
     EXPECT_EQ(q.recNo(), 2501);
 
-    // The same through a named database of the session.
+    // Columns without a declared type take the kind of their values.
+    q.close();
+    q.setSql(QStringLiteral("SELECT count(*) AS n, avg(i) AS a, max(s) AS m FROM n"));
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("n"))->dataType(), TFieldType::ftLargeint);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("a"))->dataType(), TFieldType::ftFloat);
+    EXPECT_TRUE(isStringType(q.fieldByName(QStringLiteral("m"))->dataType()));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("n"))->asInteger(), 5000);
+
+    // A failing text raises with the server's words and the statement.
+    q.close();
+    q.setSql(QStringLiteral("SELECT nope FROM n"));
+    try {
+        q.open();
+        FAIL() << "opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.result().nativeMessage.contains(QLatin1String("nope"))) << e.what();
+        EXPECT_EQ(e.result().sql, QStringLiteral("SELECT nope FROM n"));
+    }
+    EXPECT_FALSE(q.active());
+
+    // Without a database there is nothing to open.
     TSqlQuery none;
     none.setSql(QStringLiteral("SELECT 1"));
     EXPECT_THROW(none.open(), EDatabaseError);
