@@ -21,6 +21,12 @@
 // TMemTable (mem_table.h) is the in-memory table; the SQL data sets derive
 // from TDataSet in platform/db.
 //
+// Values: the store and the edit buffer hold canonical values (qint64, bool,
+// double for numbers and date-times as TDateTime, QString, QByteArray; an
+// invalid QVariant is null); TField::value() shows them as int, QDate,
+// QDateTime... and AsString uses the fixed stored forms of platform/text.
+// Texts compare by character codes (ordinal), optionally ignoring case.
+//
 // Fields: persistent fields (created before opening with createField /
 // addField) stay across close and open; without any, opening creates one
 // field per definition and closing frees them. Field values are read through
