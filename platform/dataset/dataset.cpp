@@ -1582,6 +1582,8 @@ int TDataSet::findRowByKey(const QStringList& names, const QVariantList& values,
             return int(it - rows.begin());
         return -1;
     }
+    if (keys.size() == 1 && keys[0].col >= 0 && keys[0].value.isValid() && !keys[0].isText)
+        return m_store->findEqual(rows, keys[0].col, keys[0].value);
     const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (size_t i = 0; i < rows.size(); ++i) {
         const TRowId r = rows[i];

@@ -812,6 +812,41 @@ int TRecordStore::compareValues(const QVariantList& values, TRowId row, const st
     return 0;
 }
 
+int TRecordStore::findEqual(const std::vector<TRowId>& rows, int column, const QVariant& v) const
+{
+    const Column& c = col(column);
+    auto scan = [&](auto&& equal) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TRowId r = rows[i];
+            if (!c.isNull(r) && equal(r))
+                return int(i);
+        }
+        return -1;
+    };
+    switch (c.kind) {
+    case Kind::Bool: { const bool b = v.toBool(); return scan([&](TRowId r) { return bool(c.b[r]) == b; }); }
+    case Kind::Int32: {
+        const qint64 x = v.toLongLong();
+        if (v.typeId() == QMetaType::Double && double(x) != v.toDouble())
+            return -1;
+        return scan([&](TRowId r) { return c.i32[r] == x; });
+    }
+    case Kind::Int64: {
+        const qint64 x = v.toLongLong();
+        if (v.typeId() == QMetaType::Double && double(x) != v.toDouble())
+            return -1;
+        return scan([&](TRowId r) { return c.i64[r] == x; });
+    }
+    case Kind::Double: { const double x = v.toDouble(); return scan([&](TRowId r) { return c.d[r] == x; }); }
+    default: {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (canonicalValue(rows[i], column) == v)
+                return int(i);
+        return -1;
+    }
+    }
+}
+
 quint32 TRecordStore::newGeneration()
 {
     return g_generation.fetch_add(1);

@@ -100,6 +100,10 @@ public:
     int compareValues(const QVariantList& values, TRowId row, const std::vector<TSortKey>& keys,
                       int count) const;
 
+    // Position in rows of the first row whose column equals a canonical
+    // non-null number or Boolean; -1 when none.
+    int findEqual(const std::vector<TRowId>& rows, int column, const QVariant& canonical) const;
+
     // Next value of an autoincrement column (one more than the largest given).
     qint64 nextAutoInc(int column);
 
