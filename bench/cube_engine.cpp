@@ -152,6 +152,8 @@ void runEngine(benchmark::State& state, bool sorted)
         engine.build();
         auto t2 = std::chrono::steady_clock::now();
         best = std::min(best, seconds(t0, t2));
+        std::fprintf(stderr, "  (%s: load %.3f s, build %.3f s)\n", sorted ? "sorted" : "shuffled",
+                     seconds(t0, t1), seconds(t1, t2));
         bestLoad = std::min(bestLoad, seconds(t0, t1));
         const qint64 after = residentBytes();
         figures.residentPerRow = std::max(figures.residentPerRow, double(after - before) / kRows);
