@@ -1,5 +1,6 @@
 #include "data/cds_row_io.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -33,6 +34,14 @@ TQnCDSRowWriter::TQnCDSRowWriter(TMemTable& table)
 TQnCDSRowWriter::~TQnCDSRowWriter()
 {
     finish();
+}
+
+void TQnCDSRowWriter::reserve(int rows)
+{
+    // The count comes from a file: never trust it with more than a sane amount.
+    constexpr int kMaxReserve = 1 << 24;
+    if (rows > 0)
+        m_store->reserve(std::min(rows, kMaxReserve));
 }
 
 void TQnCDSRowWriter::beginRow()

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
+#include "data/cds_row_io.h"
+#include "platform/text/cp1251_file_writer.h"
 #include "foundation/folder_utils.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
@@ -29,27 +31,6 @@ QString readTextFile(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EQnStorageError(QStringLiteral("Не могу открыть файл \"%1\"").arg(fileName));
     return fromCp1251(file.readAll());
-}
-
-// Lines as a string list reads them: CR LF, LF or CR end a line, and a
-// final line break adds no empty line.
-QStringList splitLines(const QString& text)
-{
-    QStringList lines;
-    const int n = text.size();
-    int start = 0;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
 }
 
 bool isBinaryField(const TField* f)
@@ -104,30 +85,6 @@ QString uniqueSibling(const QString& folder, const QString& tag)
     }
 }
 
-// Keeps a data set's controls disabled and its position for a scope.
-class CursorKeeper
-{
-public:
-    explicit CursorKeeper(TDataSet* ds) : m_ds(ds)
-    {
-        m_ds->disableControls();
-        m_bookmark = m_ds->bookmark();
-    }
-    ~CursorKeeper()
-    {
-        try {
-            if (m_ds->active() && m_bookmark != kNoBookmark && m_ds->bookmarkValid(m_bookmark))
-                m_ds->gotoBookmark(m_bookmark);
-        } catch (...) {
-        }
-        m_ds->enableControls();
-    }
-
-private:
-    TDataSet* m_ds;
-    TBookmark m_bookmark = kNoBookmark;
-};
-
 } // namespace
 
 // ---- text provider ----
@@ -163,37 +120,38 @@ bool TQnCDSTXTDataProvider::NeedsEscaping(TMemTable& table)
 
 void TQnCDSTXTDataProvider::SaveToFile(const QString& fileName)
 {
-    QString lines;
+    TCp1251FileWriter out(fileName);
     TMemTable* ds = m_dataSet;
     if (ds && ds->active()) {
-        CursorKeeper keep(ds);
-        ds->first();
-        m_recordCount = ds->recordCount();
-        std::vector<TField*> fields;
-        for (TField* f : ds->fields()) {
-            if (f->fieldKind() == TFieldKind::fkData && !f->isBlob())
-                fields.push_back(f);
+        ds->checkBrowseMode();
+        TQnCDSRowReader rows(*ds);
+        m_recordCount = rows.rowCount();
+        std::vector<int> columns;
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            if (!rows.field(c)->isBlob())
+                columns.push_back(c);
         }
-        int written = 0;
-        while (!ds->eof()) {
+        const QString message = QStringLiteral("Сохранение таблицы %1").arg(m_tableName);
+        QString line;
+        for (int r = 0; r < rows.rowCount(); ++r) {
             if (m_onSaveCancel) {
                 bool cancel = false;
                 m_onSaveCancel(cancel);
                 if (cancel)
                     throw EQnParseCancel(QStringLiteral("Сохранение таблицы %1 отменено").arg(m_tableName));
             }
-            for (TField* f : fields) {
-                lines += m_escaped ? escapeTextLine(f->asString()) : f->asString();
-                lines += kCrLf;
+            rows.seek(r);
+            line.clear();
+            for (int c : columns) {
+                line += m_escaped ? escapeTextLine(rows.text(c)) : rows.text(c);
+                line += kCrLf;
             }
-            ++written;
+            out.add(line);
             if (m_onShowProgress)
-                m_onShowProgress(this, written, m_recordCount,
-                                 QStringLiteral("Сохранение таблицы %1").arg(m_tableName));
-            ds->next();
+                m_onShowProgress(this, r + 1, m_recordCount, message);
         }
     }
-    writeTextFile(fileName, lines);
+    out.close();
 }
 
 void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
@@ -201,45 +159,63 @@ void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
     TMemTable* ds = m_dataSet;
     if (!ds)
         return;
-    const QStringList lines = splitLines(readTextFile(fileName));
+    const QString text = readTextFile(fileName);
     if (!ds->active())
         ds->open();
     ds->disableControls();
     try {
-        std::vector<TField*> fields;
-        for (TField* f : ds->fields()) {
-            if (f->fieldKind() == TFieldKind::fkData && !f->isBlob()) {
-                f->setDisplayWidth(25);
-                fields.push_back(f);
+        TQnCDSRowWriter rows(*ds);
+        std::vector<int> columns;
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            if (!rows.field(c)->isBlob()) {
+                rows.field(c)->setDisplayWidth(25);
+                columns.push_back(c);
             }
         }
-        int line = 0;
+        // Lines as a string list reads them: CR LF, LF or CR end one, and a
+        // final line break adds no empty line.
+        const qsizetype n = text.size();
+        qsizetype pos = 0;
+        int lineNo = 0;
+        auto nextLine = [&]() -> QStringView {
+            if (pos >= n)
+                throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(lineNo));
+            qsizetype end = pos;
+            while (end < n && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+                ++end;
+            const QStringView line = QStringView(text).mid(pos, end - pos);
+            if (end < n && text.at(end) == QLatin1Char('\r') && end + 1 < n && text.at(end + 1) == QLatin1Char('\n'))
+                ++end;
+            pos = end + 1;
+            ++lineNo;
+            return line;
+        };
+        const QString message = QStringLiteral("Загрузка таблицы %1").arg(m_tableName);
         int read = 0;
         // Without a field that takes a line, no line would ever be used up.
-        while (line < lines.size() && !fields.empty()) {
+        while (pos < n && !columns.empty()) {
             if (m_onLoadCancel) {
                 bool cancel = false;
                 m_onLoadCancel(cancel);
                 if (cancel)
                     throw EQnParseCancel(QStringLiteral("Загрузка таблицы %1 отменена").arg(m_tableName));
             }
-            ds->append();
+            rows.beginRow();
             try {
-                for (TField* f : fields) {
-                    if (line >= lines.size())
-                        throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(line));
-                    const QString& text = lines.at(line++);
-                    f->setAsString(m_escaped ? unescapeTextLine(text) : text);
+                for (int c : columns) {
+                    const QStringView line = nextLine();
+                    if (m_escaped)
+                        rows.setText(c, unescapeTextLine(line.toString()));
+                    else
+                        rows.setText(c, line);
                 }
-                ds->post();
             } catch (...) {
-                ds->cancel();
+                rows.discardRow();
                 throw;
             }
             ++read;
             if (m_onShowProgress)
-                m_onShowProgress(this, read, m_recordCount,
-                                 QStringLiteral("Загрузка таблицы %1").arg(m_tableName));
+                m_onShowProgress(this, read, m_recordCount, message);
         }
     } catch (...) {
         ds->enableControls();
@@ -344,10 +320,9 @@ void TQnCDSStorage::appendFieldDefs(QString& lines, TMemTable& table) const
     lines += QStringLiteral("</fields>") + kCrLf;
 }
 
-int TQnCDSStorage::appendDataBlock(QString& lines, TMemTable* table, int writtenSoFar, int n,
-                                   const QString& tableName, bool base64Blobs)
+int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int writtenSoFar, int n,
+                                   int packet, const QString& tableName, bool base64Blobs, TCp1251FileWriter* out)
 {
-    const int packet = table->packetRecords() > 0 ? table->packetRecords() : -1;
     TQnXMLAttributes attrs;
     attrs.AddAttribute(QStringLiteral("record_count"), QString::number(n));
     attrs.AddAttribute(QStringLiteral("file_name"), QString());
@@ -357,40 +332,36 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TMemTable* table, int written
     lines += QStringLiteral("<data %1>").arg(attrs.GetAttributesText()) + kCrLf;
 
     int written = writtenSoFar;
-    if (table->active() && m_database->Enabled()) {
-        std::vector<TField*> fields;
+    if (rows) {
+        TCp1251FileWriter& file = *out;
+        file.add(lines);
+        lines.clear();
         std::vector<QString> names;
-        std::vector<bool> binary;
-        for (TField* f : table->fields()) {
-            if (f->fieldKind() != TFieldKind::fkData)
-                continue;
-            fields.push_back(f);
-            names.push_back(xmlAttributeNameOfField(f->fieldName()));
-            binary.push_back(base64Blobs && isBinaryField(f));
-        }
+        for (int c = 0; c < rows->columnCount(); ++c)
+            names.push_back(xmlAttributeNameOfField(rows->field(c)->fieldName()));
         const QString message = QStringLiteral("Сохранение таблицы %1").arg(tableName);
-        int inBlock = 0;
-        while (!table->eof() && (packet < 0 || inBlock < packet)) {
-            lines += QLatin1String("<record ");
-            for (size_t i = 0; i < fields.size(); ++i) {
-                lines += names[i];
-                lines += QLatin1String("=\"");
-                TField* f = fields[i];
-                if (f->isNull())
-                    lines += QLatin1String("#NULL");
-                else if (binary[i])
-                    lines += QString::fromLatin1(f->asBytes().toBase64());
+        const int end = packet < 0 ? rows->rowCount() : std::min(rows->rowCount(), writtenSoFar + packet);
+        QString line;
+        for (int r = writtenSoFar; r < end; ++r) {
+            rows->seek(r);
+            line = QStringLiteral("<record ");
+            for (int c = 0; c < rows->columnCount(); ++c) {
+                line += names[size_t(c)];
+                line += QLatin1String("=\"");
+                if (rows->isNull(c))
+                    line += QLatin1String("#NULL");
+                else if (base64Blobs && rows->isBinary(c))
+                    line += QString::fromLatin1(rows->bytes(c).toBase64());
                 else
-                    lines += EscapeXMLText(f->asString());
-                lines += QLatin1String("\" ");
+                    line += EscapeXMLText(rows->text(c));
+                line += QLatin1String("\" ");
             }
-            lines += QLatin1String(" />");
-            lines += kCrLf;
-            ++inBlock;
+            line += QLatin1String(" />");
+            line += kCrLf;
+            file.add(line);
             ++written;
             if (m_onProgress)
                 m_onProgress(this, written, n, message);
-            table->next();
         }
     }
     lines += QStringLiteral("</data>") + kCrLf;
@@ -441,23 +412,30 @@ void TQnCDSStorage::saveTableInto(const QString& folder, const QString& tableNam
     }
 
     const bool base64Blobs = hasBinaryFields(*table);
+    const int packet = table->packetRecords() > 0 ? table->packetRecords() : -1;
     if (!withRecords) {
-        appendDataBlock(lines, table, 0, 0, tableName, base64Blobs);
+        appendDataBlock(lines, nullptr, 0, 0, packet, tableName, base64Blobs, nullptr);
         lines += QStringLiteral("</table>") + kCrLf;
         writeTextFile(tableFile, lines);
         return;
     }
-    CursorKeeper keep(table);
-    table->first();
-    int written = appendDataBlock(lines, table, 0, n, tableName, base64Blobs);
-    lines += QStringLiteral("</table>") + kCrLf;
-    writeTextFile(tableFile, lines);
-    int part = 0;
-    while (written < n && !table->eof()) {
-        ++part;
-        QString partLines = XmlDeclaration() + kCrLf;
-        written = appendDataBlock(partLines, table, written, n, tableName, base64Blobs);
-        writeTextFile(joinPath(folder, QStringLiteral("%1_part_%2.xml").arg(tableName).arg(part)), partLines);
+    table->checkBrowseMode();
+    TQnCDSRowReader rows(*table);
+    {
+        TCp1251FileWriter out(tableFile);
+        int written = appendDataBlock(lines, &rows, 0, n, packet, tableName, base64Blobs, &out);
+        lines += QStringLiteral("</table>") + kCrLf;
+        out.add(lines);
+        out.close();
+        int part = 0;
+        while (written < n) {
+            ++part;
+            TCp1251FileWriter partFile(joinPath(folder, QStringLiteral("%1_part_%2.xml").arg(tableName).arg(part)));
+            QString partLines = XmlDeclaration() + kCrLf;
+            written = appendDataBlock(partLines, &rows, written, n, packet, tableName, base64Blobs, &partFile);
+            partFile.add(partLines);
+            partFile.close();
+        }
     }
 }
 

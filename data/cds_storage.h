@@ -94,8 +94,11 @@ public:
 private:
     void appendFieldDefs(QString& lines, TMemTable& table) const;
     // Appends one data block; returns writtenSoFar plus the records written.
-    int appendDataBlock(QString& lines, TMemTable* table, int writtenSoFar, int n,
-                        const QString& tableName, bool base64Blobs);
+    // Appends one data block of at most packet records from row writtenSoFar
+    // on (none without rows): the header goes through lines, records straight
+    // into out. Returns writtenSoFar plus the records written.
+    int appendDataBlock(QString& lines, class TQnCDSRowReader* rows, int writtenSoFar, int n, int packet,
+                        const QString& tableName, bool base64Blobs, class TCp1251FileWriter* out);
     void saveTableInto(const QString& folder, const QString& tableName);
     void checkDatabase() const;
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include "data/cds_row_io.h"
 #include "platform/text/cp1251.h"
 
 namespace {
@@ -172,10 +173,9 @@ private:
     bool m_inFields = false;
     bool m_inData = false;
     bool m_blobBase64 = false;
-    std::vector<TField*> m_fields;
+    std::unique_ptr<TQnCDSRowWriter> m_rows;
     std::vector<QString> m_attrNames;
-    std::vector<bool> m_isBinary;
-    bool m_fieldsReady = false;
+    QString m_progressMessage;
 };
 
 void TQnContentHandler::startElement(const QXmlStreamReader& reader)
@@ -223,6 +223,7 @@ void TQnContentHandler::endElement(const QXmlStreamReader& reader)
             ds->createDataSet();
     } else if (name == QLatin1String("data")) {
         m_inData = false;
+        m_rows.reset();   // the table and its clones learn of the new rows
     }
 }
 
@@ -248,19 +249,14 @@ void TQnContentHandler::addField(const QXmlStreamAttributes& attrs)
 
 void TQnContentHandler::prepareRecordFields()
 {
-    TMemTable* ds = m_loader.m_dataSet;
-    m_fields.clear();
+    m_rows = std::make_unique<TQnCDSRowWriter>(*m_loader.m_dataSet);
+    m_rows->reserve(m_loader.m_recordCount - m_loader.m_recordsLoaded);
     m_attrNames.clear();
-    m_isBinary.clear();
-    for (TField* f : ds->fields()) {
-        if (f->fieldKind() != TFieldKind::fkData)
-            continue;
-        f->setDisplayWidth(25);
-        m_fields.push_back(f);
-        m_attrNames.push_back(xmlAttributeNameOfField(f->fieldName()));
-        m_isBinary.push_back(f->isBlob() && !isMemoType(f->dataType()));
+    for (int c = 0; c < m_rows->columnCount(); ++c) {
+        m_rows->field(c)->setDisplayWidth(25);
+        m_attrNames.push_back(xmlAttributeNameOfField(m_rows->field(c)->fieldName()));
     }
-    m_fieldsReady = true;
+    m_progressMessage = QStringLiteral("Загрузка таблицы %1").arg(m_loader.m_tableName);
 }
 
 void TQnContentHandler::addRecord(const QXmlStreamAttributes& attrs)
@@ -276,12 +272,12 @@ void TQnContentHandler::addRecord(const QXmlStreamAttributes& attrs)
         return;
     if (!ds->active())
         throw EQnStorageError(QStringLiteral("Набор данных %1 закрыт").arg(m_loader.m_tableName));
-    if (!m_fieldsReady)
+    if (!m_rows)
         prepareRecordFields();
     static const QString nullText = QStringLiteral("#NULL");
-    ds->append();
+    m_rows->beginRow();
     try {
-        const int n = int(m_fields.size());
+        const int n = m_rows->columnCount();
         for (int i = 0; i < n; ++i) {
             // Attributes come in field order: look there first.
             QStringView value;
@@ -300,20 +296,18 @@ void TQnContentHandler::addRecord(const QXmlStreamAttributes& attrs)
             }
             if (found && value == nullText)
                 continue;
-            if (m_isBinary[i] && m_blobBase64)
-                m_fields[i]->setAsBytes(QByteArray::fromBase64(value.toLatin1()));
+            if (m_blobBase64 && m_rows->isBinary(i))
+                m_rows->setBytes(i, QByteArray::fromBase64(value.toLatin1()));
             else
-                m_fields[i]->setAsString(value.toString());
+                m_rows->setText(i, value);
         }
-        ds->post();
     } catch (...) {
-        ds->cancel();
+        m_rows->discardRow();
         throw;
     }
     ++m_loader.m_recordsLoaded;
     if (m_loader.m_onProgress)
-        m_loader.m_onProgress(&m_loader, m_loader.m_recordsLoaded, m_loader.m_recordCount,
-                              QStringLiteral("Загрузка таблицы %1").arg(m_loader.m_tableName));
+        m_loader.m_onProgress(&m_loader, m_loader.m_recordsLoaded, m_loader.m_recordCount, m_progressMessage);
 }
 
 TQnXMLSAXLoader::TQnXMLSAXLoader(QObject* owner) : QObject(owner) {}

@@ -1,0 +1,69 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <vector>
+#include "platform/dataset/mem_table.h"
+
+// Bulk reading and writing of a virtual table's rows in their stored text
+// forms, straight on the table's rows (no cursor moves, no edit buffer): the
+// storage moves millions of records through here.
+
+// Appends rows to an open table. Columns are the table's data fields in field order.
+class TQnCDSRowWriter
+{
+public:
+    explicit TQnCDSRowWriter(TMemTable& table);
+    ~TQnCDSRowWriter();
+    TQnCDSRowWriter(const TQnCDSRowWriter&) = delete;
+    TQnCDSRowWriter& operator=(const TQnCDSRowWriter&) = delete;
+
+    int columnCount() const { return int(m_columns.size()); }
+    TField* field(int column) const { return m_columns[column].field; }
+    bool isBinary(int column) const { return m_columns[column].binary; }
+    // Room for rows still to come (an announced count), so columns grow once.
+    void reserve(int rows);
+    void beginRow();
+    // The stored text of a value; an empty text is null for every non-text
+    // type. Raises EConvertError (naming the field) for text that does not fit.
+    void setText(int column, QStringView text);
+    void setBytes(int column, const QByteArray& bytes);
+    // Drops the row begun last (after a failed value).
+    void discardRow();
+    // Tells the table and its clones that rows came (also done by the destructor).
+    void finish();
+
+private:
+    struct Column { TField* field; int store; TFieldType type; bool text; bool binary; };
+    TMemTable& m_table;
+    TRecordStore* m_store;
+    std::vector<Column> m_columns;
+    TRowId m_row = kNoRow;
+    bool m_pending = false;
+};
+
+// The stored texts of a table's rows in the cursor's order and filter.
+class TQnCDSRowReader
+{
+public:
+    explicit TQnCDSRowReader(TMemTable& table);
+
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_columns.size()); }
+    TField* field(int column) const { return m_columns[column].field; }
+    bool isBinary(int column) const { return m_columns[column].binary; }
+    // Fixes the row to read (0-based in view order).
+    void seek(int viewRow);
+    bool isNull(int column) const;
+    // The stored text ("" for null); strings come without a copy where they can.
+    QString text(int column) const;
+    QByteArray bytes(int column) const;
+
+private:
+    struct Column { TField* field; int store; TFieldType type; bool text; bool binary; };
+    TMemTable& m_table;
+    TRecordStore* m_store;
+    std::vector<Column> m_columns;
+    int m_rows = 0;
+    TRowId m_row = kNoRow;
+};
