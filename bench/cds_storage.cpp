@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cstdio>
-#include <fstream>
 #include <map>
+#include "bench/bench_support.h"
 #include "data/cds_session.h"
 #include "data/cds_storage.h"
 #include "platform/text/cp1251.h"
@@ -19,39 +19,6 @@
 namespace {
 
 constexpr int kRows = 1000000;
-
-long peakRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    }
-    return 0;
-}
-
-long currentRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 void fill(TMemTable* t)
 {
@@ -85,10 +52,10 @@ struct Fixture
     {
         dataPath = dir.path() + QStringLiteral("/data");
         QDir().mkpath(dataPath);
-        const long before = currentRssKb();
+        const long before = vesk::bench::residentBytes() / 1024;
         db = session.AddDatabase(QStringLiteral("bench"));
         fill(db->AddTable(QStringLiteral("big")));
-        tableKb = currentRssKb() - before;
+        tableKb = vesk::bench::residentBytes() / 1024 - before;
     }
 };
 
@@ -127,13 +94,13 @@ void runLoad(benchmark::State& state, const std::string& key)
         TQnCDSStorage storage;
         storage.SetDataPath(f.dataPath);
         storage.SetDatabase(db);
-        resetPeak();
-        const long before = currentRssKb();
+        vesk::bench::resetPeakResident();
+        const long before = vesk::bench::residentBytes() / 1024;
         QElapsedTimer t;
         t.start();
         storage.Load();
         g_seconds["load " + key] = t.nsecsElapsed() / 1e9;
-        g_peakKb["load " + key] = peakRssKb() - before;
+        g_peakKb["load " + key] = vesk::bench::peakResidentBytes() / 1024 - before;
         if (db->GetTable(0)->recordCount() != kRows)
             state.SkipWithError("wrong record count");
     }

@@ -2,6 +2,7 @@
 // column dimension, two facts, all subtotals), against SQLite's GROUP BY
 // over the same rows and against a plain hash-and-flat-array loop.
 #include <benchmark/benchmark.h>
+#include "bench/bench_support.h"
 #include <malloc.h>
 #include <sqlite3.h>
 #include <QCoreApplication>
@@ -101,14 +102,7 @@ qint64 heapBytes()
     return qint64(m.uordblks + m.hblkhd);
 }
 
-qint64 residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
-}
+using vesk::bench::residentBytes;
 
 struct Figures
 {

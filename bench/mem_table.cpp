@@ -4,6 +4,7 @@
 // against a plain loop over a std::vector of the same values in the same run.
 // Memory: resident bytes per row against the raw bytes of the values.
 #include <benchmark/benchmark.h>
+#include "bench/bench_support.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
@@ -47,14 +48,7 @@ double nowSec()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toDouble() * 4096.0 : 0;
-}
+using vesk::bench::residentBytes;
 
 void makeValues()
 {

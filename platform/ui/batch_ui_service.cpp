@@ -2,20 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-
-int defaultAnswer(const UiMessage& m)
-{
-    if (m.defaultButton && (m.buttons & m.defaultButton))
-        return modalResultOfButton(m.defaultButton);
-    for (int b : {mbYes, mbOK, mbYesToAll, mbAll, mbNo, mbRetry, mbIgnore, mbAbort, mbNoToAll, mbCancel})
-        if (m.buttons & b)
-            return modalResultOfButton(b);
-    return mrOk;
-}
-
-} // namespace
-
 void BatchUiService::write(const QString& line)
 {
     uiLog(line);
@@ -28,7 +14,7 @@ int BatchUiService::messageBox(const UiMessage& message)
 {
     if (message.type == TMsgDlgType::mtError)
         m_failed = true;
-    const int answer = defaultAnswer(message);
+    const int answer = defaultModalResult(message);
     write(message.text);
     return answer;
 }

@@ -1,20 +1,5 @@
 #include "platform/ui/scripted_ui_service.h"
 
-namespace {
-
-// The button a box answers with when nobody scripted it.
-int defaultAnswer(const UiMessage& m)
-{
-    if (m.defaultButton && (m.buttons & m.defaultButton))
-        return modalResultOfButton(m.defaultButton);
-    for (int b : {mbYes, mbOK, mbYesToAll, mbAll, mbNo, mbRetry, mbIgnore, mbAbort, mbNoToAll, mbCancel})
-        if (m.buttons & b)
-            return modalResultOfButton(b);
-    return mrOk;
-}
-
-} // namespace
-
 void ScriptedUiService::answer(int modalResult)
 {
     m_queue.push_back({modalResult, modalResult != mrCancel, false, {}});
@@ -64,7 +49,7 @@ int ScriptedUiService::messageBox(const UiMessage& message)
         record.answer = m_queue.front().code;
         m_queue.pop_front();
     } else {
-        record.answer = defaultAnswer(message);
+        record.answer = defaultModalResult(message);
         if (message.buttons & ~mbOK)
             ++m_unanswered;  // a plain OK box needs no script
     }

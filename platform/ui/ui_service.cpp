@@ -162,3 +162,13 @@ UiServiceScope::~UiServiceScope()
 {
     g_current = m_previous;
 }
+
+int defaultModalResult(const UiMessage& m)
+{
+    if (m.defaultButton && (m.buttons & m.defaultButton))
+        return modalResultOfButton(m.defaultButton);
+    for (int b : {mbYes, mbOK, mbYesToAll, mbAll, mbNo, mbRetry, mbIgnore, mbAbort, mbNoToAll, mbCancel})
+        if (m.buttons & b)
+            return modalResultOfButton(b);
+    return mrOk;
+}

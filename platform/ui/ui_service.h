@@ -73,6 +73,10 @@ struct UiFileRequest
     bool mustExist = true;  // open: only existing files
 };
 
+// The answer of a box nobody answers: its default button, else the first of
+// Yes, OK, Yes to all, All, No, Retry, Ignore, Abort, No to all, Cancel present.
+int defaultModalResult(const UiMessage& message);
+
 // Qt name filters ("Описание (*.a *.b)") from the "Описание|*.a;*.b" form.
 QStringList qtNameFilters(const QString& filter);
 
