@@ -230,4 +230,33 @@ bool parseIsoDateTime(QStringView text, TDateTime& out)
     return true;
 }
 
+bool parseDateTimeText(QStringView text, QChar dateSeparator, QChar timeSeparator, bool lenient,
+                       TDateTime& out)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    TDateTime v = 0;
+    if (parseIsoDateTime(t, v)) {
+        out = v;
+        return true;
+    }
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    const QStringView first = t.left(blank < 0 ? t.size() : blank);
+    if (first.contains(dateSeparator) && !first.contains(timeSeparator)) {
+        TDateTime date = 0, time = 0;
+        if (!parseDayMonthYear(first, dateSeparator, lenient, date))
+            return false;
+        if (blank >= 0 && !parseTimeOfDay(t.mid(blank + 1), timeSeparator, lenient, time))
+            return false;
+        out = date < 0 ? date - time : date + time;
+        return true;
+    }
+    if (parseTimeOfDay(t, timeSeparator, lenient, v)) {
+        out = v;
+        return true;
+    }
+    return false;
+}
+
 } // namespace vesk::text

@@ -37,5 +37,9 @@ bool parseDayMonthYear(QStringView text, QChar separator, bool allowMissingYear,
 bool parseTimeOfDay(QStringView text, QChar separator, bool allowAmPm, TDateTime& out);
 // Parses ISO "yyyy-MM-dd[(T| )HH:mm[:ss[.zzz]]]".
 bool parseIsoDateTime(QStringView text, TDateTime& out);
+// An ISO date-time, or "date[ time]" or a time alone with the given
+// separators; lenient also takes a date without its year and am/pm times.
+bool parseDateTimeText(QStringView text, QChar dateSeparator, QChar timeSeparator, bool lenient,
+                       TDateTime& out);
 
 } // namespace vesk::text

@@ -542,30 +542,7 @@ TDateTime StrToDate(const QString& text)
 bool TryStrToDateTime(const QString& text, TDateTime& out)
 {
     const TFormatSettings& fs = formatSettings();
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    TDateTime v = 0;
-    if (parseIsoDateTime(t, v)) {
-        out = v;
-        return true;
-    }
-    const qsizetype blank = t.indexOf(QLatin1Char(' '));
-    const QString first = blank < 0 ? t : t.left(blank);
-    if (first.contains(fs.dateSeparator) && !first.contains(fs.timeSeparator)) {
-        TDateTime date = 0, time = 0;
-        if (!parseDayMonthYear(first, fs.dateSeparator, true, date))
-            return false;
-        if (blank >= 0 && !parseTimeOfDay(QStringView(t).mid(blank + 1), fs.timeSeparator, true, time))
-            return false;
-        out = date < 0 ? date - time : date + time;
-        return true;
-    }
-    if (parseTimeOfDay(t, fs.timeSeparator, true, v)) {
-        out = v;
-        return true;
-    }
-    return false;
+    return parseDateTimeText(text, fs.dateSeparator, fs.timeSeparator, true, out);
 }
 
 TDateTime StrToDateTime(const QString& text)

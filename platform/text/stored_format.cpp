@@ -163,30 +163,7 @@ bool parseStoredBool(const QString& text, bool& out)
 
 bool parseStoredDateTime(const QString& text, TDateTime& out)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    TDateTime v = 0;
-    if (parseIsoDateTime(t, v)) {
-        out = v;
-        return true;
-    }
-    const qsizetype blank = t.indexOf(QLatin1Char(' '));
-    const QStringView first = QStringView(t).left(blank < 0 ? t.size() : blank);
-    if (first.contains(QLatin1Char('.')) && !first.contains(QLatin1Char(':'))) {
-        TDateTime date = 0, time = 0;
-        if (!parseDayMonthYear(first, QLatin1Char('.'), false, date))
-            return false;
-        if (blank >= 0 && !parseTimeOfDay(QStringView(t).mid(blank + 1), QLatin1Char(':'), false, time))
-            return false;
-        out = date < 0 ? date - time : date + time;
-        return true;
-    }
-    if (parseTimeOfDay(t, QLatin1Char(':'), false, v)) {
-        out = v;
-        return true;
-    }
-    return false;
+    return parseDateTimeText(text, QLatin1Char('.'), QLatin1Char(':'), false, out);
 }
 
 bool parseStoredDate(const QString& text, TDateTime& out)
