@@ -96,7 +96,7 @@ TEST_F(CDSStorageTest, XmlFilesAreByteExact)
     EXPECT_EQ(readBytes(file(QStringLiteral("database.xml"))), readBytes(fixturePath("data/golden/database.xml")));
     EXPECT_EQ(readBytes(file(QStringLiteral("Товары.xml"))), readBytes(fixturePath("data/golden/table.xml")));
     EXPECT_EQ(readBytes(file(QStringLiteral("Товары_part_1.xml"))),
-              readBytes(fixturePath("data/golden/table_part_1.xml")));
+              readBytes(fixturePath("data/golden/table_next_block.xml")));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Товары_part_2.xml"))));
 }
 
@@ -209,7 +209,7 @@ TEST_F(CDSStorageTest, LoadFailuresLeaveNothingHalfLoaded)
         writeBytes(file(QStringLiteral("database.xml")), c.database);
         writeBytes(file(QStringLiteral("Товары.xml")), c.table);
         if (c.partFile)
-            writeBytes(file(QStringLiteral("Товары_part_1.xml")), readBytes(fixturePath("data/golden/table_part_1.xml")));
+            writeBytes(file(QStringLiteral("Товары_part_1.xml")), readBytes(fixturePath("data/golden/table_next_block.xml")));
         TQnCDSDatabase* target = session->AddDatabase(QStringLiteral("Склад"));
         TQnCDSStorage storage;
         storage.SetDataPath(dataPath);
