@@ -1,6 +1,10 @@
 #include "data/cds_row_io.h"
 
+#include "platform/text/date_time.h"
+
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <climits>
 
 namespace {
@@ -13,6 +17,46 @@ bool isTextColumn(TFieldType t)
 bool isBinaryColumn(TFieldType t)
 {
     return isBlobType(t) && !isMemoType(t);
+}
+
+// "123,45" or "-1.5E-3" without blanks: the stored form of nearly every
+// number. Anything else goes the general way.
+bool quickFloat(QStringView text, double& out)
+{
+    char buf[64];
+    const qsizetype n = text.size();
+    if (n == 0 || n >= qsizetype(sizeof buf))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'E' || c == 'e')
+            buf[i] = char(c);
+        else if (c == ',' || c == '.')
+            buf[i] = '.';
+        else
+            return false;
+    }
+    const auto [end, ec] = std::from_chars(buf, buf + n, out);
+    return ec == std::errc() && end == buf + n && std::isfinite(out);
+}
+
+int twoDigits(QStringView t, int at)
+{
+    const char16_t a = t[at].unicode(), b = t[at + 1].unicode();
+    if (a < '0' || a > '9' || b < '0' || b > '9')
+        return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// Exactly "dd.MM.yyyy", the stored form of a date.
+bool quickDate(QStringView t, double& out)
+{
+    if (t.size() != 10 || t[2] != QLatin1Char('.') || t[5] != QLatin1Char('.'))
+        return false;
+    const int d = twoDigits(t, 0), m = twoDigits(t, 3), y1 = twoDigits(t, 6), y2 = twoDigits(t, 8);
+    if (d < 0 || m < 0 || y1 < 0 || y2 < 0)
+        return false;
+    return TryEncodeDate(y1 * 100 + y2, m, d, out);
 }
 
 } // namespace
@@ -63,6 +107,19 @@ void TQnCDSRowWriter::setText(int column, QStringView text)
         const qint64 v = text.toLongLong(&ok);
         if (ok && (c.type == TFieldType::ftLargeint || (v >= INT_MIN && v <= INT_MAX))) {
             m_store->setInt(m_row, c.store, v);
+            return;
+        }
+    }
+    if (c.type == TFieldType::ftFloat || c.type == TFieldType::ftCurrency) {
+        double v = 0;
+        if (quickFloat(text, v)) {
+            m_store->setFloat(m_row, c.store, c.type == TFieldType::ftCurrency ? std::round(v * 10000.0) / 10000.0 : v);
+            return;
+        }
+    } else if (c.type == TFieldType::ftDate || c.type == TFieldType::ftDateTime) {
+        double v = 0;
+        if (quickDate(text, v)) {
+            m_store->setFloat(m_row, c.store, v);
             return;
         }
     }
