@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libqt6charts6-dev libqt6svg6-dev libgl-dev
-  libzip-dev libxlsxwriter-dev libjpeg-dev
+  libzip-dev libxlsxwriter-dev libjpeg-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql unzip zip xvfb
 )
