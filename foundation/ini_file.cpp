@@ -616,3 +616,32 @@ void TQnIniFile::WriteListBool(QStringList& list, const QString& name, bool valu
 {
     WriteListString(list, name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
+
+namespace {
+
+TQnIniFile::EditHook& editHook()
+{
+    static TQnIniFile::EditHook hook;
+    return hook;
+}
+
+} // namespace
+
+void TQnIniFile::SetEditHook(EditHook hook)
+{
+    editHook() = std::move(hook);
+}
+
+bool TQnIniFile::Edit()
+{
+    if (!editHook())
+        return false;
+    // The working copy ("~" after the whole file name) is written when it goes
+    // out of scope; that file is left in place.
+    TQnIniFile copy(m_fileName.isEmpty() ? QString() : m_fileName + QLatin1Char('~'));
+    CopyTo(copy);
+    if (!editHook()(copy))
+        return false;
+    copy.CopyTo(*this);
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <functional>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -84,7 +85,10 @@ public:
     // Target takes this object's flags and, section by section, its decoded values.
     void CopyTo(TQnIniFile& target) const;
     // Interactive editing of the whole file on a working copy ("<name>~"); true on OK.
+    // The editor is installed by the widgets layer; without it nothing is edited.
     bool Edit();
+    using EditHook = std::function<bool(TQnIniFile& workingCopy)>;
+    static void SetEditHook(EditHook hook);
 
     // Writes the memory image to the file, whole or not at all. Raises
     // EIniFileError when the file cannot be written (nothing to do for an

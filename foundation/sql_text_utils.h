@@ -6,7 +6,7 @@
 // Free routines that take SQL and option texts apart and put them together.
 // Positions are 1-based character indexes, 0 for "not found". Upper-casing is
 // per character (Cyrillic included), so positions in an upper-cased text
-// match the original.
+// match those in the text it came from.
 
 class TDataSet;
 

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "foundation/com_panel.h"
+#include "foundation/ui/com_panel.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/access_mode.h"
 #include "viewer/md5.h"

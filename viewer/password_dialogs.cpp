@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
-#include "foundation/com_panel.h"
+#include "foundation/ui/com_panel.h"
 #include "platform/ui/ui_service.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 #include <QDialog>
-#include "platform/ui/qt_ui_service.h"
+#include "platform/ui/qt/qt_ui_service.h"
 
 class QLabel;
 class QLineEdit;

@@ -93,7 +93,7 @@ public:
     // the current record when it still exists.
     void refresh();
 
-    // Moving. Eof/Bof as the original: Next on the last record sets Eof.
+    // Moving. Next on the last record sets Eof, Prior on the first sets Bof.
     void first();
     void last();
     void next();

@@ -16,8 +16,8 @@ QByteArray toCp1251(const QString& text, bool* lossy = nullptr);
 bool isCp1251Representable(const QString& text);
 bool isCp1251Representable(QChar c);
 
-// Upper- and lower-case by single characters (lengths never change), the way
-// the original's AnsiUpperCase and AnsiLowerCase work for Cyrillic text.
+// Upper- and lower-case by single characters (lengths never change), Cyrillic
+// included; every case-insensitive name comparison of the program uses them.
 QString ansiUpperCase(const QString& text);
 QString ansiLowerCase(const QString& text);
 

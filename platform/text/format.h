@@ -3,8 +3,7 @@
 #include <QStringList>
 #include "platform/text/date_time.h"
 
-// The original's format settings, with the Russian defaults the program ran
-// under. Display code takes them from formatSettings(); the stored forms of
+// The display format settings, with the program's Russian defaults. Display code takes them from formatSettings(); the stored forms of
 // stored_format.h never do.
 struct TFormatSettings
 {
@@ -32,7 +31,7 @@ struct TFormatSettings
 // The settings display code uses (Russian defaults).
 const TFormatSettings& formatSettings();
 
-// FormatFloat in the original picture notation: "0" digit, "#" optional digit,
+// FormatFloat in the picture notation: "0" digit, "#" optional digit,
 // "." decimal point, "," thousands, "E+ E- e+ e-" exponent, quoted text in
 // '' or "", and up to three sections separated by ";" (positive; negative;
 // zero). An empty format gives the general form (FloatToStr).
@@ -43,7 +42,7 @@ QString FormatFloat(const QString& format, double value, const TFormatSettings& 
 QString FloatToStr(double value);
 QString FloatToStr(double value, const TFormatSettings& fs);
 
-// FormatDateTime in the original picture notation: c d dd ddd dddd ddddd dddddd
+// FormatDateTime in the picture notation: c d dd ddd dddd ddddd dddddd
 // m mm mmm mmmm yy yyyy h hh n nn s ss z zzz t tt am/pm a/p ampm / : and quoted
 // text; "m" right after h/hh is minutes. An empty format behaves as "c".
 QString FormatDateTime(const QString& format, TDateTime value);
@@ -56,7 +55,7 @@ QString TimeToStr(TDateTime value);
 QString DateTimeToStr(TDateTime value);
 
 // StrToFloat and friends in the display settings; they also take a decimal
-// point. Throw EConvertError with the original's message for bad text.
+// point. Throw EConvertError ("'x' не является допустимым ...") for bad text.
 double StrToFloat(const QString& text);
 bool TryStrToFloat(const QString& text, double& out);
 qint64 StrToInt(const QString& text);

@@ -8,7 +8,7 @@
 // point and ISO dates as well.
 
 // Shortest text that reads back to the same double (up to 15 significant
-// digits, as the original's FloatToStr), with a decimal comma. NaN and
+// digits, as FloatToStr writes them), with a decimal comma. NaN and
 // infinities are written as "NAN", "INF", "-INF".
 QString storedFloat(double value);
 // Currency-like value with at most 4 decimals.

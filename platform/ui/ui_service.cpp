@@ -1,9 +1,7 @@
 #include "platform/ui/ui_service.h"
 #include "platform/ui/batch_ui_service.h"
-#include "platform/ui/qt_ui_service.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 namespace {
 
@@ -20,6 +18,12 @@ QString& titleOverride()
 }
 
 UiService* g_current = nullptr;
+
+UiServiceFactory& windowedFactory()
+{
+    static UiServiceFactory factory;
+    return factory;
+}
 std::unique_ptr<UiService>& ownedService()
 {
     static std::unique_ptr<UiService> owned;
@@ -137,15 +141,19 @@ UiService& uiService()
     if (g_current)
         return *g_current;
     if (!ownedService()) {
-        const QString platform = QGuiApplication::platformName();
-        const bool headless = !qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-            || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-        if (headless)
+        // The windowed service comes from the widgets layer when it is linked and
+        // a display is there; everything else answers through the batch service.
+        if (windowedFactory())
+            ownedService() = windowedFactory()();
+        if (!ownedService())
             ownedService() = std::make_unique<BatchUiService>();
-        else
-            ownedService() = std::make_unique<QtUiService>();
     }
     return *ownedService();
+}
+
+void setWindowedUiServiceFactory(UiServiceFactory factory)
+{
+    windowedFactory() = std::move(factory);
 }
 
 void installUiService(std::unique_ptr<UiService> service)

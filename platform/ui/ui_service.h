@@ -133,9 +133,13 @@ public:
     QString inputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
 };
 
-// The installed service. Without one installed, a Qt service on a windowed
-// platform, a batch service on offscreen/minimal ones (nobody could answer).
+// The installed service. Without one installed, what the windowed factory
+// makes (the widgets layer sets it), else a batch service: nobody could answer.
 UiService& uiService();
+
+// Makes the service of a windowed run, or nullptr when there is no display.
+using UiServiceFactory = std::function<std::unique_ptr<UiService>()>;
+void setWindowedUiServiceFactory(UiServiceFactory factory);
 
 // Installs a service for the life of the object and restores the previous one.
 class UiServiceScope

@@ -1,16 +1,25 @@
-#include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#ifdef VESK_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 
-// Every test program runs with a QApplication (offscreen) and with per-user
-// folders redirected to a throwaway location, so tests never touch the real ones.
+// Every test program runs with per-user folders redirected to a throwaway
+// location, so tests never touch the real ones. Widget tests get a
+// QApplication on the offscreen platform, model tests a QCoreApplication.
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+#ifdef VESK_TEST_WIDGETS
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+#endif
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VeskViewer"));
+    TestApplication app(argc, argv);
+    TestApplication::setApplicationName(QStringLiteral("VeskViewer"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "foundation/com_panel.h"
+#include "foundation/ui/com_panel.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "viewer/access_mode.h"
 #include "viewer/access_mode_form.h"

@@ -16,7 +16,7 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "platform/zip/zip_archive.h"
-#include "platform/zip/zip_fixture.h"
+#include "support/zip_fixture.h"
 #include "support/test_support.h"
 
 using vesk::test::makeZip;

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         StateErrorCase{"index on unknown field", nothing, [](TMemTable& t) { t.setIndexFieldNames("NAME;NOPE"); },
                        "Поле 'NOPE' не найдено"}));
 
-TEST(Cursor, MovesWithBofAndEofAsTheOriginal)
+TEST(Cursor, NextOnTheLastRecordSetsEofPriorOnTheFirstSetsBof)
 {
     auto t = makePeople();
     EXPECT_TRUE(t->bof());

@@ -64,7 +64,7 @@ TEST(Field, NullsEmptyTextAndTypedAccess)
     EXPECT_FALSE(price->value().isValid());
     t->edit();
     price->setAsString("2,5");
-    EXPECT_EQ(price->asInteger(), 3);   // rounded, as the original
+    EXPECT_EQ(price->asInteger(), 3);   // rounded to the nearest whole number
     price->setAsString("");              // empty text makes a number null
     EXPECT_TRUE(price->isNull());
     t->fieldByName("NAME")->setAsString("");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
-#include <QTableView>
 #include "dataset_fixture.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/data_source.h"
@@ -138,27 +137,6 @@ TEST(DataSetModel, ShowsVisibleFieldsAndFetchesInPages)
     t.close();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 0);
-}
-
-TEST(DataSetModel, AViewOverAMillionRowsOpensAtOnce)
-{
-    TMemTable t;
-    t.fieldDefs().add("N", TFieldType::ftInteger);
-    t.createDataSet();
-    TRecordStore* st = t.store();
-    st->reserve(1000000);
-    for (int i = 0; i < 1000000; ++i)
-        st->setInt(st->appendRow(), 0, i);
-    t.refresh();
-    TDataSource src;
-    src.setDataSet(&t);
-    DataSetModel model(&src);
-    QTableView view;
-    view.setModel(&model);
-    view.resize(400, 300);
-    view.show();
-    EXPECT_LE(model.rowCount(), 1000);
-    EXPECT_EQ(t.recordCount(), 1000000);
 }
 
 } // namespace

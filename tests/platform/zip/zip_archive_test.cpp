@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/cp1251.h"
-#include "platform/zip/zip_fixture.h"
+#include "support/zip_fixture.h"
 #include "support/test_support.h"
 
 using vesk::test::makeZip;

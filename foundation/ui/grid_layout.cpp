@@ -1,0 +1,95 @@
+#include "foundation/ui/grid_layout.h"
+#include "platform/dataset/data_set_model.h"
+#include "platform/dataset/data_source.h"
+#include "platform/text/format.h"
+#include <QTableView>
+
+namespace {
+
+DataSetModel* modelOf(const QTableView* grid)
+{
+    return grid ? qobject_cast<DataSetModel*>(grid->model()) : nullptr;
+}
+
+TDataSet* dataSetOf(const QTableView* grid)
+{
+    DataSetModel* model = modelOf(grid);
+    if (!model || !model->dataSource())
+        return nullptr;
+    return model->dataSource()->dataSet();
+}
+
+TField* columnFieldByDisplayName(const QTableView* grid, const QString& displayName)
+{
+    DataSetModel* model = modelOf(grid);
+    if (!model)
+        return nullptr;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        TField* f = model->fieldAt(c);
+        if (f && f->displayName() == displayName)
+            return f;
+    }
+    return nullptr;
+}
+
+int toInt(const QString& text)
+{
+    return int(StrToInt(text.trimmed()));
+}
+
+} // namespace
+
+QString FieldNameByDisplayName(const QTableView* grid, const QString& displayName)
+{
+    const TField* f = columnFieldByDisplayName(grid, displayName);
+    return f ? f->fieldName() : QStringLiteral("Поле не найдено.");
+}
+
+int FieldNoByDisplayName(const QTableView* grid, const QString& displayName)
+{
+    const TField* f = columnFieldByDisplayName(grid, displayName);
+    return f ? f->fieldNo() : -1;
+}
+
+void SaveGridLayout(const QTableView* grid, QStringList& lines)
+{
+    lines.clear();
+    TDataSet* ds = dataSetOf(grid);
+    if (!ds)
+        return;
+    DataSetModel* model = modelOf(grid);
+    for (TField* f : ds->fields()) {
+        const int column = model->columnOf(f);
+        const int width = column >= 0 ? grid->columnWidth(column) : 10;
+        lines << QStringList{f->fieldName(), f->displayLabel(), QString::number(width), QString::number(f->index()),
+                             f->visible() ? QStringLiteral("Да") : QStringLiteral("Нет")}
+                     .join(QLatin1Char('|'));
+    }
+}
+
+void LoadGridLayout(QTableView* grid, const QStringList& lines)
+{
+    TDataSet* ds = dataSetOf(grid);
+    if (!ds)
+        return;
+    DataSetModel* model = modelOf(grid);
+    for (const QString& line : lines) {
+        const QStringList parts = line.split(QLatin1Char('|'));
+        for (int g = 0; g + 4 < parts.size(); g += 5) {
+            TField* f = ds->findField(parts[g]);
+            if (!f)
+                continue;
+            const int width = toInt(parts[g + 2]);
+            const int index = toInt(parts[g + 3]);
+            const bool visible = parts[g + 4] == QStringLiteral("Да");
+            f->setIndex(index);
+            f->setDisplayLabel(parts[g + 1]);
+            f->setVisible(visible);
+            const int column = model->columnOf(f);
+            if (column >= 0) {
+                grid->setColumnWidth(column, width);
+                grid->setColumnHidden(column, !visible);
+            }
+        }
+    }
+}

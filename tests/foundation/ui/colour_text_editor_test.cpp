@@ -1,0 +1,262 @@
+#include "foundation/bitmaps_bin.h"
+#include "foundation/ui/bitmaps_bin_editor.h"
+#include "foundation/ui/colour_text_editor.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "support/test_support.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Character format of the character at a position of the editor's text.
+QTextCharFormat formatAt(QTextEdit* edit, int position)
+{
+    QTextCursor c(edit->document());
+    c.setPosition(position + 1);  // the format of the character before the cursor
+    return c.charFormat();
+}
+
+bool colouredAs(QTextEdit* edit, int from, int to, const QColor& colour)
+{
+    for (int i = from; i < to; ++i) {
+        const QTextCharFormat f = formatAt(edit, i);
+        if (f.fontWeight() != QFont::Bold || f.foreground().color() != colour)
+            return false;
+    }
+    return true;
+}
+
+bool plain(QTextEdit* edit, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (formatAt(edit, i).fontWeight() == QFont::Bold)
+            return false;
+    return true;
+}
+
+QString screenshotDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+const QColor kGreen(0, 128, 0);
+const QColor kBlack(0, 0, 0);
+
+} // namespace
+
+TEST(Crayons, WordAndRegionSteps)
+{
+    using Span = TQnCrayons::Span;
+    auto words = [](const QString& text, const QString& word, bool whole) {
+        QList<int> starts;
+        int pos = 0;
+        while (pos != -1) {
+            Span s;
+            if (TQnCrayons::highlightWordStep(text, word, pos, whole, s))
+                starts << s.start;
+        }
+        return starts;
+    };
+    EXPECT_EQ(words(QStringLiteral("SELECT SELECTED SELECTX"), QStringLiteral("SELECT"), true), QList<int>{0});
+    EXPECT_TRUE(words(QStringLiteral("SELECTSELECT"), QStringLiteral("SELECT"), true).isEmpty());
+    EXPECT_EQ(words(QStringLiteral("[X][X][X]"), QStringLiteral("[X]"), false), (QList<int>{0, 3, 6}));
+    EXPECT_EQ(words(QStringLiteral("(SELECT)\r\nFROM"), QStringLiteral("FROM"), true), QList<int>{10});
+
+    // Comment to the line end: two consecutive lines, and a last line without a break.
+    TQnCrayons rules;
+    rules.addRegion(QStringLiteral("--"), QStringLiteral("\r\n"), kGreen);
+    const QString text = QStringLiteral("a --x\r\n--y\r\nb --z");
+    const QList<Span> spans = rules.colourSpans(text);
+    ASSERT_EQ(spans.size(), 3);
+    EXPECT_EQ(text.mid(spans[0].start, spans[0].length), QStringLiteral("--x\r\n"));
+    EXPECT_EQ(text.mid(spans[1].start, spans[1].length), QStringLiteral("--y\r\n"));
+    EXPECT_EQ(text.mid(spans[2].start, spans[2].length), QStringLiteral("--z"));
+
+    TQnCrayons vars;
+    vars.addVariable(QStringLiteral("DATE"), QStringLiteral("2012"), QString(), kGreen);
+    vars.addVariable(QStringLiteral("N"), QStringLiteral("5"), QString(), kGreen);
+    EXPECT_EQ(vars.substituteVariables(QStringLiteral("[DATE]-[N]-[date]-[DATE]")), QStringLiteral("2012-5-[date]-2012"));
+    TQnCrayons copy = vars;
+    EXPECT_EQ(copy.count(), 2);
+    EXPECT_EQ(copy.rule(0).text, QStringLiteral("[DATE]"));
+}
+
+TEST(ColourTextEditor, ColoursSqlTextAndSwitchesOff)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnRichEdit editor;
+    editor.setSQLColoring();
+    editor.formButtons();
+    editor.prepare();
+    const QString text = QStringLiteral("select 'from' -- where\nSELECTED x from t");
+    editor.setText(text);
+    editor.runRepaint();
+    QTextEdit* edit = editor.edit();
+    EXPECT_TRUE(colouredAs(edit, 0, 6, kBlack));           // select
+    EXPECT_TRUE(plain(edit, 6, 7));
+    EXPECT_TRUE(colouredAs(edit, 7, 13, kGreen));          // 'from'
+    EXPECT_TRUE(colouredAs(edit, 14, 22, kGreen));         // -- where
+    const int second = int(text.indexOf(QLatin1Char('\n'))) + 1;
+    EXPECT_TRUE(plain(edit, second, second + 10));          // SELECTED x
+    EXPECT_TRUE(colouredAs(edit, second + 11, second + 15, kBlack));  // from
+
+    // The colouring switch: off leaves plain text, on colours again.
+    TQnBillItem* painted = nullptr;
+    for (int i = 0; i < editor.bill().count(); ++i)
+        if (editor.bill().getItem(i)->caption == QStringLiteral("Раскрашивать"))
+            painted = editor.bill().getItem(i);
+    ASSERT_NE(painted, nullptr);
+    ASSERT_TRUE(painted->action->isChecked());
+    painted->action->trigger();
+    EXPECT_FALSE(editor.painted());
+    EXPECT_FALSE(painted->action->isChecked());
+    EXPECT_TRUE(plain(edit, 0, int(text.size())));
+    painted->action->trigger();
+    EXPECT_TRUE(editor.painted());
+    EXPECT_TRUE(colouredAs(edit, 7, 13, kGreen));
+    EXPECT_TRUE(ui.shown().isEmpty());
+}
+
+TEST(ColourTextEditor, CommandsLinesShortcutsFindAndVariables)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnRichEdit editor;
+    editor.formButtons();
+    editor.prepare();
+    // 11 commands and 4 separators; shared keys stay with the first command.
+    EXPECT_EQ(editor.bill().count(), 15);
+    QStringList keyed;
+    for (QAction* a : editor.actionList())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F) || a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_O))
+            keyed << a->text();
+    keyed.sort();
+    EXPECT_EQ(keyed, (QStringList{QStringLiteral("Загрузить из файла"), QStringLiteral("Найти")}));
+    EXPECT_TRUE(editor.hasMethod(QStringLiteral("runfindagain")));
+
+    editor.setText(QStringLiteral("AAA aa"));
+    int pos = 0;
+    EXPECT_TRUE(editor.findNext(QStringLiteral("aa"), pos));
+    EXPECT_EQ(editor.edit()->textCursor().selectionStart(), 0);
+    EXPECT_TRUE(editor.findNext(QStringLiteral("aa"), pos));
+    EXPECT_EQ(editor.edit()->textCursor().selectionStart(), 4);
+    EXPECT_FALSE(editor.findNext(QStringLiteral("aa"), pos));
+
+    ui.answerText(QStringLiteral("zz"));
+    editor.runFind();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("zz не найдено"));
+    editor.runReplace();
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("Не реализовано"));
+
+    // Variables: no rules offer an empty list, and cancel inserts nothing.
+    QStringList offered;
+    editor.setVariableChooser([&](QStringList& lines, int& index) {
+        offered = lines;
+        EXPECT_EQ(index, 0);
+        return false;
+    });
+    editor.runInsertVariable();
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(editor.text(), QStringLiteral("AAA aa"));
+
+    editor.crayons().addVariable(QStringLiteral("DATE"), QStringLiteral("2012"), QString(), kGreen);
+    editor.crayons().addVariable(QStringLiteral("USER"), QStringLiteral("ivan"), QString(), kGreen);
+    editor.setVariableChooser([&](QStringList& lines, int& index) {
+        offered = lines;
+        index = 1;
+        return true;
+    });
+    QTextCursor c = editor.edit()->textCursor();
+    c.setPosition(3);
+    editor.edit()->setTextCursor(c);
+    editor.runInsertVariable();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("[DATE]=2012"), QStringLiteral("[USER]=ivan")}));
+    EXPECT_EQ(editor.text(), QStringLiteral("AAA[USER] aa"));
+    EXPECT_EQ(editor.edit()->textCursor().position(), 9);
+    EXPECT_TRUE(colouredAs(editor.edit(), 3, 9, kGreen));
+
+    // The preview shows values in place of the variables, read-only.
+    editor.setText(QStringLiteral("select [DATE]"));
+    std::unique_ptr<QDialog> preview(createTextPreview(
+        editor.crayons().substituteVariables(editor.text()), true, &editor));
+    auto* inner = preview->findChild<TQnRichEdit*>(QStringLiteral("previewEditor"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->text(), QStringLiteral("select 2012"));
+    EXPECT_TRUE(inner->edit()->isReadOnly());
+    EXPECT_EQ(inner->bill().count(), 3);
+}
+
+TEST(ColourTextEditor, TextFilesRoundTripInCodePage1251)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("script.txt"));
+    TQnRichEdit editor;
+    editor.setText(QStringLiteral("выбрать\nвсё"));
+    ui.answerText(path);
+    editor.runSaveFile();
+    EXPECT_EQ(vesk::test::readBytes(path), QByteArray("\xE2\xFB\xE1\xF0\xE0\xF2\xFC\r\n\xE2\xF1\xB8"));
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_EQ(ui.shown()[0].text, QStringLiteral("Текст"));
+    EXPECT_EQ(ui.shown()[0].filter, QStringLiteral("Текстовые файлы|*.txt| Все файлы|*.*"));
+    editor.setText(QString());
+    ui.answerText(path);
+    editor.runOpenFile();
+    EXPECT_EQ(editor.text(), QStringLiteral("выбрать\nвсё"));
+}
+
+// Pictures of the container with its tool bar and of the pictures editor,
+// written under the build folder for review.
+TEST(Screenshots, ContainerAndPicturesEditor)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnRichEdit editor;
+    editor.setSQLColoring();
+    editor.formButtons();
+    editor.setComponentCaption(QStringLiteral("Текст запроса"));
+    editor.prepare();
+    editor.setText(QStringLiteral("SELECT name, 'текст' AS note -- комментарий\nFROM clients\nWHERE id = 1"));
+    editor.runRepaint();
+    editor.resize(640, 260);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(editor.toolBar()->isVisible());
+    const QImage shot = editor.grab().toImage();
+    EXPECT_EQ(shot.width(), 640);
+    EXPECT_TRUE(shot.save(screenshotDir() + QStringLiteral("/container_rich_edit.png")));
+
+    TQnBitmapsBin bin;
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::blue};
+    for (int i = 0; i < 3; ++i) {
+        QImage p(16, 16, QImage::Format_RGB32);
+        p.fill(colours[i]);
+        bin.add(QStringLiteral("picture_%1").arg(i), p);
+    }
+    TBitmapsBinEdit binEditor(&bin);
+    EXPECT_EQ(binEditor.statusLabelText(), QStringLiteral(" Всего картинок: 3 [16 x 16]"));
+    binEditor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(binEditor.grab().toImage().save(screenshotDir() + QStringLiteral("/bitmaps_bin_editor.png")));
+
+    std::unique_ptr<QDialog> preview(createTextPreview(editor.text(), true, &editor));
+    preview->resize(640, 300);
+    preview->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->grab().toImage().save(screenshotDir() + QStringLiteral("/text_preview.png")));
+    preview->hide();
+    binEditor.hide();
+}

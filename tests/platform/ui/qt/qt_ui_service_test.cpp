@@ -1,0 +1,132 @@
+#include "platform/core/error.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/qt/key_names.h"
+#include "platform/ui/qt/qt_ui_service.h"
+#include "platform/ui/scripted_ui_service.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LogCapture
+{
+    QStringList lines;
+    LogCapture()
+    {
+        setUiLogSink([this](const QString& line) { lines << line; });
+    }
+    ~LogCapture() { setUiLogSink(nullptr); }
+};
+
+} // namespace
+
+TEST(ApplicationErrors, GuardedHandlerLogsShowsAndMasksSecrets)
+{
+    LogCapture log;
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    EXPECT_TRUE(runGuarded([] {}));
+    EXPECT_FALSE(runGuarded([] { throw EQnError(QStringLiteral("Нет связи: User ID=a;Password=xyz;PWD=q1")); }));
+    EXPECT_FALSE(runGuarded([] { throw std::runtime_error("plain"); }));
+    EXPECT_FALSE(runGuarded([] { throw 5; }));
+
+    ASSERT_EQ(log.lines.size(), 3);
+    EXPECT_EQ(log.lines[0], QStringLiteral("Ошибка: Нет связи: User ID=a;Password=***;PWD=***"));
+    EXPECT_EQ(log.lines[1], QStringLiteral("Ошибка: plain"));
+    EXPECT_EQ(log.lines[2], QStringLiteral("Ошибка: Неизвестная ошибка"));
+    ASSERT_EQ(ui.shown().size(), 3);
+    EXPECT_EQ(ui.shown()[0].type, TMsgDlgType::mtError);
+    EXPECT_FALSE(ui.shown()[0].text.contains(QStringLiteral("xyz")));
+}
+
+TEST(KeyNames, ShortcutTextsMapToQtKeysAndBack)
+{
+    struct Case
+    {
+        const char* text;
+        QKeyCombination key;
+        const char* back;  // nullptr: same as text
+    };
+    const Case cases[] = {
+        {"F3", QKeyCombination(Qt::Key_F3), nullptr},
+        {"PgDn", QKeyCombination(Qt::Key_PageDown), nullptr},
+        {"Ctrl+PgDn", QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), nullptr},
+        {"Ctrl+Ins", QKeyCombination(Qt::ControlModifier, Qt::Key_Insert), nullptr},
+        {"Shift+F2", QKeyCombination(Qt::ShiftModifier, Qt::Key_F2), nullptr},
+        {"Ctrl+Shift+S", QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S), "Shift+Ctrl+S"},
+        {"Ctrl+Del", QKeyCombination(Qt::ControlModifier, Qt::Key_Delete), nullptr},
+        {"Esc", QKeyCombination(Qt::Key_Escape), nullptr},
+        {"Return", QKeyCombination(Qt::Key_Return), "Enter"},
+        {"Ctrl+Up", QKeyCombination(Qt::ControlModifier, Qt::Key_Up), nullptr},
+        {" ctrl+o ", QKeyCombination(Qt::ControlModifier, Qt::Key_O), "Ctrl+O"},
+        {"Alt+BkSp", QKeyCombination(Qt::AltModifier, Qt::Key_Backspace), nullptr},
+        {"F11", QKeyCombination(Qt::Key_F11), nullptr},
+    };
+    for (const Case& c : cases) {
+        const QKeySequence seq = shortCutFromText(QString::fromLatin1(c.text));
+        ASSERT_EQ(seq.count(), 1) << c.text;
+        EXPECT_EQ(seq[0], c.key) << c.text;
+        EXPECT_EQ(shortCutToText(seq), QString::fromLatin1(c.back ? c.back : c.text)) << c.text;
+    }
+    EXPECT_TRUE(shortCutFromText(QString()).isEmpty());
+    EXPECT_TRUE(shortCutFromText(QStringLiteral("Ctrl+Bogus")).isEmpty());
+}
+
+TEST(QtUiService, ButtonsGiveThePlatformCodes)
+{
+    QtUiService qt;
+    auto clickLater = [](const QString& caption) {
+        QTimer::singleShot(0, [caption] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), applicationTitle());
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == caption)
+                    b->click();
+        });
+    };
+    clickLater(QStringLiteral("Нет"));
+    EXPECT_EQ(qt.askYesNoCancel(QStringLiteral("Сохранить?")), mrNo);
+    clickLater(QStringLiteral("Отмена"));
+    EXPECT_EQ(qt.askYesNoCancel(QStringLiteral("Сохранить?")), mrCancel);
+    clickLater(QStringLiteral("OK"));
+    EXPECT_TRUE(qt.confirmOk(QStringLiteral("Удалить?")));
+}
+
+TEST(QtUiService, NewPasswordMismatchKeepsTheDialogOpen)
+{
+    ScriptedUiService scripted;  // the mismatch message goes through the installed service
+    UiServiceScope scope(scripted);
+    QtUiService qt;
+    int step = 0;
+    std::function<void()> drive = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, drive);
+            return;
+        }
+        const auto edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        if (step++ == 0) {
+            edits[0]->setText(QStringLiteral("a"));
+            edits[1]->setText(QStringLiteral("b"));
+            dialog->reject();  // compared even on cancel: stays open, emptied
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(edits[0]->text().isEmpty());
+            edits[0]->setText(QStringLiteral("new"));
+            edits[1]->setText(QStringLiteral("new"));
+            dialog->accept();
+        }
+    };
+    QTimer::singleShot(0, drive);
+    QString password;
+    EXPECT_TRUE(qt.inputNewPassword(QStringLiteral("Пароль"), password));
+    EXPECT_EQ(password, QStringLiteral("new"));
+    EXPECT_EQ(scripted.lastMessage(), QStringLiteral("Пароль и его подтверждение не совпадают"));
+}
