@@ -1,5 +1,4 @@
 #include "platform/db/db_error.h"
-#include <QRegularExpression>
 
 QString TDbResult::fullText() const
 {
@@ -26,13 +25,3 @@ EDatabaseError::EDatabaseError(const QString& message)
     m_result.message = maskSecrets(message);
 }
 
-QString maskSecrets(const QString& text)
-{
-    // A value runs to the next ";" or line end; a quoted value to its closing quote.
-    static const QRegularExpression re(
-        QStringLiteral(R"((\b(?:password|pwd)\s*=\s*)("(?:[^"]|"")*"|'(?:[^']|'')*'|\{[^}]*\}|[^;\r\n]*))"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(re, QStringLiteral("\\1***"));
-    return out;
-}

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/secrets.h"
 #include "platform/core/error.h"
 
 // One record per database failure: our message, what the driver said and
@@ -29,4 +30,3 @@ private:
 
 // Replaces the values of "Password=" and "PWD=" items (any letter case) by
 // "***", so a connection string can go into a message or a log.
-QString maskSecrets(const QString& text);

@@ -1,9 +1,9 @@
 #include "platform/ui/qt/application.h"
 #include "platform/ui/qt/qt_ui_service.h"
 #include "platform/core/error.h"
+#include "platform/core/secrets.h"
 #include "platform/ui/ui_service.h"
 
-#include <QRegularExpression>
 
 VeskApplication::VeskApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -32,18 +32,6 @@ QString exceptionMessage(const std::exception_ptr& error)
     }
     return QStringLiteral("Неизвестная ошибка");
 }
-
-namespace {
-
-// Connection texts end up in messages; their passwords never reach the log.
-QString maskSecrets(QString text)
-{
-    static const QRegularExpression re(QStringLiteral("\\b(Password|PWD)\\s*=\\s*[^;\\s]*"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return text.replace(re, QStringLiteral("\\1=***"));
-}
-
-} // namespace
 
 void reportException(const std::exception_ptr& error)
 {

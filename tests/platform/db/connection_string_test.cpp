@@ -57,20 +57,6 @@ TEST(ConnectionString, RoundTripsThroughText)
 
 TEST(DbError, MasksPasswordsEverywhere)
 {
-    const struct
-    {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"Provider=PostgreSQL;Password=secret;User ID=u", "Provider=PostgreSQL;Password=***;User ID=u"},
-        {"DSN=x;PWD={a;b};UID=u", "DSN=x;PWD=***;UID=u"},
-        {"password = \"s;t\"", "password = ***"},
-        {"USER NAME=u\nPASSWORD=top\nPORT=1", "USER NAME=u\nPASSWORD=***\nPORT=1"},
-        {"no secret here", "no secret here"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-
     TDbResult r;
     r.message = QStringLiteral("Не удалось подключиться: Password=abc");
     r.nativeMessage = QStringLiteral("pwd=abc rejected");
