@@ -4,11 +4,12 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include "platform/db/sql_database.h"
+#include "platform/db/sql_session.h"
 
 class TQnConnectionDescriptor;
 class TQnSQLDictionary;
 class TSqlDatabase;
-class TSqlSession;
 
 // Called before a connection's alias parameters (kind BDE) or connection
 // string lines (kind ADO) are used: the handler may change the lines.
@@ -137,7 +138,7 @@ private:
     void installHooks(TSqlDatabase& db);
     void userAndPassword(QString& user, QString& password) const;
     void restoreAlias();
-    QStringList hookedAliasLines(bool* changed);
+    QStringList hookedAliasLines(TSqlSession& session, bool* changed);
     QStringList hookedParameterLines();
     static bool isLostConnection(const QString& message);
 
@@ -160,6 +161,7 @@ private:
     TQnScriptHook m_scriptHook;
     QStringList m_savedAliasParams;
     bool m_aliasModified = false;
+    QString m_modifiedAlias;                 // the alias whose parameters we changed
     QPointer<TSqlSession> m_bdeSession;
     QPointer<TSqlDatabase> m_bdeDatabase;   // the database object our hooks are on
     TQnLoginHook m_loginHook;

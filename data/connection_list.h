@@ -8,9 +8,9 @@
 
 #include "data/cds_session.h"
 #include "data/connection_descriptor.h"
+#include "data/environment.h"
 
 class TQnConnectionList;
-class TQnEnvironment;
 class TQnIniFile;
 class TSqlSession;
 
