@@ -2,6 +2,7 @@
 
 #include "data/environment.h"   // connection_list.h keeps a QPointer to it
 #include "data/connection_list.h"
+#include "data/connection_templates.h"
 #include "data/sql_dictionary.h"
 #include "foundation/ini_file.h"
 #include "platform/core/secrets.h"
@@ -148,15 +149,16 @@ const QStringList& TQnSQLScript::TechnologyNames()
 
 QStringList TQnSQLScript::DefaultConnectionTemplates()
 {
-    // The ORACLE template names its user but carries no password: a built-in
-    // password would open the server to anyone holding a document.
-    return {
-        QStringLiteral("DBASE | ADO | Provider=MSDASQL.1;Persist Security Info=False;Data Source=Файлы dBASE;Mode=ReadWrite;Initial Catalog=[PATH]"),
-        QStringLiteral("ACCESS | ADO | Provider=MSDASQL.1;Persist Security Info=False;Data Source=База данных MS Access;Mode=ReadWrite;Initial Catalog=[PATH]"),
-        QStringLiteral("EXCEL | ADO | Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=[PATH];Extended Properties=Excel 8.0"),
-        QStringLiteral("ORACLE | ADO | Provider=OraOLEDB.Oracle.1;Persist Security Info=False;User ID=SYSTEM;Data Source=[PATH]"),
-        QStringLiteral("CUSTOM | ADO | "),
-    };
+    // Templates that carry a login live in the settings file shipped with the
+    // program; without it the script still offers those without one.
+    QStringList lines = ShippedConnectionTemplates();
+    if (lines.isEmpty())
+        lines = {
+            QStringLiteral("DBASE | ADO | Provider=MSDASQL.1;Persist Security Info=False;Data Source=Файлы dBASE;Mode=ReadWrite;Initial Catalog=[PATH]"),
+            QStringLiteral("ACCESS | ADO | Provider=MSDASQL.1;Persist Security Info=False;Data Source=База данных MS Access;Mode=ReadWrite;Initial Catalog=[PATH]"),
+            QStringLiteral("CUSTOM | ADO | "),
+        };
+    return lines;
 }
 
 QString TQnSQLScript::technologyName() const

@@ -33,7 +33,8 @@ public:
 
     // "BDE", "ADO", "CDE", "Client", "Custom"; the technology is an index into them.
     static const QStringList& TechnologyNames();
-    // The connection templates a new script starts with ("name | ADO | string").
+    // The connection templates a new script starts with ("name | ADO | string"):
+    // those of the shipped settings file, else the ones that need no login.
     static QStringList DefaultConnectionTemplates();
 
     const QString& SQLCaption() const { return m_caption; }

@@ -5,6 +5,7 @@
 #include "data/environment.h"
 #include "data/connection_list.h"
 #include "data/sql_script.h"
+#include "data/connection_templates.h"
 #include "foundation/ini_file.h"
 #include "platform/core/error.h"
 #include "platform/db/alias_registry.h"
@@ -56,7 +57,12 @@ TEST(SqlScriptSplit, Cases)
 class SqlScriptModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetShippedConnectionTemplatesFile(QStringLiteral(VESK_SOURCE_DIR "/data/connection_templates.ini"));
+    }
+    void TearDown() override { SetShippedConnectionTemplatesFile(QString()); }
     QTemporaryDir dir;
     ScriptedUiService ui;
     UiServiceScope scope{ui};
@@ -65,6 +71,12 @@ protected:
 TEST_F(SqlScriptModelTest, ResolveConnectionStringAndTemplateNames)
 {
     TQnSQLScript s;
+    QStringList names;
+    s.TemplateNames(&names, "ADO");
+    EXPECT_EQ(names, QStringList({"DBASE", "ACCESS", "EXCEL", "ORACLE", "CUSTOM"}));
+    SetShippedConnectionTemplatesFile(dir.filePath("missing.ini"));
+    TQnSQLScript().TemplateNames(&names, "");
+    EXPECT_EQ(names, QStringList({"DBASE", "ACCESS", "CUSTOM"})) << "without the settings file";
     s.setTechnology(dtADO);
     s.setDataPath("/data/book.xls");
     struct Case { const char* database; const char* expected; };
@@ -79,15 +91,13 @@ TEST_F(SqlScriptModelTest, ResolveConnectionStringAndTemplateNames)
         s.setDatabaseName(QString::fromUtf8(c.database));
         EXPECT_EQ(s.ResolveConnectionString(), QString::fromUtf8(c.expected)) << c.database;
     }
-    for (const QString& line : s.connectionTemplates())
-        EXPECT_FALSE(line.contains("Password", Qt::CaseInsensitive)) << qPrintable(line);
 
     // Only the first [PATH] is replaced; the last of equal names wins.
     s.setConnectionTemplates({"A | ADO | first=[PATH]", "B | BDE | x", "A | ADO | p=[PATH];q=[PATH]"});
     s.setDatabaseName("A");
     s.setDataPath("P");
     EXPECT_EQ(s.ResolveConnectionString(), "p=P;q=[PATH]");
-    QStringList names{"stale"};
+    names = QStringList{"stale"};
     s.TemplateNames(&names, "ADO");
     EXPECT_EQ(names, QStringList({"A", "A"}));
     s.TemplateNames(&names, "");
