@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +150,7 @@ struct Entry
     bool isDir = false;
     bool encrypted = false;
     qint64 size = 0;
+    bool sizeKnown = false;
     bool special = false; // link, device, pipe
 };
 
@@ -160,7 +163,8 @@ Entry statEntry(zip_t* z, zip_uint64_t index, const QString& archive)
     Entry e;
     e.index = index;
     e.name = decodeName(st.name);
-    e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+    e.sizeKnown = (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(std::numeric_limits<qint64>::max());
+    e.size = e.sizeKnown ? qint64(st.size) : 0;
     e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     e.isDir = e.name.endsWith(QLatin1Char('/')) || e.name.endsWith(QLatin1Char('\\'));
 
@@ -188,10 +192,10 @@ bool isDataError(int code)
         || code == ZIP_ER_WRONGPASSWD;
 }
 
-// Streams one entry to sink. A refused or missing password, and a CRC or
-// inflate failure of an encrypted entry, give WrongPassword: the traditional
-// scheme lets about one wrong password in 256 pass its header check, and those
-// fail only on the data.
+// Streams one entry to sink, never more than its declared size. A refused or
+// missing password, and a CRC, inflate or size failure of an encrypted entry,
+// give WrongPassword: the traditional scheme lets about one wrong password in
+// 256 pass its header check, and those fail only on the data.
 template <typename Sink>
 ReadResult readEntryData(zip_t* z, const Entry& e, const QByteArray& password, const QString& archive,
                          Sink&& sink)
@@ -208,7 +212,15 @@ ReadResult readEntryData(zip_t* z, const Entry& e, const QByteArray& password, c
         throw EZipCorrupt(QStringLiteral("Архив %1 повреждён (%2): %3")
                               .arg(archive, e.name, archiveMessage(z)));
     }
+    const auto wrongSize = [&] {
+        zip_fclose(f);
+        if (e.encrypted)
+            return ReadResult::WrongPassword;
+        throw EZipCorrupt(QStringLiteral("Архив %1 повреждён (%2): размер данных не совпадает с указанным")
+                              .arg(archive, e.name));
+    };
     std::array<char, 65536> buffer;
+    qint64 total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(f, buffer.data(), buffer.size());
         if (n == 0)
@@ -221,8 +233,13 @@ ReadResult readEntryData(zip_t* z, const Entry& e, const QByteArray& password, c
                 return ReadResult::WrongPassword;
             throw EZipCorrupt(QStringLiteral("Архив %1 повреждён (%2): %3").arg(archive, e.name, detail));
         }
+        total += n;
+        if (e.sizeKnown && total > e.size)
+            return wrongSize();
         sink(buffer.data(), qint64(n));
     }
+    if (e.sizeKnown && total != e.size)
+        return wrongSize();
     zip_fclose(f);
     return ReadResult::Ok;
 }
@@ -275,9 +292,54 @@ FileDescriptor openFolderOf(int root, const QStringList& parts, int folderParts,
     return current;
 }
 
+TZipFreeSpaceQuery& freeSpaceOverride()
+{
+    static TZipFreeSpaceQuery query;
+    return query;
+}
+
+qint64 freeSpaceOf(const QString& folder)
+{
+    if (freeSpaceOverride())
+        return freeSpaceOverride()(folder);
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 kMb = 1024 * 1024;
+    if (bytes < kMb)
+        return QStringLiteral("%1 байт").arg(bytes);
+    return QStringLiteral("%1 МБ").arg((bytes + kMb - 1) / kMb);
+}
+
+// Refuses an archive whose entries, by their declared sizes, would not fit on
+// the disk of targetDir (or of its nearest existing folder).
+void checkFreeSpace(const QList<Entry>& entries, const QString& archive, const QString& targetDir)
+{
+    qint64 needed = 0;
+    for (const Entry& e : entries)
+        if (!e.isDir)
+            needed = e.size > std::numeric_limits<qint64>::max() - needed ? std::numeric_limits<qint64>::max()
+                                                                          : needed + e.size;
+    QFileInfo existing(QFileInfo(targetDir).absoluteFilePath());
+    while (!existing.isDir() && !existing.isRoot() && existing.absoluteFilePath() != existing.absolutePath())
+        existing.setFile(existing.absolutePath());
+    const qint64 free = freeSpaceOf(existing.absoluteFilePath());
+    if (free >= 0 && needed > free)
+        throw EZipNoSpace(QStringLiteral("Недостаточно места на диске для распаковки архива %1: нужно %2, свободно %3")
+                              .arg(archive, sizeText(needed), sizeText(free)));
+}
+
 } // namespace
 
 namespace zipfile {
+
+void setFreeSpaceQuery(const TZipFreeSpaceQuery& query)
+{
+    freeSpaceOverride() = query;
+}
 
 QList<TZipEntryInfo> list(const QString& archive)
 {
@@ -322,7 +384,10 @@ bool extractAll(const QString& archive, const QString& targetDir, QString& passw
             throw EZipCorrupt(QStringLiteral("Архив %1 содержит недопустимое имя \"%2\"").arg(archive, e.name));
         if (e.special)
             throw EZipCorrupt(QStringLiteral("Архив %1 содержит ссылку или особый файл \"%2\"").arg(archive, e.name));
+        if (!e.isDir && !e.sizeKnown)
+            throw EZipCorrupt(QStringLiteral("Архив %1 не указывает размер \"%2\"").arg(archive, e.name));
     }
+    checkFreeSpace(entries, archive, targetDir);
 
     if (!QDir().mkpath(targetDir))
         throw EZipError(QStringLiteral("Не удалось создать папку %1").arg(targetDir));

@@ -18,6 +18,8 @@ VESK_DECLARE_ERROR(EZipError, EQnError)
 VESK_DECLARE_ERROR(EZipCorrupt, EZipError)
 // An encrypted entry could not be read with the password given.
 VESK_DECLARE_ERROR(EZipWrongPassword, EZipError)
+// The unpacked entries would not fit on the disk of the target folder.
+VESK_DECLARE_ERROR(EZipNoSpace, EZipError)
 
 struct TZipEntryInfo
 {
@@ -38,6 +40,10 @@ using TZipPasswordHandler = std::function<bool(const QString& entryName, QString
 // checked again like an entry name.
 using TZipPathMapper = std::function<QString(const QString& relativePath)>;
 
+// The bytes free to this user on the disk of a folder (an existing one);
+// negative when unknown.
+using TZipFreeSpaceQuery = std::function<qint64(const QString& folder)>;
+
 namespace zipfile {
 
 // The entries of an archive. Throws EZipCorrupt when it cannot be read.
@@ -50,12 +56,19 @@ QString safeRelativePath(const QString& entryName);
 
 // Extracts every entry below targetDir (created when missing), overwriting
 // files already there. Every name is checked before anything is written; a
-// refused name or a link throws EZipCorrupt. Only folders and regular files
-// are made, never through a link. `password` is the one to start with and
-// holds the last one accepted. Returns false when onPassword aborted (or is
-// empty and a password was needed).
+// refused name or a link throws EZipCorrupt. The sizes the archive declares
+// must fit in the free space of the target's disk, else EZipNoSpace before
+// anything is written; an entry that unpacks to another size than declared
+// throws EZipCorrupt (its file removed) without writing past the declared
+// size. Only folders and regular files are made, never through a link.
+// `password` is the one to start with and holds the last one accepted.
+// Returns false when onPassword aborted (or is empty and a password was needed).
 bool extractAll(const QString& archive, const QString& targetDir, QString& password,
                 const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath = {});
+
+// Replaces how extraction learns the free space of a disk (tests); an empty
+// query restores the real one.
+void setFreeSpaceQuery(const TZipFreeSpaceQuery& query);
 
 // Packs every regular file and folder below `folder` (links are skipped) into
 // a new archive, names relative to folder. An existing archive file is

@@ -65,6 +65,23 @@ inline void clearUtf8Flags(const QString& path)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// Rewrites the uncompressed size that the local and the central header of
+// the first entry declare (the data and its CRC stay as they are).
+inline void setDeclaredSize(const QString& path, quint32 size)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.startsWith(QByteArray("PK\x03\x04", 4)));
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    for (const qsizetype at : {qsizetype(22), central + 24})
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((size >> (8 * i)) & 0xFF);
+    f.seek(0);
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
 // The raw name of entry i as libzip reads it with the given flags.
 inline QByteArray zipEntryName(const QString& path, int i, zip_flags_t flags)
 {

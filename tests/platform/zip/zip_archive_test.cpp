@@ -289,4 +289,81 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreCorrupt)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("o/a.txt"))));
 }
 
+// Installs a free-space figure for the test's duration, recording the folders asked.
+class FreeSpaceScope
+{
+public:
+    explicit FreeSpaceScope(qint64 bytes)
+    {
+        zipfile::setFreeSpaceQuery([this, bytes](const QString& folder) {
+            asked << folder;
+            return bytes;
+        });
+    }
+    ~FreeSpaceScope() { zipfile::setFreeSpaceQuery({}); }
+    QStringList asked;
+};
+
+TEST_F(ZipArchiveTest, ArchiveThatWouldNotFitTheDiskIsRefusedBeforeWriting)
+{
+    // Small on disk, large unpacked: the declared sizes count, all entries together.
+    const QString archive = path(QStringLiteral("bomb.zip"));
+    makeZip(archive, {{"settings.ini", "[MAIN]"},
+                      {"data/a.bin", QByteArray(3 << 20, '\0')},
+                      {"data/b.bin", QByteArray(3 << 20, '\0')},
+                      {"Reports/", {}, ZipFixtureEntry::Dir}});
+    ASSERT_LT(QFileInfo(archive).size(), 100 * 1024);
+    const qint64 needed = 6 + 2 * (3 << 20);
+
+    const struct { qint64 free; bool fits; } cases[] = {
+        {5 << 20, false}, {needed - 1, false}, {needed, true}, {qint64(1) << 40, true}, {-1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free);
+        const QString target = path(QStringLiteral("w/target"));
+        QDir(path(QStringLiteral("w"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("w")));
+        FreeSpaceScope space(c.free);
+        QString password;
+        if (c.fits) {
+            EXPECT_TRUE(zipfile::extractAll(archive, target, password, {}));
+            EXPECT_EQ(QFileInfo(target + QStringLiteral("/data/b.bin")).size(), 3 << 20);
+            continue;
+        }
+        try {
+            zipfile::extractAll(archive, target, password, {});
+            ADD_FAILURE() << "extracted";
+        } catch (const EZipNoSpace& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Недостаточно места на диске для распаковки архива %1: нужно 7 МБ, свободно %2")
+                          .arg(archive, c.free == needed - 1 ? QStringLiteral("7 МБ") : QStringLiteral("5 МБ")));
+        }
+        // Asked about the disk the target will be on; nothing was made.
+        EXPECT_EQ(space.asked, QStringList{path(QStringLiteral("w"))});
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
+TEST_F(ZipArchiveTest, EntryUnpackingToAnotherSizeThanDeclaredIsRefused)
+{
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += QByteArray::number(i % 97) + ' ';
+    for (const quint32 declared : {quint32(100), quint32(text.size() - 1), quint32(text.size() + 1)}) {
+        SCOPED_TRACE(declared);
+        const QString archive = path(QStringLiteral("lie.zip"));
+        makeZip(archive, {{"a.txt", text}});
+        vesk::test::setDeclaredSize(archive, declared);
+        ASSERT_EQ(zipfile::list(archive).value(0).size, qint64(declared));
+
+        const QString target = path(QStringLiteral("o"));
+        QDir(target).removeRecursively();
+        QString password;
+        EXPECT_THROW(zipfile::extractAll(archive, target, password, {}), EZipCorrupt);
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/a.txt")));
+        EXPECT_THROW(zipfile::verify(archive, {}), EZipCorrupt);
+        EXPECT_THROW(zipfile::readEntry(archive, QStringLiteral("a.txt")), EZipCorrupt);
+    }
+}
+
 } // namespace
