@@ -16,12 +16,6 @@
 namespace {
 constexpr int kButtonWidth = 20;
 
-TApplyKeyCodeEvent& defaultApplier()
-{
-    static TApplyKeyCodeEvent applier;
-    return applier;
-}
-
 bool isEnter(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -133,7 +127,7 @@ void TQnFastChoiceList::hidePopup()
 
 void TQnDBComboEdit::setDefaultApplyKeyCode(TApplyKeyCodeEvent handler)
 {
-    defaultApplier() = std::move(handler);
+    SetDefaultApplyKeyCode(std::move(handler));
 }
 
 TQnDBComboEdit::TQnDBComboEdit(QWidget* parent)
@@ -327,7 +321,7 @@ void TQnDBComboEdit::applyKeyCode(int index)
 {
     if (index < 0 || index >= m_keyCodes.size())
         return;
-    const TApplyKeyCodeEvent& applier = m_onApplyKeyCode ? m_onApplyKeyCode : defaultApplier();
+    const TApplyKeyCodeEvent& applier = m_onApplyKeyCode ? m_onApplyKeyCode : DefaultApplyKeyCode();
     if (applier)
         applier(dataSource(), dataField(), m_keyCodes[index]);
 }

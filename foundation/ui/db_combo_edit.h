@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include "foundation/key_code_hook.h"
 #include "foundation/qn_types.h"
 #include "platform/dataset/data_source.h"
 
@@ -61,11 +62,6 @@ private:
     std::function<void()> m_onDropDown;
 };
 
-// Applies a fast-choice key code to the record of a data source: the layer
-// that knows meta sources installs it; without it key codes are not applied.
-using TApplyKeyCodeEvent =
-    std::function<void(TDataSource* source, const QString& dataField, const QString& keyCode)>;
-
 // The data-aware combo edit of the record and filter dialogs: a data edit
 // with a choose button (date, file, calculator or the owner's OnExecute) and
 // a fast-choice drop list that its owner fills.
@@ -100,7 +96,8 @@ public:
     void setOnExecute(std::function<void()> handler) { m_onExecute = std::move(handler); }
     void setOnFillDropList(TFillDropListEvent handler) { m_onFillDropList = std::move(handler); }
     void setOnApplyKeyCode(TApplyKeyCodeEvent handler) { m_onApplyKeyCode = std::move(handler); }
-    // The program-wide applier used by controls without their own.
+    // The program-wide applier used by controls without their own (the same
+    // as SetDefaultApplyKeyCode of foundation/key_code_hook.h).
     static void setDefaultApplyKeyCode(TApplyKeyCodeEvent handler);
 
     // The choose action; failures are shown.

@@ -1,0 +1,532 @@
+#include "meta/coordinator.h"
+#include "data/environment.h"
+#include "foundation/ini_file.h"
+#include "foundation/sql_text_utils.h"
+#include "meta/meta_source.h"
+#include "meta/meta_source_list.h"
+#include "platform/ui/ui_service.h"
+
+namespace {
+
+TQnMetaCoordinator::LinkEditor& linkEditor()
+{
+    static TQnMetaCoordinator::LinkEditor editor;
+    return editor;
+}
+
+TQnMetaCoordinator::LinksEditor& linksEditor()
+{
+    static TQnMetaCoordinator::LinksEditor editor;
+    return editor;
+}
+
+const QString kStars = QString(45, QLatin1Char('*'));
+const QString kDashes = QString(45, QLatin1Char('-'));
+const QString kDeactivated = QStringLiteral("Связь деактивирована");
+
+QString linkKey(int i, const char* key)
+{
+    return QStringLiteral("FILTER_%1_").arg(i) + QLatin1String(key);
+}
+
+// Removes a name from a set when the scope ends, also on an exception.
+struct ScopedMark
+{
+    QSet<QString>& set;
+    QString name;
+    ~ScopedMark() { set.remove(name); }
+};
+
+} // namespace
+
+// The outcome of one value computation: ok false when the value could not
+// be obtained (text then holds what stands in for it).
+struct TQnMetaCoordinator::Value
+{
+    bool ok = false;
+    QString text;
+};
+
+TQnMetaCoordinator::TQnMetaCoordinator(QObject* owner) : QObject(owner) {}
+
+TQnMetaCoordinator::~TQnMetaCoordinator() = default;
+
+TQnMetaSourceList* TQnMetaCoordinator::SourceList() const
+{
+    return m_sourceList;
+}
+
+void TQnMetaCoordinator::SetSourceList(TQnMetaSourceList* list)
+{
+    m_sourceList = list;
+}
+
+TQnEnvironment* TQnMetaCoordinator::Environment() const
+{
+    return m_environment;
+}
+
+void TQnMetaCoordinator::SetEnvironment(TQnEnvironment* environment)
+{
+    m_environment = environment;
+}
+
+void TQnMetaCoordinator::SetLinkEditor(LinkEditor editor)
+{
+    linkEditor() = std::move(editor);
+}
+
+void TQnMetaCoordinator::SetLinksEditor(LinksEditor editor)
+{
+    linksEditor() = std::move(editor);
+}
+
+TQnMetaSourceList& TQnMetaCoordinator::requireList() const
+{
+    if (!m_sourceList)
+        throw EQnError(QStringLiteral("Не инициализирован список источников"));
+    return *m_sourceList;
+}
+
+QString TQnMetaCoordinator::SourceName(const TQnMetaSource* source)
+{
+    if (!source)
+        return QString();
+    return source->Caption().isEmpty() ? source->objectName() : source->Caption();
+}
+
+TQnMetaSource* TQnMetaCoordinator::FindSource(const QString& name) const
+{
+    TQnMetaSourceList& list = requireList();
+    if (TQnMetaSource* s = list.FindByCaption(name))
+        return s;
+    return list.FindByName(name);
+}
+
+void TQnMetaCoordinator::note(const QString& line)
+{
+    if (m_debug)
+        m_report.append(line);
+}
+
+// ---- Hooks ----
+
+void TQnMetaCoordinator::Attach()
+{
+    TQnMetaSourceList& list = requireList();
+    const QPointer<TQnMetaCoordinator> self(this);
+    for (int i = 0; i < list.GetCount(); ++i) {
+        TQnMetaSource* source = list.GetItem(i);
+        source->SetOnSQLTextEvent([self](QObject* sender, const QString& text) {
+            return self ? self->ReplaceMacros(sender, text) : text;
+        });
+        source->SetOnBeforePrepare([self](QObject* sender) {
+            if (self)
+                self->BeforeSourcePrepare(qobject_cast<TQnMetaSource*>(sender));
+        });
+        source->SetOnAfterPrepare([self](QObject* sender) {
+            if (self)
+                self->AfterSourcePrepare(qobject_cast<TQnMetaSource*>(sender));
+        });
+        source->setOnDataChange([self](TDataSource* sender, TField*) {
+            if (self)
+                self->SourceDataChange(qobject_cast<TQnMetaSource*>(sender));
+        });
+    }
+}
+
+void TQnMetaCoordinator::Detach()
+{
+    TQnMetaSourceList& list = requireList();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        TQnMetaSource* source = list.GetItem(i);
+        source->SetOnSQLTextEvent(nullptr);
+        source->SetOnBeforePrepare(nullptr);
+        source->SetOnAfterPrepare(nullptr);
+        source->setOnDataChange(nullptr);
+    }
+}
+
+bool TQnMetaCoordinator::ApplyLinks()
+{
+    Attach();
+    m_report.clear();
+    note(QStringLiteral("================== Отладка =================="));
+    TQnMetaSourceList& list = requireList();
+    bool ok = true;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        TQnMetaSource* source = list.GetItem(i);
+        const QString name = SourceName(source);
+        try {
+            note(QString());
+            note(QStringLiteral("Источник: %1").arg(name));
+            if (source->PrepareEnabled())
+                note(QStringLiteral("Успешно"));
+            else
+                note(QStringLiteral("Источник %1 не открыт").arg(name));
+        } catch (const EQnError& e) {
+            ok = false;
+            const QString text = QStringLiteral("Не удалось открыть источник %1").arg(name);
+            if (m_debug)
+                note(QStringLiteral("Ошибка: %1").arg(text));
+            else
+                uiService().error(text + QLatin1Char('\n') + e.message());
+        }
+    }
+    return ok;
+}
+
+void TQnMetaCoordinator::BeforeSourcePrepare(TQnMetaSource* source)
+{
+    m_preparing = true;
+    if (source)
+        source->SetLinkFilter(BuildFilter(SourceName(source)));
+}
+
+void TQnMetaCoordinator::AfterSourcePrepare(TQnMetaSource* source)
+{
+    m_preparing = false;
+    if (m_onAfterPrepared)
+        m_onAfterPrepared(source);
+}
+
+// ---- Values ----
+
+TQnMetaCoordinator::Value TQnMetaCoordinator::variableValue(TQnFilterStruct& link, bool forFilter)
+{
+    Q_UNUSED(forFilter);
+    TQnEnvVariable* variable = m_environment ? m_environment->Variables().FindVariable(link.MASTER_FIELD) : nullptr;
+    if (!variable) {
+        note(QStringLiteral("Переменная %1 не найдена").arg(link.MASTER_FIELD));
+        note(kDeactivated);
+        return {false, link.DEFAULT_VALUE};
+    }
+    QString value = m_environment->GetVariableValue(link.MASTER_FIELD);
+    if (value.isEmpty()) {
+        note(QStringLiteral("Переменная %1 не инициализирована").arg(link.MASTER_FIELD));
+        value = variable->defaultValue;
+    }
+    link.VALUE = value;
+    return {true, value};
+}
+
+TQnMetaCoordinator::Value TQnMetaCoordinator::sourceValue(TQnFilterStruct& link, bool forFilter)
+{
+    TQnMetaSource* master = FindSource(link.MASTER_SOURCE);
+    if (!master) {
+        note(QStringLiteral("Источник %1 не найден").arg(link.MASTER_SOURCE));
+        note(kDeactivated);
+        return {false, link.DEFAULT_VALUE};
+    }
+    TDataSet* dataSet = master->dataSet();
+    if (!dataSet || !dataSet->active()) {
+        note(QStringLiteral("Источник %1 не открыт").arg(link.MASTER_SOURCE));
+        note(kDeactivated);
+        return {false, link.DEFAULT_VALUE};
+    }
+    TField* field = dataSet->findField(link.MASTER_FIELD);
+    if (!field) {
+        note(QStringLiteral("Поле %1.%2 не найдено").arg(link.MASTER_SOURCE, link.MASTER_FIELD));
+        note(kDeactivated);
+        return {false, link.DEFAULT_VALUE};
+    }
+    QString value;
+    if (field->isNull()) {
+        if (link.CHECK_NULL) {
+            note(QStringLiteral("%1.%2 = null").arg(link.MASTER_SOURCE, link.MASTER_FIELD));
+            note(kDeactivated);
+            value = link.DEFAULT_VALUE;
+        } else if (forFilter) {
+            // A null compared in a filter text is written as NULL.
+            value = QStringLiteral("NULL");
+        }
+    } else {
+        value = forFilter ? TQnMetaSource::FilterLiteral(field) : DoubleQuotes(field->asString());
+        if (forFilter)
+            note(QStringLiteral("Значение связи: %1").arg(value));
+    }
+    link.VALUE = value;
+    return {true, value};
+}
+
+void TQnMetaCoordinator::reportLink(const TQnFilterStruct& link, bool macro)
+{
+    note(kStars);
+    note(QStringLiteral("Тип связи: %1").arg(link.GetRelationCaption()));
+    if (macro)
+        note(QStringLiteral("Имя макроподстановки: %1").arg(QLatin1Char('[') + link.NAME + QLatin1Char(']')));
+    note(QStringLiteral("Способ получения значения: %1").arg(link.GetValueKindCaption()));
+    note(QStringLiteral("Выражение связи: %1").arg(link.GetExpressionText()));
+    note(QStringLiteral("Активность: %1").arg(link.GetActiveCaption()));
+}
+
+QString TQnMetaCoordinator::BuildFilter(const QString& sourceName)
+{
+    requireList();
+    QString filter;
+    for (const auto& item : m_links) {
+        TQnFilterStruct& link = *item;
+        if (link.SOURCE_NAME != sourceName || link.TYPE_RELATION != TQnFilterStruct::kFilterLink || !link.ACTIVE)
+            continue;
+        reportLink(link, false);
+        QString condition;
+        if (link.TYPE_VALUE == TQnFilterStruct::kValueExpression) {
+            condition = link.VALUE;
+            note(QStringLiteral("Значение связи: %1").arg(link.VALUE));
+        } else {
+            // A value that cannot be obtained is replaced by DEFAULT_VALUE,
+            // as macros do, so the condition stays one the filter accepts.
+            const Value v = link.TYPE_VALUE == TQnFilterStruct::kValueVariable ? variableValue(link, true)
+                                                                               : sourceValue(link, true);
+            condition = link.FIELD_NAME + QLatin1Char(' ') + link.SIGN + QLatin1Char(' ') + v.text;
+        }
+        filter += filter.isEmpty() ? QStringLiteral("(") : QStringLiteral(" AND (");
+        filter += condition + QLatin1Char(')');
+    }
+    if (!filter.isEmpty()) {
+        note(kDashes);
+        note(QStringLiteral("Выражение фильтра для источника: %1").arg(filter));
+    }
+    return filter;
+}
+
+QString TQnMetaCoordinator::ReplaceMacros(QObject* sender, const QString& text)
+{
+    requireList();
+    const QString name = SourceName(qobject_cast<TQnMetaSource*>(sender));
+    QString out = text;
+    for (const auto& item : m_links) {
+        TQnFilterStruct& link = *item;
+        if (link.TYPE_RELATION != TQnFilterStruct::kMacroLink || link.SOURCE_NAME != name)
+            continue;
+        reportLink(link, true);
+        QString value;
+        if (link.TYPE_VALUE == TQnFilterStruct::kValueExpression)
+            value = link.VALUE;
+        else if (!link.ACTIVE)
+            value = link.DEFAULT_VALUE;
+        else if (link.TYPE_VALUE == TQnFilterStruct::kValueVariable)
+            value = variableValue(link, false).text;
+        else
+            value = sourceValue(link, false).text;
+        note(QStringLiteral("Значение связи: %1").arg(value));
+        out.replace(QLatin1Char('[') + link.NAME + QLatin1Char(']'), value, Qt::CaseInsensitive);
+    }
+    return out;
+}
+
+// ---- Propagation ----
+
+void TQnMetaCoordinator::collectReachable(const QString& master, const QString& target,
+                                          QSet<QString>& visited)
+{
+    if (master == target || visited.contains(target))
+        return;
+    visited.insert(target);
+    for (const auto& link : m_links) {
+        if (link->SOURCE_NAME != target)
+            continue;
+        if (link->MASTER_SOURCE == master) {
+            if (!m_reachable.contains(target))
+                m_reachable.append(target);
+        } else {
+            collectReachable(master, link->MASTER_SOURCE, visited);
+        }
+    }
+}
+
+void TQnMetaCoordinator::SourceDataChange(TQnMetaSource* source)
+{
+    requireList();
+    if (m_preparing || !source)
+        return;
+    const QString master = SourceName(source);
+    if (m_propagating.contains(master))
+        return;
+    m_propagating.insert(master);
+    ScopedMark mark{m_propagating, master};
+
+    m_lastMaster = master;
+    if (m_forcedFilter) {
+        m_reachable.clear();
+        for (const QString& target : std::as_const(m_forcedTargets)) {
+            QSet<QString> visited;
+            collectReachable(master, target, visited);
+        }
+    }
+    QStringList dependents;
+    for (const auto& link : m_links)
+        if (link->ACTIVE && link->MASTER_SOURCE == master && !dependents.contains(link->SOURCE_NAME))
+            dependents.append(link->SOURCE_NAME);
+
+    for (const QString& name : std::as_const(dependents)) {
+        if (m_forcedFilter && !m_reachable.contains(name))
+            continue;
+        TQnMetaSource* dependent = FindSource(name);
+        if (!dependent)
+            continue;
+        if (dependent->DataType() != dtTable) {
+            dependent->RequeryQuery();
+        } else if (TDataSet* dataSet = dependent->dataSet()) {
+            dataSet->setFilter(BuildFilter(name));
+            dataSet->setFiltered(true);
+        }
+    }
+}
+
+void TQnMetaCoordinator::RefilterFromLastMaster()
+{
+    requireList();
+    if (!m_forcedFilter || m_lastMaster.isEmpty())
+        return;
+    if (TQnMetaSource* source = FindSource(m_lastMaster))
+        SourceDataChange(source);
+}
+
+// ---- Editing ----
+
+TQnFilterStruct* TQnMetaCoordinator::AddLink()
+{
+    if (requireList().GetCount() == 0)
+        throw EQnError(QStringLiteral("Нет источников для связей"));
+    auto link = std::make_unique<TQnFilterStruct>();
+    if (!linkEditor() || !linkEditor()(*this, *link))
+        return nullptr;
+    const int next = m_links.NextFreeID();
+    if (link->ID < next)
+        link->ID = next;
+    if (link->NAME.isEmpty())
+        link->NAME = QStringLiteral("Связь_%1").arg(next);
+    return m_links.Add(std::move(link));
+}
+
+bool TQnMetaCoordinator::EditLink(TQnFilterStruct* link)
+{
+    if (!link || !linkEditor())
+        return false;
+    TQnFilterStruct copy;
+    CopyLink(*link, copy);
+    if (!linkEditor()(*this, copy))
+        return false;
+    CopyLink(copy, *link);
+    return true;
+}
+
+bool TQnMetaCoordinator::EditLinks()
+{
+    if (!linksEditor())
+        return false;
+    TQnMetaCoordinator copy;
+    CopyTo(copy);
+    if (!linksEditor()(copy))
+        return false;
+    copy.CopyTo(*this);
+    return true;
+}
+
+bool TQnMetaCoordinator::DeleteLink(TQnFilterStruct* link)
+{
+    if (!link)
+        return false;
+    if (!uiService().askYesNo(QStringLiteral("Вы действительно хотите удалить связь?")))
+        return false;
+    return m_links.Remove(link);
+}
+
+bool TQnMetaCoordinator::MoveUp(TQnFilterStruct* link)
+{
+    const int i = m_links.IndexOf(link);
+    if (!link || i <= 0)
+        return false;
+    m_links.Exchange(i, i - 1);
+    return true;
+}
+
+bool TQnMetaCoordinator::MoveDown(TQnFilterStruct* link)
+{
+    const int i = m_links.IndexOf(link);
+    if (!link || i < 0 || i >= m_links.Count() - 1)
+        return false;
+    m_links.Exchange(i, i + 1);
+    return true;
+}
+
+void TQnMetaCoordinator::CopyTo(TQnMetaCoordinator& target) const
+{
+    if (&target == this)
+        return;
+    target.m_environment = m_environment;
+    target.m_sourceList = m_sourceList;
+    target.m_forcedFilter = m_forcedFilter;
+    target.m_links.Clear();
+    for (const auto& link : m_links)
+        target.m_links.Add(std::make_unique<TQnFilterStruct>(*link));
+}
+
+// ---- Storage ----
+
+void TQnMetaCoordinator::LoadFromFile(const QString& fileName, const QString& section)
+{
+    TQnIniFile ini(fileName);
+    LoadFromIni(&ini, section);
+}
+
+void TQnMetaCoordinator::SaveToFile(const QString& fileName, const QString& section)
+{
+    TQnIniFile ini(fileName);
+    SaveToIni(&ini, section);
+}
+
+void TQnMetaCoordinator::SaveToIni(TQnIniFile* ini, const QString& section) const
+{
+    if (!ini)
+        return;
+    ini->EraseSection(section);
+    ini->WriteBool(section, QStringLiteral("FORCE"), m_forcedFilter);
+    ini->WriteInteger(section, QStringLiteral("COUNT_FILTER"), m_links.Count());
+    for (int i = 0; i < m_links.Count(); ++i) {
+        const TQnFilterStruct& l = *m_links.GetItem(i);
+        ini->WriteInteger(section, linkKey(i, "ID"), l.ID);
+        ini->WriteString(section, linkKey(i, "NAME"), l.NAME);
+        ini->WriteInteger(section, linkKey(i, "TYPE_RELATION"), l.TYPE_RELATION);
+        ini->WriteString(section, linkKey(i, "SOURCE_NAME"), l.SOURCE_NAME);
+        ini->WriteString(section, linkKey(i, "FIELD_NAME"), l.FIELD_NAME);
+        ini->WriteString(section, linkKey(i, "SIGN"), l.SIGN);
+        ini->WriteInteger(section, linkKey(i, "TYPE_VALUE"), l.TYPE_VALUE);
+        ini->WriteString(section, linkKey(i, "VALUE"), l.VALUE);
+        ini->WriteString(section, linkKey(i, "DEFAULT_VALUE"), l.DEFAULT_VALUE);
+        ini->WriteBool(section, linkKey(i, "ACTIVE"), l.ACTIVE);
+        ini->WriteString(section, linkKey(i, "MASTER_SOURCE"), l.MASTER_SOURCE);
+        ini->WriteString(section, linkKey(i, "MASTER_FIELD"), l.MASTER_FIELD);
+        ini->WriteBool(section, linkKey(i, "CHECK_NULL"), l.CHECK_NULL);
+    }
+}
+
+void TQnMetaCoordinator::LoadFromIni(const TQnIniFile* ini, const QString& section)
+{
+    if (!ini)
+        return;
+    const int count = ini->ReadInteger(section, QStringLiteral("COUNT_FILTER"), 0);
+    m_forcedFilter = ini->ReadBool(section, QStringLiteral("FORCE"), false);
+    m_links.Clear();
+    for (int i = 0; i < count; ++i) {
+        auto l = std::make_unique<TQnFilterStruct>();
+        l->ID = ini->ReadInteger(section, linkKey(i, "ID"), -1);
+        const QString defaultName = QStringLiteral("Связь_%1").arg(l->ID);
+        l->NAME = ini->ReadString(section, linkKey(i, "NAME"), defaultName);
+        if (l->NAME.isEmpty())
+            l->NAME = defaultName;
+        l->TYPE_RELATION = quint8(ini->ReadInteger(section, linkKey(i, "TYPE_RELATION"), 0));
+        l->SOURCE_NAME = ini->ReadString(section, linkKey(i, "SOURCE_NAME"), QString());
+        l->FIELD_NAME = ini->ReadString(section, linkKey(i, "FIELD_NAME"), QString());
+        l->SIGN = ini->ReadString(section, linkKey(i, "SIGN"), QStringLiteral("="));
+        l->TYPE_VALUE = quint8(ini->ReadInteger(section, linkKey(i, "TYPE_VALUE"), 1));
+        l->VALUE = ini->ReadString(section, linkKey(i, "VALUE"), QString());
+        l->DEFAULT_VALUE = ini->ReadString(section, linkKey(i, "DEFAULT_VALUE"), QStringLiteral("0"));
+        l->ACTIVE = ini->ReadBool(section, linkKey(i, "ACTIVE"), true);
+        l->MASTER_SOURCE = ini->ReadString(section, linkKey(i, "MASTER_SOURCE"), QString());
+        l->MASTER_FIELD = ini->ReadString(section, linkKey(i, "MASTER_FIELD"), QString());
+        l->CHECK_NULL = ini->ReadBool(section, linkKey(i, "CHECK_NULL"), true);
+        m_links.Add(std::move(l));
+    }
+}

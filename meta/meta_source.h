@@ -1,0 +1,297 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include "foundation/notify_event.h"
+#include "foundation/qn_types.h"
+#include "meta/meta_field.h"
+#include "meta/meta_table.h"
+#include "platform/dataset/data_source.h"
+
+class TQnIniFile;
+class TQnCDSSession;
+class TQnSQLDictionary;
+class TMemTable;
+class TSqlDatabase;
+class TSqlSession;
+
+// Runs a named Pascal script for a source; the script run's result.
+using TExecuteScriptEvent = std::function<bool(QObject* sender, const QString& scriptName)>;
+// Lets the user choose a script name (in: the current one); true when chosen.
+using TGetScriptEvent = std::function<bool(QObject* sender, QString& scriptName)>;
+// Replaces macros of a script text (held for the script runner).
+using TReplaceScriptTextEvent = std::function<QString(const QString& text)>;
+
+// The scripts a meta source names, stored as "<KIND>_SCRIPT".
+enum TQnMetaScriptKind {
+    skAfterOpen, skBeforeEdit, skAfterEdit, skBeforeInsert, skAfterInsert, skBeforeDelete,
+    skAfterDelete, skOnChange
+};
+inline constexpr int kMetaScriptCount = 8;
+
+// A data source described by metadata: fields, tables with their relations,
+// an SQL text, a data technology and a kind. Every visualizer, dialog, link
+// and transfer binds to it; Prepare builds and opens the real data sets from
+// the description. Its own OnDataChange hook applies the master-detail filter
+// (the coordinator replaces it with link propagation).
+class TQnMetaSource : public TDataSource
+{
+    Q_OBJECT
+public:
+    explicit TQnMetaSource(QObject* owner = nullptr);
+    ~TQnMetaSource() override;
+
+    // ---- Description (stored) ----
+    const QString& Caption() const { return m_caption; }
+    void SetCaption(const QString& caption) { m_caption = caption; }
+    TDataTechnology DataTechnology() const { return m_technology; }
+    void SetDataTechnology(TDataTechnology t) { m_technology = t; }
+    TDataType DataType() const { return m_dataType; }
+    void SetDataType(TDataType t) { m_dataType = t; }
+    // Database alias, connection alias, virtual database, or the name handed
+    // to OnFindDataSetByName (custom sources).
+    const QString& DataBaseName() const { return m_dataBaseName; }
+    void SetDataBaseName(const QString& name) { m_dataBaseName = name; }
+    // Put in place of "[PATH]" in connection templates.
+    const QString& Path() const { return m_path; }
+    void SetPath(const QString& path) { m_path = path; }
+    const QStringList& SQL() const { return m_sql; }
+    void SetSQL(const QStringList& lines) { m_sql = lines; }
+    QString SQLText() const { return m_sql.join(QStringLiteral("\r\n")); }
+    // All fields as one text: " NAME | caption | width | order | switch |"
+    // per field, joined by the character code 15. Setting it replaces the fields.
+    QString FieldsText() const;
+    void SetFieldsText(const QString& text);
+    const QString& DetailFieldNameFrom() const { return m_detailFrom; }
+    void SetDetailFieldNameFrom(const QString& name) { m_detailFrom = name; }
+    const QString& DetailFieldNameTo() const { return m_detailTo; }
+    void SetDetailFieldNameTo(const QString& name) { m_detailTo = name; }
+    TFilterType DetailFilterType() const { return m_detailFilterType; }
+    void SetDetailFilterType(TFilterType t) { m_detailFilterType = t; }
+    TQnGoAfterInsert GoAfterInsert() const { return m_goAfterInsert; }
+    void SetGoAfterInsert(TQnGoAfterInsert g) { m_goAfterInsert = g; }
+    bool CheckFilter() const { return m_checkFilter; }
+    void SetCheckFilter(bool on) { m_checkFilter = on; }
+    bool Editing() const { return m_editing; }
+    void SetEditing(bool on) { m_editing = on; }
+    bool RefreshAfterPost() const { return m_refreshAfterPost; }
+    void SetRefreshAfterPost(bool on) { m_refreshAfterPost = on; }
+    const QString& ScriptName(TQnMetaScriptKind kind) const { return m_scripts[kind]; }
+    void SetScriptName(TQnMetaScriptKind kind, const QString& name) { m_scripts[kind] = name; }
+    // The connection string used when DataBaseName is "CUSTOM".
+    const QString& ConnectionString() const { return m_connectionString; }
+    void SetConnectionString(const QString& text) { m_connectionString = text; }
+
+    TQnMetaFields& Fields() { return m_fields; }
+    const TQnMetaFields& Fields() const { return m_fields; }
+    TQnMetaTables& Tables() { return m_tables; }
+    const TQnMetaTables& Tables() const { return m_tables; }
+    TQnMetaTableRelations& Relations() { return m_relations; }
+    const TQnMetaTableRelations& Relations() const { return m_relations; }
+
+    // ---- Run-time settings (not stored) ----
+    TQnMetaSource* DetailSource() const { return m_detailSource; }
+    void SetDetailSource(TQnMetaSource* source) { m_detailSource = source; }
+    bool UniDirectional() const { return m_uniDirectional; }
+    void SetUniDirectional(bool on) { m_uniDirectional = on; }
+    TMemTable* ClientDataSet() const;
+    void SetClientDataSet(TMemTable* table);
+    TSqlSession* BDESession() const;
+    void SetBDESession(TSqlSession* session);
+    TQnCDSSession* CurrentCDSSession() const;
+    void SetCurrentCDSSession(TQnCDSSession* session);
+    bool PrepareEnabled() const { return m_prepareEnabled; }
+    void SetPrepareEnabled(bool on) { m_prepareEnabled = on; }
+    const QString& DataSetPrefix() const { return m_dataSetPrefix; }
+    void SetDataSetPrefix(const QString& prefix) { m_dataSetPrefix = prefix; }
+    TQnSQLDictionary* SQLDictionary() const;
+    void SetSQLDictionary(TQnSQLDictionary* dictionary);
+    // Lines "name | ADO | connection string".
+    QStringList& ConnectionTemplates() { return m_templates; }
+    const QStringList& ConnectionTemplates() const { return m_templates; }
+    // Lines "name=value" written by extra links.
+    QStringList& LinkParameters() { return m_linkParameters; }
+    const QStringList& LinkParameters() const { return m_linkParameters; }
+    // The form of a modal window of the source while it is shown.
+    QObject* ModalForm() const { return m_modalForm; }
+    void SetModalForm(QObject* form) { m_modalForm = form; }
+
+    // The data set edits go to (the query, or the main table) and a data
+    // source owned by the meta source that shows it.
+    TDataSet* EditDataSet() const { return m_editDataSet; }
+    TDataSource* EditSource() const { return m_editSource; }
+    // The database connection of connection-string sources (borrowed from the
+    // document's connection, or the source's own).
+    TSqlDatabase* ADOConnection() const;
+    void SetADOConnection(TSqlDatabase* connection);
+
+    // SQL terms of the connection: bracket pair around names, alias postfix.
+    const QString& LeftBracket() const { return m_leftBracket; }
+    const QString& RightBracket() const { return m_rightBracket; }
+    const QString& AsPostfix() const { return m_asPostfix; }
+
+    // ---- Events ----
+    const TMacroReplaceEvent& OnSQLTextEvent() const { return m_onSQLText; }
+    void SetOnSQLTextEvent(TMacroReplaceEvent fn) { m_onSQLText = std::move(fn); }
+    const TGetScriptEvent& OnGetScriptEvent() const { return m_onGetScript; }
+    void SetOnGetScriptEvent(TGetScriptEvent fn) { m_onGetScript = std::move(fn); }
+    const TExecuteScriptEvent& OnExecuteScriptEvent() const { return m_onExecuteScript; }
+    void SetOnExecuteScriptEvent(TExecuteScriptEvent fn) { m_onExecuteScript = std::move(fn); }
+    const TReplaceScriptTextEvent& OnReplaceScriptTextEvent() const { return m_onReplaceScriptText; }
+    void SetOnReplaceScriptTextEvent(TReplaceScriptTextEvent fn) { m_onReplaceScriptText = std::move(fn); }
+    const TFindDataSetByName& OnFindDataSetByName() const { return m_onFindDataSet; }
+    void SetOnFindDataSetByName(TFindDataSetByName fn) { m_onFindDataSet = std::move(fn); }
+    const ::TNotifyEvent& OnBeforePrepare() const { return m_onBeforePrepare; }
+    void SetOnBeforePrepare(::TNotifyEvent fn) { m_onBeforePrepare = std::move(fn); }
+    const ::TNotifyEvent& OnAfterPrepare() const { return m_onAfterPrepare; }
+    void SetOnAfterPrepare(::TNotifyEvent fn) { m_onAfterPrepare = std::move(fn); }
+    // Fired by the meta source editor when its OK is accepted (sender: the form).
+    const ::TNotifyEvent& OnSave() const { return m_onSave; }
+    void SetOnSave(::TNotifyEvent fn) { m_onSave = std::move(fn); }
+    const TDBConnectEvent& OnDBConnect() const { return m_onDBConnect; }
+    void SetOnDBConnect(TDBConnectEvent fn) { m_onDBConnect = std::move(fn); }
+    const TDBConnectEvent& OnDBReconnect() const { return m_onDBReconnect; }
+    void SetOnDBReconnect(TDBConnectEvent fn) { m_onDBReconnect = std::move(fn); }
+    const ::TNotifyEvent& OnBeforeExecuteScript() const { return m_onBeforeExecuteScript; }
+    void SetOnBeforeExecuteScript(::TNotifyEvent fn) { m_onBeforeExecuteScript = std::move(fn); }
+
+    // ---- Storage ----
+    // One source in one ini section (the keys and defaults are in the .cpp).
+    virtual void LoadFromFile(const QString& fileName, const QString& section);
+    virtual void LoadFromIni(const TQnIniFile& ini, const QString& section);
+    // Nothing for a name without a file part; clears the read-only flag first.
+    virtual void SaveToFile(const QString& fileName, const QString& section);
+    virtual void SaveToIni(TQnIniFile& ini, const QString& section) const;
+
+    // Copies the description and the document's hooks into target (not the
+    // run-time state: detail source, prepare events, filters, data sets).
+    void CopySettingsTo(TQnMetaSource& target) const;
+
+    // ---- Preparation (meta_source_prepare.cpp) ----
+    // Builds and opens the data sets from the description. False when the
+    // source is disabled or its settings are incomplete (a message is shown).
+    bool Prepare();
+    bool IsPrepared() const { return m_prepared; }
+    // The settings check; the first failure is shown when showMessages.
+    bool CheckSettings(bool showMessages);
+    // The connection string of the source from its templates.
+    QString ResolveConnectionString() const;
+    // Frees the data sets made by Prepare; DataSet becomes nil.
+    void ReleaseDataSets();
+    enum class TOpenMode { omOpen, omFieldDefs };
+    // Opens (or reads the field definitions of) a data set; on a lost
+    // connection reconnects once through OnDBReconnect and tries again.
+    void OpenWithReconnect(TDataSet* dataSet, TOpenMode mode);
+    // The filter the coordinator computes; applied by the next Prepare.
+    void SetLinkFilter(const QString& text);
+    const QString& LinkFilter() const { return m_linkFilter; }
+    // The filter dialog's filter, combined with the filter the data set had
+    // before the first user filter (the base filter).
+    void SetUserFilter(const QString& text);
+    const QString& UserFilter() const { return m_userFilter; }
+    const QString& BaseFilter() const { return m_baseFilter; }
+    // Rereads the data after a change.
+    void RefreshData();
+    // Reruns the main query with its text through OnSQLTextEvent.
+    void RequeryQuery();
+    // OnDataChange of the source: filters the detail source by the current record.
+    void ApplyDetailFilter();
+    // AfterInsert of the detail's data set: the new detail record takes the master key.
+    void CopyMasterKey(TDataSet* detail);
+    // OnCalcFields of the main table: positions related tables and copies
+    // their values into the calculated fields.
+    void SyncRelatedTables();
+    // GetAlias of the last table; raises "Нет основной таблицы" without tables.
+    QString GetMainAlias() const;
+    // Component name of a data set made by Prepare: the alias with blanks and
+    // "$" made "_", prefixed, transliterated to Latin, without quotes.
+    static QString MakeDataSetName(const QString& prefix, const QString& alias);
+    // Captions, widths, visibility, formats and masks from the field descriptions.
+    void ApplyFieldDisplay();
+    // Takes the SQL terms from the dictionary.
+    void ApplyDictionaryTerms();
+    // Makes the relations from the tables' relation texts.
+    void BuildRelations();
+
+    // A value written into a filter text: strings and dates quoted with
+    // their apostrophes doubled, numbers and Booleans bare, NULL for null.
+    static QString FilterLiteral(const TField* field);
+
+private:
+    void PrepareQuery();
+    void PrepareTables();
+    void OpenTables();
+    void CreateFields();
+    void CreateRelatedField(TDataSet* table, TDataSet* target, const QString& field,
+                            const QString& alias);
+    void CopyRequiredFlags();
+    void SetTableIndexes();
+    void ApplyDisplaySettings(TDataSet* dataSet);
+    void ApplyRelatedCaptions();
+    QObject* DataSetOwner();
+    void SetEditDataSet(TDataSet* dataSet);
+    TDataSet* MainTableDataSet() const;
+
+    QString m_caption;
+    TDataTechnology m_technology = dtCustom;
+    TDataType m_dataType = dtTable;
+    QString m_dataBaseName;
+    QString m_path;
+    QStringList m_sql;
+    QString m_detailFrom;
+    QString m_detailTo;
+    TFilterType m_detailFilterType = ftFilter;
+    TQnGoAfterInsert m_goAfterInsert = aiNone;
+    bool m_checkFilter = false;
+    bool m_editing = false;
+    bool m_refreshAfterPost = false;
+    std::array<QString, kMetaScriptCount> m_scripts;
+    QString m_connectionString;
+
+    TQnMetaFields m_fields;
+    TQnMetaTables m_tables;
+    TQnMetaTableRelations m_relations;
+
+    QPointer<TQnMetaSource> m_detailSource;
+    bool m_uniDirectional = false;
+    QPointer<TMemTable> m_clientDataSet;
+    QPointer<TSqlSession> m_bdeSession;
+    QPointer<TQnCDSSession> m_cdsSession;
+    bool m_prepareEnabled = true;
+    QString m_dataSetPrefix;
+    QPointer<TQnSQLDictionary> m_dictionary;
+    QStringList m_templates;
+    QStringList m_linkParameters;
+    QPointer<QObject> m_modalForm;
+
+    QPointer<TDataSet> m_editDataSet;
+    TDataSource* m_editSource;                 // child
+    QPointer<TSqlDatabase> m_adoConnection;    // borrowed or own
+    TSqlDatabase* m_ownConnection = nullptr;   // child, made on first need
+
+    QString m_leftBracket;
+    QString m_rightBracket;
+    QString m_asPostfix;
+
+    QString m_linkFilter;
+    QString m_userFilter;
+    QString m_baseFilter;
+    bool m_prepared = false;
+
+    TMacroReplaceEvent m_onSQLText;
+    TGetScriptEvent m_onGetScript;
+    TExecuteScriptEvent m_onExecuteScript;
+    TReplaceScriptTextEvent m_onReplaceScriptText;
+    TFindDataSetByName m_onFindDataSet;
+    ::TNotifyEvent m_onBeforePrepare;
+    ::TNotifyEvent m_onAfterPrepare;
+    ::TNotifyEvent m_onSave;
+    TDBConnectEvent m_onDBConnect;
+    TDBConnectEvent m_onDBReconnect;
+    ::TNotifyEvent m_onBeforeExecuteScript;
+};
+
+// The script keys of the ini section, in stored order ("AFTEROPEN_SCRIPT"...).
+const std::array<QString, kMetaScriptCount>& MetaScriptKeys();
