@@ -235,7 +235,8 @@ void TQnComboEdit::doChoose()
     case TEditType::etDate: {
         TQnDateDialog* dialog = dateDialog();
         const QDate current = rangeParseDate(m_edit->text());
-        dialog->setDate(current.isValid() ? dateToDateTime(current) : Date());
+        // A text that is no date starts the calendar on today.
+        dialog->setDate(current.isValid() ? dateToDateTime(current) : 0);
         dialog->setUseTime(m_useTime);
         if (dialog->execute())
             m_edit->setText(rangeDateText(dateTimeToDate(dialog->date())));

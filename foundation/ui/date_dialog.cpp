@@ -59,7 +59,7 @@ TfrmCalendar::TfrmCalendar(QWidget* parent)
     m_panel->setShowBtnAll(true);
     m_panel->btnAll()->setText(QStringLiteral("&Сегодня"));
     m_panel->setAllModalResult(mrNone);
-    m_panel->setOnAllClick([this] { m_calendar->setSelectedDate(QDate::currentDate()); });
+    m_panel->setOnAllClick([this] { m_calendar->setSelectedDate(today()); });
 
     auto* left = new QVBoxLayout;
     left->addWidget(m_year);
@@ -126,6 +126,11 @@ QTime TfrmCalendar::time() const
     return m_time->time();
 }
 
+QDate TfrmCalendar::today() const
+{
+    return m_today.isValid() ? m_today : QDate::currentDate();
+}
+
 void TfrmCalendar::moveTo(int year, int month)
 {
     const QDate current = m_calendar->selectedDate();
@@ -183,14 +188,24 @@ TfrmCalendar* TQnDateDialog::form()
     return m_form;
 }
 
+QDate TQnDateDialog::today() const
+{
+    return m_today.isValid() ? m_today : QDate::currentDate();
+}
+
 bool TQnDateDialog::execute()
 {
     TfrmCalendar* f = form();
     f->setBaseCaption(m_caption);
     f->setUseTime(m_useTime);
-    const TDateTime start = m_date == 0 ? Now() : m_date;
-    f->setDate(dateTimeToDate(start));
-    f->setTime(dateTimeToTime(start));
+    f->setToday(m_today);
+    if (m_date == 0) {
+        f->setDate(today());
+        f->setTime(QTime::currentTime());
+    } else {
+        f->setDate(dateTimeToDate(m_date));
+        f->setTime(dateTimeToTime(m_date));
+    }
     if (f->exec() != mrOk)
         return false;
     m_date = combineDateTime(f->date(), f->time(), m_useTime);

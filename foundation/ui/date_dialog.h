@@ -34,6 +34,9 @@ public:
     void setTime(const QTime& time);
     QDate date() const;
     QTime time() const;
+    // The day "&Сегодня" moves to; the clock's date unless set (tests fix it).
+    QDate today() const;
+    void setToday(const QDate& today) { m_today = today; }
 
     QCalendarWidget* calendar() const { return m_calendar; }
     QSpinBox* yearEdit() const { return m_year; }
@@ -50,6 +53,7 @@ private:
     void syncFromCalendar();
 
     QString m_caption;
+    QDate m_today;
     QSpinBox* m_year;
     QListWidget* m_months;
     QTimeEdit* m_time;
@@ -58,7 +62,8 @@ private:
     bool m_syncing = false;
 };
 
-// Choice of a date, optionally with a time. Date 0 means today.
+// Choice of a date, optionally with a time. Date 0 starts on today at the
+// current time.
 class TQnDateDialog : public QObject
 {
     Q_OBJECT
@@ -72,6 +77,9 @@ public:
     void setDate(TDateTime value) { m_date = value; }
     QString caption() const { return m_caption; }
     void setCaption(const QString& value) { m_caption = value; }
+    // Today's date; tests fix it, the program leaves it to the clock.
+    QDate today() const;
+    void setToday(const QDate& today) { m_today = today; }
 
     // Shows the calendar modally; true on OK, when Date holds the choice.
     bool execute();
@@ -83,5 +91,6 @@ private:
     bool m_useTime = false;
     TDateTime m_date = 0;
     QString m_caption = QStringLiteral("Выбор даты");
+    QDate m_today;
     QPointer<TfrmCalendar> m_form;
 };

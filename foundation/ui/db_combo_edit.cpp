@@ -9,6 +9,7 @@
 #include "platform/ui/ui_service.h"
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -24,13 +25,41 @@ bool isEnter(const QKeyEvent* key)
 
 // ---- TQnDBEdit ----
 
+// Registered with the bound data set beside the owner's source, so that a
+// post (or a move that posts) asks the edit for its typed text before the
+// record is written. A value the field refuses raises out of the post, which
+// then stops with the record still in edit state.
+class TQnDBEditLink : public TDataSource
+{
+public:
+    explicit TQnDBEditLink(TQnDBEdit* edit) : m_edit(edit) {}
+
+protected:
+    void dataEvent(TDataEvent event, TField*) override
+    {
+        if (event == TDataEvent::deUpdateRecord)
+            m_edit->updateRecord();
+    }
+
+private:
+    TQnDBEdit* m_edit;
+};
+
+namespace {
+bool isEditing(TDataSetState state)
+{
+    return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
+}
+} // namespace
+
 TQnDBEdit::TQnDBEdit(QWidget* parent)
     : QLineEdit(parent)
+    , m_link(std::make_unique<TQnDBEditLink>(this))
 {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        guardedCall([&] { writeToField(text); });
-    });
+    connect(this, &QLineEdit::textEdited, this, [this] { typed(); });
 }
+
+TQnDBEdit::~TQnDBEdit() = default;
 
 void TQnDBEdit::setDataSource(TDataSource* source)
 {
@@ -39,16 +68,30 @@ void TQnDBEdit::setDataSource(TDataSource* source)
     m_source = source;
     if (source) {
         m_connections << connect(source, &TDataSource::dataChanged, this, [this](TField* changed) {
-            if (!m_writing && (!changed || changed == field()))
-                refreshFromField();
+            sourceChanged(changed);
         });
         m_connections << connect(source, &TDataSource::stateChanged, this, [this] {
             updateReadOnly();
+            // Entering edit state keeps the typed text; post, cancel and
+            // close drop it.
+            if (m_entering || (m_pending && isEditing(m_source->state())))
+                return;
             refreshFromField();
         });
+        m_connections << connect(source, &TDataSource::dataSetAttached, this, [this] { followDataSet(); });
+        m_connections << connect(source, &QObject::destroyed, this, [this] {
+            m_pending = false;
+            m_link->setDataSet(nullptr);
+        });
     }
+    followDataSet();
     updateReadOnly();
     refreshFromField();
+}
+
+void TQnDBEdit::followDataSet()
+{
+    m_link->setDataSet(m_source ? m_source->dataSet() : nullptr);
 }
 
 void TQnDBEdit::setDataField(const QString& name)
@@ -79,25 +122,81 @@ void TQnDBEdit::updateReadOnly()
 
 void TQnDBEdit::refreshFromField()
 {
+    m_pending = false;
     TField* f = field();
     const QString text = f && f->dataSet() && f->dataSet()->active() ? f->text() : QString();
     if (text != QLineEdit::text())
         setText(text);
 }
 
-void TQnDBEdit::writeToField(const QString& text)
+void TQnDBEdit::sourceChanged(TField* changed)
 {
-    TField* f = field();
-    if (!f || isReadOnly() || !m_source->edit())
+    if (m_writing || m_entering)
         return;
+    // A record move, a cancel or a write into this field from elsewhere (a
+    // choice, a script) shows the field's value in place of typed text.
+    if (!changed || changed == field())
+        refreshFromField();
+}
+
+void TQnDBEdit::typed()
+{
+    if (m_pending)
+        return;
+    bool editing = false;
+    m_entering = true;
+    const bool ok = guardedCall([&] { editing = field() && !isReadOnly() && m_source->edit(); });
+    m_entering = false;
+    if (ok && editing) {
+        m_pending = true;
+        return;
+    }
+    // The data set cannot be edited: the field's text comes back.
+    refreshFromField();
+}
+
+void TQnDBEdit::updateRecord()
+{
+    if (!m_pending)
+        return;
+    TField* f = field();
+    if (!f || !m_source->enabled() || !m_source->edit()) {
+        refreshFromField();
+        return;
+    }
     m_writing = true;
     try {
-        f->setAsString(text);
+        f->setAsString(text());
     } catch (...) {
         m_writing = false;
         throw;
     }
     m_writing = false;
+    // The field's own form of the value ("2,5", "01.02.2024").
+    refreshFromField();
+}
+
+void TQnDBEdit::keyPressEvent(QKeyEvent* event)
+{
+    // Enter writes the typed text before the window acts on the key (a
+    // dialog's default button); after a refused value the key stops here.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_pending
+        && !guardedCall([this] { updateRecord(); })) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TQnDBEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Focus going to a pop-up or to another window does not leave the edit.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return;
+    if (m_pending)
+        guardedCall([this] { updateRecord(); });
 }
 
 // ---- TQnFastChoiceList ----
@@ -241,6 +340,15 @@ void TQnDBComboEdit::doChoose()
 {
     if (m_readOnly)
         return;
+    // Typed text goes into the field first so that the choice starts from
+    // it; a text the field refuses stays typed (reported when the edit is
+    // left or the record posted) unless the choice replaces it.
+    if (m_edit->pending()) {
+        try {
+            m_edit->updateRecord();
+        } catch (const EQnError&) {
+        }
+    }
     if (m_onExecute) {
         m_onExecute();
         return;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include "foundation/key_code_hook.h"
 #include "foundation/qn_types.h"
 #include "platform/dataset/data_source.h"
@@ -16,13 +17,19 @@ class TQnDateDialog;
 // What the choose button of a data-aware combo edit does.
 enum class TDBEditType { etSimple, etComplex, etDate, etFile, etCalculator };
 
-// A line edit bound to one field of a data source: shows the field's text and
-// writes typed text into the field (putting the data set into edit state).
+class TQnDBEditLink;
+
+// A line edit bound to one field of a data source: shows the field's text.
+// The first typed change puts the data set into edit state; the typed text
+// stays in the edit and is written into the field when the edit is left, on
+// Enter, or when the record is posted. A value the field refuses is reported
+// then, and the edit keeps the text.
 class TQnDBEdit : public QLineEdit
 {
     Q_OBJECT
 public:
     explicit TQnDBEdit(QWidget* parent = nullptr);
+    ~TQnDBEdit() override;
 
     TDataSource* dataSource() const { return m_source; }
     void setDataSource(TDataSource* source);
@@ -32,16 +39,30 @@ public:
     TField* field() const;
     bool dataReadOnly() const { return m_readOnly; }
     void setDataReadOnly(bool value);
-    // Shows the field's current text.
+    // Shows the field's current text (dropping typed text not yet written).
     void refreshFromField();
+    // True while typed text waits to be written into the field.
+    bool pending() const { return m_pending; }
+    // Writes the typed text into the field; raises when the field refuses
+    // it, and the text then stays pending. Nothing when no text is pending.
+    void updateRecord();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void writeToField(const QString& text);
+    void typed();
+    void sourceChanged(TField* changed);
     void updateReadOnly();
+    void followDataSet();
 
     QPointer<TDataSource> m_source;
+    std::unique_ptr<TQnDBEditLink> m_link;
     QString m_fieldName;
     bool m_readOnly = false;
+    bool m_pending = false;
+    bool m_entering = false;
     bool m_writing = false;
     QList<QMetaObject::Connection> m_connections;
 };
