@@ -3,13 +3,16 @@
 #include "foundation/ui/multi_string_dialog.h"
 #include "foundation/ui/strings_dialog.h"
 #include "modal_driver.h"
+#include "platform/core/error.h"
 #include "platform/ui/scripted_ui_service.h"
 #include <QAction>
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 TEST(ComPanel, ButtonPlaces)
@@ -28,6 +31,40 @@ TEST(ComPanel, ButtonPlaces)
     EXPECT_EQ(panel.btnOk()->text(), QStringLiteral("Ок"));
     EXPECT_EQ(panel.btnCancel()->text(), QStringLiteral("Отмена"));
     EXPECT_EQ(panel.btnAll()->text(), QStringLiteral("Выбрать все"));
+}
+
+// Esc in a dialog with the panel is the Cancel button: its handler runs and
+// the dialog closes with mrCancel, wherever the focus is.
+TEST(ComPanel, EscActsAsCancel)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new QLineEdit(&dialog);
+    layout->addWidget(edit);
+    auto* panel = new TQnComPanel(&dialog);
+    layout->addWidget(panel);
+    int cancels = 0;
+    panel->setOnCancelClick([&] { ++cancels; });
+
+    for (QWidget* focus : std::initializer_list<QWidget*>{edit, panel->btnOk(), &dialog}) {
+        cancels = 0;
+        vesk::test::onNextModal([&](QDialog*) { QTest::keyClick(focus, Qt::Key_Escape); }, mrOk);
+        EXPECT_EQ(dialog.exec(), mrCancel) << focus->metaObject()->className();
+        EXPECT_EQ(cancels, 1) << focus->metaObject()->className();
+    }
+
+    // A failing Cancel handler is reported and keeps the dialog open.
+    panel->setOnCancelClick([] { throw EQnError(QStringLiteral("Нельзя")); });
+    vesk::test::onNextModal(
+        [&](QDialog* d) {
+            QTest::keyClick(edit, Qt::Key_Escape);
+            EXPECT_TRUE(d->isVisible());
+        },
+        mrOk);
+    EXPECT_EQ(dialog.exec(), mrOk);
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("Нельзя"));
 }
 
 TEST(StringsListLogic, EditsInPlace)
@@ -159,11 +196,14 @@ TEST(DateDialog, KeysAndTime)
               dateToDateTime(QDate(2024, 1, 2)) + timeToDateTime(QTime(10, 30, 15)));
     EXPECT_EQ(combineDateTime(QDate(2024, 1, 2), QTime(10, 30, 15), false), dateToDateTime(QDate(2024, 1, 2)));
 
+    // Today is fixed, so the test holds across midnight.
+    const QDate today(2024, 6, 15);
     TQnDateDialog dialog;
+    dialog.setToday(today);
     vesk::test::onNextModal(
         [&](QDialog*) {
             TfrmCalendar* form = dialog.form();
-            EXPECT_EQ(form->date(), QDate::currentDate());  // Date 0 starts on today
+            EXPECT_EQ(form->date(), today);  // Date 0 starts on today
             EXPECT_FALSE(form->timeEdit()->isEnabled());
             EXPECT_EQ(form->calendar()->firstDayOfWeek(), Qt::Monday);
             EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("Выбор даты - ")));
@@ -182,7 +222,7 @@ TEST(DateDialog, KeysAndTime)
             QTest::keyClick(form->calendar(), Qt::Key_Home);
             EXPECT_EQ(form->date(), QDate(2023, 2, 28));
             form->panel()->btnAll()->click();  // "&Сегодня" moves and closes nothing
-            EXPECT_EQ(form->date(), QDate::currentDate());
+            EXPECT_EQ(form->date(), today);
             EXPECT_TRUE(form->isVisible());
             form->setDate(QDate(2022, 7, 1));
             form->timeEdit()->setTime(QTime(10, 30, 15));
