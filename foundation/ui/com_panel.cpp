@@ -2,6 +2,7 @@
 #include "foundation/ui/slot_guard.h"
 #include "platform/ui/ui_service.h"
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -39,6 +40,7 @@ TQnComPanel::TQnComPanel(QWidget* parent)
     connect(m_btnOk, &QPushButton::clicked, this, [this] { clicked(m_onOk, m_okResult); });
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { clicked(m_onCancel, mrCancel); });
     arrange();
+    watchWindow();
 }
 
 void TQnComPanel::setShowBtnAll(bool show)
@@ -96,4 +98,37 @@ void TQnComPanel::clicked(const std::function<void()>& handler, int result)
         return;
     if (auto* dialog = qobject_cast<QDialog*>(window()))
         dialog->done(result);
+}
+
+// The panel watches the window it sits on for Esc, which the window would
+// otherwise take as a close without the Cancel button's handler.
+void TQnComPanel::watchWindow()
+{
+    QWidget* target = window() != this ? window() : nullptr;
+    if (target == m_watched)
+        return;
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    m_watched = target;
+    if (target)
+        target->installEventFilter(this);
+}
+
+bool TQnComPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        watchWindow();
+    return QFrame::event(event);
+}
+
+bool TQnComPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Esc reaches the window only when the focused control did not use it.
+    if (watched == m_watched && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel) && m_showCancel
+        && m_btnCancel->isEnabled() && qobject_cast<QDialog*>(m_watched)) {
+        m_btnCancel->click();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QPointer>
 #include <functional>
 
 class QLabel;
@@ -9,7 +10,8 @@ class QPushButton;
 // Buttons: "Выбрать все" (mrAll, hidden unless ShowBtnAll), "Ок" (mrOk, the
 // default button) and "Отмена" (mrCancel, the cancel button). A click runs the
 // button's handler, then closes the dialog the panel sits on with the
-// button's modal result (none for mrNone).
+// button's modal result (none for mrNone). Esc in the dialog acts as the
+// Cancel button while that is shown.
 class TQnComPanel : public QFrame
 {
     Q_OBJECT
@@ -41,11 +43,14 @@ public:
     void setOkModalResult(int result) { m_okResult = result; }
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void arrange();
     void clicked(const std::function<void()>& handler, int result);
+    void watchWindow();
 
     QFrame* m_bevel;
     QLabel* m_caption;
@@ -61,4 +66,5 @@ private:
     std::function<void()> m_onAll;
     std::function<void()> m_onOk;
     std::function<void()> m_onCancel;
+    QPointer<QWidget> m_watched;
 };
