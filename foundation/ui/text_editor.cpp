@@ -1,11 +1,11 @@
 #include "foundation/ui/text_editor.h"
+#include "foundation/ui/colour_text_editor.h"
 #include "foundation/ui/com_panel.h"
 #include "foundation/ui/slot_guard.h"
 #include "foundation/ui/strings_dialog.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/ui_service.h"
 #include <QAction>
-#include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -59,6 +59,10 @@ TfrmTextEditor::TfrmTextEditor(QWidget* parent)
     m_toolBar->addSeparator();
     add(QStringLiteral("Вставить переменную"), QKeySequence(), &TfrmTextEditor::insertVariable);
 
+    // Wide enough for the whole tool bar, so no command hides behind its
+    // overflow button at the default size.
+    resize(qMax(width(), m_toolBar->sizeHint().width()), height());
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -102,11 +106,8 @@ void TfrmTextEditor::loadFromFile()
     UiFileRequest request;
     if (!uiService().openFile(request))
         return;
-    QFile file(request.fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EQnError(QStringLiteral("Не удается открыть файл %1").arg(request.fileName));
-    QString text = fromCp1251(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // UTF-8 when the file is valid UTF-8, else code page 1251.
+    QString text = readEditorTextFile(request.fileName);
     // The file's lines: the line end of the last one opens no new line.
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);

@@ -6,9 +6,12 @@
 #include "modal_driver.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,4 +199,55 @@ TEST(TextEditor, SearchVariablesAndFiles)
     const auto& save = ui.shown()[ui.shown().size() - 2];
     EXPECT_EQ(save.kind, ScriptedUiService::Kind::SaveFile);
     EXPECT_EQ(save.text, QStringLiteral("Текст"));
+}
+
+// A file that is valid UTF-8 loads as UTF-8, any other as code page 1251.
+TEST(TextEditor, LoadsUtf8OrCodePage1251)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"utf8", QByteArray("\xd0\x93\xd0\xbe\xd0\xb4 [YEAR]\r\n\xd0\xbc\xd0\xb8\xd1\x80\r\n")},
+        {"utf8 with mark", QByteArray("\xef\xbb\xbf\xd0\x93\xd0\xbe\xd0\xb4 [YEAR]\r\n\xd0\xbc\xd0\xb8\xd1\x80\r\n")},
+        {"cp1251", QByteArray("\xc3\xee\xe4 [YEAR]\r\n\xec\xe8\xf0\r\n")},
+        {"cp1251 without last line end", QByteArray("\xc3\xee\xe4 [YEAR]\r\n\xec\xe8\xf0")},
+    };
+    TfrmTextEditor editor;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        ui.answerText(path);
+        editor.loadFromFile();
+        EXPECT_EQ(editor.memo()->toPlainText(), QStringLiteral("Год [YEAR]\nмир")) << c.name;
+    }
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+// At its default size the editor shows every command of its tool bar,
+// "Вставить переменную" included, none behind the overflow button.
+TEST(TextEditor, ToolBarFitsAtDefaultWidth)
+{
+    TfrmTextEditor editor;
+    editor.show();
+    QApplication::processEvents();
+    QStringList hidden;
+    for (QAction* action : editor.toolBar()->actions()) {
+        if (action->isSeparator())
+            continue;
+        QWidget* button = editor.toolBar()->widgetForAction(action);
+        if (!button || !button->isVisible() || button->geometry().right() >= editor.toolBar()->width())
+            hidden << action->text();
+    }
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+    EXPECT_TRUE(editor.toolBar()->actions().size() > 0);
+    editor.close();
 }
