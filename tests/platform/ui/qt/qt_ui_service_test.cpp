@@ -81,14 +81,23 @@ TEST(KeyNames, ShortcutTextsMapToQtKeysAndBack)
 TEST(QtUiService, ButtonsGiveThePlatformCodes)
 {
     QtUiService qt;
+    // Clicks the button captioned caption in the next message box; a box
+    // without it is closed, so a failure never leaves the test waiting.
     auto clickLater = [](const QString& caption) {
         QTimer::singleShot(0, [caption] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
+            if (!box) {
+                ADD_FAILURE() << "no message box";
+                return;
+            }
             EXPECT_EQ(box->windowTitle(), applicationTitle());
             for (QAbstractButton* b : box->buttons())
-                if (b->text() == caption)
+                if (b->text() == caption) {
                     b->click();
+                    return;
+                }
+            ADD_FAILURE() << "no button " << caption.toStdString();
+            box->done(QMessageBox::Cancel);
         });
     };
     clickLater(QStringLiteral("Нет"));
@@ -105,14 +114,23 @@ TEST(QtUiService, NewPasswordMismatchKeepsTheDialogOpen)
     UiServiceScope scope(scripted);
     QtUiService qt;
     int step = 0;
+    int polls = 0;
     std::function<void()> drive = [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
-            QTimer::singleShot(10, drive);
+            // The dialog shows at once; give up after about five seconds.
+            if (++polls < 500)
+                QTimer::singleShot(10, drive);
+            else
+                ADD_FAILURE() << "the password dialog never showed";
             return;
         }
         const auto edits = dialog->findChildren<QLineEdit*>();
-        ASSERT_EQ(edits.size(), 2);
+        if (edits.size() != 2) {
+            ADD_FAILURE() << "expected two password edits, found " << edits.size();
+            dialog->reject();  // both empty: they match and the dialog closes
+            return;
+        }
         if (step++ == 0) {
             edits[0]->setText(QStringLiteral("a"));
             edits[1]->setText(QStringLiteral("b"));
