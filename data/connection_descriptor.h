@@ -136,6 +136,7 @@ private:
     bool connectBDE();
     bool connectADO();
     void installHooks(TSqlDatabase& db);
+    void markConnected();
     void userAndPassword(QString& user, QString& password) const;
     void restoreAlias();
     QStringList hookedAliasLines(TSqlSession& session, bool* changed);

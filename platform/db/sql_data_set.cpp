@@ -1,5 +1,6 @@
 #include "platform/db/sql_data_set.h"
 #include "platform/db/sql_field_types.h"
+#include "platform/db/sql_functions.h"
 #include "platform/db/sql_session.h"
 #include "platform/text/stored_format.h"
 #include <QSqlError>
@@ -231,10 +232,11 @@ void TSqlDataSet::runSelect(const QString& sql, const QVariantList& values)
     // whole result comes at once and is read into the rows lazily.
     m_query->setForwardOnly(db.kind() != TDbKind::PostgreSQL);
     bool ok;
+    const QString text = adaptSqlForServer(db.kind(), sql);
     if (values.isEmpty()) {
-        ok = m_query->exec(sql);
+        ok = m_query->exec(text);
     } else {
-        ok = m_query->prepare(sql);
+        ok = m_query->prepare(text);
         if (ok) {
             for (const QVariant& v : values)
                 m_query->addBindValue(v);

@@ -4,6 +4,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include "platform/db/sql_field_types.h"
+#include "platform/db/sql_functions.h"
 #include <atomic>
 
 namespace {
@@ -169,6 +170,7 @@ void TSqlDatabase::open()
         fail(QStringLiteral("Не удалось подключиться к базе данных %1").arg(nameOfSource(*this)), error);
     }
     driver->afterOpen(m_db);
+    registerSqlFunctions(m_db, driver->kind());
     m_driver = std::move(driver);
     m_inTransaction = false;
     if (m_afterConnect) {
@@ -220,7 +222,7 @@ void TSqlDatabase::execute(const QString& sql)
     requireOpen();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
+    if (!q.exec(adaptSqlForServer(m_driver->kind(), sql)))
         fail(QStringLiteral("Ошибка выполнения запроса"), q.lastError(), sql);
 }
 
@@ -229,7 +231,7 @@ int TSqlDatabase::execute(const QString& sql, const QVariantList& values)
     requireOpen();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    if (!q.prepare(adaptSqlForServer(m_driver->kind(), sql)))
         fail(QStringLiteral("Ошибка выполнения запроса"), q.lastError(), sql);
     for (const QVariant& v : values)
         q.addBindValue(v);

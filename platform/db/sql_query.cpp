@@ -1,5 +1,6 @@
 #include "platform/db/sql_query.h"
 #include "platform/db/sql_field_types.h"
+#include "platform/db/sql_functions.h"
 #include <QSqlError>
 
 namespace {
@@ -225,7 +226,7 @@ int TSqlQuery::execSql()
     if (m_sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("Не задан текст запроса"));
     TSqlDatabase& db = openedDatabase();
-    const QString text = m_parsed.names.isEmpty() ? m_sql : m_parsed.text;
+    const QString text = adaptSqlForServer(db.kind(), m_parsed.names.isEmpty() ? m_sql : m_parsed.text);
     const QVariantList values = boundValues(m_parsed);
     QSqlQuery q(db.qtDatabase());
     q.setForwardOnly(true);
