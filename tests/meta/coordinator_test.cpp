@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include "data/cds_session.h"
 #include "data/environment.h"
 #include "foundation/ini_file.h"
 #include "meta/coordinator.h"
@@ -396,6 +397,39 @@ TEST(Coordinator, MasterDetailFilterQuotesTexts)
     m.CopyMasterKey(detail);
     EXPECT_EQ(detail->fieldByName("MASTER_ID")->asInteger(), 5);
     detail->cancel();
+}
+
+// Preparing a dependent source takes its filter from the links.
+TEST(Coordinator, PrepareTakesTheLinkFilter)
+{
+    Document d;
+    TQnCDSSession session;
+    TMemTable* orders = session.AddDatabase("VDB")->AddTable("ORDERS");
+    orders->fieldDefs().add("CLIENT_ID", TFieldType::ftInteger);
+    orders->createDataSet();
+    for (int id : {17, 17, 18})
+        orders->appendRecord({id});
+
+    TQnMetaSource* dependent = d.list.AddNew();
+    dependent->SetCaption("Заказы");
+    dependent->SetDataTechnology(dtCDE);
+    dependent->SetDataType(dtTable);
+    dependent->SetDataBaseName("VDB");
+    dependent->SetCurrentCDSSession(&session);
+    dependent->Tables().AddTable("", "ORDERS", "O", "", "");
+    dependent->Fields().AddField("CLIENT_ID", "Клиент", "", "", "");
+    addLink(d.coordinator, 0, 1, "Заказы", "CLIENT_ID", "Клиенты", "ID");
+    QStringList prepared;
+    d.coordinator.SetOnSourceAfterPrepared([&](QObject* s) { prepared << TQnMetaCoordinator::SourceName(qobject_cast<TQnMetaSource*>(s)); });
+    d.coordinator.ApplyLinks();
+
+    ASSERT_TRUE(dependent->Prepare());
+    EXPECT_EQ(dependent->LinkFilter(), "(CLIENT_ID = 17)");
+    EXPECT_EQ(dependent->dataSet()->recordCount(), 2);
+    EXPECT_EQ(prepared, QStringList{"Заказы"});
+    EXPECT_FALSE(d.coordinator.Preparing());
+    d.clients->next();
+    EXPECT_EQ(dependent->dataSet()->recordCount(), 1);
 }
 
 } // namespace
