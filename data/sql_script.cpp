@@ -287,6 +287,35 @@ void TQnSQLScript::ExecuteStatement(const QString& text)
     target.database().execute(text);
 }
 
+bool TQnSQLScript::TestConnection()
+{
+    if (m_onDBConnect)
+        m_onDBConnect(this, m_databaseName);
+    switch (m_technology) {
+    case dtBDE: {
+        TSqlSession* session = bdeSession();
+        if (TSqlDatabase* held = session->findDatabase(m_databaseName))
+            return held->connected();
+        TSqlDatabase* db = session->openDatabase(m_databaseName);
+        const bool connected = db->connected();
+        session->closeDatabase(db);
+        return connected;
+    }
+    case dtADO: {
+        if (m_adoConnection)
+            return m_adoConnection->connected();
+        TSqlDatabase db;
+        db.setConnectionString(ResolveConnectionString());
+        db.open();
+        const bool connected = db.connected();
+        db.close();
+        return connected;
+    }
+    default:
+        throw EQnScriptException(QStringLiteral("Технология %1 не поддерживается").arg(technologyName()));
+    }
+}
+
 QString TQnSQLScript::ResolveConnectionString() const
 {
     if (m_databaseName == kCustom)

@@ -96,6 +96,10 @@ public:
     bool Execute();
     // Runs one statement on a connection of its own for this call; raises on failure.
     void ExecuteStatement(const QString& text);
+    // The editor's connection test: OnDBConnect, then whether the database the
+    // script runs on is connected (a connection opened only for the test when
+    // none is held). A failure to open raises.
+    bool TestConnection();
 
     // The statements of a text: split at every delimiter that stands outside
     // quoted text ('...', "...", PostgreSQL $tag$...$tag$) and comments (--,

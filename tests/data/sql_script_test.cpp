@@ -401,9 +401,22 @@ TEST(SqlScriptBde, RunsOnAnAliasOfItsSession)
     ASSERT_TRUE(q.exec("select sum(a) from t") && q.next());
     EXPECT_EQ(q.value(0).toInt(), 11);
 
+    EXPECT_TRUE(s.TestConnection());
+    EXPECT_EQ(session.databases().size(), 1);
+
     s.setDatabaseName("nowhere");
     EXPECT_FALSE(s.Execute());
     EXPECT_FALSE(ui.lastMessage().isEmpty());
+    EXPECT_THROW(s.TestConnection(), EDatabaseError);
+
+    // An ADO script tests a connection of its own and leaves nothing open.
+    TQnSQLScript ado;
+    ado.setTechnology(dtADO);
+    ado.setDatabaseName("CUSTOM");
+    ado.setOwnConnectionString("Provider=SQLite;Data Source=" + dir.filePath("shop.db"));
+    EXPECT_TRUE(ado.TestConnection());
+    ado.setOwnConnectionString("Provider=NoSuchServer;Data Source=x");
+    EXPECT_THROW(ado.TestConnection(), EQnError);
 }
 
 } // namespace
