@@ -15,11 +15,18 @@ QString ChangeFileFolder(const QString& fileName, const QString& folder);
 // false when nothing matches. Nothing happens for a null list.
 bool ListFolderEntries(const QString& mask, QStringList* list);
 
-// Removes a folder with everything in it. Links are removed, never followed.
-// A file that cannot be deleted is reported ("Не могу удалить файл " and its
-// path) and the walk goes on; the folder itself failing to go is ignored.
-// Refuses (false, nothing touched) an empty path, the root, and, when
-// within is given, any path that is not strictly inside within.
+// The folder DeleteFolder would remove for path: absolute, cleaned, its parent
+// resolved (the last name itself is not, it may be a link). Empty when the
+// deletion must be refused: an empty path, the root, and, when within is
+// given, any path that is not strictly inside within.
+QString DeleteFolderTarget(const QString& path, const QString& within = QString());
+
+// Removes a folder with everything in it, however deep: the walk goes through
+// open folder handles, never through long paths, and never follows a link (a
+// link is removed, what it points at stays). An entry that cannot be deleted
+// (or a folder that cannot be opened) is reported ("Не могу удалить файл "
+// and its path) and the walk goes on; a folder left non-empty by it stays.
+// False, with nothing touched, when DeleteFolderTarget refuses the path.
 bool DeleteFolder(const QString& path, const QString& within = QString());
 
 // Saves a picture in the format its file extension names, ignoring case:
