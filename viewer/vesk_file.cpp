@@ -6,10 +6,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSysInfo>
 #include <QUuid>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,16 +69,130 @@ QString changeFileExt(const QString& path, const QString& extension)
     return info.dir().filePath(base + extension);
 }
 
-// A name beside `path` that nothing uses yet.
+// This machine's name as it goes into temporary file names.
+QString hostTag()
+{
+    QString host = QSysInfo::machineHostName().left(16);
+    for (QChar& c : host)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
+            c = QLatin1Char('_');
+    return host.isEmpty() ? QStringLiteral("host") : host;
+}
+
+// A name beside `path` that nothing uses yet: "<path>.<tag>-<host>-<pid>-<random>",
+// so a leftover tells which process made it.
 QString unusedSibling(const QString& path, const QString& tag)
 {
     for (;;) {
-        const QString candidate = QStringLiteral("%1.%2%3")
-                                      .arg(path, tag)
+        const QString candidate = QStringLiteral("%1.%2-%3-%4-%5")
+                                      .arg(path, tag, hostTag())
+                                      .arg(qint64(::getpid()))
                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!pathExists(candidate))
             return candidate;
     }
+}
+
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > INT_MAX)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes what unusedSibling(path, tag) named for a process of this machine
+// that no longer runs (and the temporary file the archive library was writing
+// under that name when it was stopped).
+void removeLeftovers(const QString& path, const QString& tag)
+{
+    const QFileInfo info(path);
+    const QRegularExpression pattern(QStringLiteral("^%1\\.%2-%3-(\\d+)-[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?$")
+                                         .arg(QRegularExpression::escape(info.fileName()),
+                                              QRegularExpression::escape(tag),
+                                              QRegularExpression::escape(hostTag())));
+    const QDir folder = info.dir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch() || processRuns(match.captured(1).toLongLong()))
+            continue;
+        struct stat st;
+        const QString leftover = folder.filePath(name);
+        if (pathExists(leftover, &st) && S_ISREG(st.st_mode))
+            ::unlink(native(leftover).constData());
+    }
+}
+
+// A small file read whole without following a link; empty when it cannot be read.
+QByteArray readSmallFile(const QString& path)
+{
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes(4096, '\0');
+    qsizetype size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        size += n;
+        if (size == bytes.size())
+            break;
+    }
+    ::close(fd);
+    bytes.truncate(size);
+    return bytes;
+}
+
+QByteArray bootId()
+{
+    static const QByteArray id = readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed();
+    return id;
+}
+
+// When the process started, in clock ticks since boot; empty when unknown.
+QByteArray processStart(qint64 pid)
+{
+    const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return {};
+    // The fields after the parenthesised name begin with the third; the start is the 22nd.
+    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+QByteArray guardText()
+{
+    const qint64 pid = ::getpid();
+    return "pid=" + QByteArray::number(pid) + "\nboot=" + bootId() + "\nstart=" + processStart(pid) + "\n";
+}
+
+// Whether the process a guard file names still runs: the same boot, the pid
+// alive, and started when the guard says (else the pid was reused).
+bool guardAlive(const QByteArray& text)
+{
+    qint64 pid = 0;
+    QByteArray boot, start;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
+        if (eq < 0)
+            continue;
+        if (key == "pid")
+            pid = value.toLongLong();
+        else if (key == "boot")
+            boot = value;
+        else if (key == "start")
+            start = value;
+    }
+    if (!boot.isEmpty() && !bootId().isEmpty() && boot != bootId())
+        return false;
+    if (!processRuns(pid))
+        return false;
+    const QByteArray now = processStart(pid);
+    return start.isEmpty() || now.isEmpty() || start == now;
 }
 
 void syncPath(const QString& path, int flags)
@@ -110,6 +228,8 @@ const QRegularExpression& workFolderPattern()
         "\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
     return pattern;
 }
+
+const QString kGuardSuffix = QStringLiteral(".pid");
 
 } // namespace
 
@@ -200,13 +320,25 @@ void TQnVeskFile::createWorkDir()
 {
     if (!m_workDir.isEmpty() && QFileInfo(m_workDir).isDir())
         return;
+    const auto fail = [this] {
+        throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(m_workDir));
+    };
     try {
         ensureKavDir();
     } catch (const EQnError&) {
-        throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(m_workDir));
+        fail();
     }
-    if (m_workDir.isEmpty() || ::mkdir(native(m_workDir).constData(), 0700) != 0)
-        throw EQnError(QStringLiteral("Не возможно создать рабочую директорию %1").arg(m_workDir));
+    if (m_workDir.isEmpty())
+        fail();
+    // The guard comes first: a work folder without one is never in use.
+    QSaveFile guard(guardFileOf(m_workDir));
+    const QByteArray text = guardText();
+    if (!guard.open(QIODevice::WriteOnly) || guard.write(text) != text.size() || !guard.commit())
+        fail();
+    if (::mkdir(native(m_workDir).constData(), 0700) != 0) {
+        QFile::remove(guardFileOf(m_workDir));
+        fail();
+    }
 }
 
 void TQnVeskFile::createDataDir()
@@ -242,6 +374,45 @@ void TQnVeskFile::deleteWorkDir()
         || !workFolderPattern().match(info.fileName()).hasMatch())
         return;
     DeleteFolder(info.absoluteFilePath(), getKavDir());
+    if (!pathExists(info.absoluteFilePath()))
+        QFile::remove(guardFileOf(info.absoluteFilePath()));
+}
+
+QString TQnVeskFile::guardFileOf(const QString& workDir)
+{
+    return workDir + kGuardSuffix;
+}
+
+int TQnVeskFile::RemoveStaleWorkFolders()
+{
+    const QString kav = getKavDir();
+    if (!QFileInfo(kav).isDir())
+        return 0;
+    int removed = 0;
+    const QStringList names =
+        QDir(kav).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString full = kav + QLatin1Char('/') + name;
+        struct stat st;
+        if (workFolderPattern().match(name).hasMatch()) {
+            if (!pathExists(full, &st) || !S_ISDIR(st.st_mode))
+                continue;
+            if (guardAlive(readSmallFile(guardFileOf(full))))
+                continue;
+            DeleteFolder(full, kav);
+            if (!pathExists(full)) {
+                QFile::remove(guardFileOf(full));
+                ++removed;
+            }
+        } else if (name.endsWith(kGuardSuffix)
+                   && workFolderPattern().match(name.chopped(kGuardSuffix.size())).hasMatch()) {
+            // A guard whose folder is gone: kept only while its process runs.
+            if (!pathExists(full.chopped(kGuardSuffix.size())) && pathExists(full, &st) && S_ISREG(st.st_mode)
+                && !guardAlive(readSmallFile(full)))
+                QFile::remove(full);
+        }
+    }
+    return removed;
 }
 
 bool TQnVeskFile::open()
@@ -299,6 +470,9 @@ void TQnVeskFile::save()
     writeSettings();
 
     const QString target = QFileInfo(m_fileName).absoluteFilePath();
+    // What an earlier save that was stopped left beside the document.
+    removeLeftovers(target, QStringLiteral("~tmp"));
+    removeLeftovers(changeFileExt(target, kBackupExtension), QStringLiteral("~old"));
     const QString packed = unusedSibling(target, QStringLiteral("~tmp"));
     try {
         zipfile::packFolder(m_workDir, packed, m_password);

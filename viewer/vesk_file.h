@@ -25,9 +25,10 @@ public:
     // Sets the path; a non-empty one gets a new work folder (made with its
     // "Data" and "Reports") named after the file and a new GUID.
     void setFileName(const QString& path);
-    // Deletes the work folder with everything in it. Only a folder of this
-    // program's own making is touched: inside the per-user folder, named with
-    // a braced GUID at the end; anything else (or an empty path) is left alone.
+    // Deletes the work folder with everything in it, and its guard file. Only a
+    // folder of this program's own making is touched: inside the per-user
+    // folder, named with a braced GUID at the end; anything else (or an empty
+    // path) is left alone.
     void deleteWorkDir();
 
     // Unpacks the archive into the work folder, asking for the archive password
@@ -37,15 +38,18 @@ public:
     // version, EQnVeskFileCorrupt for a damaged archive or no "settings.ini".
     bool open();
     // Writes "settings.ini" and packs the work folder into the document. The new
-    // archive is built beside the document and checked before the previous file
-    // becomes the ".~vesk" backup; on any failure the document and its backup
-    // stay as they were and the error is raised.
+    // archive is built beside the document (named "<document>.~tmp-<host>-<pid>-
+    // <random>") and checked before the previous file becomes the ".~vesk"
+    // backup; on any failure the document and its backup stay as they were and
+    // the error is raised. Such temporary files left beside the document by a
+    // process of this machine that no longer runs are removed first.
     void save();
     // The archive-password commands; they take effect on the next save.
     void setPassword();
     void unsetPassword();
 
-    // Create a missing folder; "Не возможно создать рабочую директорию %s" on failure.
+    // Create a missing folder; "Не возможно создать рабочую директорию %s" on
+    // failure. The work folder's guard file is written before the folder.
     void createWorkDir();
     void createDataDir();
     void createReportsDir();
@@ -58,6 +62,14 @@ public:
     // Makes the per-user folder when missing, readable by its owner only (it
     // holds unpacked, decrypted documents); returns it.
     static QString ensureKavDir();
+    // Every work folder has a guard file beside it ("<work folder>.pid") naming
+    // the process that uses it (pid, boot and the process's start time, so a
+    // reused pid does not count). Called once at start-up: removes the work
+    // folders, with their guard files, whose process no longer runs (left by a
+    // program that was killed), and guard files left alone. Returns how many
+    // work folders went.
+    static int RemoveStaleWorkFolders();
+    static QString guardFileOf(const QString& workDir);
     // Replaces the user's data location (tests); empty restores the real one.
     static void setAppDataFolder(const QString& folder);
     static QString appDataFolder();

@@ -1,20 +1,28 @@
 #include "viewer/vesk_file.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <climits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
+#include <vector>
 
 #include "platform/text/cp1251.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "foundation/folder_utils.h"
 #include "platform/zip/zip_archive.h"
 #include "support/zip_fixture.h"
 #include "support/test_support.h"
@@ -458,6 +466,228 @@ TEST_F(VeskFileTest, WorkFolderDeletionIsGuarded)
     doc.deleteWorkDir();
     EXPECT_FALSE(QFileInfo::exists(workDir));
     EXPECT_EQ(readBytes(path(QStringLiteral("precious/file"))), "keep");
+}
+
+// A pid that no process has any more: a child that has ended and been reaped.
+qint64 endedPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// The guard file with one of its lines changed.
+QByteArray guardWith(const QByteArray& guard, const QByteArray& key, const QByteArray& value)
+{
+    QList<QByteArray> lines = guard.split('\n');
+    for (QByteArray& line : lines)
+        if (line.startsWith(key + '='))
+            line = key + '=' + value;
+    return lines.join('\n');
+}
+
+TEST_F(VeskFileTest, StaleWorkFoldersAreRemovedAtStartAndLiveOnesKept)
+{
+    TQnVeskFile live;
+    live.setFileName(path(QStringLiteral("live.vesk")));
+    const QByteArray guard = readBytes(TQnVeskFile::guardFileOf(live.workDir()));
+    EXPECT_TRUE(guard.startsWith("pid=" + QByteArray::number(::getpid()) + "\nboot=")) << guard.toStdString();
+    EXPECT_FALSE(guard.contains("boot=\n"));
+    EXPECT_FALSE(guard.contains("start=\n"));
+    const QString kav = TQnVeskFile::getKavDir();
+
+    // Work folders of processes that no longer run, each with unpacked content.
+    const qint64 ended = endedPid();
+    const struct
+    {
+        const char* name;
+        QByteArray guard;  // null: no guard file
+    } stale[] = {
+        {"ended", guardWith(guard, "pid", QByteArray::number(ended))},
+        {"reused", guardWith(guard, "start", "1")},  // this pid, but started at another time
+        {"rebooted", guardWith(guard, "boot", "00000000-0000-0000-0000-000000000000")},
+        {"garbled", "not a guard"},
+        {"unguarded", QByteArray()},
+    };
+    QStringList staleDirs;
+    std::vector<std::unique_ptr<TQnVeskFile>> docs;
+    for (const auto& c : stale) {
+        auto doc = std::make_unique<TQnVeskFile>();
+        doc->setFileName(path(QString::fromLatin1(c.name) + QStringLiteral(".vesk")));
+        writeBytes(doc->dataDir() + QStringLiteral("/base/rows.xml"), "decrypted rows");
+        if (c.guard.isNull())
+            QFile::remove(TQnVeskFile::guardFileOf(doc->workDir()));
+        else
+            writeBytes(TQnVeskFile::guardFileOf(doc->workDir()), c.guard);
+        staleDirs << doc->workDir();
+        docs.push_back(std::move(doc));
+    }
+    // Not work folders, or guards of their own.
+    writeBytes(kav + QStringLiteral("/Log/01.01.2024.log"), "log");
+    writeBytes(kav + QStringLiteral("/aliases.ini"), "[A]");
+    writeBytes(kav + QStringLiteral("/keep{1234}/f"), "f");
+    writeBytes(kav + QStringLiteral("/file{A0A0A0A0-0000-0000-0000-000000000000}"), "a file, not a folder");
+    const QString orphanDead = kav + QStringLiteral("/gone{B0A0A0A0-0000-0000-0000-000000000000}.pid");
+    const QString orphanLive = kav + QStringLiteral("/busy{C0A0A0A0-0000-0000-0000-000000000000}.pid");
+    writeBytes(orphanDead, guardWith(guard, "pid", QByteArray::number(ended)));
+    writeBytes(orphanLive, guard);
+
+    EXPECT_EQ(TQnVeskFile::RemoveStaleWorkFolders(), 5);
+    for (const QString& dir : staleDirs) {
+        EXPECT_FALSE(QFileInfo::exists(dir)) << dir.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(TQnVeskFile::guardFileOf(dir))) << dir.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(orphanDead));
+    EXPECT_TRUE(QFileInfo::exists(orphanLive));
+    EXPECT_TRUE(QFileInfo(live.dataDir()).isDir());
+    EXPECT_EQ(readBytes(TQnVeskFile::guardFileOf(live.workDir())), guard);
+    for (const char* kept : {"Log/01.01.2024.log", "aliases.ini", "keep{1234}/f",
+                             "file{A0A0A0A0-0000-0000-0000-000000000000}"})
+        EXPECT_TRUE(QFileInfo::exists(kav + QLatin1Char('/') + QLatin1String(kept))) << kept;
+    EXPECT_EQ(TQnVeskFile::RemoveStaleWorkFolders(), 0);
+
+    // The guard goes with its folder.
+    const QString liveDir = live.workDir();
+    live.deleteWorkDir();
+    EXPECT_FALSE(QFileInfo::exists(TQnVeskFile::guardFileOf(liveDir)));
+}
+
+// Run only as the child of the next test: saves a document over and over
+// until it is killed.
+TEST(VeskFileChild, DISABLED_SaveUntilKilled)
+{
+    const QString appData = qEnvironmentVariable("VESK_CHILD_APPDATA");
+    const QString file = qEnvironmentVariable("VESK_CHILD_DOCUMENT");
+    if (appData.isEmpty() || file.isEmpty())
+        GTEST_SKIP() << "run by KilledSaveLeavesNothingBehindForLong";
+    TQnVeskFile::setAppDataFolder(appData);
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    QByteArray noise(6 << 20, '\0');
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    writeBytes(doc.dataDir() + QStringLiteral("/base/noise.bin"), noise);
+    for (;;)
+        doc.save();
+}
+
+TEST_F(VeskFileTest, KilledSaveLeavesNothingBehindForLong)
+{
+    const QString folder = path(QStringLiteral("docs"));
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/doc.vesk");
+    const QString kav = TQnVeskFile::ensureKavDir();
+
+    // A process saving the document is killed while its new archive is being written.
+    QStringList leftovers;
+    for (int attempt = 0; attempt < 5 && leftovers.isEmpty(); ++attempt) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_CHILD_APPDATA"), TQnVeskFile::appDataFolder());
+        env.insert(QStringLiteral("VESK_CHILD_DOCUMENT"), file);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=VeskFileChild.DISABLED_SaveUntilKilled"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && child.state() == QProcess::Running
+               && !filesIn(folder).join(QLatin1Char('|')).contains(QStringLiteral(".~tmp-")))
+            ::usleep(500);
+        child.kill();
+        child.waitForFinished();
+        for (const QString& name : filesIn(folder))
+            if (name.contains(QStringLiteral(".~tmp-")))
+                leftovers << name;
+    }
+    ASSERT_FALSE(leftovers.isEmpty()) << "the child never got to write its archive";
+    SCOPED_TRACE(leftovers.join(QLatin1Char(' ')).toStdString());
+    for (const QString& name : leftovers)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("doc.vesk.~tmp-"))) << name.toStdString();
+    QStringList childDirs = QDir(kav).entryList({QStringLiteral("doc{*}")}, QDir::Dirs);
+    EXPECT_FALSE(childDirs.isEmpty());
+
+    // The next start removes the dead process's work folders...
+    EXPECT_EQ(TQnVeskFile::RemoveStaleWorkFolders(), childDirs.size());
+    EXPECT_TRUE(QDir(kav).entryList({QStringLiteral("doc{*}")}, QDir::Dirs).isEmpty());
+
+    // ...and the next save of the document its temporary archive (and a held
+    // backup), but nothing that only looks alike or belongs to a running process.
+    const QString aside = leftovers.first();
+    QStringList parts = aside.split(QLatin1Char('-'));  // "doc.vesk.~tmp", host, pid, random
+    ASSERT_EQ(parts.size(), 4) << aside.toStdString();
+    parts[2] = QString::number(::getpid());
+    const QStringList lookalikes = {
+        QStringLiteral("doc.vesk.~tmp-notes"),
+        QStringLiteral("doc.vesk.bak"),
+        QStringLiteral("other.vesk") + aside.mid(8),
+        parts.join(QLatin1Char('-')),
+        QString(aside).replace(QStringLiteral(".~tmp-"), QStringLiteral(".~tmp-elsewhere_")),
+    };
+    for (const QString& name : lookalikes)
+        writeBytes(folder + QLatin1Char('/') + name, "keep");
+    writeBytes(folder + QLatin1Char('/') + QString(aside).replace(QStringLiteral("doc.vesk.~tmp-"),
+                                                                  QStringLiteral("doc.~vesk.~old-")),
+               "held backup");
+    const bool hadDocument = QFileInfo::exists(file);
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    doc.save();
+    QStringList expected = lookalikes;
+    expected << QStringLiteral("doc.vesk");
+    if (hadDocument)
+        expected << QStringLiteral("doc.~vesk");
+    expected.sort();
+    EXPECT_EQ(filesIn(folder), expected);
+}
+
+class FreeSpaceScope
+{
+public:
+    explicit FreeSpaceScope(qint64 bytes) { zipfile::setFreeSpaceQuery([bytes](const QString&) { return bytes; }); }
+    ~FreeSpaceScope() { zipfile::setFreeSpaceQuery({}); }
+};
+
+TEST_F(VeskFileTest, DocumentThatWouldNotFitTheDiskIsRefused)
+{
+    const QString file = path(QStringLiteral("big.vesk"));
+    makeZip(file, {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"data/t.bin", QByteArray(2 << 20, '\0')}});
+    FreeSpaceScope space(1 << 20);
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    try {
+        doc.open();
+        ADD_FAILURE() << "opened";
+    } catch (const EZipNoSpace& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Недостаточно места на диске для распаковки архива %1: "
+                                              "нужно 3 МБ, свободно 1 МБ").arg(file));
+    } catch (...) {
+        ADD_FAILURE() << "another error";
+    }
+    EXPECT_FALSE(QFileInfo::exists(doc.workDir() + QStringLiteral("/settings.ini")));
+    EXPECT_TRUE(filesIn(doc.dataDir()).isEmpty());
+}
+
+TEST_F(VeskFileTest, WorkFolderNestedBeyondTheLongestPathIsDeleted)
+{
+    // An archive entry 2,100 folders deep: its path is far longer than any
+    // path the system accepts.
+    QByteArray deep;
+    for (int i = 0; i < 2100; ++i)
+        deep += "a/";
+    const QString file = path(QStringLiteral("deep.vesk"));
+    makeZip(file, {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {deep + "x", "decrypted"}});
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    ASSERT_TRUE(doc.open());
+    EXPECT_GT(doc.workDir().size() + deep.size(), PATH_MAX);
+    const QString workDir = doc.workDir();
+    doc.deleteWorkDir();
+    EXPECT_FALSE(QFileInfo::exists(workDir));
+    EXPECT_TRUE(ui.messages().isEmpty());
 }
 
 } // namespace
