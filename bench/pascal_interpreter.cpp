@@ -1,5 +1,7 @@
 // Script interpreter speed against the same programs compiled by Free Pascal
-// (when fpc is on the machine), as time per executed statement and ratio.
+// (when fpc is on the machine), as time per executed statement and ratio; and
+// the cost of one arithmetic operation (div, mod against +) on typed and on
+// untyped variables.
 #include <benchmark/benchmark.h>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@ struct Workload
     const char* key;
     const char* script;
     double statements;   // statements one run executes
+    const char* baseline = nullptr;   // key of the workload whose time is subtracted
 };
 
 // fib(25) makes 242785 calls of two statements each (the if and one assignment).
@@ -26,6 +29,19 @@ const Workload kFib{"fib",
                     "begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2) end;\n"
                     "x := Fib(25)",
                     242785.0 * 2};
+
+// One assignment per turn; the difference to the "+" run is the operator's own
+// cost. Typed variables take the numeric fast path, untyped ones hold any value.
+#define TYPED_LOOP(expr) "var i, x: integer; begin for i := 1 to 1000000 do x := " expr " end."
+#define UNTYPED_LOOP(expr) "for i := 1 to 1000000 do x := " expr
+const Workload kOps[] = {
+    {"add_typed", TYPED_LOOP("i + 7"), 1000000},
+    {"div_typed", TYPED_LOOP("i div 7"), 1000000, "add_typed"},
+    {"mod_typed", TYPED_LOOP("i mod 7"), 1000000, "add_typed"},
+    {"add_untyped", UNTYPED_LOOP("i + 7"), 1000000},
+    {"div_untyped", UNTYPED_LOOP("i div 7"), 1000000, "add_untyped"},
+    {"mod_untyped", UNTYPED_LOOP("i mod 7"), 1000000, "add_untyped"},
+};
 
 const char* kFpcSource = R"(program bench;
 {$mode objfpc}{$H+}
@@ -88,15 +104,16 @@ void runWorkload(benchmark::State& state, const Workload& w)
     }
 }
 
-void BM_ForLoop(benchmark::State& state) { runWorkload(state, kLoop); }
-void BM_StringBuilding(benchmark::State& state) { runWorkload(state, kString); }
-void BM_RecursiveFib25(benchmark::State& state) { runWorkload(state, kFib); }
+std::vector<const Workload*> allWorkloads()
+{
+    std::vector<const Workload*> out = {&kLoop, &kString, &kFib};
+    for (const Workload& w : kOps)
+        out.push_back(&w);
+    return out;
+}
 
-BENCHMARK(BM_ForLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecursiveFib25)->Unit(benchmark::kMillisecond);
-
-// Prints the per-statement times of both and their ratio after the runs.
+// Prints the per-statement times of both and their ratio after the runs, and
+// for an operator run its cost above its baseline.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -104,31 +121,46 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            const double ours = r.GetAdjustedRealTime();   // in the run's time unit
+            // Processor time: steadier than wall time on a busy machine.
+            const double ours = r.GetAdjustedCPUTime();   // in the run's time unit
             const double perRunNs = ours * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
             const std::string name = r.benchmark_name();
-            const Workload* w = name.find("ForLoop") != std::string::npos    ? &kLoop
-                                : name.find("String") != std::string::npos ? &kString
-                                                                           : &kFib;
-            const double statements = w->statements;
-            const double oursPerStmt = perRunNs / statements;
+            const Workload* w = nullptr;
+            for (const Workload* c : allWorkloads())
+                if (name == std::string("Pascal/") + c->key)
+                    w = c;
+            if (!w)
+                continue;
+            const double oursPerStmt = perRunNs / w->statements;
+            m_perStatement[w->key] = oursPerStmt;
             const auto& fpc = fpcTimes();
             const auto it = fpc.find(w->key);
             if (it != fpc.end() && it->second > 0) {
-                const double fpcPerStmt = it->second / statements;
+                const double fpcPerStmt = it->second / w->statements;
                 std::printf("  %-22s interpreter %8.2f ns/statement   fpc %8.3f ns/statement   ratio %6.1fx\n",
                             name.c_str(), oursPerStmt, fpcPerStmt, oursPerStmt / fpcPerStmt);
+            } else if (w->baseline && m_perStatement.count(w->baseline)) {
+                const double base = m_perStatement[w->baseline];
+                std::printf("  %-22s interpreter %8.2f ns/statement   %+7.2f ns against '%s' (%.2fx)\n", name.c_str(),
+                            oursPerStmt, oursPerStmt - base, w->baseline, oursPerStmt / base);
             } else {
-                std::printf("  %-22s interpreter %8.2f ns/statement   (fpc not available)\n", name.c_str(), oursPerStmt);
+                std::printf("  %-22s interpreter %8.2f ns/statement\n", name.c_str(), oursPerStmt);
             }
         }
     }
+
+private:
+    std::map<std::string, double> m_perStatement;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (const Workload* w : allWorkloads())
+        benchmark::RegisterBenchmark((std::string("Pascal/") + w->key).c_str(),
+                                     [w](benchmark::State& state) { runWorkload(state, *w); })
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     fpcTimes();   // compile and time the reference before measuring
     RatioReporter reporter;

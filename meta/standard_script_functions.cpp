@@ -618,7 +618,9 @@ std::vector<TScriptFunctionInfo> mathFunctions()
 {
     return {
         fn("Abs", kMath, QStringLiteral("Абсолютное значение"), unary([](long double x) { return std::fabs(x); })),
-        fn("Int", kMath, QStringLiteral("Целая часть вещественного числа"), unary([](long double x) { return std::trunc(x); })),
+        // "+ 0" turns the negative zero of Int(-0.5), Ceil(-0.5), Trunc(-0.5) into 0.
+        fn("Int", kMath, QStringLiteral("Целая часть вещественного числа"),
+           unary([](long double x) { return std::trunc(x) + 0.0L; })),
         fn("Frac", kMath, QStringLiteral("Дробная часть вещественного числа"),
            unary([](long double x) { return x - std::trunc(x); })),
         fn("Round", kMath, QStringLiteral("Округдение до ближайшего целого"),
@@ -632,9 +634,11 @@ std::vector<TScriptFunctionInfo> mathFunctions()
                    return f;
                return std::fmod(f, 2.0L) == 0 ? f : f + 1;
            })),
-        fn("Ceil", kMath, QStringLiteral("Округление до целого в большую сторону"), unary([](long double x) { return std::ceil(x); })),
+        fn("Ceil", kMath, QStringLiteral("Округление до целого в большую сторону"),
+           unary([](long double x) { return std::ceil(x) + 0.0L; })),
         fn("Floor", kMath, QStringLiteral("Округление до целого в меньшую сторону"), unary([](long double x) { return std::floor(x); })),
-        fn("Trunc", kMath, QStringLiteral("Усечение вещественного числа до целого"), unary([](long double x) { return std::trunc(x); })),
+        fn("Trunc", kMath, QStringLiteral("Усечение вещественного числа до целого"),
+           unary([](long double x) { return std::trunc(x) + 0.0L; })),
         fn("Sin", kMath, QString(), unary([](long double x) { return std::sin(x); })),
         fn("Cos", kMath, QString(), unary([](long double x) { return std::cos(x); })),
         fn("Tan", kMath, QString(), unary([](long double x) { return std::tan(x); })),

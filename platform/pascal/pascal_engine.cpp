@@ -1,5 +1,8 @@
 #include "platform/pascal/pascal_engine.h"
+#include <pthread.h>
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include "platform/core/error.h"
 #include "platform/pascal/pascal_interpreter.h"
 #include "platform/pascal/pascal_parser.h"
@@ -56,8 +59,17 @@ inline void copyValue(TPasValue& out, const TPasValue& v)
     }
 }
 
+// Truncates toward zero; 0 outside the 64-bit range. Below 2^52 through
+// double, whose truncation needs no switch of the x87 rounding mode (slow),
+// then undoes the one step that rounding to double may add.
 inline qint64 toInt(long double x)
 {
+    if (x > -4.5e15L && x < 4.5e15L) {
+        qint64 i = qint64(double(x));
+        if (x >= 0 ? (long double)i > x : (long double)i < x)
+            i += x >= 0 ? -1 : 1;
+        return i;
+    }
     if (!(x > -9.2e18L && x < 9.2e18L))
         return 0;
     return qint64(std::trunc(x));
@@ -143,6 +155,8 @@ void Engine::clearGlobals()
     program.reset();
     globalIndex.clear();
     globals.clear();
+    memArrays = arrayBytesHeld();
+    memStrings = 0;
 }
 
 void Engine::execute(const QString& text)
@@ -156,6 +170,183 @@ void Engine::execute(const QString& text)
     for (const StmtP& s : program->main)
         if (exec(s.get()) == Exit)
             break;
+}
+
+// ---- limits ---------------------------------------------------------------
+
+namespace {
+
+struct ThreadStack
+{
+    const char* low = nullptr;   // lowest usable address
+    size_t size = 0;
+};
+
+// The calling thread's stack as the thread library knows it (once per thread).
+const ThreadStack& threadStack()
+{
+    thread_local const ThreadStack stack = [] {
+        ThreadStack out;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+                out.low = static_cast<const char*>(addr);
+                out.size = size;
+            }
+            pthread_attr_destroy(&attr);
+        }
+        return out;
+    }();
+    return stack;
+}
+
+} // namespace
+
+void Engine::beginRun()
+{
+    // run() calls this, so here is where the run's stack use starts.
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    const ThreadStack& ts = threadStack();
+    const char* floor;
+    if (ts.low && here > ts.low && here <= ts.low + ts.size) {
+        // Room left for what runs past the last check: a registered function
+        // (it may open a dialog), the standard library, a sanitizer's frames.
+        const size_t reserve = std::min(std::max<size_t>(ts.size / 4, 256 * 1024), ts.size / 2);
+        floor = ts.low + reserve;
+    } else {
+        floor = here - 512 * 1024;   // stack unknown: stay modest
+    }
+    if (stackBudget > 0 && here - floor > stackBudget)
+        floor = here - stackBudget;
+    stackLimit = floor;
+
+    stepsLeft = kPollSteps;
+    const auto now = std::chrono::steady_clock::now();
+    hasDeadline = timeLimitMs > 0;
+    deadline = now + std::chrono::milliseconds(timeLimitMs);
+    nextCallback = now + std::chrono::milliseconds(50);
+    madeSinceCount = 0;
+}
+
+void Engine::endRun()
+{
+    // Routine frames (their arrays and strings) are not kept between runs.
+    chunks.clear();
+    chunkIdx = 0;
+    chunkUsed = 0;
+    frame = nullptr;
+    depth = 0;
+    stackLimit = nullptr;
+    memArrays = arrayBytesHeld();
+}
+
+void Engine::stackFail(int line, int begin, int end) const
+{
+    const QString what = depth > 1 ? QStringLiteral("слишком глубокая рекурсия: не хватает стека")
+                                   : QStringLiteral("слишком глубокая вложенность выражения");
+    throw PasError{TPascalInterpreter::RuntimeError, QStringLiteral("Строка %1: %2").arg(line).arg(what), line,
+                   begin, end};
+}
+
+void Engine::poll(int line, int begin, int end)
+{
+    stepsLeft = kPollSteps;
+    auto stop = [&](int code, const QString& message) {
+        throw PasError{code, QStringLiteral("Строка %1: %2").arg(line).arg(message), line, begin, end};
+    };
+    if (cancelFlag && cancelFlag->load(std::memory_order_relaxed))
+        stop(TPascalInterpreter::Cancelled, QStringLiteral("выполнение скрипта прервано"));
+    if (!hasDeadline && !cancelCallback)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (hasDeadline && now >= deadline)
+        stop(TPascalInterpreter::TimedOut, QStringLiteral("превышено время выполнения скрипта"));
+    if (cancelCallback && now >= nextCallback) {
+        nextCallback = now + std::chrono::milliseconds(50);
+        if (cancelCallback())
+            stop(TPascalInterpreter::Cancelled, QStringLiteral("выполнение скрипта прервано"));
+    }
+}
+
+void Engine::failMemory(int line, int begin, int end, bool overLimit) const
+{
+    const QString what = overLimit ? QStringLiteral("недостаточно памяти: переменные скрипта превышают предел %1 МБ")
+                                         .arg(memLimit / (1024 * 1024))
+                                   : QStringLiteral("недостаточно памяти");
+    throw PasError{TPascalInterpreter::RuntimeError, QStringLiteral("Строка %1: %2").arg(line).arg(what), line, begin,
+                   end};
+}
+
+void Engine::sizeArray(ArrayStore& a, size_t n, const TPasValue& def, int line, int begin, int end)
+{
+    constexpr qint64 elem = sizeof(TPasValue);
+    // Much smaller than before: give the storage back rather than keep it.
+    if (a.elems.capacity() > 2 * n && a.elems.capacity() > kKeepElems)
+        releaseArray(a);
+    const qint64 before = qint64(a.elems.capacity()) * elem;
+    const qint64 after = qint64(std::max(n, a.elems.capacity())) * elem;
+    if (after > before && memArrays - before + after + memStrings + madeSinceCount > memLimit)
+        failMemory(line, begin, end);
+    a.elems.assign(n, def);
+    memArrays += qint64(a.elems.capacity()) * elem - before;
+}
+
+void Engine::releaseArray(ArrayStore& a)
+{
+    memArrays -= qint64(a.elems.capacity()) * qint64(sizeof(TPasValue));
+    std::vector<TPasValue>().swap(a.elems);
+}
+
+qint64 Engine::arrayBytesHeld() const
+{
+    qint64 total = 0;
+    auto add = [&](const Slot& s) {
+        if (s.arr)
+            total += qint64(s.arr->elems.capacity()) * qint64(sizeof(TPasValue));
+    };
+    for (const Slot& s : globals)
+        add(s);
+    for (const auto& c : chunks)
+        for (int i = 0; i < kChunk; ++i)
+            add(c[size_t(i)]);
+    return total;
+}
+
+void Engine::recountStrings(const Expr* at)
+{
+    // Shared text is counted once: by its data, not by each variable.
+    std::unordered_set<const void*> seen;
+    qint64 total = 0;
+    auto add = [&](const TPasValue& v) {
+        if (v.kind != TPasValue::String || v.text.capacity() == 0)
+            return;
+        if (!v.text.isDetached() && !seen.insert(v.text.constData()).second)
+            return;
+        total += (qint64(v.text.capacity()) + 1) * 2;
+    };
+    auto addSlot = [&](const Slot& s) {
+        add(s.v);
+        if (s.arr)
+            for (const TPasValue& e : s.arr->elems)
+                add(e);
+    };
+    for (const Slot& s : globals)
+        addSlot(s);
+    for (const auto& c : chunks)
+        for (int i = 0; i < kChunk; ++i)
+            addSlot(c[size_t(i)]);
+    memStrings = total;
+    madeSinceCount = 0;
+    if (memArrays + memStrings > memLimit)
+        failMemory(at->line, at->begin, at->end);
+}
+
+void Engine::checkStringRoom(qint64 chars, const Expr* at)
+{
+    if (chars * 2 > memLimit - memArrays - memStrings)
+        failMemory(at->line, at->begin, at->end);
 }
 
 Engine::Flow Engine::execList(const std::vector<StmtP>& list)
@@ -172,6 +363,11 @@ bool Engine::truth(const Expr* e)
 {
     if (e->num)
         return numOf(e) != 0;
+    return truthSlow(e);
+}
+
+bool Engine::truthSlow(const Expr* e)
+{
     TPasValue v;
     eval(e, v);
     if (v.kind != TPasValue::Number)
@@ -180,139 +376,177 @@ bool Engine::truth(const Expr* e)
     return v.number != 0;
 }
 
+// The statements a routine call passes through stay here, with a small frame
+// (deep recursion runs through it); the others have functions of their own.
 Engine::Flow Engine::exec(const Stmt* s)
 {
-    switch (s->op) {
-    case SOp::Empty:
-        return Normal;
-    case SOp::Block:
-        return execList(s->list);
-    case SOp::Assign: {
-        if (s->expr->num) {
-            const Expr* t = s->target.get();
-            const long double x = numOf(s->expr.get());
-            if (t->op == XOp::Local && t->vtype != Str && t->vtype != Char)
-                frame[t->idx].v.setNumber(x);
-            else
-                assignNumber(t, x);
+    if (stackShort())
+        stackFail(s);
+    try {
+        switch (s->op) {
+        case SOp::Empty:
             return Normal;
-        }
-        TPasValue v;
-        eval(s->expr.get(), v);
-        assign(s->target.get(), std::move(v));
-        return Normal;
-    }
-    case SOp::AddAssign: {
-        // x := x + y without copying x: strings grow in place.
-        const Expr* t = s->target.get();
-        const Expr* add = s->expr.get();
-        const Expr* rhs = add->kids[1].get();
-        VType type;
-        TPasValue r;
-        if (rhs->num) {
-            const long double y = numOf(rhs);
-            TPasValue* p = lref(t, type);
-            if (p->kind == TPasValue::Number) {
-                p->number += y;
+        case SOp::Block:
+            return execList(s->list);
+        case SOp::Assign:
+            if (s->expr->num) {
+                const Expr* t = s->target.get();
+                const long double x = numOf(s->expr.get());
+                if (t->op == XOp::Local && t->vtype != Str && t->vtype != Char)
+                    frame[t->idx].v.setNumber(x);
+                else
+                    assignNumber(t, x);
                 return Normal;
             }
-            r.setNumber(y);
-        } else {
-            eval(rhs, r);
-        }
-        TPasValue* p = lref(t, type);
-        if (p->kind == TPasValue::Unset)
-            fail(add->kids[0].get(), TPascalInterpreter::RuntimeError,
-                 QStringLiteral("переменной '%1' не присвоено значение").arg(add->kids[0]->display));
-        QString err;
-        if (!applyOp(XOp::Add, *p, r, err))
-            fail(add, TPascalInterpreter::RuntimeError, err);
-        return Normal;
-    }
-    case SOp::Call: {
-        TPasValue v;
-        eval(s->expr.get(), v);
-        return Normal;
-    }
-    case SOp::If:
-        if (truth(s->expr.get()))
-            return exec(s->s1.get());
-        return s->s2 ? exec(s->s2.get()) : Normal;
-    case SOp::While:
-        while (truth(s->expr.get())) {
-            const Flow f = exec(s->s1.get());
-            if (f == Break)
-                break;
-            if (f == Exit)
-                return Exit;
-        }
-        return Normal;
-    case SOp::Repeat:
-        while (true) {
-            const Flow f = execList(s->list);
-            if (f == Break)
-                break;
-            if (f == Exit)
-                return Exit;
+            execAssign(s);
+            return Normal;
+        case SOp::AddAssign:
+            execAddAssign(s);
+            return Normal;
+        case SOp::Call:
+            execCall(s);
+            return Normal;
+        case SOp::If:
             if (truth(s->expr.get()))
-                break;
-        }
-        return Normal;
-    case SOp::For: {
-        TPasValue a, b;
-        eval(s->expr.get(), a);
-        eval(s->expr2.get(), b);
-        if (!a.isNumber() || !b.isNumber())
-            fail(s, TPascalInterpreter::RuntimeError, QStringLiteral("границы цикла for должны быть числами"));
-        VType type;
-        TPasValue* var = lref(s->target.get(), type);
-        const long double from = std::trunc(a.number), to = std::trunc(b.number);
-        const Stmt* body = s->s1.get();
-        if (!s->down) {
-            for (long double c = from; c <= to; c += 1) {
-                var->setNumber(c);
-                const Flow f = exec(body);
+                return exec(s->s1.get());
+            return s->s2 ? exec(s->s2.get()) : Normal;
+        case SOp::While:
+            while (truth(s->expr.get())) {
+                step(s);
+                const Flow f = exec(s->s1.get());
                 if (f == Break)
                     break;
                 if (f == Exit)
                     return Exit;
             }
-        } else {
-            for (long double c = from; c >= to; c -= 1) {
-                var->setNumber(c);
-                const Flow f = exec(body);
+            return Normal;
+        case SOp::Repeat:
+            while (true) {
+                step(s);
+                const Flow f = execList(s->list);
                 if (f == Break)
                     break;
                 if (f == Exit)
                     return Exit;
+                if (truth(s->expr.get()))
+                    break;
             }
+            return Normal;
+        case SOp::For:
+            return execFor(s);
+        case SOp::Case:
+            return execCase(s);
+        case SOp::Break:
+            return Break;
+        case SOp::Continue:
+            return Continue;
+        case SOp::Exit:
+            return Exit;
         }
-        return Normal;
-    }
-    case SOp::Case: {
-        TPasValue v;
-        eval(s->expr.get(), v);
-        for (const CaseArm& arm : s->arms) {
-            for (const auto& [lo, hi] : arm.ranges) {
-                if (lo.kind != v.kind || hi.kind != v.kind)
-                    continue;
-                const bool hit = v.isNumber()
-                                     ? (v.number >= lo.number && v.number <= hi.number)
-                                     : (QString::compare(v.text, lo.text) >= 0 && QString::compare(v.text, hi.text) <= 0);
-                if (hit)
-                    return exec(arm.body.get());
-            }
-        }
-        return s->hasElse ? execList(s->list) : Normal;
-    }
-    case SOp::Break:
-        return Break;
-    case SOp::Continue:
-        return Continue;
-    case SOp::Exit:
-        return Exit;
+    } catch (const std::bad_alloc&) {
+        // The innermost statement names the place.
+        failMemory(s->line, s->begin, s->end, false);
     }
     return Normal;
+}
+
+void Engine::execAssign(const Stmt* s)
+{
+    TPasValue v;
+    eval(s->expr.get(), v);
+    assign(s->target.get(), std::move(v));
+}
+
+void Engine::execCall(const Stmt* s)
+{
+    TPasValue v;
+    eval(s->expr.get(), v);
+}
+
+void Engine::execAddAssign(const Stmt* s)
+{
+    // x := x + y without copying x: strings grow in place.
+    const Expr* t = s->target.get();
+    const Expr* add = s->expr.get();
+    const Expr* rhs = add->kids[1].get();
+    VType type;
+    TPasValue r;
+    if (rhs->num) {
+        const long double y = numOf(rhs);
+        TPasValue* p = lref(t, type);
+        if (p->kind == TPasValue::Number) {
+            p->number += y;
+            return;
+        }
+        r.setNumber(y);
+    } else {
+        eval(rhs, r);
+    }
+    TPasValue* p = lref(t, type);
+    if (p->kind == TPasValue::Unset)
+        fail(add->kids[0].get(), TPascalInterpreter::RuntimeError,
+             QStringLiteral("переменной '%1' не присвоено значение").arg(add->kids[0]->display));
+    const bool text = p->kind == TPasValue::String && r.kind == TPasValue::String;
+    if (text)
+        checkStringRoom(qint64(p->text.size()) + r.text.size(), add);
+    QString err;
+    if (!applyOp(XOp::Add, *p, r, err))
+        fail(add, TPascalInterpreter::RuntimeError, err);
+    if (text)
+        madeString(r.text.size(), add);
+}
+
+Engine::Flow Engine::execFor(const Stmt* s)
+{
+    TPasValue a, b;
+    eval(s->expr.get(), a);
+    eval(s->expr2.get(), b);
+    if (!a.isNumber() || !b.isNumber())
+        fail(s, TPascalInterpreter::RuntimeError, QStringLiteral("границы цикла for должны быть числами"));
+    VType type;
+    TPasValue* var = lref(s->target.get(), type);
+    const long double from = std::trunc(a.number), to = std::trunc(b.number);
+    const Stmt* body = s->s1.get();
+    if (!s->down) {
+        for (long double c = from; c <= to; c += 1) {
+            step(s);
+            var->setNumber(c);
+            const Flow f = exec(body);
+            if (f == Break)
+                break;
+            if (f == Exit)
+                return Exit;
+        }
+    } else {
+        for (long double c = from; c >= to; c -= 1) {
+            step(s);
+            var->setNumber(c);
+            const Flow f = exec(body);
+            if (f == Break)
+                break;
+            if (f == Exit)
+                return Exit;
+        }
+    }
+    return Normal;
+}
+
+Engine::Flow Engine::execCase(const Stmt* s)
+{
+    TPasValue v;
+    eval(s->expr.get(), v);
+    for (const CaseArm& arm : s->arms) {
+        for (const auto& [lo, hi] : arm.ranges) {
+            if (lo.kind != v.kind || hi.kind != v.kind)
+                continue;
+            const bool hit = v.isNumber()
+                                 ? (v.number >= lo.number && v.number <= hi.number)
+                                 : (QString::compare(v.text, lo.text) >= 0 && QString::compare(v.text, hi.text) <= 0);
+            if (hit)
+                return exec(arm.body.get());
+        }
+    }
+    return s->hasElse ? execList(s->list) : Normal;
 }
 
 TPasValue* Engine::lref(const Expr* e, VType& type)
@@ -416,8 +650,27 @@ void Engine::assign(const Expr* t, TPasValue&& v)
     }
 }
 
+// Integer division and remainder of the operands truncated toward zero, and
+// real division; both sides fail on a zero divisor.
+long double Engine::divide(const Expr* e, long double x, long double y)
+{
+    if (e->op == XOp::FDiv) {
+        if (y == 0)
+            fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("деление на ноль"));
+        return x / y;
+    }
+    const qint64 xi = toInt(x), yi = toInt(y);
+    if (yi == 0)
+        fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("деление на ноль"));
+    if (yi == -1)
+        return e->op == XOp::IDiv ? -(long double)xi : 0;   // no overflow trap on INT64_MIN
+    return e->op == XOp::IDiv ? xi / yi : xi % yi;
+}
+
 long double Engine::evalNum(const Expr* e)
 {
+    if (stackShort())
+        stackFail(e);
     const Expr* a = e->kids.empty() ? nullptr : e->kids[0].get();
     const Expr* b = e->kids.size() > 1 ? e->kids[1].get() : nullptr;
     switch (e->op) {
@@ -428,7 +681,7 @@ long double Engine::evalNum(const Expr* e)
     case XOp::Global:
         if (e->slot->v.kind == TPasValue::Number)
             return e->slot->v.number;
-        fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("переменная '%1' не содержит числа").arg(e->display));
+        failNotNumber(e);
     case XOp::GlobalElem:
     case XOp::LocalElem: {
         VType type;
@@ -460,6 +713,12 @@ long double Engine::evalNum(const Expr* e)
             }
         }
         break;
+    case XOp::FDiv: case XOp::IDiv: case XOp::Mod:
+        if (a->num && b->num) {
+            const long double x = numOf(a);
+            return divide(e, x, numOf(b));
+        }
+        break;
     case XOp::And:
     case XOp::Or:
         if (a->num && b->num) {
@@ -474,9 +733,19 @@ long double Engine::evalNum(const Expr* e)
     default:
         break;
     }
+    return slowNumber(e);
+}
+
+long double Engine::slowNumber(const Expr* e)
+{
     TPasValue v;
     evalSlow(e, v);
     return v.number;
+}
+
+void Engine::failNotNumber(const Expr* e)
+{
+    fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("переменная '%1' не содержит числа").arg(e->display));
 }
 
 void Engine::assignNumber(const Expr* t, long double x)
@@ -494,6 +763,8 @@ void Engine::assignNumber(const Expr* t, long double x)
 
 void Engine::evalSlow(const Expr* e, TPasValue& out)
 {
+    if (stackShort())
+        stackFail(e);
     switch (e->op) {
     case XOp::Lit:
         copyValue(out, e->lit);
@@ -578,12 +849,17 @@ void Engine::evalSlow(const Expr* e, TPasValue& out)
             case XOp::Gt: x = x > y; return;
             case XOp::Le: x = x <= y; return;
             case XOp::Ge: x = x >= y; return;
-            default: break;
+            default: x = divide(e, x, y); return;
             }
         }
+        const bool text = e->op == XOp::Add && out.kind == TPasValue::String && r.kind == TPasValue::String;
+        if (text)
+            checkStringRoom(qint64(out.text.size()) + r.text.size(), e);
         QString err;
         if (!applyOp(e->op, out, r, err))
             fail(e, TPascalInterpreter::RuntimeError, err);
+        if (text)
+            madeString(out.text.size(), e);
         return;
     }
     case XOp::CallRoutine:
@@ -609,8 +885,9 @@ void Engine::callRoutine(const Expr* e, TPasValue& out)
 Slot* Engine::invoke(const Expr* e)
 {
     const Routine* r = e->routine;
-    if (depth >= kMaxDepth)
-        fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("слишком глубокая рекурсия при вызове '%1'").arg(r->display));
+    if (depth >= kMaxDepth || stackShort())
+        failRecursion(e);
+    step(e);
     const int n = int(r->vars.size());
 
     // Carve the frame; a nested call in an argument takes the space after it.
@@ -636,13 +913,7 @@ Slot* Engine::invoke(const Expr* e)
         if (i >= first && i < first + r->paramCount)
             continue;
         if (d.isArray) {
-            if (!s.arr)
-                s.arr = std::make_unique<ArrayStore>();
-            s.arr->lo = d.lo;
-            s.arr->hi = d.hi;
-            s.arr->elemType = d.type;
-            const TPasValue def = (d.type == Str || d.type == Char) ? TPasValue::fromString(QString()) : TPasValue();
-            s.arr->elems.assign(size_t(d.hi - d.lo + 1), def);
+            initArray(s, d, e);
         } else if (d.hasInit) {
             s.v = d.init;
         } else if (d.type == Str || d.type == Char) {
@@ -657,13 +928,10 @@ Slot* Engine::invoke(const Expr* e)
         if (r->byRef[size_t(first + i)]) {
             s.ref = lref(arg, s.refType);
         } else {
-            if (arg->num && s.type != Str && s.type != Char) {
+            if (arg->num && s.type != Str && s.type != Char)
                 s.v.setNumber(numOf(arg));
-            } else {
-                TPasValue v;
-                eval(arg, v);
-                store(s.v, s.type, std::move(v), arg);
-            }
+            else
+                storeArg(s, arg);
         }
     }
 
@@ -672,10 +940,40 @@ Slot* Engine::invoke(const Expr* e)
     ++depth;
     execList(r->body);
     --depth;
+    if (r->hasArrays) {
+        // Large local arrays are freed now rather than held until the slot's next use.
+        for (int i = 0; i < n; ++i)
+            if (f[i].arr && f[i].arr->elems.capacity() > kKeepElems)
+                releaseArray(*f[i].arr);
+    }
     frame = savedFrame;
     chunkIdx = savedIdx;
     chunkUsed = savedUsed;
     return f;   // the popped frame stays intact until the next call
+}
+
+void Engine::failRecursion(const Expr* e)
+{
+    fail(e, TPascalInterpreter::RuntimeError,
+         QStringLiteral("слишком глубокая рекурсия при вызове '%1'").arg(e->routine->display));
+}
+
+void Engine::initArray(Slot& s, const VarDecl& d, const Expr* call)
+{
+    if (!s.arr)
+        s.arr = std::make_unique<ArrayStore>();
+    s.arr->lo = d.lo;
+    s.arr->hi = d.hi;
+    s.arr->elemType = d.type;
+    const TPasValue def = (d.type == Str || d.type == Char) ? TPasValue::fromString(QString()) : TPasValue();
+    sizeArray(*s.arr, size_t(d.hi - d.lo + 1), def, call->line, call->begin, call->end);
+}
+
+void Engine::storeArg(Slot& s, const Expr* arg)
+{
+    TPasValue v;
+    eval(arg, v);
+    store(s.v, s.type, std::move(v), arg);
 }
 
 void Engine::callFunc(const Expr* e, TPasValue& out)
@@ -722,11 +1020,15 @@ void Engine::callFunc(const Expr* e, TPasValue& out)
     for (size_t i = 0; i < n; ++i) {
         if (refs[i].p && args[i].isWritten()) {
             TPasValue v = args[i].value();
+            if (v.kind == TPasValue::String)
+                madeString(v.text.size(), e);
             store(*refs[i].p, refs[i].type, std::move(v), e->kids[i].get());
         }
     }
     if (result.kind == TPasValue::Unset)
         result.setNumber(0);
+    else if (result.kind == TPasValue::String)
+        madeString(result.text.size(), e);
     out = std::move(result);
 }
 

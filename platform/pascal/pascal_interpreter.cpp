@@ -1,4 +1,5 @@
 #include "platform/pascal/pascal_interpreter.h"
+#include <algorithm>
 #include <new>
 #include "platform/pascal/pascal_engine.h"
 
@@ -103,6 +104,41 @@ bool TPascalInterpreter::hasVariable(const QString& name) const
     return getVariable(name, v);
 }
 
+void TPascalInterpreter::setCancelFlag(const std::atomic<bool>* flag)
+{
+    m_engine->cancelFlag = flag;
+}
+
+void TPascalInterpreter::setCancelCallback(std::function<bool()> callback)
+{
+    m_engine->cancelCallback = std::move(callback);
+}
+
+void TPascalInterpreter::setTimeLimit(int milliseconds)
+{
+    m_engine->timeLimitMs = std::max(0, milliseconds);
+}
+
+int TPascalInterpreter::timeLimit() const
+{
+    return m_engine->timeLimitMs;
+}
+
+void TPascalInterpreter::setMemoryLimit(qint64 bytes)
+{
+    m_engine->memLimit = std::max<qint64>(0, bytes);
+}
+
+qint64 TPascalInterpreter::memoryLimit() const
+{
+    return m_engine->memLimit;
+}
+
+void TPascalInterpreter::setStackBudget(qint64 bytes)
+{
+    m_engine->stackBudget = std::max<qint64>(0, bytes);
+}
+
 bool TPascalInterpreter::run(const QString& text)
 {
     if (m_engine->running) {
@@ -117,6 +153,7 @@ bool TPascalInterpreter::run(const QString& text)
     m_errorExpression.clear();
     m_errorLine = 0;
     m_engine->running = true;
+    m_engine->beginRun();
     try {
         m_engine->execute(text);
     } catch (const PasError& e) {
@@ -132,8 +169,7 @@ bool TPascalInterpreter::run(const QString& text)
         m_errorCode = RuntimeError;
         m_errorMessage = QStringLiteral("Строка 0: %1").arg(QString::fromUtf8(e.what()));
     }
+    m_engine->endRun();
     m_engine->running = false;
-    m_engine->frame = nullptr;
-    m_engine->depth = 0;
     return m_errorCode == NoError;
 }

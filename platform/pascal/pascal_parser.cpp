@@ -115,6 +115,26 @@ private:
     {
         failAt(t, QStringLiteral("конструкция '%1' не поддерживается").arg(t.raw));
     }
+    // Parsing and resolving recurse with the text's nesting: they stop
+    // where the run's stack would run short.
+    void checkStack(const Token& at) const
+    {
+        if (m_eng.stackShort())
+            failAt(at, QStringLiteral("слишком глубокая вложенность выражения"));
+    }
+    void checkStack(const Expr* at) const
+    {
+        if (m_eng.stackShort())
+            failAt(at, QStringLiteral("слишком глубокая вложенность выражения"));
+    }
+    void checkStack(const Stmt* at) const
+    {
+        if (m_eng.stackShort())
+            throw PasError{TPascalInterpreter::SyntaxError,
+                           QStringLiteral("Строка %1: слишком глубокая вложенность операторов").arg(at->line), at->line,
+                           at->begin, at->end};
+    }
+
     void checkUnsupported() const
     {
         if (tok().kind == TokKind::Ident && unsupportedWords().contains(tok().text))
@@ -187,6 +207,7 @@ private:
         if (nameTaken(d.name))
             failAt(at, QStringLiteral("повторное объявление '%1'").arg(d.display));
         if (m_cur) {
+            m_cur->hasArrays = m_cur->hasArrays || d.isArray;
             m_cur->index.insert(d.name, int(m_cur->vars.size()));
             m_cur->vars.push_back(std::move(d));
             m_cur->byRef.push_back(byRef);
@@ -445,7 +466,7 @@ private:
     StmtP parseStatement()
     {
         const Token start = tok();
-        if (++m_nesting > 400)
+        if (++m_nesting > 400 || m_eng.stackShort())
             failAt(start, QStringLiteral("слишком глубокая вложенность операторов"));
         StmtP s = parseStatementInner();
         --m_nesting;
@@ -639,6 +660,7 @@ private:
     {
         if (++m_nesting > 400)
             failAt(tok(), QStringLiteral("слишком глубокая вложенность выражения"));
+        checkStack(tok());
         ExprP l = parseSimple();
         static const std::pair<const char*, XOp> rel[] = {{"=", XOp::Eq}, {"<>", XOp::Ne}, {"<", XOp::Lt},
                                                           {">", XOp::Gt}, {"<=", XOp::Le}, {">=", XOp::Ge}};
@@ -708,6 +730,7 @@ private:
     {
         if (++m_nesting > 400)
             failAt(tok(), QStringLiteral("слишком глубокая вложенность выражения"));
+        checkStack(tok());
         const Token t = tok();
         ExprP e;
         checkUnsupported();
@@ -789,6 +812,7 @@ private:
 
     TPasValue constValue(const Expr* e)
     {
+        checkStack(e);
         switch (e->op) {
         case XOp::Lit:
             return e->lit;
@@ -845,6 +869,7 @@ private:
     {
         if (!s)
             return;
+        checkStack(s);
         if ((s->op == SOp::Assign || s->op == SOp::For) && s->target->op == XOp::Name) {
             const QString& n = s->target->name;
             if (!isLocalName(r, n) && !m_prog->consts.contains(n) && !m_prog->routineIndex.contains(n)) {
@@ -866,15 +891,18 @@ private:
             g->type = d.type;
             g->ref = nullptr;
             if (d.isArray) {
-                auto a = std::make_unique<ArrayStore>();
-                a->lo = d.lo;
-                a->hi = d.hi;
-                a->elemType = d.type;
-                a->elems.assign(size_t(d.hi - d.lo + 1), defaultValue(d.type));
-                g->arr = std::move(a);
+                if (!g->arr)
+                    g->arr = std::make_unique<ArrayStore>();
+                g->arr->lo = d.lo;
+                g->arr->hi = d.hi;
+                g->arr->elemType = d.type;
+                m_eng.sizeArray(*g->arr, size_t(d.hi - d.lo + 1), defaultValue(d.type), d.line, 0, 0);
                 g->v = TPasValue();
             } else {
-                g->arr.reset();
+                if (g->arr) {
+                    m_eng.releaseArray(*g->arr);
+                    g->arr.reset();
+                }
                 g->v = d.hasInit ? d.init : defaultValue(d.type);
                 if (d.hasInit)
                     coerceInit(g->v, d);
@@ -908,10 +936,11 @@ private:
 
     // Flags the nodes that always give a number, so the executor can skip
     // the string side of values there.
-    static void markNumeric(Expr* e)
+    void markNumeric(Expr* e)
     {
         if (!e)
             return;
+        checkStack(e);
         for (auto& k : e->kids)
             markNumeric(k.get());
         switch (e->op) {
@@ -930,10 +959,11 @@ private:
         }
     }
 
-    static void markNumeric(Stmt* s)
+    void markNumeric(Stmt* s)
     {
         if (!s)
             return;
+        checkStack(s);
         markNumeric(s->target.get());
         markNumeric(s->expr.get());
         markNumeric(s->expr2.get());
@@ -1009,6 +1039,7 @@ private:
 
     void resolveValue(Expr* e)
     {
+        checkStack(e);
         switch (e->op) {
         case XOp::Lit:
             return;
@@ -1161,8 +1192,9 @@ private:
 
     // True when evaluating e may change the variable v: a script routine
     // call, or v itself or a possible alias of it (var parameters).
-    static bool touches(const Expr* e, const Expr* v)
+    bool touches(const Expr* e, const Expr* v) const
     {
+        checkStack(e);
         switch (e->op) {
         case XOp::CallRoutine:
             return true;
@@ -1183,6 +1215,7 @@ private:
 
     void resolveStmt(Stmt* s)
     {
+        checkStack(s);
         switch (s->op) {
         case SOp::Empty: case SOp::Break: case SOp::Continue: case SOp::Exit:
             return;

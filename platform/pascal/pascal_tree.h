@@ -80,6 +80,25 @@ struct Expr
     QString name;            // upper-cased identifier
     QString display;         // identifier as written
     std::vector<std::unique_ptr<Expr>> kids;
+
+    Expr() = default;
+    Expr(const Expr&) = delete;
+    Expr& operator=(const Expr&) = delete;
+    // Takes a deep tree apart without recursing, so a long expression never
+    // exhausts the stack.
+    ~Expr()
+    {
+        if (kids.empty())
+            return;
+        std::vector<std::unique_ptr<Expr>> pending = std::move(kids);
+        while (!pending.empty()) {
+            std::unique_ptr<Expr> e = std::move(pending.back());
+            pending.pop_back();
+            for (auto& k : e->kids)
+                pending.push_back(std::move(k));
+            e->kids.clear();
+        }
+    }
 };
 using ExprP = std::unique_ptr<Expr>;
 
@@ -125,6 +144,7 @@ struct Routine
     VType resultType = Dynamic;
     int paramCount = 0;
     int line = 0;
+    bool hasArrays = false;          // some local is an array
     // Frame layout: Result (functions), parameters, locals.
     std::vector<VarDecl> vars;
     std::vector<bool> byRef;         // per slot

@@ -48,6 +48,9 @@ QString pasNumberToText(long double value)
         --len;
     if (len > 0 && buf[len - 1] == '.')
         --len;
+    // Negative zero, or a negative number too small for 15 decimals, is 0.
+    if (len == 2 && buf[0] == '-' && buf[1] == '0')
+        return QStringLiteral("0");
     return QString::fromLatin1(buf, len);
 }
 

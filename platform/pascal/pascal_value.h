@@ -44,7 +44,8 @@ struct TPasValue
 };
 
 // A number as text: fixed notation with 15 decimals and "." as separator,
-// trailing zeros and then a trailing "." removed (3 -> "3", 2.5 -> "2.5").
+// trailing zeros and then a trailing "." removed (3 -> "3", 2.5 -> "2.5");
+// never "-0".
 QString pasNumberToText(long double value);
 
 // Reads a trimmed decimal number with "." as separator and an optional
