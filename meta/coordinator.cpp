@@ -176,9 +176,15 @@ bool TQnMetaCoordinator::ApplyLinks()
     return ok;
 }
 
+bool TQnMetaCoordinator::Preparing() const
+{
+    return m_preparing && m_preparingSource && m_preparingSource->IsPreparing();
+}
+
 void TQnMetaCoordinator::BeforeSourcePrepare(TQnMetaSource* source)
 {
     m_preparing = true;
+    m_preparingSource = source;
     if (source)
         source->SetLinkFilter(BuildFilter(SourceName(source)));
 }
@@ -338,7 +344,7 @@ void TQnMetaCoordinator::collectReachable(const QString& master, const QString& 
 void TQnMetaCoordinator::SourceDataChange(TQnMetaSource* source)
 {
     requireList();
-    if (m_preparing || !source)
+    if (Preparing() || !source)
         return;
     const QString master = SourceName(source);
     if (m_propagating.contains(master))

@@ -50,7 +50,9 @@ public:
     QStringList& ForcedTargets() { return m_forcedTargets; }
     const QStringList& ReachableSources() const { return m_reachable; }
     const QString& LastMaster() const { return m_lastMaster; }
-    bool Preparing() const { return m_preparing; }
+    // True from a source's OnBeforePrepare to its OnAfterPrepare; a Prepare
+    // that stops early or raises ends it as well.
+    bool Preparing() const;
 
     // Every operation that needs the source list raises
     // "Не инициализирован список источников" without one.
@@ -118,6 +120,7 @@ private:
     ::TNotifyEvent m_onAfterPrepared;
     TQnFilterList m_links;
     bool m_preparing = false;
+    QPointer<TQnMetaSource> m_preparingSource;
     bool m_debug = false;
     QStringList m_report;
     QStringList m_forcedTargets;

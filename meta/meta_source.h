@@ -174,6 +174,8 @@ public:
     // source is disabled or its settings are incomplete (a message is shown).
     bool Prepare();
     bool IsPrepared() const { return m_prepared; }
+    // True while Prepare runs (also when it stops early or raises).
+    bool IsPreparing() const { return m_preparing; }
     // The settings check; the first failure is shown when showMessages.
     bool CheckSettings(bool showMessages);
     // The connection string of the source from its templates.
@@ -279,6 +281,7 @@ private:
     QString m_userFilter;
     QString m_baseFilter;
     bool m_prepared = false;
+    bool m_preparing = false;
 
     TMacroReplaceEvent m_onSQLText;
     TGetScriptEvent m_onGetScript;

@@ -143,6 +143,13 @@ bool TQnMetaSource::Prepare()
 {
     if (!enabled())
         return false;
+    struct Running
+    {
+        bool& flag;
+        bool saved;
+        ~Running() { flag = saved; }
+    } running{m_preparing, m_preparing};
+    m_preparing = true;
     m_prepared = false;
     if (m_onBeforePrepare)
         m_onBeforePrepare(this);

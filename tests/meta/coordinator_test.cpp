@@ -216,14 +216,27 @@ TEST(Coordinator, RecordMovePropagates)
     EXPECT_EQ(payments->recordCount(), 1);
 
     // While a source prepares nothing is propagated.
-    c.BeforeSourcePrepare(pay);
-    d.clients->next();
+    pay->SetOnDBConnect([&](QObject*, const QString&) {
+        EXPECT_TRUE(c.Preparing());
+        d.clients->next();
+    });
+    ASSERT_TRUE(pay->Prepare());
+    EXPECT_FALSE(c.Preparing());
     EXPECT_EQ(payments->filter(), "(CLIENT_ID = 17)");
-    c.AfterSourcePrepare(pay);
+    // A Prepare that stops early does not hold propagation up.
+    pay->SetOnDBConnect(nullptr);
+    report->SetDataTechnology(dtBDE);
+    report->SetDataBaseName("");
+    EXPECT_FALSE(report->Prepare());
+    EXPECT_FALSE(c.Preparing());
+    d.clients->prior();
+    EXPECT_EQ(payments->filter(), "(CLIENT_ID = 17)");
+    d.clients->next();
+    EXPECT_EQ(payments->filter(), "(CLIENT_ID = 18)");
 
     c.Detach();
     d.clients->first();
-    EXPECT_EQ(payments->filter(), "(CLIENT_ID = 17)");
+    EXPECT_EQ(payments->filter(), "(CLIENT_ID = 18)");
     EXPECT_FALSE(report->OnSQLTextEvent());
 }
 
