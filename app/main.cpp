@@ -1,9 +1,13 @@
-#include <QApplication>
+#include "platform/ui/qt/application.h"
+#include "viewer/vesk_file.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VeskViewer"));
-    QApplication::setOrganizationName(QStringLiteral("Quenlor"));
+    VeskApplication app(argc, argv);
+    VeskApplication::setApplicationName(QStringLiteral("VeskViewer"));
+    VeskApplication::setOrganizationName(QStringLiteral("Quenlor"));
+    // Work folders of runs that were killed hold unpacked, possibly decrypted
+    // documents: they go before anything else starts.
+    TQnVeskFile::RemoveStaleWorkFolders();
     return 0;
 }
