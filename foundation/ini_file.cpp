@@ -533,6 +533,12 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
 void TQnIniFile::WriteStrings(const QString& section, const QString& name, const QStringList& strings,
                               const QString& defaultLine)
 {
+    // A list is written only into an object that names a file: without a
+    // file part (no name, or a name ending in a separator) nothing happens.
+    const qsizetype slash = m_fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype backslash = m_fileName.lastIndexOf(QLatin1Char('\\'));
+    if (qMax(slash, backslash) + 1 >= m_fileName.size())
+        return;
     m_modified = true;
     if (!m_keepLines)
         for (int i = 0; i <= 100; ++i)

@@ -77,6 +77,8 @@ public:
 
     // String lists under Name: "Name_Lines" (count), "Name" (the line a
     // missing line key reads as), "Name_Line_0", "Name_Line_1", ...
+    // WriteStrings does nothing when the file name has no file part (empty,
+    // or ending in "/" or "\").
     QStringList ReadStringList(const QString& section, const QString& name) const;
     void ReadStrings(const QString& section, const QString& name, QStringList* strings) const;
     void WriteStrings(const QString& section, const QString& name, const QStringList& strings,

@@ -135,7 +135,8 @@ TEST(IniFile, TypedReadersTable)
 
 TEST(IniFile, StringLists)
 {
-    TQnIniFile ini{QString()};
+    QTemporaryDir dir;
+    TQnIniFile ini(dir.filePath(u("lists.ini")));
     ini.WriteStrings(u("S"), u("L"), {u("1"), u("2"), u("3"), u("4"), u("5")});
     ini.WriteStrings(u("S"), u("L"), {u("a"), u("b"), u("c")}, u("dflt"));
     EXPECT_TRUE(ini.ValueExists(u("S"), u("L_Line_3")));
@@ -154,6 +155,33 @@ TEST(IniFile, StringLists)
     ini.setKeepLines(false);
     ini.WriteStrings(u("S"), u("L"), {u("z")});
     EXPECT_FALSE(ini.ValueExists(u("S"), u("L_Line_2")));
+}
+
+// A list is written only into an object whose file name has a file part.
+TEST(IniFile, WriteStringsNeedsAFilePart)
+{
+    QTemporaryDir dir;
+    struct Case { QString fileName; bool written; };
+    const Case cases[] = {
+        {QString(), false},
+        {dir.path() + u("/"), false},
+        {dir.path() + u("\\"), false},
+        {dir.filePath(u("x.ini")), true},
+        {dir.filePath(u("noext")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        TQnIniFile ini(c.fileName);
+        ini.WriteStrings(u("S"), u("L"), {u("a"), u("b")}, u("d"));
+        EXPECT_EQ(ini.modified(), c.written);
+        EXPECT_EQ(ini.SectionExists(u("S")), c.written);
+        const QStringList expected = c.written ? QStringList{u("a"), u("b")} : QStringList();
+        EXPECT_EQ(ini.ReadStringList(u("S"), u("L")), expected);
+        // Single values go in whatever the name.
+        ini.WriteString(u("S"), u("K"), u("v"));
+        EXPECT_EQ(ini.ReadString(u("S"), u("K"), QString()), u("v"));
+        ini.setModified(false);
+    }
 }
 
 TEST(IniFile, ParsingAndOrder)
