@@ -4,7 +4,7 @@
 
 namespace {
 
-enum class IniKind { None, String, Integer, Float, Memo };
+enum class IniKind { None, String, Integer, LargeInt, Float, Memo };
 
 IniKind iniKindOf(const TField* f)
 {
@@ -15,6 +15,8 @@ IniKind iniKindOf(const TField* f)
         return IniKind::Memo;
     if (isStringType(t))
         return IniKind::String;
+    if (t == TFieldType::ftLargeint)
+        return IniKind::LargeInt;
     if (isIntegerType(t))
         return IniKind::Integer;
     if (t == TFieldType::ftFloat || t == TFieldType::ftCurrency || t == TFieldType::ftBCD
@@ -26,6 +28,22 @@ IniKind iniKindOf(const TField* f)
 QString recordSection(const QString& section, int i)
 {
     return section + QLatin1Char('_') + QString::number(i);
+}
+
+// A 64-bit integer as the ini file's integers are read: decimal, or
+// hexadecimal after "0x" or "$"; 0 for a missing key or other text.
+qint64 readLargeInt(const TQnIniFile& ini, const QString& section, const QString& key)
+{
+    const QString t = ini.ReadString(section, key, QString()).trimmed();
+    bool ok = false;
+    qint64 v = 0;
+    if (t.size() > 2 && t[0] == QLatin1Char('0') && (t[1] == QLatin1Char('x') || t[1] == QLatin1Char('X')))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1Char('$')))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    return ok ? v : 0;
 }
 
 } // namespace
@@ -52,6 +70,7 @@ void TQnIniClientDataSet::SaveToIni(TQnIniFile* ini, const QString& section)
                 switch (iniKindOf(f)) {
                 case IniKind::String: ini->WriteString(sec, f->fieldName(), f->asString()); break;
                 case IniKind::Integer: ini->WriteInteger(sec, f->fieldName(), int(f->asInteger())); break;
+                case IniKind::LargeInt: ini->WriteString(sec, f->fieldName(), QString::number(f->asInteger())); break;
                 case IniKind::Float: ini->WriteFloat(sec, f->fieldName(), f->asFloat()); break;
                 case IniKind::Memo:
                     ini->WriteStrings(sec, f->fieldName(),
@@ -94,6 +113,7 @@ void TQnIniClientDataSet::LoadFromIni(TQnIniFile* ini, const QString& section)
                 switch (iniKindOf(f)) {
                 case IniKind::String: f->setAsString(ini->ReadString(sec, f->fieldName(), QString())); break;
                 case IniKind::Integer: f->setAsInteger(ini->ReadInteger(sec, f->fieldName(), 0)); break;
+                case IniKind::LargeInt: f->setAsInteger(readLargeInt(*ini, sec, f->fieldName())); break;
                 case IniKind::Float: f->setAsFloat(ini->ReadFloat(sec, f->fieldName(), 0.0)); break;
                 case IniKind::Memo:
                     f->setAsString(ini->ReadStringList(sec, f->fieldName()).join(QStringLiteral("\r\n")));

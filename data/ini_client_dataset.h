@@ -5,8 +5,8 @@
 
 // A client data set whose records live in ini sections: "RecordCount" in the
 // caller's section, record i in section "<Section>_<i>" with one key per field.
-// Strings, integers, floats and memos (as line lists) are kept; fields of
-// other types stay null.
+// Strings, integers (64-bit ones whole), floats and memos (as line lists)
+// are kept; fields of other types stay null.
 class TQnIniClientDataSet : public TMemTable
 {
     Q_OBJECT

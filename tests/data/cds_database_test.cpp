@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <limits>
 #include "data/cds_session.h"
 #include "data/cds_table.h"
 #include "data/ini_client_dataset.h"
@@ -255,4 +256,38 @@ TEST(IniClientDataSet, RecordsInSections)
 
     back.LoadFromIniFile(fileName, QStringLiteral("Missing"));
     EXPECT_EQ(back.recordCount(), 0);
+}
+
+// 64-bit integers keep every digit through a save and a load.
+TEST(IniClientDataSet, LargeIntegersStayWhole)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.path() + QStringLiteral("/charges.ini");
+    const qint64 values[] = {5000000000LL, -5000000000LL, std::numeric_limits<qint64>::max(),
+                             std::numeric_limits<qint64>::min(), 42, 0};
+    TQnIniClientDataSet ds;
+    ds.fieldDefs().add(QStringLiteral("BIG"), TFieldType::ftLargeint);
+    ds.fieldDefs().add(QStringLiteral("N"), TFieldType::ftInteger);
+    ds.SetActivateMenu(true);
+    ASSERT_TRUE(ds.active());
+    for (qint64 v : values)
+        ds.appendRecord({v, 7});
+    {
+        TQnIniFile ini(fileName);
+        ds.SaveToIni(&ini, QStringLiteral("S"));
+        EXPECT_EQ(ini.ReadString(QStringLiteral("S_0"), QStringLiteral("BIG"), QString()), QStringLiteral("5000000000"));
+        ini.WriteString(QStringLiteral("S_5"), QStringLiteral("BIG"), QStringLiteral("0x12A05F200"));  // hex reads too
+    }
+    TQnIniClientDataSet back;
+    back.fieldDefs() = ds.fieldDefs();
+    back.SetActivateMenu(true);
+    back.LoadFromIniFile(fileName, QStringLiteral("S"));
+    ASSERT_EQ(back.recordCount(), int(std::size(values)));
+    back.first();
+    for (qint64 v : values) {
+        const qint64 expected = v == 0 ? 5000000000LL : v;
+        EXPECT_EQ(back.fieldByName(QStringLiteral("BIG"))->asInteger(), expected);
+        EXPECT_EQ(back.fieldByName(QStringLiteral("N"))->asInteger(), 7);
+        back.next();
+    }
 }
