@@ -182,6 +182,15 @@ QString TQnCDSRowReader::text(int column) const
     return canonicalToText(m_store->canonicalValue(m_row, c.store), c.type);
 }
 
+QStringView TQnCDSRowReader::textView(int column) const
+{
+    const Column& c = m_columns[column];
+    Q_ASSERT(c.text);
+    if (m_store->isNull(m_row, c.store))
+        return {};
+    return m_store->stringValue(m_row, c.store);
+}
+
 QByteArray TQnCDSRowReader::bytes(int column) const
 {
     return m_store->bytesValue(m_row, m_columns[column].store);

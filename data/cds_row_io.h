@@ -21,6 +21,8 @@ public:
     int columnCount() const { return int(m_columns.size()); }
     TField* field(int column) const { return m_columns[column].field; }
     bool isBinary(int column) const { return m_columns[column].binary; }
+    // String and memo columns, whose stored text is the value itself.
+    bool isText(int column) const { return m_columns[column].text; }
     // Room for rows still to come (an announced count), so columns grow once.
     void reserve(int rows);
     void beginRow();
@@ -52,11 +54,16 @@ public:
     int columnCount() const { return int(m_columns.size()); }
     TField* field(int column) const { return m_columns[column].field; }
     bool isBinary(int column) const { return m_columns[column].binary; }
+    // String and memo columns, whose stored text is the value itself.
+    bool isText(int column) const { return m_columns[column].text; }
     // Fixes the row to read (0-based in view order).
     void seek(int viewRow);
     bool isNull(int column) const;
     // The stored text ("" for null); strings come without a copy where they can.
     QString text(int column) const;
+    // The text of a string or memo column without a copy ("" for null);
+    // valid until the table changes.
+    QStringView textView(int column) const;
     QByteArray bytes(int column) const;
 
 private:

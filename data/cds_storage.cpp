@@ -1,9 +1,11 @@
 #include "data/cds_storage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include "data/cds_row_io.h"
 #include "platform/text/cp1251_file_writer.h"
@@ -73,6 +75,15 @@ bool readBoolText(QStringView text)
     return v != 0;
 }
 
+// Folders Save leaves beside a database folder while it works: "~<name>.new.<hex>"
+// (being written), "~<name>.old.<hex>" (the previous folder, whole: it only
+// ever leaves that name by a rename) and "~<name>.del.<hex>" (being deleted).
+const QRegularExpression& leftoverPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^~(.+)\\.(old|new|del)\\.[0-9a-f]{8}$"));
+    return re;
+}
+
 QString uniqueSibling(const QString& folder, const QString& tag)
 {
     const QFileInfo info(folder);
@@ -85,6 +96,37 @@ QString uniqueSibling(const QString& folder, const QString& tag)
     }
 }
 
+// The leftover folders of database `name` in dataPath with the given tag
+// ("old", "new", "del"; empty for all).
+QStringList leftoversOf(const QString& dataPath, const QString& name, const QString& tag)
+{
+    QStringList found;
+    const QStringList entries = QDir(dataPath).entryList(
+        {QStringLiteral("~*")}, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& entry : entries) {
+        const QRegularExpressionMatch m = leftoverPattern().match(entry);
+        if (m.hasMatch() && m.captured(1) == name && (tag.isEmpty() || m.captured(2) == tag))
+            found << entry;
+    }
+    return found;
+}
+
+// Removes every leftover folder of database `name`. A previous folder is
+// renamed aside first, so a folder still named ".old" is always whole.
+void discardLeftovers(const QString& dataPath, const QString& name)
+{
+    for (const QString& entry : leftoversOf(dataPath, name, QString())) {
+        QString path = joinPath(dataPath, entry);
+        if (leftoverPattern().match(entry).captured(2) == QLatin1String("old")) {
+            const QString doomed = uniqueSibling(joinPath(dataPath, name), QStringLiteral("del"));
+            if (!QDir().rename(path, doomed))
+                continue;
+            path = doomed;
+        }
+        DeleteFolder(path, dataPath);
+    }
+}
+
 } // namespace
 
 // ---- text provider ----
@@ -93,29 +135,37 @@ TQnCDSCustomDataProvider::TQnCDSCustomDataProvider(QObject* owner) : QObject(own
 
 TQnCDSCustomDataProvider::~TQnCDSCustomDataProvider() = default;
 
-bool TQnCDSTXTDataProvider::NeedsEscaping(TMemTable& table)
+namespace {
+
+// Whether any string (and, with memos, memo) value of the table's rows
+// satisfies needs.
+bool anyTextValue(TMemTable& table, bool memos, bool (*needs)(QStringView))
 {
     if (!table.active())
         return false;
-    std::vector<TField*> fields;
-    for (TField* f : table.fields()) {
-        if (f->fieldKind() == TFieldKind::fkData && !f->isBlob() && isStringType(f->dataType()))
-            fields.push_back(f);
+    TQnCDSRowReader rows(table);
+    std::vector<int> columns;
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        if (rows.isText(c) && (memos || !rows.field(c)->isBlob()))
+            columns.push_back(c);
     }
-    if (fields.empty())
+    if (columns.empty())
         return false;
-    const int rows = table.recordCount();
-    for (int r = 0; r < rows; ++r) {
-        for (TField* f : fields) {
-            const QVariant v = table.valueAt(r, f);
-            if (!v.isValid())
-                continue;
-            const QString s = v.toString();
-            if (s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\\')))
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        rows.seek(r);
+        for (int c : columns) {
+            if (needs(rows.textView(c)))
                 return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool TQnCDSTXTDataProvider::NeedsEscaping(TMemTable& table)
+{
+    return anyTextValue(table, false, textLineNeedsEscapes);
 }
 
 void TQnCDSTXTDataProvider::SaveToFile(const QString& fileName)
@@ -143,7 +193,10 @@ void TQnCDSTXTDataProvider::SaveToFile(const QString& fileName)
             rows.seek(r);
             line.clear();
             for (int c : columns) {
-                line += m_escaped ? escapeTextLine(rows.text(c)) : rows.text(c);
+                if (m_escaped && rows.isText(c))
+                    line += escapeTextLine(rows.textView(c));
+                else
+                    line += rows.text(c);
                 line += kCrLf;
             }
             out.add(line);
@@ -204,8 +257,8 @@ void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
             try {
                 for (int c : columns) {
                     const QStringView line = nextLine();
-                    if (m_escaped)
-                        rows.setText(c, unescapeTextLine(line.toString()));
+                    if (m_escaped && rows.isText(c))
+                        rows.setText(c, unescapeTextLine(line));
                     else
                         rows.setText(c, line);
                 }
@@ -245,7 +298,11 @@ void TQnCDSStorage::checkDatabase() const
 void TQnCDSStorage::Save()
 {
     checkDatabase();
-    m_databaseFolder = joinPath(m_dataPath, m_database->DatabaseName());
+    const QString name = m_database->DatabaseName();
+    // Such a folder would be taken for the leftover of a save and never loaded.
+    if (IsLeftoverFolderName(name))
+        throw EQnStorageError(QStringLiteral("Недопустимое имя \"%1\"").arg(name));
+    m_databaseFolder = joinPath(m_dataPath, name);
     const QString temp = uniqueSibling(m_databaseFolder, QStringLiteral("new"));
     if (!QDir().mkpath(temp))
         throw EQnStorageError(QStringLiteral("Не могу создать директорию \"%1\"").arg(m_databaseFolder));
@@ -262,6 +319,8 @@ void TQnCDSStorage::Save()
     m_writeFolder.clear();
 
     // Swap the new folder in; the old one goes only once the new one stands.
+    // Between the two renames there is no database folder: Load then puts the
+    // previous one back.
     QString old;
     if (QFileInfo::exists(m_databaseFolder)) {
         old = uniqueSibling(m_databaseFolder, QStringLiteral("old"));
@@ -276,8 +335,58 @@ void TQnCDSStorage::Save()
         DeleteFolder(temp, m_dataPath);
         throw EQnStorageError(QStringLiteral("Не могу создать директорию \"%1\"").arg(m_databaseFolder));
     }
-    if (!old.isEmpty() && !DeleteFolder(old, m_dataPath))
-        throw EQnStorageError(QStringLiteral("Не могу удалить директорию \"%1\"").arg(old));
+    if (!old.isEmpty()) {
+        const QString doomed = uniqueSibling(m_databaseFolder, QStringLiteral("del"));
+        if (!QDir().rename(old, doomed) || !DeleteFolder(doomed, m_dataPath))
+            throw EQnStorageError(QStringLiteral("Не могу удалить директорию \"%1\"").arg(old));
+    }
+    // What earlier saves left behind is stale now that this one stands.
+    discardLeftovers(m_dataPath, name);
+}
+
+bool TQnCDSStorage::IsLeftoverFolderName(const QString& name)
+{
+    return leftoverPattern().match(name).hasMatch();
+}
+
+bool TQnCDSStorage::RecoverDatabaseFolder(const QString& dataPath, const QString& databaseName)
+{
+    const QString folder = joinPath(dataPath, databaseName);
+    if (databaseName.isEmpty() || QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
+        return false;
+    // The newest whole previous copy (normally there is only one).
+    QString best;
+    QDateTime bestTime;
+    for (const QString& entry : leftoversOf(dataPath, databaseName, QStringLiteral("old"))) {
+        const QString path = joinPath(dataPath, entry);
+        const QFileInfo marker(joinPath(path, QStringLiteral("database.xml")));
+        if (!marker.isFile())
+            continue;
+        if (best.isEmpty() || marker.lastModified() > bestTime) {
+            best = path;
+            bestTime = marker.lastModified();
+        }
+    }
+    return !best.isEmpty() && QDir().rename(best, folder);
+}
+
+QStringList TQnCDSStorage::ListDatabaseFolders(const QString& dataPath)
+{
+    const QDir dir(dataPath);
+    if (dataPath.isEmpty() || !dir.exists())
+        return {};
+    const QDir::Filters filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& entry : dir.entryList({QStringLiteral("~*")}, filter, QDir::Name)) {
+        const QRegularExpressionMatch m = leftoverPattern().match(entry);
+        if (m.hasMatch() && m.captured(2) == QLatin1String("old"))
+            RecoverDatabaseFolder(dataPath, m.captured(1));
+    }
+    QStringList names;
+    for (const QString& entry : dir.entryList(filter, QDir::Name)) {
+        if (!IsLeftoverFolderName(entry))
+            names << entry;
+    }
+    return names;
 }
 
 void TQnCDSStorage::SaveDatabaseFile(const QString& fileName)
@@ -321,7 +430,8 @@ void TQnCDSStorage::appendFieldDefs(QString& lines, TMemTable& table) const
 }
 
 int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int writtenSoFar, int n,
-                                   int packet, const QString& tableName, bool base64Blobs, TCp1251FileWriter* out)
+                                   int packet, const QString& tableName, bool base64Blobs, bool escaped,
+                                   TCp1251FileWriter* out)
 {
     TQnXMLAttributes attrs;
     attrs.AddAttribute(QStringLiteral("record_count"), QString::number(n));
@@ -329,6 +439,8 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int wr
     attrs.AddAttribute(QStringLiteral("packet_size"), QString::number(packet));
     if (base64Blobs)
         attrs.AddAttribute(QStringLiteral("blob_encoding"), QStringLiteral("base64"));
+    if (escaped)
+        attrs.AddAttribute(QStringLiteral("line_breaks"), QStringLiteral("escaped"));
     lines += QStringLiteral("<data %1>").arg(attrs.GetAttributesText()) + kCrLf;
 
     int written = writtenSoFar;
@@ -352,6 +464,8 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int wr
                     line += QLatin1String("#NULL");
                 else if (base64Blobs && rows->isBinary(c))
                     line += QString::fromLatin1(rows->bytes(c).toBase64());
+                else if (escaped && rows->isText(c))
+                    line += EscapeXMLText(escapeTextLine(rows->textView(c)));
                 else
                     line += EscapeXMLText(rows->text(c));
                 line += QLatin1String("\" ");
@@ -414,16 +528,19 @@ void TQnCDSStorage::saveTableInto(const QString& folder, const QString& tableNam
     const bool base64Blobs = hasBinaryFields(*table);
     const int packet = table->packetRecords() > 0 ? table->packetRecords() : -1;
     if (!withRecords) {
-        appendDataBlock(lines, nullptr, 0, 0, packet, tableName, base64Blobs, nullptr);
+        appendDataBlock(lines, nullptr, 0, 0, packet, tableName, base64Blobs, false, nullptr);
         lines += QStringLiteral("</table>") + kCrLf;
         writeTextFile(tableFile, lines);
         return;
     }
     table->checkBrowseMode();
+    // XML carries no control characters but TAB, CR and LF, not even as
+    // references: a table holding one stores its texts escaped.
+    const bool escaped = anyTextValue(*table, true, xmlValueNeedsEscapes);
     TQnCDSRowReader rows(*table);
     {
         TCp1251FileWriter out(tableFile);
-        int written = appendDataBlock(lines, &rows, 0, n, packet, tableName, base64Blobs, &out);
+        int written = appendDataBlock(lines, &rows, 0, n, packet, tableName, base64Blobs, escaped, &out);
         lines += QStringLiteral("</table>") + kCrLf;
         out.add(lines);
         out.close();
@@ -432,7 +549,8 @@ void TQnCDSStorage::saveTableInto(const QString& folder, const QString& tableNam
             ++part;
             TCp1251FileWriter partFile(joinPath(folder, QStringLiteral("%1_part_%2.xml").arg(tableName).arg(part)));
             QString partLines = XmlDeclaration() + kCrLf;
-            written = appendDataBlock(partLines, &rows, written, n, packet, tableName, base64Blobs, &partFile);
+            written = appendDataBlock(partLines, &rows, written, n, packet, tableName, base64Blobs, escaped,
+                                      &partFile);
             partFile.add(partLines);
             partFile.close();
         }
@@ -442,22 +560,30 @@ void TQnCDSStorage::saveTableInto(const QString& folder, const QString& tableNam
 void TQnCDSStorage::Load()
 {
     checkDatabase();
-    m_databaseFolder = joinPath(m_dataPath, m_database->DatabaseName());
+    const QString name = m_database->DatabaseName();
+    m_databaseFolder = joinPath(m_dataPath, name);
+    if (IsLeftoverFolderName(name))
+        throw EQnStorageError(QStringLiteral("Не могу загрузить базу данных %1").arg(name));
+    RecoverDatabaseFolder(m_dataPath, name);
     QFileInfo info(m_databaseFolder);
     if (!info.isDir() && (info.exists() || !QDir().mkpath(m_databaseFolder)))
         throw EQnStorageError(QStringLiteral("Не могу найти директорию \"%1\"").arg(m_databaseFolder));
     const QString databaseFile = joinPath(m_databaseFolder, QStringLiteral("database.xml"));
     if (!QFileInfo::exists(databaseFile))
-        throw EQnStorageError(QStringLiteral("Не могу загрузить базу данных %1").arg(m_database->DatabaseName()));
+        throw EQnStorageError(QStringLiteral("Не могу загрузить базу данных %1").arg(name));
+    // Every file comes from this folder, whatever name database.xml gives the database.
+    m_readFolder = m_databaseFolder;
     try {
         LoadDatabaseFile(databaseFile);
         for (int i = 0; i < m_database->GetTableCount(); ++i)
             LoadTable(m_database->GetTableName(i));
     } catch (...) {
+        m_readFolder.clear();
         if (m_database)
             m_database->ClearTables();
         throw;
     }
+    m_readFolder.clear();
 }
 
 void TQnCDSStorage::LoadDatabaseFile(const QString& fileName)
@@ -502,7 +628,7 @@ void TQnCDSStorage::LoadTable(const QString& tableName)
     checkDatabase();
     checkPlainDocumentName(tableName);
     TMemTable* table = m_database->FindTable(tableName);
-    const QString folder = joinPath(m_dataPath, m_database->DatabaseName());
+    const QString folder = m_readFolder.isEmpty() ? joinPath(m_dataPath, m_database->DatabaseName()) : m_readFolder;
     table->disableControls();
     try {
         TQnXMLSAXLoader loader;

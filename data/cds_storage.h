@@ -79,9 +79,21 @@ public:
     // Writes the database into a fresh folder beside its own and swaps it in
     // once everything is written: a failed save leaves the old folder whole.
     void Save();
-    // Reads the database; on failure no table is left half-loaded (the
-    // database keeps no tables) and the error is raised.
+    // Reads the database from its folder; when the folder is missing because
+    // a save was cut short, the previous folder is put back first. On failure
+    // no table is left half-loaded (the database keeps no tables) and the
+    // error is raised.
     void Load();
+
+    // The entries of the data folder to load as databases, in name order:
+    // folders (and plain files) but the leftovers of interrupted saves. A
+    // database whose folder is missing gets its previous folder back first.
+    static QStringList ListDatabaseFolders(const QString& dataPath);
+    // Puts back the newest whole previous folder of a database whose folder
+    // is missing; true when it did.
+    static bool RecoverDatabaseFolder(const QString& dataPath, const QString& databaseName);
+    // Whether a name is that of a folder a save works in ("~<name>.old.<hex>" and the like).
+    static bool IsLeftoverFolderName(const QString& name);
 
     void SaveTable(const QString& tableName);
     void LoadTable(const QString& tableName);
@@ -93,12 +105,11 @@ public:
 
 private:
     void appendFieldDefs(QString& lines, TMemTable& table) const;
-    // Appends one data block; returns writtenSoFar plus the records written.
     // Appends one data block of at most packet records from row writtenSoFar
     // on (none without rows): the header goes through lines, records straight
     // into out. Returns writtenSoFar plus the records written.
     int appendDataBlock(QString& lines, class TQnCDSRowReader* rows, int writtenSoFar, int n, int packet,
-                        const QString& tableName, bool base64Blobs, class TCp1251FileWriter* out);
+                        const QString& tableName, bool base64Blobs, bool escaped, class TCp1251FileWriter* out);
     void saveTableInto(const QString& folder, const QString& tableName);
     void checkDatabase() const;
 
@@ -106,6 +117,7 @@ private:
     QPointer<TQnCDSDatabase> m_database;
     QString m_databaseFolder;
     QString m_writeFolder;   // where Save writes (a temporary folder)
+    QString m_readFolder;    // where Load reads: the folder named by the database's name before loading
     TProgressNotifyEvent m_onProgress;
     TOnCancel m_onLoadCancel;
     TOnCancel m_onSaveCancel;

@@ -115,7 +115,37 @@ void TQnXMLAttributes::AddAttribute(const QString& name, const QString& value)
     m_text += QLatin1String("\" ");
 }
 
-QString escapeTextLine(const QString& value)
+namespace {
+
+bool isXmlNonCharacter(char16_t u)
+{
+    return (u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0xFFFE || u == 0xFFFF;
+}
+
+// Characters written as "\uXXXX" under the escapes.
+bool needsUnicodeEscape(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+        return u != '\t';
+    return u == 0xFFFE || u == 0xFFFF || c.isSurrogate() || (u >= 0x80 && !isCp1251Representable(c));
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString escapeTextLine(QStringView value)
 {
     QString out;
     out.reserve(value.size());
@@ -124,33 +154,78 @@ QString escapeTextLine(const QString& value)
         case '\\': out += QLatin1String("\\\\"); break;
         case '\r': out += QLatin1String("\\r"); break;
         case '\n': out += QLatin1String("\\n"); break;
-        default: out += c;
+        default:
+            if (needsUnicodeEscape(c))
+                out += QLatin1String("\\u") + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+            else
+                out += c;
         }
     }
     return out;
 }
 
-QString unescapeTextLine(const QString& line)
+QString unescapeTextLine(QStringView line)
 {
     if (!line.contains(QLatin1Char('\\')))
-        return line;
+        return line.toString();
     QString out;
     out.reserve(line.size());
-    for (int i = 0; i < line.size(); ++i) {
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = line.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < line.size()) {
-            const QChar n = line.at(++i);
-            if (n == QLatin1Char('r'))
-                out += QLatin1Char('\r');
-            else if (n == QLatin1Char('n'))
-                out += QLatin1Char('\n');
-            else
-                out += n;
-        } else {
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
             out += c;
+            continue;
+        }
+        const QChar e = line.at(++i);
+        if (e == QLatin1Char('r')) {
+            out += QLatin1Char('\r');
+        } else if (e == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+        } else if (e == QLatin1Char('u') && i + 4 < n) {
+            int code = 0;
+            for (qsizetype k = 1; k <= 4 && code >= 0; ++k) {
+                const int h = hexValue(line.at(i + k));
+                code = h < 0 ? -1 : code * 16 + h;
+            }
+            if (code >= 0) {
+                out += QChar(char16_t(code));
+                i += 4;
+            } else {
+                out += e;
+            }
+        } else {
+            out += e;
         }
     }
     return out;
+}
+
+bool textLineNeedsEscapes(QStringView value)
+{
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '\r' || u == '\n' || (u >= 0x80 && !isCp1251Representable(c)))
+            return true;
+    }
+    return false;
+}
+
+bool xmlValueNeedsEscapes(QStringView value)
+{
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = value.at(i);
+        if (isXmlNonCharacter(c.unicode()))
+            return true;
+        if (c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < n && value.at(i + 1).isLowSurrogate())
+                ++i;
+            else
+                return true;
+        }
+    }
+    return false;
 }
 
 // Turns the elements of a table or part file into field definitions and
@@ -298,6 +373,8 @@ void TQnContentHandler::addRecord(const QXmlStreamAttributes& attrs)
                 continue;
             if (m_blobBase64 && m_rows->isBinary(i))
                 m_rows->setBytes(i, QByteArray::fromBase64(value.toLatin1()));
+            else if (m_loader.m_textEscaped && m_rows->isText(i))
+                m_rows->setText(i, unescapeTextLine(value));
             else
                 m_rows->setText(i, value);
         }

@@ -17,7 +17,8 @@ VESK_DECLARE_ERROR(EQnStorageError, EQnError)
 // "&", "<", ">", the double quote and "'" as entities, in that order. Line
 // breaks and TABs become character references (an attribute value would
 // otherwise lose them), characters code page 1251 cannot hold become numeric
-// references, and control characters XML cannot carry become "?".
+// references, and control characters XML cannot carry become "?" (the storage
+// escapes such values first, see escapeTextLine).
 QString EscapeXMLText(const QString& text);
 
 // The attribute name under which a field's values are stored: the field
@@ -66,7 +67,8 @@ public:
     int RecordCount() const { return m_recordCount; }
     const QString& TextFileName() const { return m_textFileName; }
     int PacketSize() const { return m_packetSize; }
-    // Whether the text file's line breaks are escaped (the data element says so).
+    // Whether text values are backslash-escaped (the data element says so):
+    // in the text file for the TXT form, in the record attributes otherwise.
     bool TextEscaped() const { return m_textEscaped; }
 
 private:
@@ -85,6 +87,16 @@ private:
     bool m_textEscaped = false;
 };
 
-// Line-break escaping of the text files: "\" as "\\", CR as "\r", LF as "\n".
-QString escapeTextLine(const QString& value);
-QString unescapeTextLine(const QString& line);
+// Backslash escapes of stored text values, used in a file whose data element
+// carries line_breaks="escaped": "\" as "\\", CR as "\r", LF as "\n", and
+// as "\uXXXX" (one per UTF-16 unit) every other control character but TAB,
+// every character code page 1251 cannot hold and U+FFFE, U+FFFF.
+QString escapeTextLine(QStringView value);
+QString unescapeTextLine(QStringView line);
+// Whether a value would change in a text file without the escapes: a line
+// break, a "\" or a character outside code page 1251.
+bool textLineNeedsEscapes(QStringView value);
+// Whether a value would change in an XML attribute without the escapes: a
+// control character other than TAB, CR and LF, U+FFFE, U+FFFF or a lone
+// surrogate (XML carries none of them, not even as a reference).
+bool xmlValueNeedsEscapes(QStringView value);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "data/cds_storage.h"
 #include "data/cds_session.h"
@@ -316,4 +318,168 @@ TEST_F(CDSStorageTest, ProgressCountsAcrossParts)
     });
     storage.Save();
     EXPECT_EQ(saved, (std::vector<int>{1, 2, 3}));
+}
+
+// Every file of a database comes from the folder Load was pointed at, even
+// when database.xml inside gives the database another name.
+TEST_F(CDSStorageTest, LoadReadsFromTheFolderItWasPointedAt)
+{
+    struct Case { TQnCashFileFormat format; int packet; };
+    const Case cases[] = {{cffXML, -1}, {cffXML, 1}, {cffTXT, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " packet " << c.packet);
+        session->Clear();
+        QDir(dataPath).removeRecursively();
+        QDir().mkpath(dataPath);
+        TQnCDSDatabase* db = makeGoods(c.format);
+        db->GetTable(0)->setPacketRecords(c.packet);
+        const QStringList before = tableRows(db->GetTable(0));
+        save(db);
+        ASSERT_TRUE(QDir(dataPath).rename(QStringLiteral("Склад"), QStringLiteral("B")));
+        session->Clear();
+        TQnCDSDatabase* loaded = nullptr;
+        try {
+            loaded = loadInto(QStringLiteral("B"));
+        } catch (const EQnError& e) {
+            FAIL() << e.what();
+        }
+        ASSERT_EQ(loaded->GetTableCount(), 1);
+        EXPECT_EQ(tableRows(loaded->GetTable(0)), before);
+        EXPECT_EQ(loaded->DatabaseName(), QStringLiteral("Склад"));   // the name database.xml gives
+        EXPECT_FALSE(QFileInfo::exists(dataPath + QStringLiteral("/Склад")));
+    }
+}
+
+// Text that the plain stored forms cannot carry (characters outside code
+// page 1251 in text files, control characters in XML) is stored escaped
+// under the data element's marker and comes back unchanged.
+TEST_F(CDSStorageTest, NoValueChangesOnTheWayToDisk)
+{
+    const QString values[] = {
+        QStringLiteral("a\u4E2Db \u20AC"),                       // CJK and the euro sign (in 1251)
+        QStringLiteral("emoji \U0001F600 end"),
+        QString(QChar(0xD800)) + QStringLiteral("lone surrogate"),
+        QStringLiteral("ctl \x01\x02\x1F bell\a"),
+        QStringLiteral("nul[") + QChar(0) + QStringLiteral("]"),
+        QStringLiteral("\uFFFE\uFFFF"),
+        QStringLiteral("looks escaped: \\u0041 \\n \\\\ \\"),
+        QStringLiteral("line\r\nbreak\ttab"),
+    };
+    for (TQnCashFileFormat format : {cffXML, cffTXT}) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        session->Clear();
+        QDir(dataPath).removeRecursively();
+        QDir().mkpath(dataPath);
+        TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("db"));
+        db->SetFileFormat(format);
+        TMemTable* t = db->AddTable(QStringLiteral("t"));
+        t->fieldDefs().add(QStringLiteral("N"), TFieldType::ftInteger);
+        t->fieldDefs().add(QStringLiteral("S"), TFieldType::ftString, 100);
+        t->fieldDefs().add(QStringLiteral("M"), TFieldType::ftMemo);
+        t->createDataSet();
+        int n = 0;
+        for (const QString& v : values)
+            t->appendRecord({++n, v, v});
+        t->setPacketRecords(3);   // the marker must reach the part files too
+        save(db);
+        session->Clear();
+        TMemTable* back = loadInto(QStringLiteral("db"))->GetTable(0);
+        ASSERT_EQ(back->recordCount(), n);
+        back->first();
+        for (const QString& v : values) {
+            SCOPED_TRACE(back->fieldByName(QStringLiteral("N"))->asInteger());
+            EXPECT_EQ(back->fieldByName(QStringLiteral("S"))->asString(), v);
+            if (format == cffXML)   // memos are not part of text files
+                EXPECT_EQ(back->fieldByName(QStringLiteral("M"))->asString(), v);
+            back->next();
+        }
+    }
+    // XML marks every file whose texts are escaped.
+    for (const QString& name : {QStringLiteral("t.xml"), QStringLiteral("t_part_1.xml"), QStringLiteral("t_part_2.xml")}) {
+        SCOPED_TRACE(name.toStdString());
+        session->Clear();
+        QDir(dataPath).removeRecursively();
+        QDir().mkpath(dataPath);
+        TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("db"));
+        TMemTable* t = db->AddTable(QStringLiteral("t"));
+        t->fieldDefs().add(QStringLiteral("S"), TFieldType::ftString, 20);
+        t->createDataSet();
+        t->appendRecord({QStringLiteral("plain")});
+        t->appendRecord({QStringLiteral("plain")});
+        t->appendRecord({QStringLiteral("x\x01y")});
+        t->setPacketRecords(1);
+        save(db);
+        const QByteArray bytes = readBytes(dataPath + QStringLiteral("/db/") + name);
+        EXPECT_TRUE(bytes.contains("line_breaks=\"escaped\"")) << bytes.constData();
+        if (name == QStringLiteral("t_part_2.xml"))
+            EXPECT_TRUE(bytes.contains("S=\"x\\u0001y\"")) << bytes.constData();
+    }
+}
+
+// A save stopped between moving the old folder aside and moving the new one
+// in leaves no database folder; loading puts the previous folder back, and
+// the working folders of saves are never taken for databases.
+TEST_F(CDSStorageTest, InterruptedSaveIsRecovered)
+{
+    TQnCDSDatabase* db = makeGoods(cffXML);
+    save(db);
+    const QStringList before = tableRows(db->GetTable(0));
+    const QString folder = dataPath + QStringLiteral("/Склад");
+    const QString old = dataPath + QStringLiteral("/~Склад.old.0123abcd");
+    const QString fresh = dataPath + QStringLiteral("/~Склад.new.89abcdef");
+    auto stopBetweenRenames = [&] {
+        ASSERT_TRUE(QDir().rename(folder, old));
+        // The new folder as it stood: written, perhaps not whole.
+        writeBytes(fresh + QStringLiteral("/database.xml"), "<broken");
+    };
+
+    stopBetweenRenames();
+    // The document's walk over the data folder.
+    EXPECT_EQ(TQnCDSStorage::ListDatabaseFolders(dataPath), QStringList{QStringLiteral("Склад")});
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo::exists(old));
+    session->Clear();
+    EXPECT_EQ(tableRows(loadInto(QStringLiteral("Склад"))->GetTable(0)), before);
+
+    // Load alone does the same for its own database.
+    QDir(fresh).removeRecursively();
+    stopBetweenRenames();
+    session->Clear();
+    EXPECT_EQ(tableRows(loadInto(QStringLiteral("Склад"))->GetTable(0)), before);
+    // The leftover new folder stays unread until the next save clears it away.
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    save(session->FindDatabase(QStringLiteral("Склад")));
+    EXPECT_EQ(QDir(dataPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Склад")});
+
+    // Of two previous folders the newer one comes back.
+    ASSERT_TRUE(QDir().rename(folder, old));
+    const QString older = dataPath + QStringLiteral("/~Склад.old.00000001");
+    writeBytes(older + QStringLiteral("/database.xml"), "<stale/>");
+    QFile stale(older + QStringLiteral("/database.xml"));
+    ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(stale.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    stale.close();
+    EXPECT_TRUE(TQnCDSStorage::RecoverDatabaseFolder(dataPath, QStringLiteral("Склад")));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(older));
+    EXPECT_FALSE(TQnCDSStorage::RecoverDatabaseFolder(dataPath, QStringLiteral("Склад")));   // the folder stands
+}
+
+TEST_F(CDSStorageTest, LeftoverFoldersAreNeverDatabases)
+{
+    writeBytes(dataPath + QStringLiteral("/~A.new.0123abcd/database.xml"), "x");   // a save that never finished
+    writeBytes(dataPath + QStringLiteral("/~B.del.0123abcd/database.xml"), "x");
+    writeBytes(dataPath + QStringLiteral("/~plain/database.xml"), "x");            // a name of its own
+    writeBytes(dataPath + QStringLiteral("/file"), "x");
+    EXPECT_EQ(TQnCDSStorage::ListDatabaseFolders(dataPath), (QStringList{QStringLiteral("file"), QStringLiteral("~plain")}));
+    EXPECT_TRUE(TQnCDSStorage::ListDatabaseFolders(dataPath + QStringLiteral("/none")).isEmpty());
+
+    // Nor can a database take such a name, in either direction.
+    TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("~A.new.0123abcd"));
+    TQnCDSStorage storage;
+    storage.SetDataPath(dataPath);
+    storage.SetDatabase(db);
+    EXPECT_THROW(storage.Load(), EQnStorageError);
+    EXPECT_THROW(storage.Save(), EQnStorageError);
+    EXPECT_EQ(readBytes(dataPath + QStringLiteral("/~A.new.0123abcd/database.xml")), QByteArray("x"));
 }
