@@ -227,6 +227,8 @@ void Engine::beginRun()
     hasDeadline = timeLimitMs > 0;
     deadline = now + std::chrono::milliseconds(timeLimitMs);
     nextCallback = now + std::chrono::milliseconds(50);
+    // Strings left from earlier runs are counted at the first recount.
+    memStrings = 0;
     madeSinceCount = 0;
 }
 
@@ -265,7 +267,9 @@ void Engine::poll(int line, int begin, int end)
         stop(TPascalInterpreter::TimedOut, QStringLiteral("превышено время выполнения скрипта"));
     if (cancelCallback && now >= nextCallback) {
         nextCallback = now + std::chrono::milliseconds(50);
-        if (cancelCallback())
+        // A copy: the callback may replace itself while it runs.
+        const std::function<bool()> ask = cancelCallback;
+        if (ask())
             stop(TPascalInterpreter::Cancelled, QStringLiteral("выполнение скрипта прервано"));
     }
 }

@@ -30,7 +30,7 @@ struct Engine
     enum Flow { Normal, Break, Continue, Exit };
     static constexpr int kChunk = 1024;       // slots per frame chunk
     static constexpr int kMaxDepth = 2000;    // nested routine calls
-    static constexpr int kPollSteps = 4096;   // steps between looks at cancel and clock
+    static constexpr int kPollSteps = 1024;   // steps between looks at cancel and clock
     static constexpr size_t kKeepElems = 1024; // a returning routine frees larger local arrays
 
     explicit Engine(TPascalInterpreter& o) : owner(o) {}

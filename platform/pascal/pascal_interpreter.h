@@ -59,8 +59,8 @@ public:
 
     // Run limits; each holds for the runs that follow.
     //
-    // A running script looks at the flag every few thousand steps (loop
-    // turns and routine calls) and stops once it is true. The flag belongs
+    // A running script looks at the flag every thousand steps (loop turns
+    // and routine calls) and stops once it is true. The flag belongs
     // to the caller, must outlive the runs and is not reset here; null
     // removes it.
     void setCancelFlag(const std::atomic<bool>* flag);

@@ -173,6 +173,7 @@ TEST(ScriptFunctionLibrary, ArithmeticFunctions)
         {"r := Int(-2.7) * 10 + Trunc(-2.9)", "-22"},
         {"r := Frac(2.75)", "0.75"},
         {"r := Ceil(2.1) * 10 + Floor(-2.1)", "27"},
+        {"r := Format('%.0f %.0f %.0f', Trunc(-0.5), Ceil(-0.5), Int(-0.5))", "'0 0 0'"},
         {"r := Abs(-3) + Sqr(3) + Sqrt(16)", "16"},
         {"r := IntPower(2, 10.9)", "1024"},
         {"r := Exp(0) + Ln(1) + Sin(0) + Cos(0) + Tan(0) + ArcSin(0) + ArcCos(1) + ArcTan(0)", "2"},
