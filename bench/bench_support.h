@@ -1,7 +1,9 @@
 #pragma once
-// Memory readings the benchmarks print beside their times.
+// Memory readings and ratio lines the benchmarks print beside their times.
 #include <QFile>
 #include <QList>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -35,6 +37,24 @@ inline qint64 peakResidentBytes()
 inline void resetPeakResident()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// What TZ says for this run: date-time paths must cost the same either way,
+// so the figures say which one they were taken under.
+inline std::string timeZoneNote()
+{
+    const char* tz = std::getenv("TZ");
+    return tz ? "TZ=" + std::string(tz) : std::string("TZ unset");
+}
+
+// One line "  <label>  ratio r (goal <op> g, met|NOT met)". atLeast: the
+// ratio must reach the goal (a speed against a reference), else stay under it
+// (a time against a reference).
+inline void printRatio(const char* label, double ratio, double goal, bool atLeast)
+{
+    const bool met = atLeast ? ratio >= goal : ratio <= goal;
+    std::printf("  %-34s ratio %.2f (goal %s %.2f, %s)\n", label, ratio, atLeast ? ">=" : "<=", goal,
+                met ? "met" : "NOT met");
 }
 
 } // namespace vesk::bench

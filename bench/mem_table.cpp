@@ -237,9 +237,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nTMemTable, %d rows of 8 fields (ns per row; plain = std::vector of the same values)\n", kRows);
+    std::printf("\nTMemTable, %d rows of 8 fields (ns per row; plain = std::vector of the same values; %s)\n", kRows,
+                vesk::bench::timeZoneNote().c_str());
     std::printf("  append through the cursor:   %8.1f   plain %6.1f   ratio %.2f\n", g.appendNs, g.appendPlainNs,
                 g.appendNs / g.appendPlainNs);
+    vesk::bench::printRatio("  append + set 8 fields + post", g.appendNs / g.appendPlainNs, 1.2, false);
     std::printf("  sort by string index:        %8.1f   plain %6.1f   ratio %.2f\n", g.sortStringNs, g.sortPlainNs,
                 g.sortStringNs / g.sortPlainNs);
     std::printf("  sort by integer index:       %8.1f\n", g.sortIntNs);

@@ -1,5 +1,9 @@
 // Reading a million rows from SQLite through TSqlQuery against a bare
-// QSqlQuery loop over the same statement, in the same run.
+// QSqlQuery loop over the same statement, in the same run: opening alone,
+// opening and walking the cursor reading every field typed (as consumers
+// read: asInteger, asString, asFloat, asDateTime, asBoolean), and the same
+// walk reading every field as a QVariant.
+#include "bench/bench_support.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_query.h"
 #include <QCoreApplication>
@@ -54,6 +58,7 @@ Fixture& fixture()
 double g_bareSeconds = 0;
 double g_queryOpenSeconds = 0;
 double g_queryScanSeconds = 0;
+double g_queryValueScanSeconds = 0;
 
 void keepBest(double& slot, double seconds)
 {
@@ -103,8 +108,43 @@ void BM_TSqlQueryOpen(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// The same, then every record visited through the cursor and every field read.
+// The same, then every record visited through the cursor and every field
+// read in its own type.
 void BM_TSqlQueryOpenAndScan(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        TSqlQuery q;
+        q.setDatabase(f.db.get());
+        q.setSql(kSelect);
+        q.open();
+        TField* id = q.fieldByName(QStringLiteral("id"));
+        TField* name = q.fieldByName(QStringLiteral("name"));
+        TField* amount = q.fieldByName(QStringLiteral("amount"));
+        TField* born = q.fieldByName(QStringLiteral("born"));
+        TField* stamp = q.fieldByName(QStringLiteral("stamp"));
+        TField* flag = q.fieldByName(QStringLiteral("flag"));
+        int rows = 0;
+        for (q.first(); !q.eof(); q.next()) {
+            benchmark::DoNotOptimize(id->asInteger());
+            QString text = name->asString();
+            benchmark::DoNotOptimize(text);
+            benchmark::DoNotOptimize(amount->asFloat());
+            benchmark::DoNotOptimize(born->asDateTime());
+            benchmark::DoNotOptimize(stamp->asDateTime());
+            benchmark::DoNotOptimize(flag->asBoolean());
+            ++rows;
+        }
+        keepBest(g_queryScanSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The walk reading every field as a QVariant (dates as QDate and QDateTime).
+void BM_TSqlQueryOpenAndScanValues(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -121,7 +161,8 @@ void BM_TSqlQueryOpenAndScan(benchmark::State& state)
             }
             ++rows;
         }
-        keepBest(g_queryScanSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        keepBest(g_queryValueScanSeconds,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (rows != kRows)
             state.SkipWithError("wrong row count");
     }
@@ -131,6 +172,7 @@ void BM_TSqlQueryOpenAndScan(benchmark::State& state)
 BENCHMARK(BM_BareQSqlQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TSqlQueryOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TSqlQueryOpenAndScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TSqlQueryOpenAndScanValues)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -141,16 +183,21 @@ int main(int argc, char** argv)
     fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_bareSeconds > 0 && g_queryOpenSeconds > 0) {
+    if (g_bareSeconds > 0) {
+        using vesk::bench::printRatio;
         const double bare = kRows / g_bareSeconds;
-        const double open = kRows / g_queryOpenSeconds;
-        std::printf("\nSQLite, %d rows of 6 columns (best run):\n", kRows);
-        std::printf("  bare QSqlQuery loop          %12.0f rows/s\n", bare);
-        std::printf("  TSqlQuery open, all rows     %12.0f rows/s   ratio %.2f (goal >= 0.50)\n", open, open / bare);
-        if (g_queryScanSeconds > 0) {
-            const double scan = kRows / g_queryScanSeconds;
-            std::printf("  TSqlQuery open + field scan  %12.0f rows/s   ratio %.2f\n", scan, scan / bare);
-        }
+        std::printf("\nSQLite, %d rows of 6 columns (best run, %s):\n", kRows, vesk::bench::timeZoneNote().c_str());
+        std::printf("  bare QSqlQuery loop                 %12.0f rows/s\n", bare);
+        auto line = [&](const char* label, double seconds, double goal) {
+            if (seconds <= 0)
+                return;
+            const double rate = kRows / seconds;
+            std::printf("  %-35s %12.0f rows/s\n", label, rate);
+            printRatio("  against the bare loop", rate / bare, goal, true);
+        };
+        line("TSqlQuery open, all rows", g_queryOpenSeconds, 0.5);
+        line("TSqlQuery open + typed field scan", g_queryScanSeconds, 0.5);
+        line("TSqlQuery open + QVariant field scan", g_queryValueScanSeconds, 0.5);
     }
     return 0;
 }

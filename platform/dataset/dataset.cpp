@@ -127,6 +127,7 @@ void TDataSet::setStore(std::shared_ptr<TRecordStore> store)
     if (m_store)
         m_store->detach(this);
     m_store = std::move(store);
+    m_sortKeysCached = false;
     if (m_store && m_state != TDataSetState::dsInactive && m_state != TDataSetState::dsOpening) {
         m_store->attach(this);
         bindFields();
@@ -141,6 +142,7 @@ void TDataSet::detachStore()
     if (m_store)
         m_store->detach(this);
     m_store.reset();
+    m_sortKeysCached = false;
     m_view.clear();
     m_view.shrink_to_fit();
     m_viewDirty = true;
@@ -362,12 +364,13 @@ void TDataSet::bindFields()
             const int col = m_store->columnOf(f->fieldName());
             if (col < 0)
                 fail(QStringLiteral("Поле '%1' не найдено").arg(f->fieldName()));
-            f->setColumn(col);
+            f->setColumn(col, m_store->columnType(col) == f->dataType());
         } else {
             f->setColumn(calc++);
         }
     }
     m_calcCount = calc;
+    m_sortKeysCached = false;
     m_calcValues.assign(size_t(calc), QVariant());
     m_calcRow = kNoRow;
     m_ctxCacheRow = kNoRow;
@@ -385,6 +388,7 @@ void TDataSet::unbindFields()
     }
     m_calcValues.clear();
     m_calcCount = 0;
+    m_sortKeysCached = false;
     m_calcRow = kNoRow;
     m_ctxCacheRow = kNoRow;
 }
@@ -447,6 +451,14 @@ QVariant TDataSet::fieldCanonical(const TField* field) const
             self->recalcCurrent();
     }
     return m_calcValues.at(size_t(field->column()));
+}
+
+bool TDataSet::storeRowOf(const TField* field, TRowId& row) const
+{
+    if (!m_store || field->column() < 0 || readsBuffer())
+        return false;
+    row = m_useCtx ? m_ctxRow : const_cast<TDataSet*>(this)->currentRow();
+    return true;
 }
 
 QVariant TDataSet::fieldOldCanonical(const TField* field) const
@@ -582,7 +594,7 @@ const QVariant& TDataSet::ctxCalcValue(TRowId row, int slot)
 
 bool TDataSet::viewIsIdentity() const
 {
-    return !(m_filterExpr && !m_filterExpr->isEmpty()) && currentIndexFields().isEmpty() && !masterActive();
+    return !(m_filterExpr && !m_filterExpr->isEmpty()) && indexFields().isEmpty() && !masterActive();
 }
 
 const std::vector<TRowId>& TDataSet::viewRows() const
@@ -1405,12 +1417,28 @@ void TDataSet::filterChanged()
 
 QStringList TDataSet::currentIndexFields() const
 {
-    if (!m_indexName.isEmpty()) {
-        if (const TIndexDef* def = m_indexDefs.find(m_indexName))
-            return splitFieldNames(def->fields);
-        return {};
+    return indexFields();
+}
+
+const QStringList& TDataSet::indexFields() const
+{
+    const TIndexDef* def = m_indexName.isEmpty() ? nullptr : m_indexDefs.find(m_indexName);
+    const bool same = m_indexCached && m_cachedIndexFieldNames == m_indexFieldNames && m_cachedIndexName == m_indexName
+                      && (def ? m_cachedIndexDef && *m_cachedIndexDef == *def : !m_cachedIndexDef);
+    if (!same) {
+        m_cachedIndexFieldNames = m_indexFieldNames;
+        m_cachedIndexName = m_indexName;
+        m_cachedIndexDef.reset();
+        if (def)
+            m_cachedIndexDef = *def;
+        if (!m_indexName.isEmpty())
+            m_cachedIndexFields = def ? splitFieldNames(def->fields) : QStringList();
+        else
+            m_cachedIndexFields = splitFieldNames(m_indexFieldNames);
+        m_indexCached = true;
+        m_sortKeysCached = false;
     }
-    return splitFieldNames(m_indexFieldNames);
+    return m_cachedIndexFields;
 }
 
 int TDataSet::dataColumnOf(const QString& name) const
@@ -1433,17 +1461,19 @@ std::vector<TSortKey> TDataSet::currentSortKeys() const
     std::vector<TSortKey> keys;
     if (!m_store)
         return keys;
-    const QStringList names = currentIndexFields();
+    const QStringList& names = indexFields();
     if (names.isEmpty())
         return keys;
+    if (m_sortKeysCached)
+        return m_cachedSortKeys;
     QStringList desc, caseIns;
     bool allDesc = false, allCi = false;
-    if (!m_indexName.isEmpty()) {
-        const TIndexDef* def = m_indexDefs.find(m_indexName);
-        desc = splitFieldNames(def->descFields);
-        caseIns = splitFieldNames(def->caseInsFields);
-        allDesc = def->options & ixDescending;
-        allCi = def->options & ixCaseInsensitive;
+    if (m_cachedIndexDef) {
+        const TIndexDef& def = *m_cachedIndexDef;
+        desc = splitFieldNames(def.descFields);
+        caseIns = splitFieldNames(def.caseInsFields);
+        allDesc = def.options & ixDescending;
+        allCi = def.options & ixCaseInsensitive;
     }
     for (const QString& n : names) {
         TSortKey k;
@@ -1452,6 +1482,8 @@ std::vector<TSortKey> TDataSet::currentSortKeys() const
         k.caseInsensitive = allCi || caseIns.contains(n, Qt::CaseInsensitive);
         keys.push_back(k);
     }
+    m_cachedSortKeys = keys;
+    m_sortKeysCached = true;
     return keys;
 }
 

@@ -38,6 +38,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include "platform/dataset/field.h"
 #include "platform/dataset/field_def.h"
@@ -318,6 +319,9 @@ private:
 
     // Field access (TField).
     QVariant fieldCanonical(const TField* field) const;
+    // The store row a data field reads now (kNoRow: no current record);
+    // false while it reads the edit buffer.
+    bool storeRowOf(const TField* field, TRowId& row) const;
     QVariant fieldOldCanonical(const TField* field) const;
     void setFieldValue(TField* field, const QVariant& value);
     void fieldLayoutChanged();
@@ -362,6 +366,9 @@ private:
     std::unique_ptr<TFilterExpression> compileFilter(const QString& text, TFilterOptions options);
     void filterChanged();
     int dataColumnOf(const QString& name) const;
+    // The current index's fields and sort keys, worked out again only when
+    // the index settings or the field binding change (posts and moves ask).
+    const QStringList& indexFields() const;
     std::vector<TSortKey> currentSortKeys() const;
     void indexChanged(const QString& oldNames, const QString& oldName);
     int findRowByKey(const QStringList& names, const QVariantList& values, TLocateOptions options);
@@ -428,6 +435,13 @@ private:
     QString m_indexFieldNames;
     QString m_indexName;
     TIndexDefs m_indexDefs;
+    mutable bool m_indexCached = false;
+    mutable QString m_cachedIndexFieldNames;
+    mutable QString m_cachedIndexName;
+    mutable std::optional<TIndexDef> m_cachedIndexDef;
+    mutable QStringList m_cachedIndexFields;
+    mutable bool m_sortKeysCached = false;
+    mutable std::vector<TSortKey> m_cachedSortKeys;
 
     QPointer<TDataSource> m_masterSource;
     QMetaObject::Connection m_masterConnection;

@@ -37,13 +37,26 @@ int TField::fieldNo() const
     return m_dataSet->fieldDefs().indexOf(m_fieldName) + 1;
 }
 
+// Reading the current record of a browsing cursor goes straight to the typed
+// store column; the canonical QVariant path serves everything else.
+bool TField::storeRow(TRowId& row) const
+{
+    return m_storeTyped && m_dataSet->storeRowOf(this, row);
+}
+
 bool TField::isNull() const
 {
+    TRowId row;
+    if (storeRow(row))
+        return row == kNoRow || m_dataSet->store()->isNull(row, m_column);
     return !m_dataSet->fieldCanonical(this).isValid();
 }
 
 QVariant TField::value() const
 {
+    TRowId row;
+    if (storeRow(row))
+        return row == kNoRow ? QVariant() : m_dataSet->store()->value(row, m_column);
     return canonicalToExternal(m_dataSet->fieldCanonical(this), m_dataType);
 }
 
@@ -64,6 +77,9 @@ void TField::clear()
 
 QString TField::asString() const
 {
+    TRowId row;
+    if (storeRow(row))
+        return row == kNoRow ? QString() : m_dataSet->store()->text(row, m_column);
     return canonicalToText(m_dataSet->fieldCanonical(this), m_dataType);
 }
 
@@ -74,6 +90,16 @@ void TField::setAsString(const QString& text)
 
 qint64 TField::asInteger() const
 {
+    using S = TRecordStore::Storage;
+    TRowId row;
+    if (storeRow(row)) {
+        const TRecordStore* st = m_dataSet->store();
+        switch (st->storage(m_column)) {
+        case S::Bool: case S::Int32: case S::Int64: case S::Double:
+            return row == kNoRow ? 0 : st->intValue(row, m_column);
+        default: break;
+        }
+    }
     const QVariant c = m_dataSet->fieldCanonical(this);
     if (!c.isValid())
         return 0;
@@ -97,6 +123,16 @@ void TField::setAsInteger(qint64 v)
 
 double TField::asFloat() const
 {
+    using S = TRecordStore::Storage;
+    TRowId row;
+    if (storeRow(row)) {
+        const TRecordStore* st = m_dataSet->store();
+        switch (st->storage(m_column)) {
+        case S::Bool: case S::Int32: case S::Int64: case S::Double:
+            return row == kNoRow ? 0 : st->floatValue(row, m_column);
+        default: break;
+        }
+    }
     const QVariant c = m_dataSet->fieldCanonical(this);
     if (!c.isValid())
         return 0;
@@ -120,6 +156,16 @@ void TField::setAsFloat(double v)
 
 TDateTime TField::asDateTime() const
 {
+    using S = TRecordStore::Storage;
+    TRowId row;
+    if (storeRow(row)) {
+        const TRecordStore* st = m_dataSet->store();
+        switch (st->storage(m_column)) {
+        case S::Int32: case S::Int64: case S::Double:
+            return row == kNoRow ? 0 : st->floatValue(row, m_column);
+        default: break;
+        }
+    }
     const QVariant c = m_dataSet->fieldCanonical(this);
     if (!c.isValid())
         return 0;
@@ -145,6 +191,18 @@ void TField::setAsDateTime(TDateTime v)
 
 bool TField::asBoolean() const
 {
+    using S = TRecordStore::Storage;
+    TRowId row;
+    if (storeRow(row)) {
+        const TRecordStore* st = m_dataSet->store();
+        switch (st->storage(m_column)) {
+        case S::Bool: case S::Int32: case S::Int64:
+            return row != kNoRow && st->intValue(row, m_column) != 0;
+        case S::Double:
+            return row != kNoRow && st->floatValue(row, m_column) != 0;
+        default: break;
+        }
+    }
     const QVariant c = m_dataSet->fieldCanonical(this);
     if (!c.isValid())
         return false;

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <functional>
 #include "platform/dataset/field_def.h"
+#include "platform/dataset/record_store.h"
 #include "platform/text/date_time.h"
 
 class TDataSet;
@@ -140,8 +141,11 @@ public:
 
 private:
     friend class TDataSet;
-    void setColumn(int column) { m_column = column; }
+    void setColumn(int column, bool storeTyped = false) { m_column = column; m_storeTyped = storeTyped; }
     int column() const { return m_column; }
+    // The store row this field reads typed values from now; false when the
+    // general path answers (edit buffer, calculated values, another type).
+    bool storeRow(TRowId& row) const;
     QVariant valueOfBuffer() const;
     void writeValue(const QVariant& converted);
     void lookupDataSetDestroyed();
@@ -153,6 +157,7 @@ private:
     int m_precision = 0;
     TFieldKind m_kind;
     int m_column = -1;            // data column in the store, or calc slot
+    bool m_storeTyped = false;    // a data field of its store column's own type
     QString m_displayLabel;
     int m_displayWidth = -1;
     bool m_visible = true;

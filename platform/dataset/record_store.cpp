@@ -1,17 +1,26 @@
 #include "platform/dataset/record_store.h"
 #include <QDate>
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
 
 namespace {
 
-enum class Kind { Bool, Int32, Int64, Double, Text, Bytes, Variant };
+using Kind = TRecordStore::Storage;
 
 Kind kindOf(TFieldType t)
 {
@@ -30,10 +39,217 @@ Kind kindOf(TFieldType t)
     }
 }
 
+// Zeroed memory that grows without copying what it holds. A large buffer is
+// an anonymous mapping that the kernel extends or moves (its fresh pages
+// come zeroed, and cost nothing until written), asked for as huge pages:
+// touching fresh memory a 4 KB page at a time is what makes filling a big
+// table slow. Small buffers live on the heap.
+class GrowBuffer
+{
+public:
+    GrowBuffer() = default;
+    ~GrowBuffer() { release(); }
+    GrowBuffer(GrowBuffer&& other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_bytes(std::exchange(other.m_bytes, 0)),
+          m_mapped(std::exchange(other.m_mapped, false))
+    {
+    }
+    GrowBuffer& operator=(GrowBuffer&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_data = std::exchange(other.m_data, nullptr);
+            m_bytes = std::exchange(other.m_bytes, 0);
+            m_mapped = std::exchange(other.m_mapped, false);
+        }
+        return *this;
+    }
+    GrowBuffer(const GrowBuffer&) = delete;
+    GrowBuffer& operator=(const GrowBuffer&) = delete;
+
+    char* data() const { return m_data; }
+    size_t bytes() const { return m_bytes; }
+
+    // At least `bytes` bytes; what was there stays, the rest is zero.
+    void grow(size_t bytes)
+    {
+        if (bytes <= m_bytes)
+            return;
+#ifdef __linux__
+        if (bytes >= kMapMin) {
+            // Whole, aligned huge pages (asked for once at least half of one
+            // is used): extended in place where the address space after it
+            // is free, else moved into a fresh aligned range.
+            const size_t mapBytes = (bytes + kHuge - 1) / kHuge * kHuge;
+            char* p = nullptr;
+            if (m_mapped) {
+                void* q = mremap(m_data, m_bytes, mapBytes, 0);
+                if (q == MAP_FAILED) {
+                    char* dst = mapAligned(mapBytes);
+                    q = mremap(m_data, m_bytes, mapBytes, MREMAP_MAYMOVE | MREMAP_FIXED, dst);
+                    if (q == MAP_FAILED) {
+                        munmap(dst, mapBytes);
+                        throw std::bad_alloc();
+                    }
+                }
+                p = static_cast<char*>(q);
+            } else {
+                p = mapAligned(mapBytes);
+                if (m_bytes)
+                    std::memcpy(p, m_data, m_bytes);
+                std::free(m_data);
+            }
+            if (bytes >= kHuge / 2)
+                madvise(p, mapBytes, MADV_HUGEPAGE);   // a hint: refused, small pages serve
+            m_data = p;
+            m_bytes = mapBytes;
+            m_mapped = true;
+            return;
+        }
+#endif
+        void* p = std::realloc(m_data, bytes);
+        if (!p)
+            throw std::bad_alloc();
+        m_data = static_cast<char*>(p);
+        std::memset(m_data + m_bytes, 0, bytes - m_bytes);
+        m_bytes = bytes;
+    }
+
+private:
+    static constexpr size_t kHuge = size_t(1) << 21;
+    static constexpr size_t kMapMin = size_t(1) << 18;
+
+#ifdef __linux__
+    // bytes (a multiple of kHuge) of fresh zeroed memory starting on a kHuge boundary.
+    static char* mapAligned(size_t bytes)
+    {
+        void* q = mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (q == MAP_FAILED)
+            throw std::bad_alloc();
+        char* raw = static_cast<char*>(q);
+        char* p = reinterpret_cast<char*>((reinterpret_cast<quintptr>(raw) + kHuge - 1) & ~quintptr(kHuge - 1));
+        if (p > raw)
+            munmap(raw, size_t(p - raw));
+        munmap(p + bytes, size_t(raw + bytes + kHuge - (p + bytes)));
+        return p;
+    }
+#endif
+
+    void release()
+    {
+#ifdef __linux__
+        if (m_mapped) {
+            munmap(m_data, m_bytes);
+            return;
+        }
+#endif
+        std::free(m_data);
+    }
+
+    char* m_data = nullptr;
+    size_t m_bytes = 0;
+    bool m_mapped = false;
+};
+
+// The values of one typed column, in a GrowBuffer.
+template <typename T>
+class PodArray
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    T& operator[](size_t i) { return data()[i]; }
+    const T& operator[](size_t i) const { return data()[i]; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_buffer.bytes() / sizeof(T); }
+    // Grows to n elements; the new ones are zero.
+    void resize(size_t n)
+    {
+        if (n <= m_size)
+            return;
+        m_buffer.grow(n * sizeof(T));
+        m_size = n;
+    }
+
+private:
+    T* data() const { return reinterpret_cast<T*>(m_buffer.data()); }
+
+    GrowBuffer m_buffer;
+    size_t m_size = 0;
+};
+
 struct TextRef
 {
     quint32 off = 0;
     quint32 len = 0;
+};
+
+// The characters of one text column, in blocks that never move once made:
+// appending copies nothing already there and touches only the pages it
+// writes. A text is named by a 32-bit offset whose high bits pick the block
+// and whose low bits are the place in it; blocks start small and double up
+// to a full block, and a text longer than that gets a block of its own.
+class TextArena
+{
+public:
+    static constexpr int kPosBits = 20;
+    static constexpr quint32 kFullBlock = 1u << kPosBits;   // characters
+    static constexpr size_t kMaxBlocks = size_t(1) << (32 - kPosBits);
+    static constexpr quint32 kFirstBlock = 512;
+
+    const char16_t* at(quint32 off) const
+    {
+        return m_blocks[off >> kPosBits].chars() + (off & (kFullBlock - 1));
+    }
+    // Where n (> 0) characters may be written, naming the place in off;
+    // nullptr when the offsets are used up. commit() tells what was written.
+    char16_t* room(size_t n, quint32& off)
+    {
+        if (!m_blocks.empty() && n <= size_t(m_blocks.back().size - m_used)) {
+            off = quint32((m_blocks.size() - 1) << kPosBits) | m_used;
+            return m_blocks.back().chars() + m_used;
+        }
+        if (m_blocks.size() >= kMaxBlocks || n > std::numeric_limits<quint32>::max())
+            return nullptr;
+        quint32 size = m_blocks.empty() ? kFirstBlock : std::min(kFullBlock, m_blocks.back().size * 2);
+        if (n > size)
+            size = quint32(n);   // a long text: its own block, full at once
+        Block block;
+        block.data.grow(size_t(size) * sizeof(char16_t));
+        block.size = size;
+        m_blocks.push_back(std::move(block));
+        m_capacity += size;
+        m_used = 0;
+        off = quint32((m_blocks.size() - 1) << kPosBits);
+        return m_blocks.back().chars();
+    }
+    void commit(size_t n)
+    {
+        m_used += quint32(n);
+        m_held += n;
+    }
+    // Characters written, live or dropped.
+    size_t held() const { return m_held; }
+    size_t capacity() const { return m_capacity; }
+    void swap(TextArena& other) noexcept
+    {
+        m_blocks.swap(other.m_blocks);
+        std::swap(m_used, other.m_used);
+        std::swap(m_held, other.m_held);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+private:
+    struct Block
+    {
+        GrowBuffer data;
+        quint32 size = 0;
+        char16_t* chars() const { return reinterpret_cast<char16_t*>(data.data()); }
+    };
+    std::vector<Block> m_blocks;
+    quint32 m_used = 0;   // characters used in the last block
+    size_t m_held = 0;
+    size_t m_capacity = 0;
 };
 
 [[noreturn]] void convertError(const QString& text, const QString& what, const QString& fieldName)
@@ -62,18 +278,19 @@ struct TRecordStore::Column
 {
     TFieldType type;
     Kind kind;
-    std::vector<quint8> b;
-    std::vector<qint32> i32;
-    std::vector<qint64> i64;
-    std::vector<double> d;
-    std::vector<TextRef> refs;
-    std::vector<char16_t> text;
+    PodArray<quint8> b;
+    PodArray<qint32> i32;
+    PodArray<qint64> i64;
+    PodArray<double> d;
+    PodArray<TextRef> refs;
+    TextArena text;
     std::vector<QByteArray> bytes;
     std::vector<QVariant> var;
     std::vector<quint64> nulls;   // bit set = null
     size_t garbage = 0;
     qint64 autoInc = 0;
 
+    // Makes room for slotCount rows; new rows are null.
     void grow(size_t slotCount)
     {
         switch (kind) {
@@ -89,24 +306,16 @@ struct TRecordStore::Column
         if (nulls.size() < words)
             nulls.resize(words, ~quint64(0));
     }
-    void reserve(size_t slotCount)
-    {
-        switch (kind) {
-        case Kind::Bool: b.reserve(slotCount); break;
-        case Kind::Int32: i32.reserve(slotCount); break;
-        case Kind::Int64: i64.reserve(slotCount); break;
-        case Kind::Double: d.reserve(slotCount); break;
-        case Kind::Text: refs.reserve(slotCount); break;
-        case Kind::Bytes: bytes.reserve(slotCount); break;
-        case Kind::Variant: var.reserve(slotCount); break;
-        }
-        nulls.reserve((slotCount + 63) / 64);
-    }
     bool isNull(TRowId r) const { return (nulls[r >> 6] >> (r & 63)) & 1u; }
     void setNullBit(TRowId r, bool on)
     {
         if (on) nulls[r >> 6] |= quint64(1) << (r & 63);
         else nulls[r >> 6] &= ~(quint64(1) << (r & 63));
+    }
+    QStringView textAt(TRowId r) const
+    {
+        const TextRef& ref = refs[r];
+        return ref.len ? QStringView(text.at(ref.off), qsizetype(ref.len)) : QStringView(u"", 0);
     }
     void dropText(TRowId r)
     {
@@ -119,20 +328,28 @@ struct TRecordStore::Column
             var[r] = QVariant();
         }
     }
-    void compactText(size_t slotCount)
+    bool wantsCompaction() const { return garbage > (1u << 20) && garbage > text.held() / 2; }
+    // Copies the live texts into a fresh arena; false (nothing changed) when
+    // they do not fit in one.
+    bool compactText(size_t slotCount)
     {
-        std::vector<char16_t> fresh;
-        fresh.reserve(text.size() - garbage + 16);
+        TextArena fresh;
+        std::vector<quint32> offs(slotCount, 0);
         for (size_t r = 0; r < slotCount; ++r) {
-            TextRef& ref = refs[r];
+            const TextRef& ref = refs[r];
             if (ref.len == 0)
                 continue;
-            const quint32 off = quint32(fresh.size());
-            fresh.insert(fresh.end(), text.begin() + ref.off, text.begin() + ref.off + ref.len);
-            ref.off = off;
+            char16_t* dst = fresh.room(ref.len, offs[r]);
+            if (!dst)
+                return false;
+            std::copy_n(text.at(ref.off), ref.len, dst);
+            fresh.commit(ref.len);
         }
+        for (size_t r = 0; r < slotCount; ++r)
+            refs[r].off = offs[r];
         text.swap(fresh);
         garbage = 0;
+        return true;
     }
 };
 
@@ -167,6 +384,11 @@ TFieldType TRecordStore::columnType(int column) const
     return col(column).type;
 }
 
+TRecordStore::Storage TRecordStore::storage(int column) const
+{
+    return col(column).kind;
+}
+
 void TRecordStore::setFieldDefAttributes(const TFieldDefs& defs)
 {
     if (defs.count() != m_defs.count())
@@ -186,21 +408,28 @@ void TRecordStore::reserve(int rows)
     if (rows <= 0)
         return;
     const size_t n = size_t(rows) + m_slots;
-    for (auto& c : m_columns)
-        c->reserve(n);
+    if (n > m_capacity)
+        growSlots(n);
     m_order.reserve(m_order.size() + size_t(rows));
-    m_live.reserve((n + 63) / 64);
+}
+
+void TRecordStore::growSlots(size_t capacity)
+{
+    capacity = std::min<size_t>(capacity, kNoRow);
+    for (auto& c : m_columns)
+        c->grow(capacity);
+    m_live.resize((capacity + 63) / 64, 0);
+    m_capacity = capacity;
 }
 
 TRowId TRecordStore::newSlot()
 {
     if (m_slots == kNoRow - 1)
         throw EDataSetError(QStringLiteral("Слишком много записей в наборе данных"));
+    // Columns grow by half again at a time, not one row at a time.
+    if (m_slots == m_capacity)
+        growSlots(std::max<size_t>(64, m_capacity + m_capacity / 2));
     const TRowId row = m_slots++;
-    for (auto& c : m_columns)
-        c->grow(m_slots);
-    if (m_live.size() < (size_t(m_slots) + 63) / 64)
-        m_live.resize((size_t(m_slots) + 63) / 64, 0);
     m_live[row >> 6] |= quint64(1) << (row & 63);
     ++m_version;
     return row;
@@ -250,7 +479,9 @@ void TRecordStore::clear()
     m_order.clear();
     m_order.shrink_to_fit();
     m_live.clear();
+    m_live.shrink_to_fit();
     m_slots = 0;
+    m_capacity = 0;
     ++m_version;
     m_generation = newGeneration();
 }
@@ -293,8 +524,30 @@ QStringView TRecordStore::stringValue(TRowId row, int column) const
     const Column& c = col(column);
     if (c.kind != Kind::Text || c.isNull(row))
         return {};
-    const TextRef& ref = c.refs[row];
-    return QStringView(c.text.data() + ref.off, qsizetype(ref.len));
+    return c.textAt(row);
+}
+
+QString TRecordStore::text(TRowId row, int column) const
+{
+    const Column& c = col(column);
+    if (c.isNull(row))
+        return {};
+    using enum TFieldType;
+    switch (c.kind) {
+    case Kind::Text: return c.textAt(row).toString();
+    case Kind::Bool: return storedBool(c.b[row]);
+    case Kind::Int32: return storedInteger(c.i32[row]);
+    case Kind::Int64: return storedInteger(c.i64[row]);
+    case Kind::Double:
+        switch (c.type) {
+        case ftDate: return storedDate(c.d[row]);
+        case ftTime: return storedTime(c.d[row]);
+        case ftDateTime: case ftTimeStamp: return storedDateTime(c.d[row]);
+        case ftCurrency: return storedCurrency(c.d[row]);
+        default: return storedFloat(c.d[row]);
+        }
+    default: return canonicalToText(canonicalValue(row, column), c.type);
+    }
 }
 
 QByteArray TRecordStore::bytesValue(TRowId row, int column) const
@@ -369,6 +622,27 @@ void TRecordStore::setFloat(TRowId row, int column, double value)
     ++m_version;
 }
 
+char16_t* TRecordStore::textRoom(int column, size_t len, QStringView* source, QString& keep, quint32& off)
+{
+    Column& c = col(column);
+    // Compacting frees the blocks a source text may live in: keep a copy.
+    auto compact = [&] {
+        if (source && keep.isNull()) {
+            keep = source->toString();
+            *source = keep;
+        }
+        return c.compactText(m_slots);
+    };
+    if (c.wantsCompaction())
+        compact();
+    char16_t* dst = c.text.room(len, off);
+    if (!dst && compact())
+        dst = c.text.room(len, off);
+    if (!dst)
+        throw EDataSetError(QStringLiteral("Недостаточно места для текста поля '%1'").arg(m_defs.at(column).name));
+    return dst;
+}
+
 void TRecordStore::setString(TRowId row, int column, QStringView value)
 {
     Column& c = col(column);
@@ -376,28 +650,43 @@ void TRecordStore::setString(TRowId row, int column, QStringView value)
         setCanonical(row, column, toCanonical(QVariant(value.toString()), c.type));
         return;
     }
-    QString copy;
-    const char16_t* arenaBegin = c.text.data();
-    const char16_t* src = reinterpret_cast<const char16_t*>(value.utf16());
-    if (!c.text.empty() && src >= arenaBegin && src < arenaBegin + c.text.size()) {
-        copy = value.toString();   // the text lives in the arena we may move
-        value = copy;
-    }
     c.dropText(row);
     const size_t len = size_t(value.size());
-    if (c.garbage > (1u << 20) && c.garbage > c.text.size() / 2)
-        c.compactText(m_slots);
-    if (c.text.size() + len > std::numeric_limits<quint32>::max()) {
-        c.compactText(m_slots);
-        if (c.text.size() + len > std::numeric_limits<quint32>::max())
-            throw EDataSetError(QStringLiteral("Недостаточно места для текста поля '%1'")
-                                    .arg(m_defs.at(column).name));
-    }
     TextRef ref;
-    ref.off = quint32(c.text.size());
-    ref.len = quint32(len);
-    const char16_t* p = reinterpret_cast<const char16_t*>(value.utf16());
-    c.text.insert(c.text.end(), p, p + len);
+    if (len > 0) {
+        QString keep;
+        char16_t* dst = textRoom(column, len, &value, keep, ref.off);
+        std::copy_n(reinterpret_cast<const char16_t*>(value.utf16()), len, dst);
+        c.text.commit(len);
+        ref.len = quint32(len);
+    }
+    c.refs[row] = ref;
+    c.setNullBit(row, false);
+    ++m_version;
+}
+
+void TRecordStore::setStringUtf8(TRowId row, int column, QByteArrayView utf8)
+{
+    Column& c = col(column);
+    if (c.kind != Kind::Text) {
+        setString(row, column, QString::fromUtf8(utf8));
+        return;
+    }
+    c.dropText(row);
+    TextRef ref;
+    if (!utf8.isEmpty()) {
+        // Room for the longest text the bytes can decode to; only what the
+        // decoder writes is kept.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                                          | QStringDecoder::Flag::ConvertInitialBom);
+        const size_t room = size_t(decoder.requiredSpace(utf8.size()));
+        QString keep;
+        char16_t* dst = textRoom(column, room, nullptr, keep, ref.off);
+        const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(dst), utf8);
+        const size_t len = size_t(reinterpret_cast<const char16_t*>(end) - dst);
+        c.text.commit(len);
+        ref.len = quint32(len);
+    }
     c.refs[row] = ref;
     c.setNullBit(row, false);
     ++m_version;
@@ -743,8 +1032,8 @@ void TRecordStore::sortRows(std::vector<TRowId>& rows, const std::vector<TSortKe
                 case Kind::Int64: r = c.i64[a] < c.i64[b] ? -1 : (c.i64[a] > c.i64[b] ? 1 : 0); break;
                 case Kind::Double: r = c.d[a] < c.d[b] ? -1 : (c.d[a] > c.d[b] ? 1 : 0); break;
                 case Kind::Text: {
-                    const QStringView sa(c.text.data() + c.refs[a].off, qsizetype(c.refs[a].len));
-                    const QStringView sb(c.text.data() + c.refs[b].off, qsizetype(c.refs[b].len));
+                    const QStringView sa = c.textAt(a);
+                    const QStringView sb = c.textAt(b);
                     r = sa.compare(sb, k.cs);
                     break;
                 }

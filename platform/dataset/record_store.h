@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -47,8 +48,13 @@ public:
     TRecordStore(const TRecordStore&) = delete;
     TRecordStore& operator=(const TRecordStore&) = delete;
 
+    // How a column holds its values: Bool and the integer kinds as integers,
+    // numbers and date-times as doubles, strings and memos as text.
+    enum class Storage { Bool, Int32, Int64, Double, Text, Bytes, Variant };
+
     const TFieldDefs& fieldDefs() const { return m_defs; }
     int columnCount() const { return m_defs.count(); }
+    Storage storage(int column) const;
     int columnOf(const QString& name) const { return m_defs.indexOf(name); }
     TFieldType columnType(int column) const;
     // Takes names' letter case and the attributes (required, hidden, read-only,
@@ -76,6 +82,8 @@ public:
     qint64 intValue(TRowId row, int column) const;
     double floatValue(TRowId row, int column) const;
     QStringView stringValue(TRowId row, int column) const;
+    // The stored text form of any column (see canonicalToText), "" for null.
+    QString text(TRowId row, int column) const;
     QByteArray bytesValue(TRowId row, int column) const;
     // Any column as a QVariant: qint64/int, double, bool, QDate, QTime,
     // QDateTime, QString, QByteArray; an invalid QVariant for null.
@@ -85,6 +93,8 @@ public:
     void setInt(TRowId row, int column, qint64 value);
     void setFloat(TRowId row, int column, double value);
     void setString(TRowId row, int column, QStringView value);
+    // The same from UTF-8 bytes, decoded straight into the column's storage.
+    void setStringUtf8(TRowId row, int column, QByteArrayView utf8);
     void setBytes(TRowId row, int column, const QByteArray& value);
     // Converts to the column's type; raises EConvertError when it cannot.
     void setValue(TRowId row, int column, const QVariant& value);
@@ -135,6 +145,11 @@ private:
     Column& col(int column);
     const Column& col(int column) const;
     TRowId newSlot();
+    void growSlots(size_t capacity);
+    // Room for len characters of a text column (compacting or raising when
+    // the column is full); source, when it may point into the column, is
+    // moved to keep first.
+    char16_t* textRoom(int column, size_t len, QStringView* source, QString& keep, quint32& off);
     static quint32 newGeneration();
 
     TFieldDefs m_defs;
@@ -142,6 +157,7 @@ private:
     std::vector<TRowId> m_order;          // live rows, natural order
     std::vector<quint64> m_live;          // bit per slot
     TRowId m_slots = 0;                   // slots used (live and dead)
+    size_t m_capacity = 0;                // slots the columns have room for
     quint64 m_version = 0;
     quint32 m_generation = 0;
     std::vector<TRecordStoreListener*> m_listeners;

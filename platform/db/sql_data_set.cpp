@@ -74,44 +74,44 @@ qint64 daysFromCivil(int y, int m, int d)
 }
 
 // The ISO forms servers write ("yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]"),
-// read without allocating; anything else goes to the general reader.
-bool textToDateTime(QStringView text, double& out)
+// read from UTF-16 or UTF-8 text without allocating; false for anything
+// else, which the general reader then takes.
+template <typename Ch>
+bool isoToDateTime(const Ch* s, qsizetype n, double& out)
 {
-    const QChar* s = text.data();
-    const qsizetype n = text.size();
     auto digits = [&](qsizetype at, int count, int& value) {
         if (at + count > n)
             return false;
         value = 0;
         for (int k = 0; k < count; ++k) {
-            const char16_t ch = s[at + k].unicode();
-            if (ch < u'0' || ch > u'9')
+            const unsigned ch = unsigned(s[at + k]);
+            if (ch < '0' || ch > '9')
                 return false;
-            value = value * 10 + (ch - u'0');
+            value = value * 10 + int(ch - '0');
         }
         return true;
     };
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-    bool fast = n >= 10 && digits(0, 4, y) && s[4] == u'-' && digits(5, 2, mo) && s[7] == u'-' && digits(8, 2, d)
+    bool fast = n >= 10 && digits(0, 4, y) && s[4] == '-' && digits(5, 2, mo) && s[7] == '-' && digits(8, 2, d)
         && mo >= 1 && mo <= 12 && d >= 1 && d <= DaysInMonth(y, mo);
     if (fast && n > 10) {
-        fast = (s[10] == u' ' || s[10] == u'T') && digits(11, 2, h) && n >= 16 && s[13] == u':'
+        fast = (s[10] == ' ' || s[10] == 'T') && digits(11, 2, h) && n >= 16 && s[13] == ':'
             && digits(14, 2, mi) && h < 24 && mi < 60;
         qsizetype at = 16;
         if (fast && at < n) {
-            fast = s[at] == u':' && digits(at + 1, 2, sec) && sec < 60;
+            fast = s[at] == ':' && digits(at + 1, 2, sec) && sec < 60;
             at += 3;
             if (fast && at < n) {
-                fast = s[at] == u'.' && at + 1 < n;
+                fast = s[at] == '.' && at + 1 < n;
                 int frac = 0, scale = 0;
                 for (qsizetype k = at + 1; fast && k < n; ++k) {
-                    const char16_t ch = s[k].unicode();
-                    if (ch < u'0' || ch > u'9') {
+                    const unsigned ch = unsigned(s[k]);
+                    if (ch < '0' || ch > '9') {
                         fast = false;
                         break;
                     }
                     if (scale < 3) {
-                        frac = frac * 10 + (ch - u'0');
+                        frac = frac * 10 + int(ch - '0');
                         ++scale;
                     }
                 }
@@ -124,12 +124,23 @@ bool textToDateTime(QStringView text, double& out)
         }
     }
     if (!fast)
-        return parseStoredDateTime(text.toString(), out);
+        return false;
     // 1899-12-30 is day 0; before it the fraction still counts forward.
     const double days = double(daysFromCivil(y, mo, d) + 25569);
     const double time = (((h * 60.0 + mi) * 60.0 + sec) * 1000.0 + ms) / kMsecsPerDay;
     out = days < 0 ? days - time : days + time;
     return true;
+}
+
+bool textToDateTime(QStringView text, double& out)
+{
+    return isoToDateTime(text.utf16(), text.size(), out) || parseStoredDateTime(text.toString(), out);
+}
+
+bool textToDateTime(QByteArrayView utf8, double& out)
+{
+    return isoToDateTime(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), out)
+        || parseStoredDateTime(QString::fromUtf8(utf8), out);
 }
 
 } // namespace
@@ -394,7 +405,7 @@ bool TSqlDataSet::fetchRows(int maxRows)
                 case QMetaType::QDate: d = dateToDateTime(v.toDate()); break;
                 case QMetaType::QTime: d = timeToDateTime(v.toTime()); break;
                 case QMetaType::QDateTime: d = qtToDateTime(v.toDateTime()); break;
-                case QMetaType::QString: ok = textToDateTime(*static_cast<const QString*>(v.constData()), d); break;
+                case QMetaType::QString: ok = textToDateTime(QStringView(*static_cast<const QString*>(v.constData())), d); break;
                 default: d = v.toDouble(&ok); break;
                 }
                 if (ok) {
@@ -491,7 +502,7 @@ bool TSqlDataSet::fetchNative(int maxRows)
                 if (cls == 1 || cls == 2)
                     d = cur.floatValue(b.source);
                 else
-                    ok = textToDateTime(cur.textValue(b.source), d);
+                    ok = textToDateTime(cur.utf8Value(b.source), d);
                 if (ok) {
                     if (b.kind == bkDate)
                         d = DateOf(d);
@@ -502,7 +513,7 @@ bool TSqlDataSet::fetchNative(int maxRows)
                 break;
             }
             case bkString:
-                st.setString(row, c, cur.textValue(b.source));
+                st.setStringUtf8(row, c, cur.utf8Value(b.source));
                 break;
             case bkBytes:
                 st.setBytes(row, c, cur.bytesValue(b.source));

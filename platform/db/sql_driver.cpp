@@ -421,6 +421,13 @@ QStringView TSqliteCursor::textValue(int column) const
     return p ? QStringView(static_cast<const QChar*>(p), bytes / 2) : QStringView();
 }
 
+QByteArrayView TSqliteCursor::utf8Value(int column) const
+{
+    const unsigned char* p = sqlite3_column_text(m_impl->stmt, column);
+    const int bytes = sqlite3_column_bytes(m_impl->stmt, column);
+    return p ? QByteArrayView(reinterpret_cast<const char*>(p), bytes) : QByteArrayView();
+}
+
 QByteArray TSqliteCursor::bytesValue(int column) const
 {
     const void* p = sqlite3_column_blob(m_impl->stmt, column);

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/connection_string.h"
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -76,6 +77,9 @@ public:
     double floatValue(int column) const;
     // Valid until the next call on this cursor.
     QStringView textValue(int column) const;
+    // The text as SQLite holds it (UTF-8), without a conversion; valid until
+    // the next call on this cursor.
+    QByteArrayView utf8Value(int column) const;
     QByteArray bytesValue(int column) const;
 
 private:

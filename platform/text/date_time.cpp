@@ -147,7 +147,9 @@ QDateTime dateTimeToQt(TDateTime value)
 {
     qint64 days, ms;
     split(value, days, ms);
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    // UTC: a local QDateTime would ask the time zone on every value (and
+    // move a time that falls into a daylight-saving gap).
+    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 TDateTime Now()

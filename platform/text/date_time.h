@@ -24,11 +24,16 @@ TDateTime Now();
 TDateTime Date();    // today at midnight
 TDateTime Time();    // time of day only
 
+// A TDateTime is a wall-clock day count, not an instant: the conversions
+// below never consult the time zone, so they cost the same whatever TZ says
+// and a time inside a daylight-saving gap or overlap survives unchanged.
 TDateTime dateToDateTime(const QDate& date);
 TDateTime timeToDateTime(const QTime& time);
-TDateTime qtToDateTime(const QDateTime& value);  // local time, no zone shift
+// The date and time as the value shows them, in whatever zone it carries.
+TDateTime qtToDateTime(const QDateTime& value);
 QDate dateTimeToDate(TDateTime value);
 QTime dateTimeToTime(TDateTime value);
+// The same wall-clock date and time, carried as UTC (no zone to shift by).
 QDateTime dateTimeToQt(TDateTime value);
 
 // Date and time parts alone.

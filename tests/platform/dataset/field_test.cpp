@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "dataset_fixture.h"
+#include "platform/text/scoped_time_zone.h"
 
 using namespace vesk::test;
 
@@ -145,6 +146,56 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"!90:00;1;_", "09:99;_", true}, MaskCase{"000-000;0;*", "999-999;*", false},
                       MaskCase{">LL<ll", ">AA<aa;_", true}, MaskCase{"<>Cc Aa", "!Xx Nn;_", true},
                       MaskCase{"\\(000\\)", "\\(999\\);_", true}, MaskCase{"#9_X", "#0 \\X;_", true}));
+
+// Date and time fields keep the wall-clock value through every way in and
+// out, under a zone with daylight saving and with none: a time the zone skips
+// (spring forward) or repeats (fall back) stays what it was.
+TEST(Field, DateTimesIgnoreTheTimeZone)
+{
+    const TDateTime gap = EncodeDate(2024, 3, 31) + EncodeTime(2, 30, 0, 0);
+    const TDateTime overlap = EncodeDate(2024, 10, 27) + EncodeTime(2, 30, 15, 250);
+    for (const char* tz : kTestZones) {
+        ScopedTimeZone zone(tz);
+        SCOPED_TRACE(zoneName(tz));
+        TMemTable t;
+        t.fieldDefs().add("DT", TFieldType::ftDateTime);
+        t.fieldDefs().add("D", TFieldType::ftDate);
+        t.fieldDefs().add("T", TFieldType::ftTime);
+        t.createDataSet();
+        TField* dt = t.fieldByName("DT");
+        TField* d = t.fieldByName("D");
+        TField* tm = t.fieldByName("T");
+        for (const TDateTime v : {gap, overlap}) {
+            t.append();
+            dt->setAsDateTime(v);
+            d->setAsDateTime(v);
+            tm->setAsDateTime(v);
+            // Read back from the edit buffer, then from the stored row.
+            for (int stored = 0; stored < 2; ++stored) {
+                EXPECT_DOUBLE_EQ(dt->asDateTime(), v);
+                EXPECT_EQ(dt->value().toDateTime().date(), dateTimeToDate(v));
+                EXPECT_EQ(dt->value().toDateTime().time(), dateTimeToTime(v));
+                EXPECT_EQ(d->value().toDate(), dateTimeToDate(v));
+                EXPECT_EQ(tm->value().toTime(), dateTimeToTime(v));
+                if (!stored)
+                    t.post();
+            }
+            // Written back as the QDateTime it reads as, the value stays.
+            t.edit();
+            dt->setValue(dt->value());
+            t.post();
+            EXPECT_DOUBLE_EQ(dt->asDateTime(), v);
+        }
+        t.first();
+        EXPECT_EQ(dt->asString(), QStringLiteral("31.03.2024 2:30:00"));
+        EXPECT_EQ(tm->asString(), QStringLiteral("2:30:00"));
+        // A QDateTime in local time from elsewhere counts as the time it shows.
+        t.edit();
+        dt->setValue(QDateTime(QDate(2024, 10, 27), QTime(2, 30, 15, 250)));
+        t.post();
+        EXPECT_DOUBLE_EQ(dt->asDateTime(), overlap);
+    }
+}
 
 TEST(FieldTypes, NamesMapBothWays)
 {

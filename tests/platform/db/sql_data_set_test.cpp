@@ -3,6 +3,8 @@
 #include "platform/db/sql_query.h"
 #include "platform/db/sql_table.h"
 #include "platform/text/date_time.h"
+#include "platform/text/scoped_time_zone.h"
+#include <QSqlQuery>
 
 TEST(SqlQueryParams, ColonsThatAreNoParametersStayText)
 {
@@ -316,4 +318,82 @@ TEST(SqlQuery, ReadsManyRowsAndTextWithColons)
     TSqlQuery none;
     none.setSql(QStringLiteral("SELECT 1"));
     EXPECT_THROW(none.open(), EDatabaseError);
+}
+
+// Date-times go to SQLite and come back as the wall-clock values they are,
+// under a zone with daylight saving and with none, even at a time the zone
+// skips (spring forward) or repeats (fall back).
+TEST(SqlTable, DateTimesIgnoreTheTimeZone)
+{
+    using namespace vesk::test;
+    TestDatabase t(TestServer::SQLite);
+    t.db->execute(QStringLiteral("CREATE TABLE stamps (id INTEGER PRIMARY KEY, d DATE, ts TIMESTAMP)"));
+    const TDateTime gap = EncodeDate(2024, 3, 31) + EncodeTime(2, 30, 0, 0);
+    const TDateTime overlap = EncodeDate(2024, 10, 27) + EncodeTime(2, 30, 15, 250);
+    for (const char* tz : kTestZones) {
+        ScopedTimeZone zone(tz);
+        SCOPED_TRACE(zoneName(tz));
+        t.db->execute(QStringLiteral("DELETE FROM stamps"));
+        TSqlTable table;
+        table.setDatabase(t.db.get());
+        table.setTableName(QStringLiteral("stamps"));
+        table.open();
+        int id = 0;
+        for (const TDateTime v : {gap, overlap}) {
+            table.append();
+            table.fieldByName(QStringLiteral("id"))->setAsInteger(++id);
+            table.fieldByName(QStringLiteral("d"))->setAsDateTime(v);
+            table.fieldByName(QStringLiteral("ts"))->setAsDateTime(v);
+            table.post();
+        }
+        QSqlQuery raw(t.db->qtDatabase());
+        ASSERT_TRUE(raw.exec(QStringLiteral("SELECT d, ts FROM stamps ORDER BY id")));
+        QStringList texts;
+        while (raw.next())
+            texts << raw.value(0).toString() << raw.value(1).toString();
+        EXPECT_EQ(texts, (QStringList{"2024-03-31", "2024-03-31 02:30:00", "2024-10-27", "2024-10-27 02:30:15.250"}));
+
+        // Found again by a QDateTime parameter, and read back as it was.
+        TSqlQuery q;
+        q.setDatabase(t.db.get());
+        q.setSql(QStringLiteral("SELECT d, ts FROM stamps WHERE ts = :ts"));
+        for (const TDateTime v : {gap, overlap}) {
+            q.close();
+            q.setParamValue(QStringLiteral("ts"), dateTimeToQt(v));
+            q.open();
+            ASSERT_EQ(q.recordCount(), 1);
+            EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("ts"))->asDateTime(), v);
+            EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("d"))->asDateTime(), DateOf(v));
+            EXPECT_EQ(q.fieldByName(QStringLiteral("ts"))->value().toDateTime().time(), dateTimeToTime(v));
+        }
+    }
+}
+
+// Text comes from SQLite as it was stored: non-Latin letters, an empty text
+// apart from NULL, a leading byte-order mark, and a text longer than the
+// blocks the rows keep their characters in.
+TEST(SqlQuery, ReadsTextAsStored)
+{
+    TestDatabase t(TestServer::SQLite);
+    t.db->execute(QStringLiteral("CREATE TABLE texts (id INTEGER PRIMARY KEY, s TEXT)"));
+    const QString longText = QString(1500000, QChar(u'ж')) + QStringLiteral("конец");
+    const QStringList values = {QStringLiteral("Ёлка и 日本 😀"), QString(""), QString(),
+                                QString(QChar(0xFEFF)) + QStringLiteral("bom"), longText};
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i].startsWith(QChar(0xFEFF)))   // bound UTF-16 would lose its mark on the way in
+            t.db->execute(QStringLiteral("INSERT INTO texts VALUES (%1, CAST(X'EFBBBF626F6D' AS TEXT))").arg(i));
+        else
+            t.db->execute(QStringLiteral("INSERT INTO texts VALUES (?, ?)"),
+                          {i, values[i].isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(values[i])});
+    }
+    TSqlQuery q;
+    q.setDatabase(t.db.get());
+    q.setSql(QStringLiteral("SELECT s FROM texts ORDER BY id"));
+    q.open();
+    TField* s = q.fields()[0];
+    for (int i = 0; i < values.size(); ++i, q.next()) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s->isNull(), values[i].isNull());
+        EXPECT_EQ(s->asString(), values[i]);
+    }
 }

@@ -2,6 +2,9 @@
 
 #include "platform/core/error.h"
 #include "platform/text/date_time.h"
+#include "platform/text/scoped_time_zone.h"
+
+using namespace vesk::test;
 
 TEST(DateTime, EncodeDecodeTable)
 {
@@ -65,4 +68,41 @@ TEST(DateTime, DayOfWeekAndCalendar)
     EXPECT_EQ(DaysInMonth(2023, 2), 28);
     EXPECT_NEAR(TimeOf(-1.25), 0.25, 1e-12);
     EXPECT_EQ(DateOf(-1.25), -1.0);
+}
+
+// A TDateTime is a wall-clock day count: converting it to and from QDateTime
+// keeps the date and time as they are, even where the local zone has no such
+// time (spring forward) or has it twice (fall back).
+TEST(DateTime, WallClockSurvivesEveryTimeZone)
+{
+    struct Case
+    {
+        QDate date;
+        QTime time;
+        bool existsLocally;   // in the zone with daylight saving
+    };
+    const Case cases[] = {
+        {QDate(2024, 3, 31), QTime(2, 30), false},
+        {QDate(2024, 10, 27), QTime(2, 30, 15, 250), true},
+        {QDate(2024, 7, 1), QTime(23, 59, 59, 999), true},
+        {QDate(1899, 12, 29), QTime(6, 0), true},
+    };
+    for (const char* tz : kTestZones) {
+        ScopedTimeZone zone(tz);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zoneName(tz)) + " " + c.date.toString(Qt::ISODate).toStdString() + " "
+                         + c.time.toString(Qt::ISODateWithMs).toStdString());
+            const double days = dateToDateTime(c.date), time = timeToDateTime(c.time);
+            const TDateTime v = days < 0 ? days - time : days + time;
+            const QDateTime q = dateTimeToQt(v);
+            EXPECT_EQ(q.date(), c.date);
+            EXPECT_EQ(q.time(), c.time);
+            EXPECT_DOUBLE_EQ(qtToDateTime(q), v);
+            EXPECT_EQ(dateTimeToDate(v), c.date);
+            EXPECT_EQ(dateTimeToTime(v), c.time);
+            // A local QDateTime from elsewhere reads as the date and time it shows.
+            if (c.existsLocally)
+                EXPECT_DOUBLE_EQ(qtToDateTime(QDateTime(c.date, c.time)), v);
+        }
+    }
 }
