@@ -16,7 +16,7 @@ TEST(PasswordScrambler, FixedForms)
     const Case cases[] = {
         {"", ""},
         {"a", "WE"},
-        {"QUILTRA", "2E-HD-FE-C7-2C-BD-5B"},
+        {"Sesame7", "21-4D-RV-LZ-W1-8K-56"},
         {"Пароль 1", "PY-6Q-3B-HX-XE-19-RN-SX"},
         {"€", "5B"},
         {"漢", "RY9U"},
