@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include "data/cds_session.h"
+#include "foundation/ini_file.h"
+#include "meta/charge_list.h"
+#include "meta/meta_source.h"
+#include "meta/meta_source_list.h"
+#include "platform/core/error.h"
+#include "platform/db/sql_database.h"
+#include "platform/db/sql_query.h"
+#include "platform/dataset/mem_table.h"
+
+namespace {
+
+// A source of rows ID, NAME, NOTE (NAME null on every tenth row).
+struct Source
+{
+    TMemTable table;
+    TQnMetaSource meta;
+    explicit Source(int rows, const QString& firstName = QStringLiteral("O'Brien"))
+    {
+        table.fieldDefs().add("ID", TFieldType::ftInteger);
+        table.fieldDefs().add("NAME", TFieldType::ftString, 40);
+        table.fieldDefs().add("NOTE", TFieldType::ftString, 40);
+        table.createDataSet();
+        for (int i = 1; i <= rows; ++i)
+            table.appendRecord({i, i == 1 ? QVariant(firstName) : i % 10 == 0 ? QVariant() : QVariant(QString("n%1").arg(i)),
+                                QString("note%1").arg(i)});
+        meta.SetCaption("Клиенты");
+        meta.setDataSet(&table);
+    }
+};
+
+struct SqliteDest
+{
+    QTemporaryDir dir;
+    TSqlDatabase db;
+    SqliteDest()
+    {
+        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("dest.db"));
+        db.open();
+        db.execute("CREATE TABLE DEST (ID INTEGER PRIMARY KEY, TITLE VARCHAR(40) DEFAULT 'none', EXTRA VARCHAR(10))");
+        db.execute("INSERT INTO DEST (ID, TITLE) VALUES (1000, 'old')");
+        db.execute("CREATE TABLE LOG (LINE VARCHAR(100))");
+    }
+    QStringList rows(const QString& sql)
+    {
+        TSqlQuery q;
+        q.setDatabase(&db);
+        q.setSql(sql);
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList cells;
+            for (TField* f : q.fields())
+                cells << (f->isNull() ? QStringLiteral("<null>") : f->asString());
+            out << cells.join('|');
+        }
+        return out;
+    }
+};
+
+void mapIdName(TQnDBCharge& c)
+{
+    c.Accordance().Add({"ID", "ID"});
+    c.Accordance().Add({"NAME", "TITLE"});
+    c.Accordance().Add({"NOTE", "  "});   // a blank destination is skipped
+}
+
+TQnDBCharge* sqlCharge(SqliteDest& d, Source& s)
+{
+    auto* c = new TQnDBCharge;
+    c->SetDataTechnology(dtADO);
+    c->SetADOConnection(&d.db);
+    c->SetDestTableName("DEST");
+    c->SetMetaSource(&s.meta);
+    mapIdName(*c);
+    return c;
+}
+
+} // namespace
+
+TEST(ChargeIni, RoundTripAndDefaults)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("charges.ini");
+    TQnMetaSourceList sources;
+    auto* src = sources.AddNew();
+    src->SetCaption("Клиенты");
+    {
+        TQnDBChargeList list;
+        list.SetMetaSourceList(&sources);
+        auto* c = new TQnDBCharge;
+        c->SetComponentCaption("Копия клиентов");
+        c->SetMetaSource(src);
+        c->SetDataTechnology(dtCDE);
+        c->SetAutoClear(true);
+        c->SetEnabled(false);
+        c->SetOnlySQL(true);
+        c->SetYoke("Ночь");
+        c->SetDBAlias("DB");
+        c->SetDestTableName("T");
+        c->SetConnectionString("Provider=SQLite;Data Source=x.db");
+        c->SQLBefore() = QStringList{"DELETE FROM A;", "DELETE FROM B"};
+        c->SQLNext() = QStringList{"INSERT INTO L VALUES ('[NAME]')"};
+        c->Accordance().Add({"ID", "CODE"});
+        c->Accordance().Add({"NAME", ""});
+        list.AddCharge(c);
+        list.AddCharge(new TQnDBCharge);
+        list.SaveToFile(path, "MAIN");
+    }
+    TQnDBChargeList list;
+    list.SetMetaSourceList(&sources);
+    list.LoadFromFile(path, "MAIN");
+    ASSERT_EQ(list.Count(), 2);
+    TQnDBCharge* c = list.GetItem(0);
+    EXPECT_EQ(c->ComponentCaption(), "Копия клиентов");
+    EXPECT_EQ(c->MetaSource(), src);
+    EXPECT_EQ(c->DataTechnology(), dtCDE);
+    EXPECT_TRUE(c->AutoClear());
+    EXPECT_FALSE(c->Enabled());
+    EXPECT_TRUE(c->OnlySQL());
+    EXPECT_EQ(c->Yoke(), "Ночь");
+    EXPECT_EQ(c->DBAlias(), "DB");
+    EXPECT_EQ(c->DestTableName(), "T");
+    EXPECT_EQ(c->ConnectionString(), "Provider=SQLite;Data Source=x.db");
+    EXPECT_EQ(c->SQLBefore(), (QStringList{"DELETE FROM A;", "DELETE FROM B"}));
+    EXPECT_EQ(c->SQLNext(), QStringList{"INSERT INTO L VALUES ('[NAME]')"});
+    ASSERT_EQ(c->Accordance().Count(), 2);
+    EXPECT_EQ(c->Accordance().Items(0).DestField, "CODE");
+    EXPECT_EQ(c->Accordance().Items(1).SourceField, "NAME");
+    EXPECT_EQ(list.Groups(), (QStringList{"Группа передач", "Ночь"}));
+
+    // A section holding only a caption reads every default; an unknown or
+    // lower-case technology is the custom one.
+    TQnIniFile ini(dir.filePath("bare.ini"));
+    ini.WriteString("S", "CAPTION", "x");
+    ini.WriteString("S", "TECHNOLOGY", "bde_type");
+    TQnDBCharge bare;
+    bare.LoadFromIni(&ini, "S");
+    EXPECT_EQ(bare.DataTechnology(), dtCustom);
+    EXPECT_TRUE(bare.Enabled());
+    EXPECT_FALSE(bare.AutoClear());
+    EXPECT_FALSE(bare.OnlySQL());
+    EXPECT_EQ(bare.Yoke(), "Группа передач");
+    EXPECT_EQ(bare.Accordance().Count(), 0);
+    EXPECT_TRUE(bare.SourceName().isEmpty());
+}
+
+TEST(ChargeRun, IntoSqliteWithMapAndAutoClear)
+{
+    SqliteDest d;
+    Source s(25);
+    std::unique_ptr<TQnDBCharge> c(sqlCharge(d, s));
+    c->SetAutoClear(true);
+    c->SQLBefore() = QStringList{"INSERT INTO LOG VALUES ('before')"};
+    c->SQLAfter() = QStringList{"INSERT INTO LOG VALUES ('after');", "INSERT INTO LOG VALUES ('after2')"};
+    EXPECT_TRUE(c->Run());
+    const QStringList rows = d.rows("SELECT ID, TITLE, EXTRA FROM DEST ORDER BY ID");
+    ASSERT_EQ(rows.size(), 25);   // the old row was cleared
+    EXPECT_EQ(rows[0], "1|O'Brien|<null>");
+    EXPECT_EQ(rows[9], "10|none|<null>");   // a null source value leaves the default
+    EXPECT_EQ(d.rows("SELECT LINE FROM LOG"), (QStringList{"before", "after", "after2"}));
+    EXPECT_FALSE(s.table.controlsDisabled());
+}
+
+TEST(ChargeRun, IntoVirtualTableWithMap)
+{
+    TQnCDSSession session;
+    TQnCDSDatabase* db = session.AddDatabase("DB");
+    TMemTable* t = db->AddTable("DEST");
+    t->fieldDefs().add("ID", TFieldType::ftInteger);
+    t->fieldDefs().add("TITLE", TFieldType::ftString, 40);
+    t->createDataSet();
+    t->appendRecord({1000, "old"});
+    Source s(12);
+    for (bool autoClear : {false, true}) {
+        TQnDBCharge c;
+        c.SetCDSSession(&session);
+        c.SetDataTechnology(dtCDE);
+        c.SetDBAlias("DB");
+        c.SetDestTableName("dest");
+        c.SetMetaSource(&s.meta);
+        c.SetAutoClear(autoClear);
+        mapIdName(c);
+        EXPECT_TRUE(c.Run());
+        EXPECT_EQ(t->recordCount(), autoClear ? 12 : 13);
+    }
+    t->first();
+    EXPECT_EQ(t->fieldByName("TITLE")->asString(), "O'Brien");
+    // A table the database lacks is made with the source's structure.
+    TQnDBCharge c;
+    c.SetCDSSession(&session);
+    c.SetDataTechnology(dtCDE);
+    c.SetDBAlias("DB");
+    c.SetDestTableName("NEW");
+    c.SetMetaSource(&s.meta);
+    c.Accordance().Add({"NOTE", "NOTE"});
+    c.Run();
+    ASSERT_TRUE(db->TableExists("NEW"));
+    EXPECT_EQ(db->FindTable("NEW")->recordCount(), 12);
+}
+
+TEST(ChargeRun, FailureOrStopLeavesDestinationUntouched)
+{
+    SqliteDest d;
+    d.db.execute("CREATE TRIGGER NO7 BEFORE INSERT ON DEST WHEN NEW.ID = 7 BEGIN SELECT RAISE(ABORT, 'no 7'); END");
+    Source s(600);
+    const QStringList before = d.rows("SELECT * FROM DEST");
+    {
+        std::unique_ptr<TQnDBCharge> c(sqlCharge(d, s));
+        c->SetAutoClear(true);
+        c->SQLNext() = QStringList{"INSERT INTO LOG VALUES ('[ID]')"};
+        EXPECT_THROW(c->Run(), EQnError);
+        EXPECT_EQ(d.rows("SELECT * FROM DEST"), before);
+        EXPECT_TRUE(d.rows("SELECT * FROM LOG").isEmpty());
+        EXPECT_FALSE(s.table.controlsDisabled());
+        EXPECT_FALSE(TQnDBCharge::AnyRunning());
+    }
+    {
+        // A destination field that does not exist stops the run before the SQL before.
+        std::unique_ptr<TQnDBCharge> c(sqlCharge(d, s));
+        c->Accordance().Add({"NOTE", "MISSING"});
+        c->SQLBefore() = QStringList{"INSERT INTO LOG VALUES ('before')"};
+        EXPECT_THROW(c->Run(), EQnError);
+        EXPECT_TRUE(d.rows("SELECT * FROM LOG").isEmpty());
+    }
+    d.db.execute("DROP TRIGGER NO7");
+    {
+        // The stop button, pressed through the progress handler, cancels the copy.
+        std::unique_ptr<TQnDBCharge> c(sqlCharge(d, s));
+        c->SetAutoClear(true);
+        int calls = 0;
+        c->SetOnShowProgress([&](QObject* sender, int current, int, const QString&) {
+            ++calls;
+            if (current > 300)
+                static_cast<TQnDBCharge*>(sender)->Stop();
+        });
+        EXPECT_FALSE(c->Run());
+        EXPECT_GT(calls, 2);
+        EXPECT_EQ(d.rows("SELECT * FROM DEST"), before);
+    }
+    {
+        TQnCDSSession session;
+        TMemTable* t = session.AddDatabase("DB")->AddTable("DEST");
+        t->fieldDefs().add("ID", TFieldType::ftInteger);
+        t->createDataSet();
+        t->appendRecord({1});
+        TQnDBCharge c;
+        c.SetCDSSession(&session);
+        c.SetDataTechnology(dtCDE);
+        c.SetDBAlias("DB");
+        c.SetDestTableName("DEST");
+        c.SetMetaSource(&s.meta);
+        c.SetAutoClear(true);
+        c.Accordance().Add({"ID", "ID"});
+        c.SetOnShowProgress([&](QObject*, int current, int, const QString&) {
+            if (current > 300)
+                c.Stop();
+        });
+        EXPECT_FALSE(c.Run());
+        EXPECT_EQ(t->recordCount(), 1);
+        c.Accordance().Add({"ID", "NOPE"});
+        c.SetOnShowProgress({});
+        EXPECT_THROW(c.Run(), EQnError);
+        EXPECT_EQ(t->recordCount(), 1);
+    }
+}
+
+TEST(ChargeRun, PerRecordSqlQuotesValues)
+{
+    SqliteDest d;
+    Source s(10, "x'); DROP TABLE DEST; --");
+    std::unique_ptr<TQnDBCharge> c(sqlCharge(d, s));
+    c->SetOnlySQL(true);
+    c->SQLNext() = QStringList{"INSERT INTO LOG", "VALUES ('[id]:[NAME]')"};
+    EXPECT_TRUE(c->Run());
+    const QStringList log = d.rows("SELECT LINE FROM LOG ORDER BY rowid");
+    ASSERT_EQ(log.size(), 10);
+    EXPECT_EQ(log[0], "1:x'); DROP TABLE DEST; --");
+    EXPECT_EQ(log[9], "10:NULL");
+    EXPECT_EQ(d.rows("SELECT ID FROM DEST"), QStringList{"1000"});   // nothing appended
+}
+
+TEST(ChargeList, GroupsRunsAndStop)
+{
+    TQnCDSSession session;
+    TQnCDSDatabase* db = session.AddDatabase("DB");
+    Source s(300);
+    TQnDBChargeList list;
+    list.SetCDSSession(&session);
+    struct Row { const char* name; const char* group; bool enabled; };
+    const Row rows[] = {{"T1", "A", true}, {"T2", "A", false}, {"T3", "a", true}, {"T4", "A", true}};
+    for (const Row& r : rows) {
+        auto* c = new TQnDBCharge;
+        c->SetComponentCaption(r.name);
+        c->SetCDSSession(&session);
+        c->SetDataTechnology(dtCDE);
+        c->SetDBAlias("DB");
+        c->SetDestTableName(r.name);
+        c->SetMetaSource(&s.meta);
+        c->SetYoke(r.group);
+        c->SetEnabled(r.enabled);
+        c->Accordance().Add({"ID", "ID"});
+        list.AddCharge(c);
+    }
+    EXPECT_EQ(list.Groups(), QStringList{"A"});   // one line for "A" and "a"
+    EXPECT_TRUE(list.RunGroup(""));
+    EXPECT_EQ(db->GetTableCount(), 0);            // no name runs nothing
+    EXPECT_TRUE(list.RunGroup("A"));
+    QStringList made;
+    db->GetTableNames(&made);
+    EXPECT_EQ(made, (QStringList{"T1", "T4"}));
+
+    // A stop ends the whole group.
+    db->ClearTables();
+    list.SetOnShowProgress([](QObject* sender, int current, int, const QString&) {
+        if (current > 100)
+            static_cast<TQnDBCharge*>(sender)->Stop();
+    });
+    EXPECT_FALSE(list.RunGroup("A"));
+    EXPECT_EQ(db->GetTableCount(), 0);
+
+    // A run started while another runs is refused.
+    QString refused;
+    list.SetOnShowProgress([&](QObject*, int, int, const QString&) {
+        try {
+            list.GetItem(2)->Run();
+        } catch (const EQnError& e) {
+            refused = e.message();
+        }
+    });
+    EXPECT_TRUE(list.GetItem(0)->Run());
+    EXPECT_EQ(refused, "Передача уже выполняется");
+}
+
+TEST(ChargeList, NewNamesAndGroupRenames)
+{
+    TQnMetaSourceList sources;
+    TQnDBChargeList list;
+    list.SetMetaSourceList(&sources);
+    TQnDBCharge orphan;
+    EXPECT_THROW(list.NewCharge(&orphan), EQnError);
+    sources.AddNew();
+    std::function<void(TQnDBCharge&)> edit = [](TQnDBCharge&) {};
+    TQnDBCharge::SetEditor([&](TQnDBCharge& copy) { edit(copy); return true; });
+    for (const char* caption : {"Передача_1", "Передача_3"}) {
+        auto* c = new TQnDBCharge;
+        c->SetComponentCaption(caption);
+        c->SetYoke("A");
+        list.AddCharge(c);
+    }
+    auto* fresh = new TQnDBCharge;
+    ASSERT_TRUE(list.NewCharge(fresh));
+    EXPECT_EQ(fresh->ComponentCaption(), "Передача_4");
+    EXPECT_EQ(fresh->MetaSource(), sources.GetItem(0));
+
+    // One of two transfers of "A" moves to "B": both lines stay.
+    edit = [](TQnDBCharge& c) { c.SetYoke("B"); };
+    list.SetOnGroupRemoved({});
+    fresh->SetYoke("A");
+    ASSERT_TRUE(list.EditCharge(list.GetItem(0)));
+    EXPECT_TRUE(list.GroupExists("A"));
+    EXPECT_TRUE(list.GroupExists("B"));
+    // The last transfer of a group moves: the old line goes.
+    edit = [](TQnDBCharge& c) { c.SetYoke("C"); };
+    ASSERT_TRUE(list.EditCharge(list.GetItem(0)));
+    EXPECT_FALSE(list.GroupExists("B"));
+    EXPECT_TRUE(list.GroupExists("C"));
+    TQnDBCharge::SetEditor({});
+}
