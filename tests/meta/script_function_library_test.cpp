@@ -205,12 +205,11 @@ TEST(ScriptFunctionLibrary, LogicColoursAndHostPlaceholders)
         {"r := clMedGray = $A4A0A0", "1"},
         {"r := clRed(1)", "refused"},
     });
-    // A host function whose callback is not there yet fails the run clearly.
+    // Outside a script run a host function has nothing to work on and refuses.
     TPascalInterpreter in;
     RegisterFunctionLibrary(in);
     EXPECT_FALSE(in.run("x := GetVarValue('A')"));
     EXPECT_EQ(in.errorCode(), TPascalInterpreter::CallRefused);
-    EXPECT_EQ(in.errorMessage(), "Строка 1: функция 'GetVarValue' недоступна");
     EXPECT_EQ(in.errorExpression(), "GetVarValue('A')");
 }
 

@@ -1,0 +1,614 @@
+#include "meta/meta_script.h"
+#include <QFileInfo>
+#include "data/environment.h"
+#include "foundation/ini_file.h"
+#include "meta/meta_source.h"
+#include "meta/script_function_library.h"
+#include "meta/script_runner.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/pascal/pascal_interpreter.h"
+#include "platform/ui/ui_service.h"
+
+namespace {
+
+void say(const QString& text)
+{
+    uiService().showMessage(text);
+}
+
+TQnMetaScript::EditHook& editHook()
+{
+    static TQnMetaScript::EditHook hook;
+    return hook;
+}
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// An ini image that never touches the disk: it carries a file name only so
+// that string lists are written, and drops the name before it is destroyed.
+struct MemoryIni
+{
+    TQnIniFile ini{QString()};
+    MemoryIni() { ini.Rename(QStringLiteral("memory/QnMetaScript.ini"), false); }
+    ~MemoryIni() { ini.Rename(QString(), false); }
+};
+
+} // namespace
+
+// ---- TScript ----
+
+TSQLTab* TScript::GetTab(int index) const
+{
+    if (index < 0 || index >= GetTabCount())
+        throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(index));
+    return m_tabs[size_t(index)].get();
+}
+
+TSQLTab* TScript::FindTab(const QString& name) const
+{
+    for (const auto& t : m_tabs)
+        if (t->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return t.get();
+    return nullptr;
+}
+
+bool TScript::CheckTabName(const QString& oldName, const QString& newName) const
+{
+    if (newName.trimmed().isEmpty()) {
+        say(QStringLiteral("Имя не задано."));
+        return false;
+    }
+    if (newName == oldName)
+        return false;
+    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
+        return true;
+    if (FindTab(newName)) {
+        say(QStringLiteral("Закладка с именем '") + newName + QStringLiteral("' уже существует."));
+        return false;
+    }
+    return true;
+}
+
+TSQLTab* TScript::AddTab(const QString& name)
+{
+    if (!CheckTabName(QString(), name))
+        return nullptr;
+    m_tabs.push_back(std::make_unique<TSQLTab>(name));
+    return m_tabs.back().get();
+}
+
+bool TScript::DeleteTab(const QString& name)
+{
+    for (auto it = m_tabs.begin(); it != m_tabs.end(); ++it)
+        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_tabs.erase(it);
+            return true;
+        }
+    say(QStringLiteral("Не найдена закладка  '") + name + QStringLiteral("'."));
+    return false;
+}
+
+bool TScript::RenameTab(const QString& oldName, const QString& newName)
+{
+    if (!CheckTabName(oldName, newName))
+        return false;
+    TSQLTab* tab = FindTab(oldName);
+    if (!tab) {
+        say(QStringLiteral("Не найдена закладка  '") + oldName + QStringLiteral("'."));
+        return false;
+    }
+    tab->Name = newName.trimmed();
+    return true;
+}
+
+// ---- TQnMetaScript ----
+
+TQnMetaScript::TQnMetaScript(QObject* owner) : QObject(owner) {}
+
+TQnMetaScript::~TQnMetaScript()
+{
+    Clear();
+}
+
+void TQnMetaScript::Clear()
+{
+    m_scripts.clear();
+    m_templates.clear();
+    m_links.clear();
+}
+
+TScript* TQnMetaScript::GetScript(int index) const
+{
+    if (index < 0 || index >= GetScriptCount())
+        throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(index));
+    return m_scripts[size_t(index)].get();
+}
+
+TScript* TQnMetaScript::FindScript(const QString& name) const
+{
+    for (const auto& s : m_scripts)
+        if (s->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return s.get();
+    return nullptr;
+}
+
+bool TQnMetaScript::CheckScriptName(const QString& oldName, const QString& newName) const
+{
+    const QString trimmed = newName.trimmed();
+    if (trimmed.isEmpty()) {
+        say(QStringLiteral("Имя не задано."));
+        return false;
+    }
+    if (newName == oldName)
+        return false;
+    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
+        return true;
+    if (FindScript(newName)) {
+        say(QStringLiteral("Скрипт с именем '") + newName + QStringLiteral("' уже существует."));
+        return false;
+    }
+    for (int i = 0; i < trimmed.size() && i < newName.size(); ++i) {
+        const QChar c = newName.at(i);
+        if (c == QLatin1Char(' ')) {
+            say(QStringLiteral("Имя не должно содержать пробелы."));
+            return false;
+        }
+        const ushort u = c.unicode();
+        const bool ok = u == '-' || u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z')
+                        || (u >= 'a' && u <= 'z');
+        if (!ok) {
+            say(QStringLiteral("Имя должно содержать только латинские символы."));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TQnMetaScript::AppendScript(std::unique_ptr<TScript> script)
+{
+    if (!script) {
+        say(QStringLiteral("Не задан скрипт."));
+        return false;
+    }
+    if (!CheckScriptName(QString(), script->Name))
+        return false;
+    m_scripts.push_back(std::move(script));
+    return true;
+}
+
+TScript* TQnMetaScript::AddScript(const QString& name)
+{
+    if (!CheckScriptName(QString(), name))
+        return nullptr;
+    m_scripts.push_back(std::make_unique<TScript>(name));
+    return m_scripts.back().get();
+}
+
+bool TQnMetaScript::DeleteScript(const QString& name)
+{
+    for (auto it = m_scripts.begin(); it != m_scripts.end(); ++it)
+        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0) {
+            m_scripts.erase(it);
+            return true;
+        }
+    say(QStringLiteral("Не найден скрипт с именем '") + name + QStringLiteral("'."));
+    return false;
+}
+
+bool TQnMetaScript::RenameScript(const QString& oldName, const QString& newName)
+{
+    if (!CheckScriptName(oldName, newName))
+        return false;
+    TScript* s = FindScript(oldName);
+    if (!s) {
+        say(QStringLiteral("Не найден скрипт с именем '") + oldName + QStringLiteral("'."));
+        return false;
+    }
+    s->Name = newName.trimmed();
+    return true;
+}
+
+QString TQnMetaScript::NextScriptName() const
+{
+    int largest = 0;
+    for (const auto& s : m_scripts) {
+        if (!s->Name.startsWith(QStringLiteral("SCRIPT"), Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int n = s->Name.mid(6).toInt(&ok);
+        largest = std::max(largest, ok ? n : 0);
+    }
+    return QStringLiteral("SCRIPT") + QString::number(std::max(largest + 1, 1));
+}
+
+const TTemplate& TQnMetaScript::GetTemplate(int index) const
+{
+    if (index < 0 || index >= GetTemplateCount())
+        throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(index));
+    return m_templates[size_t(index)];
+}
+
+void TQnMetaScript::AddTemplate(const QString& name, const QString& text, quint8 language)
+{
+    m_templates.push_back({name, text, language});
+}
+
+void TQnMetaScript::appendTemplates()
+{
+    const QString be = kCrLf + QStringLiteral("begin") + kCrLf + kCrLf + QStringLiteral("end;") + kCrLf;
+    AddTemplate(QStringLiteral("fori"), QStringLiteral("for i := 0 to  do") + kCrLf, 0);
+    AddTemplate(QStringLiteral("forib"), QStringLiteral("for i := 0 to  do") + be, 0);
+    AddTemplate(QStringLiteral("function"), QStringLiteral("function (): ;") + be, 0);
+    AddTemplate(QStringLiteral("procedure"), QStringLiteral("procedure ();") + be, 0);
+    AddTemplate(QStringLiteral("array"), QStringLiteral("array[0..] of ;"), 0);
+    AddTemplate(QStringLiteral("whileb"), QStringLiteral("while  do") + be, 0);
+    AddTemplate(QStringLiteral("SELECT"), QStringLiteral("SELECT  FROM  WHERE "), 1);
+    AddTemplate(QStringLiteral("INSERT"), QStringLiteral("INSERT INTO () VALUES() "), 1);
+    AddTemplate(QStringLiteral("UPDATE"), QStringLiteral("UPDATE  SET  WHERE "), 1);
+    AddTemplate(QStringLiteral("DELETE"), QStringLiteral("DELETE  FROM  WHERE "), 1);
+    AddTemplate(QStringLiteral("EXECUTE"), QStringLiteral("EXECUTE PROCEDURE ()"), 1);
+}
+
+TQnExtraLink* TQnMetaScript::GetExtraLink(int index) const
+{
+    if (index < 0 || index >= GetExtraLinkCount())
+        throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(index));
+    return m_links[size_t(index)].get();
+}
+
+TQnExtraLink* TQnMetaScript::FindExtraLink(const QString& name) const
+{
+    for (const auto& l : m_links)
+        if (l->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return l.get();
+    return nullptr;
+}
+
+bool TQnMetaScript::CheckExtraLinkName(const QString& oldName, const QString& newName) const
+{
+    if (newName.trimmed().isEmpty()) {
+        say(QStringLiteral("Имя не задано."));
+        return false;
+    }
+    if (newName == oldName)
+        return false;
+    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
+        return true;
+    if (FindExtraLink(newName)) {
+        say(QStringLiteral("Связь с именем '") + newName + QStringLiteral("' уже существует."));
+        return false;
+    }
+    return true;
+}
+
+TQnExtraLink* TQnMetaScript::AddExtraLink(const QString& name)
+{
+    if (!CheckExtraLinkName(QString(), name))
+        return nullptr;
+    if (!TQnExtraLink::IsValidName(name)) {
+        say(QStringLiteral("Недопустимое имя компонента: ") + name);
+        return nullptr;
+    }
+    auto link = std::make_unique<TQnExtraLink>();
+    link->setObjectName(name);
+    m_links.push_back(std::move(link));
+    return m_links.back().get();
+}
+
+bool TQnMetaScript::DeleteExtraLink(const QString& name)
+{
+    for (auto it = m_links.begin(); it != m_links.end(); ++it)
+        if ((*it)->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+            m_links.erase(it);
+            return true;
+        }
+    say(QStringLiteral("Не найдена связь: ") + name + QLatin1Char('.'));
+    return false;
+}
+
+bool TQnMetaScript::RenameExtraLink(const QString& oldName, const QString& newName)
+{
+    if (!CheckExtraLinkName(oldName, newName))
+        return false;
+    TQnExtraLink* link = FindExtraLink(oldName);
+    if (!link) {
+        say(QStringLiteral("Не найдена связь: ") + oldName + QLatin1Char('.'));
+        return false;
+    }
+    const QString trimmed = newName.trimmed();
+    if (!TQnExtraLink::IsValidName(trimmed)) {
+        say(QStringLiteral("Недопустимое имя компонента: ") + newName);
+        return false;
+    }
+    link->setObjectName(trimmed);
+    return true;
+}
+
+TQnMetaSource* TQnMetaScript::MetaSource() const
+{
+    return m_source;
+}
+
+void TQnMetaScript::SetMetaSource(TQnMetaSource* source)
+{
+    m_source = source;
+    if (!source)
+        return;
+    const QPointer<TQnMetaScript> self(this);
+    source->SetOnExecuteScriptEvent([self](QObject* sender, const QString& name) {
+        return self ? self->ExecuteScriptForSource(sender, name) : false;
+    });
+    source->SetOnGetScriptEvent([self](QObject* sender, QString& name) {
+        return self ? self->ChooseScriptForSource(sender, name) : false;
+    });
+}
+
+TQnEnvironment* TQnMetaScript::Environment() const
+{
+    return m_environment;
+}
+
+void TQnMetaScript::SetEnvironment(TQnEnvironment* environment)
+{
+    m_environment = environment;
+}
+
+bool TQnMetaScript::ExecuteScriptForSource(QObject*, const QString& scriptName)
+{
+    const QString name = scriptName.trimmed();
+    if (name.isEmpty())
+        return false;
+    return RunScript(name);
+}
+
+bool TQnMetaScript::ChooseScriptForSource(QObject*, QString& scriptName)
+{
+    return ChooseScript(scriptName, false);
+}
+
+QString TQnMetaScript::PrepareScriptText(const TScript& script)
+{
+    QString text = RewriteScriptAssignments(script.Text.trimmed());
+    for (const auto& link : m_links)
+        link->SetDataInputDlg(m_dataInput);
+    for (int i = 0; i < script.GetTabCount(); ++i) {
+        const TSQLTab* tab = script.GetTab(i);
+        text = ReplaceMacroIgnoringCase(text, tab->Name, EncodeScriptText(tab->Text));
+    }
+    if (m_source && m_source->EditDataSet() && m_source->EditDataSet()->active()) {
+        if (m_source->OnReplaceScriptTextEvent())
+            text = m_source->OnReplaceScriptTextEvent()(text);
+        TDataSet* ds = m_source->EditDataSet();
+        for (const auto& f : m_source->Fields()) {
+            const QString name = f->GetDataFieldName();
+            if (TField* field = ds->findField(name))
+                text = ReplaceMacroIgnoringCase(text, name, field->asString());
+        }
+    }
+    if (m_currentLink)
+        for (int i = 0; i < m_currentLink->FilterParameters().count(); ++i) {
+            const TQnExtraParameter* p = m_currentLink->FilterParameters().GetParameter(i);
+            text.replace(QLatin1Char('[') + p->Name + QLatin1Char(']'), p->Value);
+        }
+    if (m_environment) {
+        TQnEnvVariables& vars = m_environment->Variables();
+        for (int i = 0; i < vars.count(); ++i) {
+            TQnEnvVariable* v = vars.GetVariable(i);
+            const QString macro = QLatin1Char('[') + v->name + QLatin1Char(']');
+            if (text.contains(macro) && !v->actionName.trimmed().isEmpty())
+                m_environment->CallVariable(v->name);
+            text = ReplaceMacroIgnoringCase(text, v->name, v->value);
+        }
+    }
+    for (const auto& link : m_links) {
+        bool activated = false;
+        const TQnExtraParameters& params = link->FilterParameters();
+        for (int i = 0; i < params.count(); ++i) {
+            const TQnExtraParameter* p = params.GetParameter(i);
+            if (p->Kind == TQnExtraParameter::pkSpecial)
+                continue;
+            const QString name = link->objectName() + QLatin1Char('.') + p->Name;
+            if (!text.contains(QLatin1Char('[') + name + QLatin1Char(']'), Qt::CaseInsensitive))
+                continue;
+            if (!activated) {
+                link->AskValues();
+                link->FillAppVariables();
+                activated = true;
+            }
+            text = ReplaceMacroIgnoringCase(text, name, p->Value);
+        }
+    }
+    return text;
+}
+
+bool TQnMetaScript::RunScript(const QString& nameIn)
+{
+    QString name = nameIn;
+    if (m_onStart)
+        m_onStart(this, name);
+    if (name.trimmed().isEmpty())
+        return false;
+    TScript* script = FindScript(name);
+    if (!script) {
+        say(QStringLiteral("Не найден скрипт с именем '") + name + QStringLiteral("'."));
+        return false;
+    }
+    if (script->Text.trimmed().isEmpty())
+        return false;
+    const QString scriptName = script->Name;
+
+    TPascalInterpreter interpreter;
+    RegisterFunctionLibrary(interpreter);
+    interpreter.clearVariables();
+    interpreter.setCancelFlag(m_cancelFlag);
+    interpreter.setCancelCallback(m_cancelCallback);
+    interpreter.setTimeLimit(m_timeLimit);
+
+    QString external;
+    bool hasExternal = false;
+    {
+        TQnScriptRunContext context;
+        context.metaSource = m_source;
+        context.environment = m_environment;
+        context.scriptComponent = this;
+        context.interpreter = &interpreter;
+        TQnScriptRunScope scope(context);
+        QString failure;
+        try {
+            const QString text = PrepareScriptText(*script);
+            if (!interpreter.run(text))
+                failure = QStringLiteral("Выражение: ") + interpreter.errorExpression() + kCrLf
+                          + QStringLiteral("Сообщение: ") + interpreter.errorMessage();
+        } catch (const EQnError& e) {
+            failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        TPasValue v;
+        if (interpreter.getVariable(QStringLiteral("SCRIPT_EXTERNALEXCEPTION"), v)) {
+            external = v.toText();
+            hasExternal = true;
+        }
+        if (!failure.isNull())
+            uiService().showMessage(QStringLiteral("Ошибка выполнения скрипта '") + scriptName + QStringLiteral("'")
+                                    + kCrLf + failure);
+    }
+    if (hasExternal)
+        throw EScriptException(external);
+    if (m_onEnd)
+        m_onEnd(this, name);
+    return false;
+}
+
+void TQnMetaScript::SetEditHook(EditHook hook)
+{
+    editHook() = std::move(hook);
+}
+
+bool TQnMetaScript::EditScripts()
+{
+    if (!editHook())
+        return false;
+    TQnMetaScript copy;
+    CopyTo(copy);
+    QString selected;
+    if (editHook()(copy, false, QString(), selected)) {
+        copy.CopyTo(*this);
+        return true;
+    }
+    SetMetaSource(m_source);
+    return false;
+}
+
+bool TQnMetaScript::ChooseScript(QString& name, bool onlyThis)
+{
+    if (!editHook())
+        return false;
+    TQnMetaScript copy;
+    CopyTo(copy);
+    QString selected = name;
+    if (editHook()(copy, true, onlyThis ? name : QString(), selected)) {
+        copy.CopyTo(*this);
+        if (!selected.isEmpty())
+            name = selected;
+        return true;
+    }
+    SetMetaSource(m_source);
+    return false;
+}
+
+void TQnMetaScript::CopyTo(TQnMetaScript& target) const
+{
+    MemoryIni memory;
+    const QString section = QStringLiteral("METASCRIPT");
+    saveAll(memory.ini, section);
+    target.loadAll(memory.ini, section);
+    target.SetMetaSource(m_source);
+    target.m_environment = m_environment;
+    target.m_currentLink = m_currentLink;
+    target.m_dataInput = m_dataInput;
+}
+
+void TQnMetaScript::LoadFromIni(const TQnIniFile* ini, const QString& section)
+{
+    if (!ini)
+        return;
+    Clear();
+    const int count = ini->ReadInteger(section, QStringLiteral("SCRIPT_COUNT"), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString p = QStringLiteral("SCRIPT%1_").arg(i);
+        auto script = std::make_unique<TScript>(ini->ReadString(section, p + QStringLiteral("NAME"), QString()));
+        script->Text = ini->ReadString(section, p + QStringLiteral("TEXT"), QString());
+        script->Description = ini->ReadString(section, p + QStringLiteral("DESCR"), QString());
+        const int tabs = ini->ReadInteger(section, p + QStringLiteral("TABCOUNT"), 0);
+        for (int j = 0; j < tabs; ++j) {
+            const QString t = p + QStringLiteral("TAB%1_").arg(j);
+            auto tab = std::make_unique<TSQLTab>(ini->ReadString(section, t + QStringLiteral("NAME"), QString()));
+            tab->Text = ini->ReadString(section, t + QStringLiteral("TEXT"), QString());
+            script->AppendTab(std::move(tab));
+        }
+        AppendScript(std::move(script));
+    }
+    appendTemplates();
+}
+
+void TQnMetaScript::SaveToIni(TQnIniFile* ini, const QString& section) const
+{
+    if (!ini)
+        return;
+    ini->WriteInteger(section, QStringLiteral("SCRIPT_COUNT"), GetScriptCount());
+    for (int i = 0; i < GetScriptCount(); ++i) {
+        const TScript* s = m_scripts[size_t(i)].get();
+        const QString p = QStringLiteral("SCRIPT%1_").arg(i);
+        ini->WriteString(section, p + QStringLiteral("NAME"), s->Name);
+        ini->WriteString(section, p + QStringLiteral("TEXT"), s->Text);
+        ini->WriteString(section, p + QStringLiteral("DESCR"), s->Description);
+        ini->WriteInteger(section, p + QStringLiteral("TABCOUNT"), s->GetTabCount());
+        for (int j = 0; j < s->GetTabCount(); ++j) {
+            const QString t = p + QStringLiteral("TAB%1_").arg(j);
+            ini->WriteString(section, t + QStringLiteral("NAME"), s->GetTab(j)->Name);
+            ini->WriteString(section, t + QStringLiteral("TEXT"), s->GetTab(j)->Text);
+        }
+    }
+}
+
+void TQnMetaScript::loadAll(const TQnIniFile& ini, const QString& section)
+{
+    LoadFromIni(&ini, section);
+    const int count = ini.ReadInteger(section, QStringLiteral("EXTRALINK_COUNT"), 0);
+    for (int i = 0; i < count; ++i) {
+        const QString name = ini.ReadString(section, QStringLiteral("EXTRALINK_%1_NAME").arg(i), QString());
+        if (!TQnExtraLink::IsValidName(name))
+            throw EComponentError(QStringLiteral("Недопустимое имя компонента: ") + name);
+        auto link = std::make_unique<TQnExtraLink>();
+        link->setObjectName(name);
+        AppendExtraLink(std::move(link));
+    }
+    for (int i = 0; i < count; ++i)
+        m_links[size_t(i)]->LoadFromIni(ini, section + QStringLiteral("_EXTRALINK_%1").arg(i));
+}
+
+void TQnMetaScript::saveAll(TQnIniFile& ini, const QString& section) const
+{
+    SaveToIni(&ini, section);
+    ini.WriteInteger(section, QStringLiteral("EXTRALINK_COUNT"), GetExtraLinkCount());
+    for (int i = 0; i < GetExtraLinkCount(); ++i)
+        ini.WriteString(section, QStringLiteral("EXTRALINK_%1_NAME").arg(i), m_links[size_t(i)]->objectName());
+    for (int i = 0; i < GetExtraLinkCount(); ++i)
+        m_links[size_t(i)]->SaveToIni(ini, section + QStringLiteral("_EXTRALINK_%1").arg(i));
+}
+
+void TQnMetaScript::LoadFromFile(const QString& fileName, const QString& section)
+{
+    // A missing file reads as empty and is not created by reading.
+    TQnIniFile ini(QFileInfo::exists(fileName) ? fileName : QString());
+    loadAll(ini, section);
+}
+
+void TQnMetaScript::SaveToFile(const QString& fileName, const QString& section) const
+{
+    TQnIniFile ini(fileName);
+    saveAll(ini, section);
+    ini.UpdateFile();
+}
