@@ -474,6 +474,12 @@ QVariant TDataSet::fieldOldCanonical(const TField* field) const
 
 void TDataSet::setFieldValue(TField* field, const QVariant& value)
 {
+    checkFieldWritable(field);
+    writeFieldCanonical(field, field->convertValue(value));
+}
+
+void TDataSet::checkFieldWritable(const TField* field) const
+{
     checkActive();
     const bool calcField = field->fieldKind() != TFieldKind::fkData;
     const bool writable = isEditState(m_state) || (calcField && m_state == TDataSetState::dsCalcFields);
@@ -481,7 +487,11 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value)
         fail(QStringLiteral("Набор данных не в режиме редактирования или вставки"));
     if (field->readOnly() && m_state != TDataSetState::dsCalcFields)
         fail(QStringLiteral("Поле '%1' не может быть изменено").arg(field->fieldName()));
-    const QVariant canonical = field->convertValue(value);
+}
+
+void TDataSet::writeFieldCanonical(TField* field, QVariant canonical)
+{
+    const bool calcField = field->fieldKind() != TFieldKind::fkData;
     if (field->isLookup() && m_state != TDataSetState::dsCalcFields) {
         // Writing a lookup field picks the key values of the record that shows it.
         const QStringList keys = splitFieldNames(field->keyFields());
@@ -502,14 +512,14 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value)
     else
         slot = &m_buffer[field->column()];
     if (!field->onValidate()) {
-        *slot = canonical;
+        *slot = std::move(canonical);
     } else {
-        const QVariant previous = *slot;
-        *slot = canonical;
+        QVariant previous = std::move(*slot);
+        *slot = std::move(canonical);
         try {
             field->onValidate()(field);
         } catch (...) {
-            *slot = previous;
+            *slot = std::move(previous);
             throw;
         }
     }
@@ -982,7 +992,7 @@ void TDataSet::beginInsert(bool appending)
     m_appending = appending;
     m_insertBefore = appending ? kNoRow : currentRow();
     m_editRow = kNoRow;
-    m_buffer = TRowValues();
+    m_buffer.clear();
     m_buffer.resize(m_store->columnCount());
     m_oldValues.clear();
     m_modified = false;
@@ -1034,7 +1044,8 @@ void TDataSet::post()
     for (TField* f : m_fieldList) {
         if (f->fieldKind() != TFieldKind::fkData || !f->required() || f->dataType() == TFieldType::ftAutoInc)
             continue;
-        if (!m_buffer.value(f->column()).isValid())
+        const int c = f->column();
+        if (c < 0 || c >= m_buffer.size() || !m_buffer.at(c).isValid())
             fail(QStringLiteral("Поле '%1' должно иметь значение").arg(f->displayName()));
     }
     const bool inserting = m_state == TDataSetState::dsInsert;
@@ -1069,8 +1080,13 @@ void TDataSet::post()
     } else {
         row = m_editRow;
     }
-    for (int c = 0; c < m_store->columnCount(); ++c)
-        m_store->setCanonical(row, c, newValues.value(c));
+    const int columns = m_store->columnCount();
+    const int given = int(std::min<qsizetype>(newValues.size(), columns));
+    for (int c = 0; c < given; ++c)
+        m_store->setCanonical(row, c, newValues.at(c));
+    for (int c = given; c < columns; ++c)
+        m_store->setNull(row, c);
+    newValues = TRowValues();   // unshared, the buffer keeps its room for the next record
     m_buffer.clear();
     m_oldValues.clear();
     m_modified = false;
@@ -1285,6 +1301,12 @@ void TDataSet::dataEvent(TDataEvent event, TField* field)
             m_pendingState = true;
         else
             m_pendingChange = true;
+        return;
+    }
+    if (m_dataSources.empty())
+        return;
+    if (m_dataSources.size() == 1) {
+        m_dataSources.front()->dataEvent(event, field);
         return;
     }
     const auto sources = m_dataSources;   // a handler may detach a source

@@ -324,6 +324,10 @@ private:
     bool storeRowOf(const TField* field, TRowId& row) const;
     QVariant fieldOldCanonical(const TField* field) const;
     void setFieldValue(TField* field, const QVariant& value);
+    // setFieldValue in two steps, for setters that convert on their own:
+    // raises when the field may not be written now; writes a canonical value.
+    void checkFieldWritable(const TField* field) const;
+    void writeFieldCanonical(TField* field, QVariant canonical);
     void fieldLayoutChanged();
     void moveField(TField* field, int index);
     QVariant canonicalAt(int viewRow, const TField* field);

@@ -83,9 +83,12 @@ QString TField::asString() const
     return canonicalToText(m_dataSet->fieldCanonical(this), m_dataType);
 }
 
+// The typed setters convert on their own: no detour through a QVariant of
+// the argument and the general conversion when the field holds that kind.
 void TField::setAsString(const QString& text)
 {
-    setValue(QVariant(text));
+    m_dataSet->checkFieldWritable(this);
+    m_dataSet->writeFieldCanonical(this, canonicalOfText(text, m_dataType, m_size, m_fieldName));
 }
 
 qint64 TField::asInteger() const
@@ -118,7 +121,8 @@ qint64 TField::asInteger() const
 
 void TField::setAsInteger(qint64 v)
 {
-    setValue(QVariant(v));
+    m_dataSet->checkFieldWritable(this);
+    m_dataSet->writeFieldCanonical(this, canonicalOfInt(v, m_dataType, m_size, m_fieldName));
 }
 
 double TField::asFloat() const
@@ -151,7 +155,8 @@ double TField::asFloat() const
 
 void TField::setAsFloat(double v)
 {
-    setValue(QVariant(v));
+    m_dataSet->checkFieldWritable(this);
+    m_dataSet->writeFieldCanonical(this, canonicalOfFloat(v, m_dataType, m_size, m_fieldName));
 }
 
 TDateTime TField::asDateTime() const
@@ -183,10 +188,12 @@ TDateTime TField::asDateTime() const
 
 void TField::setAsDateTime(TDateTime v)
 {
-    if (isDateTimeType(m_dataType) || isNumericType(m_dataType))
-        setValue(QVariant(v));
-    else
+    if (isDateTimeType(m_dataType) || isNumericType(m_dataType)) {
+        m_dataSet->checkFieldWritable(this);
+        m_dataSet->writeFieldCanonical(this, canonicalOfFloat(v, m_dataType, m_size, m_fieldName));
+    } else {
         setValue(QVariant(m_dataType == TFieldType::ftString ? storedDateTime(v) : QString::number(v)));
+    }
 }
 
 bool TField::asBoolean() const
@@ -221,7 +228,8 @@ bool TField::asBoolean() const
 
 void TField::setAsBoolean(bool v)
 {
-    setValue(QVariant(v));
+    m_dataSet->checkFieldWritable(this);
+    m_dataSet->writeFieldCanonical(this, canonicalOfBool(v, m_dataType, m_size, m_fieldName));
 }
 
 QByteArray TField::asBytes() const

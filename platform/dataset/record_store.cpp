@@ -272,6 +272,29 @@ void rangeCheck(qint64 v, TFieldType t, const QString& fieldName)
                                 .arg(v).arg(fieldName).arg(lo).arg(hi));
 }
 
+// The number a canonical value holds, without the general conversion when
+// it holds the canonical type already.
+qint64 canonicalInt(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<qint64>())
+        return *static_cast<const qint64*>(v.constData());
+    return v.toLongLong();
+}
+
+double canonicalDouble(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<double>())
+        return *static_cast<const double*>(v.constData());
+    return v.toDouble();
+}
+
+bool canonicalBool(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<bool>())
+        return *static_cast<const bool*>(v.constData());
+    return v.toBool();
+}
+
 } // namespace
 
 struct TRecordStore::Column
@@ -706,22 +729,27 @@ void TRecordStore::setBytes(TRowId row, int column, const QByteArray& value)
 
 void TRecordStore::setCanonical(TRowId row, int column, const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) {
+    Column& c = col(column);
+    if (!v.isValid() || (c.kind == Kind::Variant && v.isNull())) {
         setNull(row, column);
         return;
     }
-    Column& c = col(column);
     switch (c.kind) {
-    case Kind::Bool: c.b[row] = v.toBool(); break;
-    case Kind::Int32: c.i32[row] = qint32(v.toLongLong()); break;
-    case Kind::Int64: c.i64[row] = v.toLongLong(); break;
-    case Kind::Double: c.d[row] = v.toDouble(); break;
-    case Kind::Text: setString(row, column, v.toString()); return;
+    case Kind::Bool: c.b[row] = canonicalBool(v); break;
+    case Kind::Int32: c.i32[row] = qint32(canonicalInt(v)); break;
+    case Kind::Int64: c.i64[row] = canonicalInt(v); break;
+    case Kind::Double: c.d[row] = canonicalDouble(v); break;
+    case Kind::Text:
+        if (v.metaType() == QMetaType::fromType<QString>())
+            setString(row, column, *static_cast<const QString*>(v.constData()));
+        else
+            setString(row, column, v.toString());
+        return;
     case Kind::Bytes: c.bytes[row] = v.toByteArray(); break;
     case Kind::Variant: c.var[row] = v; break;
     }
-    if (c.type == TFieldType::ftAutoInc && v.toLongLong() > c.autoInc)
-        c.autoInc = v.toLongLong();
+    if (c.type == TFieldType::ftAutoInc && canonicalInt(v) > c.autoInc)
+        c.autoInc = canonicalInt(v);
     c.setNullBit(row, false);
     ++m_version;
 }
@@ -941,6 +969,49 @@ QVariant toCanonical(const QVariant& v, TFieldType type, int size, const QString
         return v;
     }
     return v;
+}
+
+QVariant canonicalOfFloat(double value, TFieldType type, int size, const QString& fieldName)
+{
+    if (kindOf(type) != Kind::Double)
+        return toCanonical(QVariant(value), type, size, fieldName);
+    if (type == TFieldType::ftDate)
+        value = DateOf(value);
+    else if (type == TFieldType::ftTime)
+        value = TimeOf(value);
+    else if (type == TFieldType::ftCurrency)
+        value = std::round(value * 10000.0) / 10000.0;
+    return QVariant(value);
+}
+
+QVariant canonicalOfInt(qint64 value, TFieldType type, int size, const QString& fieldName)
+{
+    switch (kindOf(type)) {
+    case Kind::Int32:
+    case Kind::Int64:
+        rangeCheck(value, type, fieldName);
+        return QVariant(value);
+    case Kind::Double:
+        return canonicalOfFloat(double(value), type, size, fieldName);
+    default:
+        return toCanonical(QVariant(value), type, size, fieldName);
+    }
+}
+
+QVariant canonicalOfBool(bool value, TFieldType type, int size, const QString& fieldName)
+{
+    if (kindOf(type) == Kind::Bool)
+        return QVariant(value);
+    return toCanonical(QVariant(value), type, size, fieldName);
+}
+
+QVariant canonicalOfText(const QString& value, TFieldType type, int size, const QString& fieldName)
+{
+    if (kindOf(type) != Kind::Text)
+        return toCanonical(QVariant(value), type, size, fieldName);
+    if (size > 0 && isStringType(type) && value.size() > size)
+        return QVariant(value.left(size));
+    return QVariant(value);
 }
 
 QVariant canonicalToExternal(const QVariant& c, TFieldType type)

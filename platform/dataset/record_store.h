@@ -169,6 +169,13 @@ private:
 // field when the value does not fit.
 QVariant toCanonical(const QVariant& value, TFieldType type, int size = 0,
                      const QString& fieldName = {});
+// The same as toCanonical(QVariant(value), type, size, fieldName), for a
+// value of a known kind: the typed field setters' way in, without the
+// general conversion where the field holds that kind.
+QVariant canonicalOfFloat(double value, TFieldType type, int size = 0, const QString& fieldName = {});
+QVariant canonicalOfInt(qint64 value, TFieldType type, int size = 0, const QString& fieldName = {});
+QVariant canonicalOfBool(bool value, TFieldType type, int size = 0, const QString& fieldName = {});
+QVariant canonicalOfText(const QString& value, TFieldType type, int size = 0, const QString& fieldName = {});
 // The canonical form as the outside sees it: QDate, QTime, QDateTime for
 // date kinds, int for the small integer kinds; others unchanged.
 QVariant canonicalToExternal(const QVariant& canonical, TFieldType type);
