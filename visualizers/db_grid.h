@@ -1,0 +1,179 @@
+#pragma once
+#include "foundation/ui/container.h"
+#include "foundation/ui/status_bar_progress.h"
+#include "visualizers/grid_color.h"
+#include "visualizers/search_dialog.h"
+#include "visualizers/export_dialog.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+
+class DataSetModel;
+class QSplitter;
+class QFrame;
+class TDataSet;
+class TDataSource;
+class TField;
+class TMarks;
+class TQnIniFile;
+class TQnMetaSource;
+class TQnStatusBarProgress;
+
+// The inner grid: the wheel moves the data set's cursor, a mouse press takes
+// the focus first. Reads rows in pages through DataSetModel; nothing is
+// created per row.
+class TQnDBWeelGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TQnDBWeelGrid(QWidget* parent = nullptr);
+    DataSetModel* dataModel() const { return m_model; }
+    TDataSource* dataSource() const;
+    void setDataSource(TDataSource* source);
+    // Columns kept at the left while scrolling sideways (0: none).
+    int frozenColumns() const { return m_frozen; }
+    void setFrozenColumns(int count);
+    QTableView* frozenView() const { return m_frozenView; }
+
+signals:
+    void columnAttributesSet();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void placeFrozenView();
+    void syncCurrent();
+
+    DataSetModel* m_model;
+    QTableView* m_frozenView = nullptr;
+    int m_frozen = 0;
+};
+
+enum class TFindColumnType { fcLast, fcSelected, fcFirst };
+
+// The read-only data grid visualizer: colour rules, marks by key fields,
+// negative numbers, the fast panel, search, export, sorting and the filtered
+// search, declared as container commands.
+class TQnDBGrid : public TQnContainer
+{
+    Q_OBJECT
+public:
+    explicit TQnDBGrid(QWidget* owner = nullptr);
+    ~TQnDBGrid() override;
+
+    TQnDBWeelGrid* DBGrid() const { return m_grid; }
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* source);
+    TDataSet* dataSet() const;
+    TQnMetaSource* metaSource() const;
+
+    const QString& KeyFields() const { return m_keyFields; }
+    void SetKeyFields(const QString& names);
+    TMarks* Marks() const { return m_marks; }
+    bool ShowNegative = false;
+    qint32 ColorNegative = 0x0000FF;
+    qint32 ColorSelected = 0xC0C0C0;
+    const QString& IndexFiledName() const { return m_indexFieldName; }
+    // Stores the name and orders the data by it (a query's ORDER BY names it).
+    void SetIndexFiledName(const QString& name);
+    TGridColor& GridColor() { return m_gridColor; }
+    bool ShowFastPanel() const { return m_showFastPanel; }
+    void SetShowFastPanel(bool on);
+    TFindColumnType FindColumnType = TFindColumnType::fcLast;
+    std::function<QString(const QString&)> OnReplaceVariables;
+
+    void prepare() override;
+    void formButtons() override;
+    virtual void CustomDrawCell(TField* column, QPainter* painter) { Q_UNUSED(column); Q_UNUSED(painter); }
+    virtual void WriteSettings(TQnIniFile* ini, const QString& section);
+    virtual void ReadSettings(TQnIniFile* ini, const QString& section);
+
+    // Commands.
+    void RunFind(QObject* sender = nullptr);
+    void RunFindAgain(QObject* sender = nullptr);
+    void RunSort(QObject* sender);
+    void RunIns(QObject* sender = nullptr);
+    void RunMarkAll(QObject* sender = nullptr);
+    void RunUnMarkAll(QObject* sender = nullptr);
+    void RunHome(QObject* sender = nullptr);
+    void RunEnd(QObject* sender = nullptr);
+    void RunColor(QObject* sender = nullptr);
+    void RunShowPanel(QObject* sender = nullptr);
+    void RunExport(QObject* sender = nullptr);
+    void RunRefresh(QObject* sender = nullptr);
+    void RunAddFindFilter(QObject* sender = nullptr);
+
+    // Re-reads the data and comes back to the same record.
+    void Refresh();
+    void StoreColumns();
+    void RestoreColumns();
+    QString GetSortCaptions() const;
+    void ApplySort(int n);
+    bool AddFindFilter(const QString& expression, const QString& value, int condition, int caseMode);
+    // Sorts by a sort item caption (what RunSort does with the chosen item).
+    void SortByCaption(const QString& caption);
+    // Finds from a row (0-based) on; moves there and returns whether found.
+    bool FindFrom(const TSearchRequest& request, int fromRow);
+
+    // The colours a cell of a view row and column is painted in.
+    struct CellPaint
+    {
+        qint32 background;
+        qint32 font;
+    };
+    CellPaint cellColours(int row, int column, bool focused);
+    bool isRowMarked(int row) const;
+    const QStringList& columnLayout() const { return m_columnLayout; }
+    int sortColumn() const { return m_sortColumn; }
+    // The field whose column title is bold (the sort field), empty for none.
+    QString boldTitleField() const;
+    QFrame* fastPanel() const { return m_fastPanel; }
+
+    // Dialog hooks (tests answer them): the search request, the export request.
+    using TSearchPrompt = std::function<bool(const QString& caption, const QStringList& fields, TSearchRequest&)>;
+    using TExportPrompt = std::function<bool(TExportRequest&)>;
+    void setSearchPrompt(TSearchPrompt fn) { m_searchPrompt = std::move(fn); }
+    void setExportPrompt(TExportPrompt fn) { m_exportPrompt = std::move(fn); }
+    void setStatusBar(TQnStatusBarProgress* bar) { m_statusBar = bar; }
+    const TSearchRequest& lastSearch() const { return m_search; }
+    bool hasSearchManager() const { return m_searchReady; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<TField*> gridColumns() const;
+    QStringList visibleColumnTitles() const;
+    bool promptSearch(const QString& caption, TSearchRequest& request);
+    void startFind(const QString& firstChar);
+    void rebuildFastPanel();
+    void DataChange();
+    void applyFixedCols();
+    void boldIndexColumn();
+
+    TQnDBWeelGrid* m_grid;
+    QFrame* m_fastPanel;
+    QFrame* m_splitter;
+    TMarks* m_marks;
+    TGridColor m_gridColor;
+    QString m_keyFields;
+    QString m_indexFieldName;
+    bool m_showFastPanel = false;
+    bool m_refreshing = false;
+    QStringList m_columnLayout;
+    int m_selectedColumn = 0;
+    int m_sortColumn = -1;
+    bool m_searchReady = false;
+    TSearchRequest m_search;
+    TExportRequest m_export;
+    TSearchPrompt m_searchPrompt;
+    TExportPrompt m_exportPrompt;
+    QPointer<TQnStatusBarProgress> m_statusBar;
+    QMetaObject::Connection m_panelConnection;
+    int m_fastPanelHeight = 20;
+};

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TDataSet;
+class TField;
+class TSqlDatabase;
+class TQnMetaSource;
+
+// How a grid's data set takes an order.
+enum class TGridSortKind {
+    None,     // no sorting offered
+    Table,    // a database table: client order by the index field names
+    Query,    // a SQL query: its ORDER BY clause is rewritten
+    Client    // a memory table: a named index on the field
+};
+TGridSortKind GridSortKind(const TDataSet* dataSet);
+
+// Columns of the table that are the single column of an index (SQLite's
+// PRAGMA index_list / index_info, PostgreSQL's pg_index), in index order.
+QStringList SingleFieldIndexColumns(TSqlDatabase& db, const QString& table);
+
+// The sort items of the grid's columns, each followed by ";": a table offers
+// the fields that are the single field of an index, a query or memory table
+// every data field. Empty for a closed data set.
+QString GridSortCaptions(TDataSet* dataSet, const std::vector<TField*>& columns);
+
+// Orders by the 0-based field number n (a query: ORDER BY n + 1) or, for
+// tables, by indexFieldName; the data set's active state is kept.
+void ApplyGridSort(TDataSet* dataSet, int n, const QString& indexFieldName);
+// Orders by a field name (a query: ORDER BY name; an empty name removes the
+// clause). A query closed by the new text stays closed.
+void ApplyGridSortByName(TDataSet* dataSet, const QString& name);
+
+// Puts the search condition between the query's LIKE markers (the search text
+// is quoted, apostrophes doubled). False, changing nothing, for a data set
+// that is not a query.
+bool AddGridFindFilter(TDataSet* dataSet, const QString& expression, const QString& value, int condition,
+                       int caseMode);
+
+// What the grid asks of a meta source: its KEY fields joined by ";", the
+// caption a sort item stands for (the SORTBY switch names another field), and
+// the data-field name of the field with a caption (empty when none).
+QString MetaKeyFieldNames(const TQnMetaSource& source);
+QString MetaSortCaption(const TQnMetaSource& source, const QString& caption);
+QString MetaFieldNameByCaption(const TQnMetaSource& source, const QString& caption);
