@@ -2,21 +2,10 @@
 #include "platform/ui/batch_ui_service.h"
 #include "platform/ui/scripted_ui_service.h"
 
+#include "support/ui_log_capture.h"
 #include <gtest/gtest.h>
 
-namespace {
-
-struct LogCapture
-{
-    QStringList lines;
-    LogCapture()
-    {
-        setUiLogSink([this](const QString& line) { lines << line; });
-    }
-    ~LogCapture() { setUiLogSink(nullptr); }
-};
-
-} // namespace
+using LogCapture = vesk::test::UiLogCapture;
 
 TEST(ScriptedUiService, ConfirmationsAnswerFromQueueAndRecordWhatWasShown)
 {

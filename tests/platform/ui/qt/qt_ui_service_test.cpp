@@ -10,21 +10,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include "support/ui_log_capture.h"
 #include <gtest/gtest.h>
 
-namespace {
-
-struct LogCapture
-{
-    QStringList lines;
-    LogCapture()
-    {
-        setUiLogSink([this](const QString& line) { lines << line; });
-    }
-    ~LogCapture() { setUiLogSink(nullptr); }
-};
-
-} // namespace
+using LogCapture = vesk::test::UiLogCapture;
 
 TEST(ApplicationErrors, GuardedHandlerLogsShowsAndMasksSecrets)
 {
