@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <array>
 #include <functional>
 #include "foundation/notify_event.h"
@@ -220,6 +221,91 @@ public:
     // A value written into a filter text: strings and dates quoted with
     // their apostrophes doubled, numbers and Booleans bare, NULL for null.
     static QString FilterLiteral(const TField* field);
+
+    // ---- Editing and filling the description (meta_source_keys.cpp) ----
+    // Shows the source editor on a working copy; on OK the copy is written
+    // back and the result is true. False when no editor is installed.
+    bool EditComponent();
+    using TEditorHook = std::function<bool(TQnMetaSource& copy)>;
+    // The editor form (installed by the ui library): true when it ended with OK.
+    static void SetEditorHook(TEditorHook hook);
+    // Appends a field for each field definition of DataSet not described yet
+    // (two per record-dialog line). Without a data set shows "Нет источника данных.".
+    void AddMissingFields();
+    // Writes each field's Value into the edit data set (right after an insert).
+    void ApplyPresetValues();
+
+    // ---- Lists for the editor (meta_source_sql.cpp) ----
+    // Template names of that technology word ("ADO", "CDE"...); all for an empty word.
+    QStringList ListTemplates(const QString& technology) const;
+    // Tables of the source's database (connection, alias or virtual database).
+    QStringList ListTables();
+    QStringList ListTableFields(const QString& tableName);
+
+    // ---- SQL generation (meta_source_sql.cpp) ----
+    // The SELECT text built from the tables, relations and fields; raises
+    // "Нет основной таблицы" without tables.
+    QString CollectSQL();
+    // The drop-down query of a lookup field (LIKE on the typed text "[name]").
+    QString BuildLookupSQL(const QString& dataFieldName) const;
+    // Fills the fast-choice items of a lookup field from its DROPSQL (or the
+    // lookup query), run on the source's own connection; keyCodes get the
+    // key of each item. text is what the user typed. Only alias sources fill.
+    void FillDropList(const QString& fieldName, const QString& text, QStringList& items,
+                      QStringList& keyCodes);
+    // Replaces "[data field]" macros (any case) by the edit record's values
+    // with apostrophes doubled; with tagQuotes they become "<QUOTE_0027>".
+    QString ReplaceFieldMacros(const QString& text, bool tagQuotes) const;
+    // What the SQL window shows for a data set: a query's text, or a table's filter.
+    static QString SQLWindowText(const TDataSet* dataSet);
+
+    // ---- Lookups (meta_source_keys.cpp) ----
+    // Picks the value of a lookup field in the lookup window over its table;
+    // on OK the key field of the edit record takes the chosen key.
+    void ChooseLookupValue(const QString& dataField);
+    // Lookup tables ordered by their shown field while a record is edited, and back.
+    void SetLookupIndexes();
+    void RestoreLookupIndexes();
+
+    // ---- Keys (fields with the KEY switch) ----
+    QString GetKeyFieldNames() const;
+    // Values of the current record joined by "|" (DataSet / EditDataSet).
+    QString GetKeyValues() const;
+    QString GetEditKeyValues() const;
+    // Goes to the record whose KEY fields hold the "|"-separated values.
+    void LocateByKeyValues(const QString& values);
+    // Filters EditDataSet to DataSet's current record by the KEY fields;
+    // without any shows "Не найдено ни одного ключевого поля.".
+    void FilterByKeyFields();
+    // Locates values in ";"-separated fields of DataSet; shows "Не найдено..."
+    // and stays when none matches.
+    bool LocateValues(const QString& fieldNames, const QVariantList& values);
+
+    // ---- Next numbers ----
+    // Largest value of the field in the main table + 1 (1 for none);
+    // -1 for a connection-string source.
+    int NextKeyValue(const QString& fieldName);
+    // The same over the records dated in the current year; -1 unless the
+    // source reaches its database through an alias.
+    int NextNumberInYear(const QString& fieldName, const QString& dateFieldName);
+
+    // ---- Captions ----
+    // The caption of the field a SORTBY switch names, or caption itself.
+    QString GetSortCaption(const QString& caption) const;
+    // FieldName of the first field with exactly this caption; empty when none.
+    QString FieldNameByCaption(const QString& caption) const;
+    // Field number of DataSet's first field with that display name; -1 when none.
+    int FieldNoByDisplayName(const QString& name) const;
+
+    // ---- Modal windows ----
+    enum class TWindowKind { wkDataSet, wkLookup, wkSQL };
+    // Shows a window over a data set; true when it ended with OK.
+    using TWindowHook = std::function<bool(TQnMetaSource& source, TWindowKind kind, TDataSet* dataSet)>;
+    // Installed by the ui library; without one nothing is shown and false returned.
+    static void SetWindowHook(TWindowHook hook);
+    bool ShowDataSetWindow(TDataSet* dataSet);
+    bool ShowLookupWindow(TDataSet* dataSet);
+    bool ShowSQLWindow(TDataSet* dataSet);
 
 private:
     void PrepareQuery();
