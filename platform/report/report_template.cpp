@@ -1,0 +1,345 @@
+#include "platform/report/report_template.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+
+namespace {
+
+const TReportBandKind kAllKinds[] = {TReportBandKind::ReportTitle, TReportBandKind::PageHeader,
+                                     TReportBandKind::GroupHeader, TReportBandKind::MasterData,
+                                     TReportBandKind::GroupFooter, TReportBandKind::PageFooter,
+                                     TReportBandKind::Summary};
+
+const char* const kRoot = "VeskReport";
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 12);
+}
+
+double attrNumber(const QXmlStreamAttributes& a, const char* name, double fallback)
+{
+    const QStringView v = a.value(QLatin1String(name));
+    if (v.isEmpty())
+        return fallback;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : fallback;
+}
+
+bool attrBool(const QXmlStreamAttributes& a, const char* name)
+{
+    return a.value(QLatin1String(name)) == QLatin1String("1");
+}
+
+QString kindName(TReportObjectKind k)
+{
+    switch (k) {
+    case TReportObjectKind::Line: return QStringLiteral("Line");
+    case TReportObjectKind::Picture: return QStringLiteral("Picture");
+    default: return QStringLiteral("Text");
+    }
+}
+
+void writeObject(QXmlStreamWriter& w, const TReportObject& o)
+{
+    w.writeStartElement(kindName(o.kind));
+    if (!o.name.isEmpty())
+        w.writeAttribute(QStringLiteral("name"), o.name);
+    w.writeAttribute(QStringLiteral("x"), number(o.rect.x()));
+    w.writeAttribute(QStringLiteral("y"), number(o.rect.y()));
+    w.writeAttribute(QStringLiteral("width"), number(o.rect.width()));
+    w.writeAttribute(QStringLiteral("height"), number(o.rect.height()));
+    if (o.kind == TReportObjectKind::Line) {
+        w.writeAttribute(QStringLiteral("lineWidth"), number(o.lineWidth));
+        w.writeAttribute(QStringLiteral("color"), o.font.color.name());
+    } else if (o.kind == TReportObjectKind::Picture) {
+        w.writeAttribute(QStringLiteral("frame"), o.frame ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeCharacters(QString::fromLatin1(o.picture.toBase64()));
+    } else {
+        w.writeAttribute(QStringLiteral("font"), o.font.family);
+        w.writeAttribute(QStringLiteral("size"), number(o.font.size));
+        w.writeAttribute(QStringLiteral("bold"), o.font.bold ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeAttribute(QStringLiteral("italic"), o.font.italic ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeAttribute(QStringLiteral("underline"), o.font.underline ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeAttribute(QStringLiteral("color"), o.font.color.name());
+        w.writeAttribute(QStringLiteral("align"), QString::number(int(o.alignment)));
+        w.writeAttribute(QStringLiteral("frame"), o.frame ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeAttribute(QStringLiteral("wordWrap"), o.wordWrap ? QStringLiteral("1") : QStringLiteral("0"));
+        w.writeCharacters(o.text);
+    }
+    w.writeEndElement();
+}
+
+TReportObject readObject(QXmlStreamReader& r)
+{
+    TReportObject o;
+    const QStringView tag = r.name();
+    o.kind = tag == QLatin1String("Line")      ? TReportObjectKind::Line
+             : tag == QLatin1String("Picture") ? TReportObjectKind::Picture
+                                               : TReportObjectKind::Text;
+    const QXmlStreamAttributes a = r.attributes();
+    o.name = a.value(QLatin1String("name")).toString();
+    o.rect = QRectF(attrNumber(a, "x", 0), attrNumber(a, "y", 0), attrNumber(a, "width", 0),
+                    attrNumber(a, "height", 0));
+    o.lineWidth = attrNumber(a, "lineWidth", 2);
+    if (a.hasAttribute(QLatin1String("font")))
+        o.font.family = a.value(QLatin1String("font")).toString();
+    o.font.size = attrNumber(a, "size", 10);
+    o.font.bold = attrBool(a, "bold");
+    o.font.italic = attrBool(a, "italic");
+    o.font.underline = attrBool(a, "underline");
+    if (a.hasAttribute(QLatin1String("color")))
+        o.font.color = QColor(a.value(QLatin1String("color")).toString());
+    if (a.hasAttribute(QLatin1String("align")))
+        o.alignment = Qt::Alignment(int(attrNumber(a, "align", 0)));
+    o.frame = attrBool(a, "frame");
+    o.wordWrap = attrBool(a, "wordWrap");
+    const QString body = r.readElementText();
+    if (o.kind == TReportObjectKind::Picture)
+        o.picture = QByteArray::fromBase64(body.toLatin1());
+    else if (o.kind == TReportObjectKind::Text)
+        o.text = body;
+    return o;
+}
+
+int kindOrder(TReportBandKind k)
+{
+    return int(std::find(std::begin(kAllKinds), std::end(kAllKinds), k) - std::begin(kAllKinds));
+}
+
+} // namespace
+
+QString bandKindName(TReportBandKind kind)
+{
+    switch (kind) {
+    case TReportBandKind::ReportTitle: return QStringLiteral("ReportTitle");
+    case TReportBandKind::PageHeader: return QStringLiteral("PageHeader");
+    case TReportBandKind::GroupHeader: return QStringLiteral("GroupHeader");
+    case TReportBandKind::MasterData: return QStringLiteral("MasterData");
+    case TReportBandKind::GroupFooter: return QStringLiteral("GroupFooter");
+    case TReportBandKind::PageFooter: return QStringLiteral("PageFooter");
+    case TReportBandKind::Summary: return QStringLiteral("Summary");
+    }
+    return QString();
+}
+
+QString bandKindCaption(TReportBandKind kind)
+{
+    switch (kind) {
+    case TReportBandKind::ReportTitle: return QStringLiteral("Заголовок отчёта");
+    case TReportBandKind::PageHeader: return QStringLiteral("Заголовок страницы");
+    case TReportBandKind::GroupHeader: return QStringLiteral("Заголовок группы");
+    case TReportBandKind::MasterData: return QStringLiteral("Данные");
+    case TReportBandKind::GroupFooter: return QStringLiteral("Подвал группы");
+    case TReportBandKind::PageFooter: return QStringLiteral("Подвал страницы");
+    case TReportBandKind::Summary: return QStringLiteral("Итоги отчёта");
+    }
+    return QString();
+}
+
+void TReportTemplate::clear()
+{
+    page = TReportPageSetup();
+    bands.clear();
+}
+
+TReportBand* TReportTemplate::band(TReportBandKind kind)
+{
+    for (TReportBand& b : bands)
+        if (b.kind == kind)
+            return &b;
+    return nullptr;
+}
+
+const TReportBand* TReportTemplate::band(TReportBandKind kind) const
+{
+    return const_cast<TReportTemplate*>(this)->band(kind);
+}
+
+TReportBand& TReportTemplate::ensureBand(TReportBandKind kind)
+{
+    if (TReportBand* b = band(kind))
+        return *b;
+    auto at = std::find_if(bands.begin(), bands.end(),
+                           [&](const TReportBand& b) { return kindOrder(b.kind) > kindOrder(kind); });
+    TReportBand b;
+    b.kind = kind;
+    b.name = bandKindName(kind);
+    return *bands.insert(at, b);
+}
+
+QByteArray TReportTemplate::toXml() const
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.writeStartDocument();
+    w.writeStartElement(QLatin1String(kRoot));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    w.writeEmptyElement(QStringLiteral("Page"));
+    w.writeAttribute(QStringLiteral("width"), number(page.width));
+    w.writeAttribute(QStringLiteral("height"), number(page.height));
+    w.writeAttribute(QStringLiteral("left"), number(page.leftMargin));
+    w.writeAttribute(QStringLiteral("top"), number(page.topMargin));
+    w.writeAttribute(QStringLiteral("right"), number(page.rightMargin));
+    w.writeAttribute(QStringLiteral("bottom"), number(page.bottomMargin));
+    for (const TReportBand& b : bands) {
+        w.writeStartElement(QStringLiteral("Band"));
+        w.writeAttribute(QStringLiteral("kind"), bandKindName(b.kind));
+        if (!b.name.isEmpty())
+            w.writeAttribute(QStringLiteral("name"), b.name);
+        w.writeAttribute(QStringLiteral("height"), number(b.height));
+        if (!b.dataSet.isEmpty())
+            w.writeAttribute(QStringLiteral("dataSet"), b.dataSet);
+        if (!b.condition.isEmpty())
+            w.writeAttribute(QStringLiteral("condition"), b.condition);
+        for (const TReportObject& o : b.objects)
+            writeObject(w, o);
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+bool TReportTemplate::isOwnFormat(const QByteArray& bytes)
+{
+    QXmlStreamReader r(bytes);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement)
+            return r.name() == QLatin1String(kRoot);
+    }
+    return false;
+}
+
+TReportTemplate TReportTemplate::fromXml(const QByteArray& bytes)
+{
+    if (!isOwnFormat(bytes))
+        throw EReportError(QStringLiteral("Неизвестный формат шаблона отчёта"));
+    TReportTemplate t;
+    QXmlStreamReader r(bytes);
+    TReportBand* current = nullptr;
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::EndElement && r.name() == QLatin1String("Band")) {
+            current = nullptr;
+            continue;
+        }
+        if (!r.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = r.attributes();
+        if (r.name() == QLatin1String("Page")) {
+            t.page.width = attrNumber(a, "width", 2100);
+            t.page.height = attrNumber(a, "height", 2970);
+            t.page.leftMargin = attrNumber(a, "left", 100);
+            t.page.topMargin = attrNumber(a, "top", 100);
+            t.page.rightMargin = attrNumber(a, "right", 100);
+            t.page.bottomMargin = attrNumber(a, "bottom", 100);
+        } else if (r.name() == QLatin1String("Band")) {
+            const QString kind = a.value(QLatin1String("kind")).toString();
+            const auto* k = std::find_if(std::begin(kAllKinds), std::end(kAllKinds),
+                                         [&](TReportBandKind x) { return bandKindName(x) == kind; });
+            if (k == std::end(kAllKinds) || t.band(*k)) {
+                r.skipCurrentElement();
+                continue;
+            }
+            current = &t.ensureBand(*k);
+            current->name = a.value(QLatin1String("name")).toString();
+            current->height = attrNumber(a, "height", 60);
+            current->dataSet = a.value(QLatin1String("dataSet")).toString();
+            current->condition = a.value(QLatin1String("condition")).toString();
+        } else if (current && (r.name() == QLatin1String("Text") || r.name() == QLatin1String("Line") ||
+                               r.name() == QLatin1String("Picture"))) {
+            current->objects.push_back(readObject(r));
+        }
+    }
+    if (r.hasError())
+        throw EReportError(QStringLiteral("Ошибка чтения шаблона отчёта: %1").arg(r.errorString()));
+    return t;
+}
+
+void TReportTemplate::saveToFile(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toXml()) < 0 || !file.commit())
+        throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
+}
+
+TReportTemplate TReportTemplate::loadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReportError(QStringLiteral("Файл не существует: %1").arg(fileName));
+    return fromXml(file.readAll());
+}
+
+TReportTemplate TReportTemplate::automaticTable(const TDataSet& dataSet, const QString& alias,
+                                                const QString& title)
+{
+    TReportTemplate t;
+    std::vector<TField*> fields;
+    for (TField* f : dataSet.fields())
+        if (f->visible() && !f->isBlob())
+            fields.push_back(f);
+    const double usable = t.page.width - t.page.leftMargin - t.page.rightMargin;
+    // Characters of a column: the field's display width, or its caption when wider.
+    auto chars = [](const TField* f) {
+        return std::clamp(std::max(f->displayWidth(), int(f->displayLabel().size()) + 1), 4, 40);
+    };
+    int totalChars = 0;
+    for (TField* f : fields)
+        totalChars += chars(f);
+    const double perChar = totalChars > 0 ? usable / totalChars : 0;
+
+    // Every band first: adding one moves the others.
+    for (TReportBandKind kind : {TReportBandKind::ReportTitle, TReportBandKind::PageHeader,
+                                 TReportBandKind::MasterData, TReportBandKind::PageFooter})
+        t.ensureBand(kind);
+    TReportBand& head = t.ensureBand(TReportBandKind::ReportTitle);
+    head.height = 100;
+    TReportObject caption;
+    caption.rect = QRectF(0, 0, usable, 80);
+    caption.text = title;
+    caption.font.size = 14;
+    caption.font.bold = true;
+    caption.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+    head.objects.push_back(caption);
+
+    TReportBand& header = t.ensureBand(TReportBandKind::PageHeader);
+    TReportBand& data = t.ensureBand(TReportBandKind::MasterData);
+    header.height = 60;
+    data.height = 50;
+    data.dataSet = alias;
+    double x = 0;
+    for (TField* f : fields) {
+        const double w = chars(f) * perChar;
+        TReportObject h;
+        h.rect = QRectF(x, 0, w, header.height);
+        h.text = f->displayLabel();
+        h.font.bold = true;
+        h.frame = true;
+        h.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        header.objects.push_back(h);
+        TReportObject d;
+        d.rect = QRectF(x, 0, w, data.height);
+        d.text = QStringLiteral("[%1.\"%2\"]").arg(alias, f->fieldName());
+        d.frame = true;
+        d.alignment = (f->isNumeric() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        data.objects.push_back(d);
+        x += w;
+    }
+
+    TReportBand& foot = t.ensureBand(TReportBandKind::PageFooter);
+    foot.height = 50;
+    TReportObject pages;
+    pages.rect = QRectF(0, 0, usable, 50);
+    pages.text = QStringLiteral("Страница [PAGE#] из [TOTALPAGES]");
+    pages.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    foot.objects.push_back(pages);
+    return t;
+}

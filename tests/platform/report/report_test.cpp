@@ -1,0 +1,334 @@
+#include "foundation/ui/modal_driver.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/report/report.h"
+#include "platform/report/report_output.h"
+#include "platform/report/ui/report_preview.h"
+#include "platform/report/ui/report_printer.h"
+#include "support/test_support.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using enum TFieldType;
+
+// Goods: (ID, Name, Grp, Qty) with `rows` records, groups of five.
+void fillGoods(TMemTable& t, int rows)
+{
+    t.fieldDefs().add(QStringLiteral("ID"), ftInteger);
+    t.fieldDefs().add(QStringLiteral("Name"), ftString, 30);
+    t.fieldDefs().add(QStringLiteral("Grp"), ftString, 10);
+    t.fieldDefs().add(QStringLiteral("Qty"), ftFloat);
+    t.createDataSet();
+    for (int i = 1; i <= rows; ++i)
+        t.appendRecord({i, QStringLiteral("Товар %1").arg(i), QStringLiteral("Г%1").arg((i - 1) / 5 + 1), i * 1.5});
+    t.fieldByName(QStringLiteral("Qty"))->setDisplayLabel(QStringLiteral("Количество"));
+    t.first();
+}
+
+TReportObject text(const QString& body, double x = 0, double width = 600)
+{
+    TReportObject o;
+    o.rect = QRectF(x, 0, width, 50);
+    o.text = body;
+    return o;
+}
+
+QStringList pageTexts(const TPreparedPage& page)
+{
+    QStringList out;
+    for (const TDrawItem& item : page.items)
+        if (item.kind == TReportObjectKind::Text)
+            out << item.text;
+    return out;
+}
+
+QString runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(ReportTemplate, RoundTripKeepsEveryBandAndObject)
+{
+    TReportTemplate t;
+    t.page.width = 2970;
+    t.page.height = 2100;
+    t.page.leftMargin = 55;
+    for (TReportBandKind kind : {TReportBandKind::Summary, TReportBandKind::ReportTitle, TReportBandKind::MasterData,
+                                 TReportBandKind::GroupHeader, TReportBandKind::GroupFooter,
+                                 TReportBandKind::PageFooter, TReportBandKind::PageHeader})
+        t.ensureBand(kind).height = 42.5;
+    t.band(TReportBandKind::MasterData)->dataSet = QStringLiteral("Main.ds_1_Товары");
+    t.band(TReportBandKind::GroupHeader)->condition = QStringLiteral("Main.ds_1_Товары.\"Группа\"");
+    TReportObject label = text(QStringLiteral("Итого <&> \"[SUM(Qty)]\" 'x'\nвторая строка"), 12.5, 300);
+    label.font = {QStringLiteral("Times New Roman"), 12.5, true, true, true, QColor(255, 0, 0)};
+    label.alignment = Qt::AlignRight | Qt::AlignBottom;
+    label.frame = label.wordWrap = true;
+    TReportObject line;
+    line.kind = TReportObjectKind::Line;
+    line.rect = QRectF(0, 10, 1800, 0);
+    line.lineWidth = 5;
+    TReportObject picture;
+    picture.kind = TReportObjectKind::Picture;
+    picture.rect = QRectF(100, 0, 200, 100);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer png(&picture.picture);
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    t.band(TReportBandKind::Summary)->objects = {label, line, picture};
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("_Page1_Report1.frf"));
+    t.saveToFile(file);
+    const TReportTemplate back = TReportTemplate::loadFromFile(file);
+    EXPECT_EQ(back, t);
+    // Bands come back in their printing order whatever order they were added in.
+    EXPECT_EQ(back.bands.front().kind, TReportBandKind::ReportTitle);
+    EXPECT_EQ(back.bands.back().kind, TReportBandKind::Summary);
+}
+
+TEST(ReportTemplate, OnlyOurOwnXmlIsReadAsATemplate)
+{
+    const struct
+    {
+        QByteArray bytes;
+        bool own;
+    } cases[] = {
+        {TReportTemplate().toXml(), true},
+        {QByteArray("\x17" "FRF report\x00\x01\x02", 16), false},
+        {QByteArray("<?xml version=\"1.0\"?><TfrxReport Version=\"4\"/>"), false},
+        {QByteArray(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TReportTemplate::isOwnFormat(c.bytes), c.own) << c.bytes.toHex().toStdString();
+        if (!c.own) {
+            EXPECT_THROW(TReportTemplate::fromXml(c.bytes), EReportError);
+        }
+    }
+}
+
+class ExpressionScope : public TReportScope
+{
+public:
+    TReport report;
+    bool value(const QString& name, QVariant& out) override
+    {
+        if (name == QLatin1String("Qty")) {
+            out = 2.5;
+            return true;
+        }
+        if (name == QStringLiteral("Main.ds.\"Имя поля\"")) {
+            out = QStringLiteral("текст");
+            return true;
+        }
+        return false;
+    }
+    QVariant aggregate(const QString& function, const QString& argument) override
+    {
+        return function + QLatin1Char(':') + argument;
+    }
+    const TReportFunction* function(const QString& name) override
+    {
+        for (const TReportFunction& f : report.functions())
+            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &f;
+        return nullptr;
+    }
+};
+
+TEST(ReportExpression, EvaluatesTheLanguage)
+{
+    ExpressionScope scope;
+    scope.report.addFunction({QStringLiteral("ECHO"), QStringLiteral("Прочие"), QString(),
+                              [](const QStringList& args, TReportEvaluator& ev) {
+                                  return args.join(QLatin1Char('|')) + QLatin1Char('=') +
+                                         TReportEvaluator::toText(ev.evaluate(args.value(1)));
+                              }});
+    TReportEvaluator ev(scope);
+    const struct
+    {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"1 + 2 * 3", "7"},
+        {"(1 + 2) * 3", "9"},
+        {"7 / 2", "3,5"},
+        {"7 MOD 3 + 7 DIV 2", "4"},
+        {"-Qty + 1", "-1,5"},
+        {"'a''b' + 'c'", "a'bc"},
+        {"'Итого: ' + Qty", "Итого: 2,5"},
+        {"Qty > 2 AND NOT (Qty >= 3)", "1"},
+        {"'abc' < 'abd'", "1"},
+        {"1 <> 1 OR 2 <= 1", "0"},
+        {"IF(Qty = 2.5, 'да', 'нет')", "да"},
+        {"FormatFloat('0.00', Qty * 2)", "5,00"},
+        {"Main.ds.\"Имя поля\"", "текст"},
+        {"SUM(Qty * 2)", "SUM:Qty * 2"},
+        {"echo(Unknown.Name, 1 + 1)", "Unknown.Name|1 + 1=2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TReportEvaluator::toText(ev.evaluate(QString::fromUtf8(c.expression))), QString::fromUtf8(c.text))
+            << c.expression;
+    EXPECT_EQ(ev.expandText(QStringLiteral("[Qty] шт. по ['[x]'] = [IF(1, 'a]', 'b')]")),
+              QStringLiteral("2,5 шт. по [x] = a]"));
+    for (const char* bad : {"1 +", "(1", "Nope", "'open", "1 / 0", "UNKNOWNFN(1)", "IF(1, 2)"})
+        EXPECT_THROW(ev.evaluate(QString::fromUtf8(bad)), EReportError) << bad;
+}
+
+struct GoodsReport
+{
+    TMemTable table;
+    TReport report;
+    explicit GoodsReport(int rows)
+    {
+        fillGoods(table, rows);
+        report.dictionary().addDataSet(QStringLiteral("Main.Goods"), &table, QStringLiteral("Товары"));
+    }
+};
+
+TEST(ReportEngine, GroupsTotalsAndFieldNamesByAliasAndLabel)
+{
+    GoodsReport g(7);
+    TReportTemplate& t = g.report.reportTemplate();
+    t.ensureBand(TReportBandKind::GroupHeader).condition = QStringLiteral("Main.Goods.Grp");
+    t.band(TReportBandKind::GroupHeader)->objects = {text(QStringLiteral("Группа [Grp]"))};
+    t.ensureBand(TReportBandKind::MasterData).dataSet = QStringLiteral("Товары");
+    t.band(TReportBandKind::MasterData)->objects = {
+        text(QStringLiteral("[LINE#]. [Товары.Name] [Main.Goods.\"Количество\"]"))};
+    t.ensureBand(TReportBandKind::GroupFooter).objects = {text(QStringLiteral("[COUNT] на [SUM(Qty)]"))};
+    t.ensureBand(TReportBandKind::Summary).objects = {text(QStringLiteral("Всего [COUNT] на [SUM(Qty)]"))};
+    g.table.setRecNo(3);
+    g.report.prepare();
+    ASSERT_EQ(g.report.pageCount(), 1);
+    EXPECT_EQ(pageTexts(g.report.pages()[0]),
+              (QStringList{"Группа Г1", "1. Товар 1 1,5", "2. Товар 2 3", "3. Товар 3 4,5", "4. Товар 4 6",
+                           "5. Товар 5 7,5", "5 на 22,5", "Группа Г2", "6. Товар 6 9", "7. Товар 7 10,5",
+                           "2 на 19,5", "Всего 7 на 42"}));
+    EXPECT_EQ(g.table.recNo(), 3) << "the cursor goes back where it was";
+}
+
+TEST(ReportEngine, TwoPageTableToPdfReadsBackWithPageNumbers)
+{
+    GoodsReport g(60);
+    g.report.setTemplate(TReportTemplate::automaticTable(g.table, QStringLiteral("Main.Goods"),
+                                                         QStringLiteral("Остатки товаров")));
+    g.report.prepare();
+    ASSERT_EQ(g.report.pageCount(), 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Report.pdf"));
+    findReportOutput(QStringLiteral("pdf"))->write(g.report.pages(), file);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString info = runTool(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
+    const QString first = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                                QStringLiteral("-l"), QStringLiteral("1"), file,
+                                                                QStringLiteral("-")});
+    const QString second = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"),
+                                                                 QStringLiteral("-l"), QStringLiteral("2"), file,
+                                                                 QStringLiteral("-")});
+    EXPECT_TRUE(first.contains(QStringLiteral("Остатки товаров")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Количество")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Товар 1\n")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Страница 1 из 2")));
+    EXPECT_FALSE(second.contains(QStringLiteral("Остатки товаров"))) << "the title is on the first page only";
+    EXPECT_TRUE(second.contains(QStringLiteral("Количество"))) << "the page header repeats";
+    EXPECT_TRUE(second.contains(QStringLiteral("Товар 60")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Страница 2 из 2")));
+}
+
+TEST(ReportOutputs, HtmlCsvAndRtfKeepTextsSafeAndPlaced)
+{
+    TPreparedPage page;
+    page.width = 2970;
+    page.height = 2100;
+    TDrawItem a;
+    a.rect = QRectF(100, 100, 300, 50);
+    a.text = QStringLiteral("<script>alert(\"x\")</script> & Ко; {\\}");
+    TDrawItem b = a;
+    b.rect.moveLeft(500);
+    b.text = QStringLiteral("Сумма");
+    TDrawItem c = a;
+    c.rect.moveTop(200);
+    c.text = QStringLiteral("итог");
+    page.items = {b, a, c};
+    const std::vector<TPreparedPage> pages{page};
+
+    const QString html = QString::fromUtf8(findReportOutput(QStringLiteral("htm"))->toBytes(pages));
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; Ко")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+
+    const QByteArray csv = findReportOutput(QStringLiteral("csv"))->toBytes(pages);
+    EXPECT_EQ(csv, QByteArray("\"<script>alert(\"\"x\"\")</script> & \xCA\xEE; {\\}\";\xD1\xF3\xEC\xEC\xE0\r\n"
+                              "\xE8\xF2\xEE\xE3\r\n"));
+
+    const QByteArray rtf = findReportOutput(QStringLiteral("rtf"))->toBytes(pages);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\r\n"
+                               "\\margl564\\margr564\\margt564\\margb564\\paperw16751\\paperh11844\\landscape\r\n"))
+        << rtf.left(120).toStdString();
+    EXPECT_TRUE(rtf.contains("\\{\\\\\\}")) << "braces and backslashes escaped";
+    EXPECT_TRUE(rtf.contains("\\u1057?\\u1091?")) << "Cyrillic as Unicode escapes";
+    EXPECT_EQ(TRtfReportOutput::header(2100, 2970), QStringLiteral("\\margl564\\margr564\\margt564\\margb564"
+                                                                   "\\paperw11844\\paperh16751"));
+}
+
+TEST(ReportPrinting, RememberedPrinterOnlyWhileInstalled)
+{
+    const struct
+    {
+        QStringList installed;
+        QString remembered, current, chosen;
+    } cases[] = {
+        {{"HP", "Canon"}, "Canon", "HP", "Canon"},
+        {{"HP"}, "Gone", "HP", "HP"},
+        {{"HP"}, "", "HP", "HP"},
+        {{}, "Gone", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report_printing::choosePrinter(c.installed, c.remembered, c.current), c.chosen);
+}
+
+TEST(ReportPreview, ZoomModesFindAndScreenshot)
+{
+    GoodsReport g(60);
+    g.report.setTemplate(TReportTemplate::automaticTable(g.table, QStringLiteral("Main.Goods"),
+                                                         QStringLiteral("Остатки товаров")));
+    g.report.prepare();
+    TReportPreview preview;
+    preview.resize(700, 500);
+    preview.setReport(&g.report);
+    preview.show();
+    preview.setZoom(0);
+    EXPECT_EQ(preview.zoom(), 100) << "a zoom that is not above 0 is read as 100";
+    preview.setZoom(75);
+    EXPECT_EQ(preview.zoom(), 75);
+    preview.setZoomMode(TPreviewZoomMode::PageWidth);
+    const double width = preview.zoom();
+    preview.setZoomMode(TPreviewZoomMode::WholePage);
+    EXPECT_LT(preview.zoom(), width);
+    preview.setZoomMode(TPreviewZoomMode::TwoPages);
+    EXPECT_LT(preview.zoom(), width);
+    preview.setZoom(50);
+    EXPECT_TRUE(preview.find(QStringLiteral("товар 60")));
+    EXPECT_EQ(preview.foundPage(), 1);
+    EXPECT_EQ(preview.currentPage(), 1);
+    EXPECT_FALSE(preview.findNext());
+    preview.firstPage();
+    EXPECT_EQ(preview.currentPage(), 0);
+    preview.setZoomMode(TPreviewZoomMode::PageWidth);
+    EXPECT_TRUE(vesk::test::saveScreenshot(&preview, QStringLiteral("report_preview")));
+}
+
+} // namespace
