@@ -1,7 +1,10 @@
 // A transfer of 200,000 rows of 8 fields from a SQLite table, read through
 // TSqlQuery, into a SQLite table against SQLite's own INSERT INTO ... SELECT
 // of the same rows, and into a virtual-database table against appending the
-// same rows to a memory table directly, in the same run.
+// same rows to a memory table directly, in the same run. The SQLite figures
+// come twice: into a table emptied beforehand, and with the transfer's own
+// clearing against DELETE and INSERT ... SELECT in one transaction (emptying
+// a full table inside the transaction journals every page it frees).
 #include "bench/bench_support.h"
 #include "data/cds_session.h"
 #include "meta/charge.h"
@@ -75,19 +78,24 @@ Fixture& fixture()
     return f;
 }
 
-double g_insertSelect = 0, g_toSql = 0, g_memAppend = 0, g_toVirtual = 0;
+double g_insertSelect = 0, g_toSql = 0, g_clearInsertSelect = 0, g_clearToSql = 0, g_memAppend = 0, g_toVirtual = 0;
 
 void BM_InsertSelect(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const bool clear = state.range(0) != 0;
     for (auto _ : state) {
-        f.db->execute(QStringLiteral("DELETE FROM dest"));
+        if (!clear)
+            f.db->execute(QStringLiteral("DELETE FROM dest"));
         const auto t0 = std::chrono::steady_clock::now();
         f.db->startTransaction();
+        if (clear)
+            f.db->execute(QStringLiteral("DELETE FROM dest"));
         f.db->execute(QStringLiteral("INSERT INTO dest (%1) SELECT %1 FROM src").arg(QLatin1String(kColumns)));
         f.db->commit();
-        g_insertSelect = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(g_insertSelect);
+        (clear ? g_clearInsertSelect : g_insertSelect) =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(clear ? g_clearInsertSelect : g_insertSelect);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -95,19 +103,28 @@ void BM_InsertSelect(benchmark::State& state)
 void BM_TransferToSql(benchmark::State& state)
 {
     Fixture& f = fixture();
+    const bool clear = state.range(0) != 0;
     TQnDBCharge c;
     c.SetDataTechnology(dtADO);
     c.SetADOConnection(f.db.get());
     c.SetDestTableName(QStringLiteral("dest"));
     c.SetMetaSource(&f.meta);
-    c.SetAutoClear(true);
+    c.SetAutoClear(clear);
     f.map(c);
     for (auto _ : state) {
+        if (!clear)
+            f.db->execute(QStringLiteral("DELETE FROM dest"));
         const auto t0 = std::chrono::steady_clock::now();
         c.Run();
-        g_toSql = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(g_toSql);
+        (clear ? g_clearToSql : g_toSql) = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(clear ? g_clearToSql : g_toSql);
     }
+    TSqlQuery count;
+    count.setDatabase(f.db.get());
+    count.setSql(QStringLiteral("SELECT COUNT(*) FROM dest"));
+    count.open();
+    if (count.field(0)->asInteger() != kRows)
+        state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -156,8 +173,8 @@ void BM_TransferToVirtual(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_InsertSelect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TransferToSql)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertSelect)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransferToSql)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MemAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TransferToVirtual)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -173,6 +190,8 @@ int main(int argc, char** argv)
     std::printf("Transfer of %d rows of 8 fields (speed against the reference):\n", kRows);
     if (g_toSql > 0)
         printRatio("into SQLite vs INSERT ... SELECT", g_insertSelect / g_toSql, 0.25, true);
+    if (g_clearToSql > 0)
+        printRatio("cleared first, same transaction", g_clearInsertSelect / g_clearToSql, 0.25, true);
     if (g_toVirtual > 0)
         printRatio("into a virtual table vs append", g_memAppend / g_toVirtual, 0.5, true);
     return 0;

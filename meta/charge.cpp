@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 #include <unordered_map>
 #include "data/cds_session.h"
 #include "data/connection_templates.h"
@@ -9,9 +10,12 @@
 #include "foundation/ini_file.h"
 #include "meta/meta_source.h"
 #include "platform/core/error.h"
+#include "platform/text/date_time.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_functions.h"
 #include "platform/db/sql_session.h"
+#include "platform/db/sqlite_statement.h"
+#include "platform/dataset/record_store.h"
 
 namespace {
 
@@ -43,6 +47,226 @@ QString flattenStatement(const QStringList& lines)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text.trimmed();
 }
+
+// The ISO text a date, time or date-time is stored as on SQLite
+// ("yyyy-MM-dd", "hh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss.zzzZ"), written into
+// out; 0 when the value needs the general conversion.
+int isoDateText(TFieldType type, TDateTime value, char* out)
+{
+    const QDate date = dateTimeToDate(value);
+    const QTime time = dateTimeToTime(value);
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || !time.isValid() || y < 0 || y > 9999)
+        return 0;
+    char* p = out;
+    auto put = [&p](int v, int digits) {
+        for (int i = digits - 1; i >= 0; --i, v /= 10)
+            p[i] = char('0' + v % 10);
+        p += digits;
+    };
+    auto putDate = [&] {
+        put(y, 4), *p++ = '-', put(m, 2), *p++ = '-', put(d, 2);
+    };
+    auto putTime = [&] {
+        put(time.hour(), 2), *p++ = ':', put(time.minute(), 2), *p++ = ':', put(time.second(), 2);
+        *p++ = '.', put(time.msec(), 3);
+    };
+    switch (type) {
+    case TFieldType::ftDate: putDate(); break;
+    case TFieldType::ftTime: putTime(); break;
+    default: putDate(), *p++ = 'T', putTime(), *p++ = 'Z'; break;
+    }
+    return int(p - out);
+}
+
+// Copies one value between rows of two stores; a null leaves the target
+// as it is. Columns of one type are copied as they are kept.
+void copyStoredValue(const TRecordStore& from, TRowId fromRow, int fromColumn, TRecordStore& to, TRowId toRow,
+                     int toColumn)
+{
+    if (from.isNull(fromRow, fromColumn))
+        return;
+    if (from.columnType(fromColumn) != to.columnType(toColumn)) {
+        to.setValue(toRow, toColumn, from.value(fromRow, fromColumn));
+        return;
+    }
+    using S = TRecordStore::Storage;
+    switch (from.storage(fromColumn)) {
+    case S::Bool: case S::Int32: case S::Int64: to.setInt(toRow, toColumn, from.intValue(fromRow, fromColumn)); break;
+    case S::Double: to.setFloat(toRow, toColumn, from.floatValue(fromRow, fromColumn)); break;
+    case S::Text: to.setString(toRow, toColumn, from.stringValue(fromRow, fromColumn)); break;
+    case S::Bytes: to.setBytes(toRow, toColumn, from.bytesValue(fromRow, fromColumn)); break;
+    case S::Variant: to.setCanonical(toRow, toColumn, from.canonicalValue(fromRow, fromColumn)); break;
+    }
+}
+
+// Appends the current record of a source to a table of an SQL database
+// through one prepared INSERT per pattern of null values, so a null leaves
+// the destination column at its default. On SQLite the statements run on
+// the connection's own handle and values that the source keeps in its rows
+// are bound straight from there, without a QVariant each.
+class RowInserter
+{
+public:
+    RowInserter(TSqlDatabase& db, const QString& table, const QStringList& destFields,
+                const std::vector<TField*>& sourceFields, TDataSet& source)
+        : m_db(db), m_table(table), m_destFields(destFields), m_source(source), m_native(db.kind() == TDbKind::SQLite)
+    {
+        TRecordStore* store = source.store();
+        for (TField* f : sourceFields) {
+            Column c{f};
+            if (m_native && store && f->fieldKind() == TFieldKind::fkData) {
+                const int column = store->columnOf(f->fieldName());
+                if (column >= 0 && store->columnType(column) == f->dataType()) {
+                    c.column = column;
+                    c.storage = store->storage(column);
+                    // Date kinds go through the value's own form, as every other insert does.
+                    c.dateKind = isDateKind(f->dataType());
+                }
+            }
+            m_columns.push_back(c);
+        }
+        m_values.resize(m_columns.size());
+    }
+
+    void insertCurrent()
+    {
+        const int n = int(m_columns.size());
+        TRecordStore* store = m_source.store();
+        TRowId row = kNoRow;
+        if (store && m_source.state() == TDataSetState::dsBrowse)
+            row = m_source.rowAt(m_source.currentViewRow());
+        quint64 mask = 0;
+        for (int i = 0; i < n; ++i) {
+            Column& c = m_columns[size_t(i)];
+            c.fromStore = row != kNoRow && c.column >= 0;
+            const bool present = c.fromStore ? !store->isNull(row, c.column) : readValue(i);
+            if (present)
+                mask |= quint64(1) << i;
+        }
+        Statement& st = statementFor(mask);
+        int pos = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!(mask & (quint64(1) << i)))
+                continue;
+            const Column& c = m_columns[size_t(i)];
+            if (st.native) {
+                if (c.fromStore)
+                    bindStored(*st.native, pos, *store, row, c, i);
+                else
+                    st.native->bindValue(pos, m_values[size_t(i)]);
+            } else {
+                st.query->bindValue(pos, m_values[size_t(i)]);
+            }
+            ++pos;
+        }
+        if (st.native) {
+            QString errorText, errorCode;
+            if (!st.native->execute(errorText, errorCode))
+                m_db.fail(QStringLiteral("Ошибка выполнения запроса"),
+                          QSqlError(QString(), errorText, QSqlError::StatementError, errorCode), st.sql);
+        } else if (!st.query->exec()) {
+            m_db.fail(QStringLiteral("Ошибка выполнения запроса"), st.query->lastError(), st.sql);
+        }
+    }
+
+    // Frees the statements before the transaction ends.
+    void finish() { m_statements.clear(); }
+
+private:
+    struct Column
+    {
+        TField* field = nullptr;
+        int column = -1;   // store column read directly, or -1
+        TRecordStore::Storage storage = TRecordStore::Storage::Variant;
+        bool dateKind = false;
+        bool fromStore = false;
+    };
+    struct Statement
+    {
+        QString sql;
+        std::unique_ptr<TSqliteStatement> native;
+        std::optional<QSqlQuery> query;
+    };
+
+    static bool isDateKind(TFieldType t)
+    {
+        return t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime
+               || t == TFieldType::ftTimeStamp;
+    }
+
+    // The value of a field that is not read from the store; false for null.
+    bool readValue(int i)
+    {
+        m_values[size_t(i)] = m_columns[size_t(i)].field->value();
+        return m_values[size_t(i)].isValid();
+    }
+
+    void bindStored(TSqliteStatement& st, int pos, const TRecordStore& store, TRowId row, const Column& c, int i)
+    {
+        using S = TRecordStore::Storage;
+        if (c.dateKind) {
+            char text[32];
+            if (const int len = isoDateText(c.field->dataType(), store.floatValue(row, c.column), text))
+                st.bindUtf8(pos, QByteArrayView(text, len));
+            else
+                st.bindValue(pos, store.value(row, c.column));
+            return;
+        }
+        switch (c.storage) {
+        case S::Bool: case S::Int32: case S::Int64: st.bindInt(pos, store.intValue(row, c.column)); break;
+        case S::Double: st.bindDouble(pos, store.floatValue(row, c.column)); break;
+        case S::Text: st.bindText(pos, store.stringValue(row, c.column)); break;
+        case S::Bytes:
+            m_values[size_t(i)] = store.bytesValue(row, c.column);
+            st.bindValue(pos, m_values[size_t(i)]);
+            break;
+        case S::Variant: st.bindValue(pos, store.value(row, c.column)); break;
+        }
+    }
+
+    Statement& statementFor(quint64 mask)
+    {
+        auto it = m_statements.find(mask);
+        if (it != m_statements.end())
+            return it->second;
+        QStringList cols, marks;
+        for (int i = 0; i < int(m_columns.size()); ++i)
+            if (mask & (quint64(1) << i)) {
+                cols << m_db.quoteIdentifier(m_destFields[i]);
+                marks << QStringLiteral("?");
+            }
+        const QString target = m_db.qualifiedTableName(m_table);
+        Statement st;
+        st.sql = cols.isEmpty() ? QStringLiteral("INSERT INTO ") + target + QStringLiteral(" DEFAULT VALUES")
+                                : QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") + cols.join(QLatin1Char(','))
+                                      + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        if (m_native) {
+            QString errorText, errorCode;
+            st.native = TSqliteStatement::prepare(m_db.qtDatabase(), st.sql, errorText, errorCode);
+            if (!st.native && !errorText.isEmpty())
+                m_db.fail(QStringLiteral("Ошибка выполнения запроса"),
+                          QSqlError(QString(), errorText, QSqlError::StatementError, errorCode), st.sql);
+        }
+        if (!st.native) {
+            st.query.emplace(m_db.qtDatabase());
+            st.query->setForwardOnly(true);
+            if (!st.query->prepare(adaptSqlForServer(m_db.kind(), st.sql)))
+                m_db.fail(QStringLiteral("Ошибка выполнения запроса"), st.query->lastError(), st.sql);
+        }
+        return m_statements.emplace(mask, std::move(st)).first->second;
+    }
+
+    TSqlDatabase& m_db;
+    QString m_table;
+    const QStringList& m_destFields;
+    TDataSet& m_source;
+    bool m_native;
+    std::vector<Column> m_columns;
+    std::vector<QVariant> m_values;
+    std::unordered_map<quint64, Statement> m_statements;
+};
 
 } // namespace
 
@@ -404,6 +628,10 @@ void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
                 throw EQnError(QStringLiteral("Поле '%1' не найдено в таблице %2").arg(f, table));
     }
 
+    // Each null pattern of a record has its own INSERT, keyed by a bit mask.
+    if (rs.destFields.size() > 64)
+        throw EQnError(QStringLiteral("Слишком много полей в соответствии: %1").arg(rs.destFields.size()));
+
     progress(0, 0, QStringLiteral("Выполнение SQL скрипта до вставки"));
     runSqlList(m_sqlBefore);
     if (!ds.isEmpty()) {
@@ -414,36 +642,10 @@ void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
                 db.createTable(table, ds.fieldDefs());
             if (append && m_autoClear)
                 db.execute(QStringLiteral("DELETE FROM ") + db.qualifiedTableName(table));
-            // One prepared INSERT per pattern of null source values, so a null
-            // leaves the destination column at its default.
-            const int n = int(rs.destFields.size());
-            QString head = QStringLiteral("INSERT INTO ") + db.qualifiedTableName(table) + QStringLiteral(" (");
-            std::unordered_map<quint64, QSqlQuery> inserts;
-            auto insertFor = [&](quint64 mask) -> QSqlQuery& {
-                auto it = inserts.find(mask);
-                if (it != inserts.end())
-                    return it->second;
-                QStringList cols, marks;
-                for (int i = 0; i < n; ++i)
-                    if (mask & (quint64(1) << i)) {
-                        cols << db.quoteIdentifier(rs.destFields[i]);
-                        marks << QStringLiteral("?");
-                    }
-                const QString sql = cols.isEmpty()
-                    ? QStringLiteral("INSERT INTO ") + db.qualifiedTableName(table) + QStringLiteral(" DEFAULT VALUES")
-                    : head + cols.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-                QSqlQuery q(db.qtDatabase());
-                q.setForwardOnly(true);
-                if (!q.prepare(adaptSqlForServer(db.kind(), sql)))
-                    db.fail(QStringLiteral("Ошибка выполнения запроса"), q.lastError(), sql);
-                return inserts.emplace(mask, std::move(q)).first->second;
-            };
-            if (n > 64)
-                throw EQnError(QStringLiteral("Слишком много полей в соответствии: %1").arg(n));
+            RowInserter inserter(db, table, rs.destFields, rs.sourceFields, ds);
             const int total = m_onShowProgress ? ds.recordCount() : 0;
             const QString caption = QStringLiteral("Вставка записей в таблицу %1").arg(m_destTable);
             int counter = 0;
-            std::vector<QVariant> values(static_cast<size_t>(n));
             for (ds.first(); !ds.eof(); ds.next()) {
                 if (m_stopRequested)
                     break;
@@ -453,23 +655,10 @@ void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
                     break;
                 if (!rs.nextText.isEmpty())
                     db.execute(RecordStatement(rs.nextText, ds));
-                if (!append)
-                    continue;
-                quint64 mask = 0;
-                for (int i = 0; i < n; ++i) {
-                    values[size_t(i)] = rs.sourceFields[size_t(i)]->value();
-                    if (values[size_t(i)].isValid())
-                        mask |= quint64(1) << i;
-                }
-                QSqlQuery& q = insertFor(mask);
-                int pos = 0;
-                for (int i = 0; i < n; ++i)
-                    if (mask & (quint64(1) << i))
-                        q.bindValue(pos++, values[size_t(i)]);
-                if (!q.exec())
-                    db.fail(QStringLiteral("Ошибка выполнения запроса"), q.lastError(), q.lastQuery());
+                if (append)
+                    inserter.insertCurrent();
             }
-            inserts.clear();
+            inserter.finish();
             if (m_stopRequested)
                 db.rollback();
             else
@@ -501,14 +690,25 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
     if (ds.isEmpty() || m_onlySQL)
         return;
 
-    // The rows are gathered aside and put into the table only once all are
-    // read, so a failure or a stop leaves the table as it was.
-    std::vector<QVariant> rows;
+    // The rows are gathered aside, already converted to the destination's
+    // types, and put into the table only once all are read, so a failure
+    // (a value that does not fit included) or a stop leaves the table as it was.
+    TRecordStore staging(defs);
+    std::vector<int> stagingColumns;
+    for (const QString& f : rs.destFields)
+        stagingColumns.push_back(staging.columnOf(f));
     {
         ControlsGuard controls(ds);
         const int total = m_onShowProgress ? ds.recordCount() : 0;
-        rows.reserve(size_t(ds.recordCount()) * size_t(n));
+        staging.reserve(ds.recordCount());
         const QString caption = QStringLiteral("Вставка записей в таблицу %1").arg(m_destTable);
+        // Data fields of the source's own rows are copied typed, without a QVariant.
+        TRecordStore* source = ds.store();
+        std::vector<int> sourceColumns;
+        for (TField* f : rs.sourceFields) {
+            const int c = source && f->fieldKind() == TFieldKind::fkData ? source->columnOf(f->fieldName()) : -1;
+            sourceColumns.push_back(c >= 0 && source->columnType(c) == f->dataType() ? c : -1);
+        }
         int counter = 0;
         for (ds.first(); !ds.eof(); ds.next()) {
             if (m_stopRequested)
@@ -517,8 +717,18 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
                 progress(counter, total, caption);
             if (m_stopRequested)
                 return;
-            for (TField* f : rs.sourceFields)
-                rows.push_back(f->value());
+            const TRowId from = source && ds.state() == TDataSetState::dsBrowse ? ds.rowAt(ds.currentViewRow()) : kNoRow;
+            const TRowId to = staging.appendRow();
+            for (int i = 0; i < n; ++i) {
+                const int sc = sourceColumns[size_t(i)];
+                if (from != kNoRow && sc >= 0) {
+                    copyStoredValue(*source, from, sc, staging, to, stagingColumns[size_t(i)]);
+                } else {
+                    const QVariant v = rs.sourceFields[size_t(i)]->value();
+                    if (v.isValid())
+                        staging.setValue(to, stagingColumns[size_t(i)], v);
+                }
+            }
         }
     }
     if (!dest) {
@@ -534,12 +744,11 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
         columns.push_back(store->columnOf(f));
     if (m_autoClear)
         store->clear();
-    store->reserve(int(store->order().size() + rows.size() / size_t(qMax(n, 1))));
-    for (size_t r = 0; r < rows.size(); r += size_t(n)) {
+    store->reserve(int(store->order().size() + staging.order().size()));
+    for (const TRowId from : staging.order()) {
         const TRowId row = store->appendRow();
         for (int i = 0; i < n; ++i)
-            if (rows[r + size_t(i)].isValid())
-                store->setValue(row, columns[size_t(i)], rows[r + size_t(i)]);
+            copyStoredValue(staging, from, stagingColumns[size_t(i)], *store, row, columns[size_t(i)]);
     }
     store->notifyChanged(nullptr);
     progress(0, 0, QStringLiteral("Выполнение SQL скрипта после вставки"));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include "data/cds_session.h"
 #include "foundation/ini_file.h"
@@ -264,6 +265,78 @@ TEST(ChargeRun, FailureOrStopLeavesDestinationUntouched)
         c.SetOnShowProgress({});
         EXPECT_THROW(c.Run(), EQnError);
         EXPECT_EQ(t->recordCount(), 1);
+        // A value the destination column cannot take fails before the clearing.
+        TQnDBCharge bad;
+        bad.SetCDSSession(&session);
+        bad.SetDataTechnology(dtCDE);
+        bad.SetDBAlias("DB");
+        bad.SetDestTableName("DEST");
+        bad.SetMetaSource(&s.meta);
+        bad.SetAutoClear(true);
+        bad.Accordance().Add({"NOTE", "ID"});   // "note1" is no integer
+        EXPECT_THROW(bad.Run(), EQnError);
+        EXPECT_EQ(t->recordCount(), 1);
+    }
+}
+
+// Every field type reaches an SQLite table with the storage class and text
+// that a plain parameterised insert of the field's value gives it.
+TEST(ChargeRun, IntoSqliteKeepsEachTypesStoredForm)
+{
+    const std::vector<std::pair<TFieldType, QVariant>> cases = {
+        {TFieldType::ftInteger, -42},
+        {TFieldType::ftLargeint, QVariant::fromValue<qint64>(9007199254740993LL)},
+        {TFieldType::ftBoolean, true},
+        {TFieldType::ftFloat, 2.5},
+        {TFieldType::ftCurrency, 1234.56},
+        {TFieldType::ftDate, QDate(2024, 2, 29)},
+        {TFieldType::ftTime, QTime(7, 5, 3, 40)},
+        {TFieldType::ftDateTime, QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 7), Qt::UTC)},
+        {TFieldType::ftDateTime, QDateTime(QDate(2024, 1, 5), QTime(0, 0), Qt::UTC)},
+        {TFieldType::ftString, QStringLiteral("Д'Артаньян; ёж")},
+        {TFieldType::ftString, QString("")},
+        {TFieldType::ftMemo, QStringLiteral("строка 1\r\nстрока 2")},
+        {TFieldType::ftBlob, QByteArray("\0\x01\xff", 3)},
+    };
+    TMemTable src;
+    QStringList cols;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        src.fieldDefs().add(QString("C%1").arg(i), cases[i].first, cases[i].first == TFieldType::ftString ? 40 : 0);
+        cols << QString("C%1").arg(i);
+    }
+    src.createDataSet();
+    QVariantList values;
+    for (const auto& c : cases)
+        values << c.second;
+    src.appendRecord(values);
+    src.appendRecord(QVariantList(int(cases.size())));   // all null
+    TQnMetaSource meta;
+    meta.setDataSet(&src);
+
+    SqliteDest d;
+    d.db.execute("CREATE TABLE T (" + cols.join(", ") + ")");
+    d.db.execute("CREATE TABLE REF (" + cols.join(", ") + ")");
+    TQnDBCharge c;
+    c.SetDataTechnology(dtADO);
+    c.SetADOConnection(&d.db);
+    c.SetDestTableName("T");
+    c.SetMetaSource(&meta);
+    for (const QString& name : cols)
+        c.Accordance().Add({name, name});
+    ASSERT_TRUE(c.Run());
+
+    QSqlQuery ref(d.db.qtDatabase());
+    ref.prepare("INSERT INTO REF VALUES (" + QStringList(cols.size(), "?").join(',') + ")");
+    for (src.first(); !src.eof(); src.next()) {
+        for (int i = 0; i < cols.size(); ++i)
+            ref.bindValue(i, src.field(i)->value());
+        ASSERT_TRUE(ref.exec());
+    }
+    for (const QString& name : cols) {
+        const QString sql = "SELECT typeof(%1) || ':' || quote(%1) FROM %2 ORDER BY rowid";
+        EXPECT_EQ(d.rows(sql.arg(name, "T")).join('|').toStdString(),
+                  d.rows(sql.arg(name, "REF")).join('|').toStdString())
+            << name.toStdString();
     }
 }
 
