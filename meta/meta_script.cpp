@@ -34,6 +34,47 @@ struct MemoryIni
     ~MemoryIni() { ini.Rename(QString(), false); }
 };
 
+// Tabs of a script and scripts of a component: lists of named items whose
+// names compare ignoring case.
+const QString kNoTab = QStringLiteral("Не найдена закладка  '");
+const QString kNoScript = QStringLiteral("Не найден скрипт с именем '");
+
+template <class T>
+T* findNamed(const std::vector<std::unique_ptr<T>>& items, const QString& name)
+{
+    for (const auto& item : items)
+        if (item->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return item.get();
+    return nullptr;
+}
+
+// Removes the item of that name; without one says missing + name + "'.".
+template <class T>
+bool deleteNamed(std::vector<std::unique_ptr<T>>& items, const QString& name, const QString& missing)
+{
+    for (auto it = items.begin(); it != items.end(); ++it)
+        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0) {
+            items.erase(it);
+            return true;
+        }
+    say(missing + name + QStringLiteral("'."));
+    return false;
+}
+
+// Gives the item oldName the trimmed newName (already checked by the caller).
+template <class T>
+bool renameNamed(const std::vector<std::unique_ptr<T>>& items, const QString& oldName, const QString& newName,
+                 const QString& missing)
+{
+    T* item = findNamed(items, oldName);
+    if (!item) {
+        say(missing + oldName + QStringLiteral("'."));
+        return false;
+    }
+    item->Name = newName.trimmed();
+    return true;
+}
+
 } // namespace
 
 // ---- TScript ----
@@ -47,10 +88,7 @@ TSQLTab* TScript::GetTab(int index) const
 
 TSQLTab* TScript::FindTab(const QString& name) const
 {
-    for (const auto& t : m_tabs)
-        if (t->Name.compare(name, Qt::CaseInsensitive) == 0)
-            return t.get();
-    return nullptr;
+    return findNamed(m_tabs, name);
 }
 
 bool TScript::CheckTabName(const QString& oldName, const QString& newName) const
@@ -80,26 +118,12 @@ TSQLTab* TScript::AddTab(const QString& name)
 
 bool TScript::DeleteTab(const QString& name)
 {
-    for (auto it = m_tabs.begin(); it != m_tabs.end(); ++it)
-        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0) {
-            m_tabs.erase(it);
-            return true;
-        }
-    say(QStringLiteral("Не найдена закладка  '") + name + QStringLiteral("'."));
-    return false;
+    return deleteNamed(m_tabs, name, kNoTab);
 }
 
 bool TScript::RenameTab(const QString& oldName, const QString& newName)
 {
-    if (!CheckTabName(oldName, newName))
-        return false;
-    TSQLTab* tab = FindTab(oldName);
-    if (!tab) {
-        say(QStringLiteral("Не найдена закладка  '") + oldName + QStringLiteral("'."));
-        return false;
-    }
-    tab->Name = newName.trimmed();
-    return true;
+    return CheckTabName(oldName, newName) && renameNamed(m_tabs, oldName, newName, kNoTab);
 }
 
 // ---- TQnMetaScript ----
@@ -127,10 +151,7 @@ TScript* TQnMetaScript::GetScript(int index) const
 
 TScript* TQnMetaScript::FindScript(const QString& name) const
 {
-    for (const auto& s : m_scripts)
-        if (s->Name.compare(name, Qt::CaseInsensitive) == 0)
-            return s.get();
-    return nullptr;
+    return findNamed(m_scripts, name);
 }
 
 bool TQnMetaScript::CheckScriptName(const QString& oldName, const QString& newName) const
@@ -187,26 +208,12 @@ TScript* TQnMetaScript::AddScript(const QString& name)
 
 bool TQnMetaScript::DeleteScript(const QString& name)
 {
-    for (auto it = m_scripts.begin(); it != m_scripts.end(); ++it)
-        if ((*it)->Name.compare(name, Qt::CaseInsensitive) == 0) {
-            m_scripts.erase(it);
-            return true;
-        }
-    say(QStringLiteral("Не найден скрипт с именем '") + name + QStringLiteral("'."));
-    return false;
+    return deleteNamed(m_scripts, name, kNoScript);
 }
 
 bool TQnMetaScript::RenameScript(const QString& oldName, const QString& newName)
 {
-    if (!CheckScriptName(oldName, newName))
-        return false;
-    TScript* s = FindScript(oldName);
-    if (!s) {
-        say(QStringLiteral("Не найден скрипт с именем '") + oldName + QStringLiteral("'."));
-        return false;
-    }
-    s->Name = newName.trimmed();
-    return true;
+    return CheckScriptName(oldName, newName) && renameNamed(m_scripts, oldName, newName, kNoScript);
 }
 
 QString TQnMetaScript::NextScriptName() const
