@@ -3,6 +3,7 @@
 #include "meta/meta_source.h"
 #include "data/environment.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 
 namespace {
 TQnScriptRunContext* g_current = nullptr;
@@ -100,4 +101,61 @@ QString ReplaceMacroIgnoringCase(const QString& text, const QString& name, const
     QString out = text;
     out.replace(QLatin1Char('[') + name + QLatin1Char(']'), value, Qt::CaseInsensitive);
     return out;
+}
+
+QString ExpandMacros(TQnMetaScript& component, const TScript& script, const QString& textIn)
+{
+    QString text = textIn;
+    for (int i = 0; i < component.GetExtraLinkCount(); ++i)
+        component.GetExtraLink(i)->SetDataInputDlg(component.DataInputDlg());
+    for (int i = 0; i < script.GetTabCount(); ++i) {
+        const TSQLTab* tab = script.GetTab(i);
+        text = ReplaceMacroIgnoringCase(text, tab->Name, EncodeScriptText(tab->Text));
+    }
+    TQnMetaSource* source = component.MetaSource();
+    if (source && source->EditDataSet() && source->EditDataSet()->active()) {
+        if (source->OnReplaceScriptTextEvent())
+            text = source->OnReplaceScriptTextEvent()(text);
+        TDataSet* ds = source->EditDataSet();
+        for (const auto& f : source->Fields()) {
+            const QString name = f->GetDataFieldName();
+            if (TField* field = ds->findField(name))
+                text = ReplaceMacroIgnoringCase(text, name, field->asString());
+        }
+    }
+    if (TQnExtraLink* current = component.CurrentExtraLink())
+        for (int i = 0; i < current->FilterParameters().count(); ++i) {
+            const TQnExtraParameter* p = current->FilterParameters().GetParameter(i);
+            text.replace(QLatin1Char('[') + p->Name + QLatin1Char(']'), p->Value);
+        }
+    if (TQnEnvironment* env = component.Environment()) {
+        TQnEnvVariables& vars = env->Variables();
+        for (int i = 0; i < vars.count(); ++i) {
+            TQnEnvVariable* v = vars.GetVariable(i);
+            const QString macro = QLatin1Char('[') + v->name + QLatin1Char(']');
+            if (text.contains(macro) && !v->actionName.trimmed().isEmpty())
+                env->CallVariable(v->name);
+            text = ReplaceMacroIgnoringCase(text, v->name, v->value);
+        }
+    }
+    for (int l = 0; l < component.GetExtraLinkCount(); ++l) {
+        TQnExtraLink* link = component.GetExtraLink(l);
+        bool activated = false;
+        const TQnExtraParameters& params = link->FilterParameters();
+        for (int i = 0; i < params.count(); ++i) {
+            const TQnExtraParameter* p = params.GetParameter(i);
+            if (p->Kind == TQnExtraParameter::pkSpecial)
+                continue;
+            const QString name = link->objectName() + QLatin1Char('.') + p->Name;
+            if (!text.contains(QLatin1Char('[') + name + QLatin1Char(']'), Qt::CaseInsensitive))
+                continue;
+            if (!activated) {
+                link->AskValues();
+                link->FillAppVariables();
+                activated = true;
+            }
+            text = ReplaceMacroIgnoringCase(text, name, p->Value);
+        }
+    }
+    return text;
 }

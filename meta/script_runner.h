@@ -59,3 +59,10 @@ QString DecodeScriptText(const QString& text);
 
 // Every "[" + name + "]" in text, ignoring case, replaced by value.
 QString ReplaceMacroIgnoringCase(const QString& text, const QString& name, const QString& value);
+
+class TScript;
+// The macros of a run expanded in text (assignments left as written): the
+// script's SQL tabs, the fields of the source's current record, the current
+// extra link's parameters, the document's variables and the extra links'
+// parameters. The script editor's preview and SQL tab runs use it.
+QString ExpandMacros(TQnMetaScript& component, const TScript& script, const QString& text);

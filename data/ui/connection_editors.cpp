@@ -1,5 +1,6 @@
 #include "data/ui/connection_editors.h"
 #include "data/connection_list.h"
+#include "data/ui/connection_string_dialog.h"
 #include "foundation/ui/text_editor.h"
 #include <QApplication>
 
@@ -19,9 +20,8 @@ void InstallConnectionEditors()
 {
     TQnConnectionEditors editors = TQnConnectionList::Editors();
     editors.editText = &editText;
-    // A connection string is edited as text, one "name=value" item per line.
     editors.editConnectionString = [](QString& connectionString) {
-        return editText(connectionString, {}, {});
+        return EditConnectionString(connectionString, QApplication::activeWindow());
     };
     TQnConnectionList::SetEditors(std::move(editors));
 }

@@ -1,0 +1,982 @@
+#include "meta/ui/script_editor.h"
+#include "data/environment.h"
+#include "foundation/ui/colour_text_editor.h"
+#include "foundation/ui/com_panel.h"
+#include "foundation/ui/strings_dialog.h"
+#include "meta/editor_states.h"
+#include "meta/extra_link.h"
+#include "meta/meta_script.h"
+#include "meta/meta_source.h"
+#include "meta/script_function_library.h"
+#include "meta/script_runner.h"
+#include "meta/ui/data_set_panel.h"
+#include "meta/ui/extra_link_editor.h"
+#include "platform/core/error.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/pascal/pascal_interpreter.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/ui_service.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSqlPageTag = 100;
+const char* const kTagProperty = "qnTag";
+
+const char* const kKeywords[] = {"CREATE", "UPDATE", "SELECT", "DELETE", "INSERT", "INTO", "FROM", "WHERE",
+                                 "SET", "VALUES", "EXECUTE", "PROCEDURE", "VAR", "BEGIN", "END", "function",
+                                 "procedure", "for", "while", "do", "to", "of", "array"};
+
+// The page's editor: the widget itself, or the one it holds.
+TQnRichEdit* editorOf(QWidget* page)
+{
+    if (!page)
+        return nullptr;
+    if (auto* e = qobject_cast<TQnRichEdit*>(page))
+        return e;
+    return page->findChild<TQnRichEdit*>();
+}
+
+bool isSqlPage(QWidget* page)
+{
+    return page && page->property(kTagProperty).toInt() == kSqlPageTag;
+}
+
+} // namespace
+
+void SetupScriptColouring(TQnRichEdit& editor, const TQnMetaScript* component)
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setPointSize(9);
+    font.setStyleHint(QFont::Monospace);
+    editor.fixFont(font);
+    TQnCrayons& c = editor.crayons();
+    c.clearRules();
+    for (const char* word : kKeywords)
+        c.addKeyword(QString::fromLatin1(word), QColor(0, 0, 0));
+    const QColor green(0, 128, 0), red(255, 0, 0), maroon(128, 0, 0);
+    c.addRegion(QStringLiteral("'"), QStringLiteral("'"), green);
+    c.addRegion(QStringLiteral("\""), QStringLiteral("\""), green);
+    c.addRegion(QStringLiteral("["), QStringLiteral("]"), red);
+    c.addRegion(QStringLiteral("--"), QStringLiteral("\r\n"), maroon);
+    c.addRegion(QStringLiteral("//"), QStringLiteral("\r\n"), maroon);
+    c.addRegion(QStringLiteral("/*"), QStringLiteral("*/"), green);
+    c.addRegion(QStringLiteral("{"), QStringLiteral("}"), maroon);
+    if (component && component->Environment()) {
+        const TQnEnvVariables& vars = component->Environment()->Variables();
+        for (int i = 0; i < vars.count(); ++i)
+            c.addVariable(vars.GetVariable(i)->name, vars.GetVariable(i)->actionName, QString(), red);
+    }
+}
+
+// ---- TfrmTemplates ----
+
+namespace {
+
+struct ParamField
+{
+    const char* name;
+    const char* title;
+    TFieldType type;
+    int size;
+    int width;
+};
+
+const ParamField kParamFields[] = {
+    {"NUMBER", "", TFieldType::ftInteger, 0, 0},
+    {"NAME", "Имя", TFieldType::ftString, 20, 17},
+    {"TYPE", "Тип", TFieldType::ftString, 20, 7},
+    {"FIELDFROM", "Поле извлечения", TFieldType::ftString, 20, 15},
+    {"FIELDTO", "Поле вставки", TFieldType::ftString, 20, 15},
+    {"SIGN", "Знак", TFieldType::ftString, 20, 5},
+    {"VALUE", "Значение", TFieldType::ftString, 30, 10},
+    {"SWITCH", "Переключатели", TFieldType::ftString, 50, 15},
+};
+
+} // namespace
+
+TfrmTemplates::TfrmTemplates(TQnMetaScript* component, Mode mode, int language, QWidget* parent)
+    : QDialog(parent), m_component(component), m_mode(mode)
+{
+    if (!component)
+        throw EQnError(QStringLiteral("Не задан компонент."));
+    setWindowTitle(mode == Mode::Templates ? QStringLiteral("Вставка шаблона") : QStringLiteral("Связи"));
+    resize(640, 420);
+    auto* layout = new QVBoxLayout(this);
+    auto* splitter = new QSplitter(this);
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_language = new QComboBox(left);
+    m_language->addItems({QStringLiteral("Паскаль"), QStringLiteral("SQL")});
+    m_language->setCurrentIndex(language == 1 ? 1 : 0);
+    auto* languageRow = new QHBoxLayout;
+    languageRow->addWidget(new QLabel(QStringLiteral("Язык"), left));
+    languageRow->addWidget(m_language, 1);
+    leftLayout->addLayout(languageRow);
+    m_linkBar = new QToolBar(left);
+    m_add = m_linkBar->addAction(QStringLiteral("Добавить связь"), this, [this] { addLink(); });
+    m_rename = m_linkBar->addAction(QStringLiteral("Переименовать связь"), this, [this] { renameLink(); });
+    m_delete = m_linkBar->addAction(QStringLiteral("Удалить связь"), this, [this] { deleteLink(); });
+    m_edit = m_linkBar->addAction(QStringLiteral("Редактировать связь"), this, [this] { editLink(); });
+    leftLayout->addWidget(m_linkBar);
+    m_list = new QListWidget(left);
+    leftLayout->addWidget(m_list, 1);
+    m_pages = new QStackedWidget(splitter);
+    m_preview = new TQnRichEdit(m_pages);
+    SetupScriptColouring(*m_preview, component);
+    m_preview->edit()->setReadOnly(true);
+    m_pages->addWidget(m_preview);
+    m_params = std::make_unique<TMemTable>();
+    for (const ParamField& f : kParamFields)
+        m_params->fieldDefs().add(QString::fromLatin1(f.name), f.type, f.size);
+    m_params->createDataSet();
+    for (const ParamField& f : kParamFields) {
+        TField* field = m_params->fieldByName(QString::fromLatin1(f.name));
+        field->setDisplayLabel(QString::fromUtf8(f.title));
+        field->setDisplayWidth(f.width);
+        if (f.width == 0)
+            field->setVisible(false);
+    }
+    m_grid = new TQnDataSetPanel(m_pages);
+    m_grid->setDataSet(m_params.get());
+    m_pages->addWidget(m_grid);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+    m_panel = new TQnComPanel(this);
+    layout->addWidget(m_panel);
+
+    if (mode == Mode::Templates) {
+        m_linkBar->hide();
+        m_pages->setCurrentWidget(m_preview);
+        fillTemplates();
+        connect(m_language, &QComboBox::currentIndexChanged, this, [this] { fillTemplates(); });
+        connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+    } else {
+        m_language->hide();
+        for (QWidget* w : left->findChildren<QLabel*>())
+            w->hide();
+        m_pages->setCurrentWidget(m_grid);
+        fillLinks();
+        connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
+            if (!m_params->isEmpty())
+                accept();
+        });
+    }
+    connect(m_list, &QListWidget::currentRowChanged, this, [this] { showSelected(); });
+    showSelected();
+}
+
+TfrmTemplates::~TfrmTemplates()
+{
+    m_grid->setDataSet(nullptr);
+}
+
+void TfrmTemplates::fillTemplates()
+{
+    const QSignalBlocker block(m_list);
+    m_list->clear();
+    const int language = m_language->currentIndex();
+    for (int i = 0; i < m_component->GetTemplateCount(); ++i)
+        if (m_component->GetTemplate(i).Language == language)
+            m_list->addItem(m_component->GetTemplate(i).Name);
+    m_list->setCurrentRow(m_list->count() > 0 ? 0 : -1);
+    showSelected();
+}
+
+void TfrmTemplates::fillLinks(const QString& select)
+{
+    {
+        const QSignalBlocker block(m_list);
+        m_list->clear();
+        for (int i = 0; i < m_component->GetExtraLinkCount(); ++i) {
+            TQnExtraLink* link = m_component->GetExtraLink(i);
+            link->SetDataInputDlg(m_component->DataInputDlg());
+            m_list->addItem(link->objectName());
+        }
+        int row = m_list->count() > 0 ? 0 : -1;
+        for (int i = 0; i < m_list->count(); ++i)
+            if (m_list->item(i)->text() == select)
+                row = i;
+        m_list->setCurrentRow(row);
+    }
+    showSelected();
+}
+
+TQnExtraLink* TfrmTemplates::selectedLink() const
+{
+    QListWidgetItem* item = m_list->currentItem();
+    return item ? m_component->FindExtraLink(item->text()) : nullptr;
+}
+
+void TfrmTemplates::showSelected()
+{
+    if (m_mode == Mode::Templates) {
+        QString text;
+        QListWidgetItem* item = m_list->currentItem();
+        const int language = m_language->currentIndex();
+        for (int i = 0; item && i < m_component->GetTemplateCount(); ++i)
+            if (m_component->GetTemplate(i).Language == language && m_component->GetTemplate(i).Name == item->text())
+                text = m_component->GetTemplate(i).Text;
+        m_preview->setText(text);
+        m_preview->runRepaint();
+        return;
+    }
+    m_params->disableControls();
+    m_params->emptyDataSet();
+    if (TQnExtraLink* link = selectedLink()) {
+        const auto rows = ExtraLinkEditing::rowsOf(link->FilterParameters());
+        int n = 0;
+        for (const TQnExtraLinkRow& r : rows)
+            m_params->appendRecord({n++, r.name.left(20), r.type.left(20), r.from.left(20), r.to.left(20),
+                                    r.sign.left(20), r.value.left(30), r.switchText.left(50)});
+    }
+    m_params->first();
+    m_params->enableControls();
+    m_grid->syncView();
+    updateLinkActions();
+}
+
+void TfrmTemplates::updateLinkActions()
+{
+    const TExtraLinkActionStates s = ExtraLinkActionStates(selectedLink() != nullptr);
+    m_add->setEnabled(s.add);
+    m_rename->setEnabled(s.rename);
+    m_delete->setEnabled(s.remove);
+    m_edit->setEnabled(s.edit);
+}
+
+QString TfrmTemplates::result() const
+{
+    if (m_mode == Mode::Templates)
+        return m_preview->text();
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item || m_params->isEmpty())
+        return QString();
+    return QLatin1Char('[') + item->text() + QLatin1Char('.')
+         + m_params->fieldByName(QStringLiteral("NAME"))->asString() + QLatin1Char(']');
+}
+
+void TfrmTemplates::addLink()
+{
+    QString name;
+    if (!uiService().inputQuery(QStringLiteral("Добавить связь"), QStringLiteral("Имя связи"), name))
+        return;
+    if (TQnExtraLink* link = m_component->AddExtraLink(name))
+        fillLinks(link->objectName());
+}
+
+void TfrmTemplates::renameLink()
+{
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    QString name = item->text();
+    if (!uiService().inputQuery(QStringLiteral("Переименовать связь"), QStringLiteral("Имя связи"), name))
+        return;
+    if (m_component->RenameExtraLink(item->text(), name))
+        item->setText(name);
+}
+
+void TfrmTemplates::deleteLink()
+{
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item || !uiService().confirmOk(QStringLiteral("Удалить связь '") + item->text() + QStringLiteral("'?")))
+        return;
+    if (m_component->DeleteExtraLink(item->text()))
+        fillLinks();
+}
+
+void TfrmTemplates::editLink()
+{
+    if (TQnExtraLink* link = selectedLink(); link && link->EditComponent())
+        showSelected();
+}
+
+// ---- TfrmMetaScriptEditor ----
+
+TfrmMetaScriptEditor::TfrmMetaScriptEditor(TQnMetaScript* component, bool pickMode, const QString& restrictName,
+                                           const QString& select, QWidget* parent)
+    : QDialog(parent), m_component(component), m_pickMode(pickMode), m_restrict(restrictName.trimmed())
+{
+    if (!component)
+        throw EQnError(QStringLiteral("Не задан компонент."));
+    setWindowTitle(QStringLiteral("Редактор скриптов"));
+    resize(900, 600);
+    auto* layout = new QVBoxLayout(this);
+    auto* splitter = new QSplitter(this);
+
+    auto* left = new QWidget(splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    m_toolBar = new QToolBar(left);
+    auto add = [this](const QString& caption, void (TfrmMetaScriptEditor::*fn)()) {
+        QAction* a = m_toolBar->addAction(caption, this, [this, fn] { runGuarded([this, fn] { (this->*fn)(); }); });
+        a->setToolTip(caption);
+        return a;
+    };
+    add(QStringLiteral("Добавить скрипт"), &TfrmMetaScriptEditor::addScript);
+    add(QStringLiteral("Переименовать"), &TfrmMetaScriptEditor::renameScript);
+    add(QStringLiteral("Удалить скрипт"), &TfrmMetaScriptEditor::deleteScript);
+    add(QStringLiteral("Сохранить скрипт"), &TfrmMetaScriptEditor::saveScript);
+    m_toolBar->addSeparator();
+    add(QStringLiteral("Добавить закладку SQL"), &TfrmMetaScriptEditor::addTab);
+    add(QStringLiteral("Удалить закладку SQL"), &TfrmMetaScriptEditor::deleteTab);
+    add(QStringLiteral("Переименовать закладку SQL"), &TfrmMetaScriptEditor::renameTab);
+    // Exists without a button.
+    auto* links = new QAction(QStringLiteral("Редактировать связи"), this);
+    connect(links, &QAction::triggered, this, [this] { editLinks(); });
+    addAction(links);
+    leftLayout->addWidget(m_toolBar);
+    m_tree = new QTreeWidget(left);
+    m_tree->setHeaderHidden(true);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setMouseTracking(true);
+    m_tree->viewport()->installEventFilter(this);
+    leftLayout->addWidget(m_tree, 1);
+
+    m_pages = new QTabWidget(splitter);
+    m_text = makeEditor(m_pages, false);
+    m_pages->addTab(m_text, QStringLiteral("Pascal"));
+    m_description = new QPlainTextEdit(m_pages);
+    m_pages->addTab(m_description, QStringLiteral("Описание"));
+    m_pages->setTabVisible(1, false);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 680});
+    layout->addWidget(splitter, 1);
+    m_panel = new TQnComPanel(this);
+    m_panel->setOnOkClick([this] { okClicked(); });
+    layout->addWidget(m_panel);
+
+    m_interpreter = std::make_unique<TPascalInterpreter>();
+    RegisterFunctionLibrary(*m_interpreter);
+    m_functionNames = m_interpreter->functionNames();
+    m_functionDescriptions = m_interpreter->functionDescriptions();
+
+    fillTree(m_restrict);
+    connect(m_text->edit(), &QTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_modified = true;
+        updateStates();
+    });
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_modified = true;
+        updateStates();
+    });
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+                if (m_switching)
+                    return;
+                if (previous && !leaveNode(previous)) {
+                    m_switching = true;
+                    m_tree->setCurrentItem(previous);
+                    m_switching = false;
+                    return;
+                }
+                loadNode(current);
+            });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_pickMode)
+            m_panel->btnOk()->click();
+    });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] { updateStates(); });
+    if (!select.trimmed().isEmpty())
+        selectScript(select);
+    updateStates();
+}
+
+TfrmMetaScriptEditor::~TfrmMetaScriptEditor() = default;
+
+TQnRichEdit* TfrmMetaScriptEditor::makeEditor(QWidget* parent, bool sql)
+{
+    auto* editor = new TQnRichEdit(parent);
+    SetupScriptColouring(*editor, m_component);
+    // The text editor's own commands but its preview, then the page's.
+    for (const char* method : {"RunOpenFile", "RunSaveFile", "-", "RunFind", "RunFindAgain", "-", "RunFont",
+                               "RunFontPlus", "RunFontMinus", "-", "RunPainted", "RunRepaint", "-",
+                               "RunInsertVariable"}) {
+        if (QLatin1String(method) == QLatin1String("-"))
+            editor->addButtonLine();
+        else
+            editor->addButton(TQnRichEdit::commandLine(QString::fromLatin1(method)), QString::fromLatin1(method));
+    }
+    editor->addButtonLine();
+    auto guarded = [this](void (TfrmMetaScriptEditor::*fn)()) {
+        return [this, fn](QObject*) { runGuarded([this, fn] { (this->*fn)(); }); };
+    };
+    editor->addButton(QStringLiteral(" Ctrl+I | Вставить шаблон | TEMPLATE |  |"),
+                      guarded(&TfrmMetaScriptEditor::insertTemplate));
+    if (!sql)
+        editor->addButton(QStringLiteral(" Ctrl+U | Вставить функцию | FUNCTION |  |"),
+                          guarded(&TfrmMetaScriptEditor::insertFunction));
+    // Ctrl+E stays with "Вставить переменную" of the editor.
+    editor->addButton(QStringLiteral("  | Вставить параметр связи | EXTRALINK |  |"),
+                      guarded(&TfrmMetaScriptEditor::insertLinkParameter));
+    editor->addButtonLine();
+    editor->addButton(QStringLiteral(" Ctrl+P | Предпросмотр | RICHEDIT_PREVIEW |  |"),
+                      guarded(&TfrmMetaScriptEditor::preview));
+    editor->addButton(QStringLiteral(" Ctrl+R | Выполнить | RUN |  |"), guarded(&TfrmMetaScriptEditor::run));
+    editor->prepare();
+    return editor;
+}
+
+QAction* TfrmMetaScriptEditor::action(const QString& caption) const
+{
+    for (QAction* a : m_toolBar->actions())
+        if (a->text() == caption)
+            return a;
+    for (QAction* a : actions())
+        if (a->text() == caption)
+            return a;
+    return nullptr;
+}
+
+void TfrmMetaScriptEditor::fillTree(const QString& restrictName)
+{
+    m_tree->clear();
+    for (int i = 0; i < m_component->GetScriptCount(); ++i) {
+        const QString name = m_component->GetScript(i)->Name;
+        if (!restrictName.isEmpty() && name.compare(restrictName, Qt::CaseInsensitive) != 0)
+            continue;
+        new QTreeWidgetItem(m_tree, {name});
+    }
+    m_tree->sortItems(0, Qt::AscendingOrder);
+    if (m_tree->topLevelItemCount() == 0) {
+        m_loading = true;
+        m_text->setText(QString());
+        m_description->clear();
+        m_loading = false;
+    }
+}
+
+QString TfrmMetaScriptEditor::selectedName() const
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    return item ? item->text(0) : QString();
+}
+
+TScript* TfrmMetaScriptEditor::currentScript(bool report) const
+{
+    const QString name = selectedName();
+    TScript* script = name.isEmpty() ? nullptr : m_component->FindScript(name);
+    if (!script && report)
+        uiService().showMessage(QStringLiteral("Не найден скрипт '") + name + QStringLiteral("'."));
+    return script;
+}
+
+bool TfrmMetaScriptEditor::selectScript(const QString& name)
+{
+    const QString wanted = name.trimmed();
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        if (m_tree->topLevelItem(i)->text(0).compare(wanted, Qt::CaseInsensitive) == 0) {
+            m_tree->setCurrentItem(m_tree->topLevelItem(i));
+            return m_tree->currentItem() == m_tree->topLevelItem(i);
+        }
+    return false;
+}
+
+int TfrmMetaScriptEditor::askSave(const QString& name)
+{
+    return uiService().askYesNoCancel(QStringLiteral("Сохранить изменения в скрипте '") + name + QStringLiteral("'?"));
+}
+
+bool TfrmMetaScriptEditor::leaveNode(QTreeWidgetItem* item)
+{
+    TScript* script = m_component->FindScript(item->text(0));
+    if (!script)
+        return true;
+    takeTabs(script);
+    if (!m_modified)
+        return true;
+    const int answer = askSave(script->Name);
+    if (answer == mrCancel)
+        return false;
+    if (answer == mrYes) {
+        script->Text = m_text->text();
+        script->Description = m_description->toPlainText();
+    }
+    m_modified = false;
+    return true;
+}
+
+void TfrmMetaScriptEditor::loadNode(QTreeWidgetItem* item)
+{
+    removeSqlPages();
+    if (!item) {
+        updateStates();
+        return;
+    }
+    TScript* script = m_component->FindScript(item->text(0));
+    if (!script) {
+        uiService().showMessage(QStringLiteral("Не найден скрипт '") + item->text(0) + QStringLiteral("'."));
+        return;
+    }
+    m_loading = true;
+    m_text->setText(script->Text);
+    m_description->setPlainText(script->Description);
+    m_loading = false;
+    rebuildSqlPages(script);
+    m_text->runRepaint();
+    m_modified = false;
+    updateStates();
+}
+
+void TfrmMetaScriptEditor::takeTabs(TScript* script)
+{
+    if (!script)
+        return;
+    for (int i = 0; i < m_pages->count(); ++i) {
+        QWidget* page = m_pages->widget(i);
+        if (!isSqlPage(page))
+            continue;
+        if (TSQLTab* tab = script->FindTab(m_pages->tabText(i)))
+            tab->Text = editorOf(page)->text();
+    }
+}
+
+void TfrmMetaScriptEditor::removeSqlPages()
+{
+    for (int i = m_pages->count() - 1; i >= 0; --i)
+        if (QWidget* page = m_pages->widget(i); isSqlPage(page)) {
+            m_pages->removeTab(i);
+            delete page;
+        }
+}
+
+void TfrmMetaScriptEditor::addSqlPage(const QString& name, const QString& text)
+{
+    TQnRichEdit* editor = makeEditor(m_pages, true);
+    editor->setProperty(kTagProperty, kSqlPageTag);
+    editor->setText(text);
+    editor->runRepaint();
+    m_pages->setCurrentIndex(m_pages->addTab(editor, name));
+}
+
+void TfrmMetaScriptEditor::rebuildSqlPages(TScript* script)
+{
+    removeSqlPages();
+    for (int i = 0; i < script->GetTabCount(); ++i)
+        addSqlPage(script->GetTab(i)->Name, script->GetTab(i)->Text);
+    m_pages->setCurrentIndex(0);
+}
+
+TQnRichEdit* TfrmMetaScriptEditor::activeEditor() const
+{
+    QWidget* page = m_pages->currentWidget();
+    if (page == m_description)
+        return nullptr;
+    return editorOf(page);
+}
+
+bool TfrmMetaScriptEditor::sqlPageActive() const
+{
+    return isSqlPage(m_pages->currentWidget());
+}
+
+TQnRichEdit* TfrmMetaScriptEditor::sqlPage(const QString& name) const
+{
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (isSqlPage(m_pages->widget(i)) && m_pages->tabText(i) == name)
+            return editorOf(m_pages->widget(i));
+    return nullptr;
+}
+
+void TfrmMetaScriptEditor::updateStates()
+{
+    TScriptEditorInputs in;
+    in.hasScripts = m_tree->topLevelItemCount() > 0;
+    in.modified = m_modified;
+    in.pickMode = m_pickMode;
+    in.restricted = !m_restrict.isEmpty();
+    in.sqlPageActive = sqlPageActive();
+    const TScriptEditorStates s = ScriptEditorStates(in);
+    auto set = [this](const char* caption, bool on) {
+        if (QAction* a = action(QString::fromUtf8(caption)))
+            a->setEnabled(on);
+    };
+    set("Добавить скрипт", s.addScript);
+    set("Переименовать", s.renameScript);
+    set("Удалить скрипт", s.deleteScript);
+    set("Сохранить скрипт", s.saveScript);
+    set("Добавить закладку SQL", s.addTab);
+    set("Переименовать закладку SQL", s.renameTab);
+    set("Удалить закладку SQL", s.deleteTab);
+    m_text->setEnabled(s.editors);
+    m_description->setEnabled(s.editors);
+}
+
+void TfrmMetaScriptEditor::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_tree->setFocus();
+}
+
+bool TfrmMetaScriptEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree->viewport() && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (QTreeWidgetItem* item = m_tree->itemAt(help->pos()))
+            QToolTip::showText(help->globalPos(), nodeHint(item->text(0)), m_tree);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString TfrmMetaScriptEditor::nodeHint(const QString& name) const
+{
+    const TScript* script = m_component->FindScript(name);
+    if (!script)
+        return QStringLiteral("Не найден скрипт '") + name + QLatin1Char('\'');
+    QString description = script->Description;
+    description.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    description.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    description.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return QStringLiteral("Скрипт: ") + name + QStringLiteral("\r\nОписание: ") + description.trimmed();
+}
+
+// ---- Script commands ----
+
+void TfrmMetaScriptEditor::addScript()
+{
+    if (!m_restrict.isEmpty())
+        return;
+    if (m_modified) {
+        const int answer = askSave(selectedName());
+        if (answer == mrCancel)
+            return;
+        if (answer == mrYes)
+            saveScript();
+        m_modified = false;
+    }
+    QString name = m_component->NextScriptName();
+    if (!uiService().inputQuery(QStringLiteral("Новый скрипт"), QStringLiteral("Имя скрипта"), name))
+        return;
+    auto script = std::make_unique<TScript>(name);
+    const QString trimmed = script->Name;
+    if (!m_component->AppendScript(std::move(script)))
+        return;
+    auto* item = new QTreeWidgetItem(m_tree, {trimmed});
+    m_tree->sortItems(0, Qt::AscendingOrder);
+    m_tree->setCurrentItem(item);
+    m_tree->setFocus();
+    updateStates();
+}
+
+void TfrmMetaScriptEditor::renameScript()
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item)
+        return;
+    QString name = item->text(0);
+    if (!uiService().inputQuery(QStringLiteral("Переименование"), QStringLiteral("Новое имя"), name))
+        return;
+    if (m_component->RenameScript(item->text(0), name))
+        item->setText(0, name.trimmed());
+}
+
+void TfrmMetaScriptEditor::deleteScript()
+{
+    QTreeWidgetItem* item = m_tree->currentItem();
+    if (!item || (m_pickMode && !m_restrict.isEmpty()))
+        return;
+    const QString name = item->text(0);
+    if (!uiService().confirmOk(QStringLiteral("Удалить скрипт '") + name + QStringLiteral("'?")))
+        return;
+    if (!m_component->DeleteScript(name))
+        return;
+    m_modified = false;
+    m_switching = true;
+    delete item;
+    m_switching = false;
+    if (m_tree->topLevelItemCount() == 0) {
+        removeSqlPages();
+        fillTree(m_restrict);
+    } else {
+        loadNode(m_tree->currentItem());
+    }
+    updateStates();
+}
+
+void TfrmMetaScriptEditor::saveScript()
+{
+    TScript* script = currentScript(false);
+    if (!script)
+        return;
+    script->Text = m_text->text();
+    script->Description = m_description->toPlainText();
+    m_modified = false;
+    updateStates();
+}
+
+void TfrmMetaScriptEditor::addTab()
+{
+    TScript* script = currentScript(true);
+    if (!script)
+        return;
+    QString name;
+    if (!uiService().inputQuery(QStringLiteral("Добавить закладку"), QStringLiteral("Имя закладки"), name))
+        return;
+    if (TSQLTab* tab = script->AddTab(name))
+        addSqlPage(tab->Name, tab->Text);
+    updateStates();
+}
+
+void TfrmMetaScriptEditor::renameTab()
+{
+    if (!sqlPageActive())
+        return;
+    TScript* script = currentScript(true);
+    if (!script)
+        return;
+    const int index = m_pages->currentIndex();
+    QString name = m_pages->tabText(index);
+    if (!uiService().inputQuery(QStringLiteral("Переименование"), QStringLiteral("Новое имя"), name))
+        return;
+    if (script->RenameTab(m_pages->tabText(index), name))
+        m_pages->setTabText(index, name.trimmed());
+}
+
+void TfrmMetaScriptEditor::deleteTab()
+{
+    if (!sqlPageActive())
+        return;
+    TScript* script = currentScript(true);
+    if (!script)
+        return;
+    const int index = m_pages->currentIndex();
+    const QString caption = m_pages->tabText(index);
+    if (!uiService().confirmOk(QStringLiteral("Удалить закладку '") + caption + QStringLiteral("'?")))
+        return;
+    if (!script->DeleteTab(caption))
+        return;
+    QWidget* page = m_pages->widget(index);
+    m_pages->removeTab(index);
+    delete page;
+    updateStates();
+}
+
+void TfrmMetaScriptEditor::editLinks()
+{
+    TfrmTemplates dialog(m_component, TfrmTemplates::Mode::Links, 0, this);
+    runTemplates(dialog);
+}
+
+void TfrmMetaScriptEditor::okClicked()
+{
+    if (TScript* script = currentScript(false)) {
+        takeTabs(script);
+        if (m_modified) {
+            script->Text = m_text->text();
+            script->Description = m_description->toPlainText();
+            m_modified = false;
+        }
+    }
+}
+
+// ---- Editor commands ----
+
+void TfrmMetaScriptEditor::insertText(TQnRichEdit* editor, const QString& text)
+{
+    if (!editor)
+        return;
+    QTextCursor cursor = editor->edit()->textCursor();
+    const QTextBlock block = cursor.block();
+    const int column = cursor.position() - block.position();
+    const QString line = InsertIntoLine(block.text(), column, text);
+    cursor.beginEditBlock();
+    cursor.setPosition(block.position());
+    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    cursor.insertText(line);
+    cursor.endEditBlock();
+    cursor.setPosition(block.position() + std::clamp(column, 0, int(block.text().size())) + int(text.size()));
+    editor->edit()->setTextCursor(cursor);
+    editor->runRepaint();
+    editor->edit()->setTextCursor(cursor);
+}
+
+bool TfrmMetaScriptEditor::runTemplates(TfrmTemplates& dialog)
+{
+    if (m_templatesRunner)
+        return m_templatesRunner(dialog);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TfrmMetaScriptEditor::insertTemplate()
+{
+    TQnRichEdit* editor = activeEditor();
+    if (!editor)
+        return;
+    TfrmTemplates dialog(m_component, TfrmTemplates::Mode::Templates, sqlPageActive() ? 1 : 0, this);
+    if (runTemplates(dialog))
+        insertText(editor, dialog.result());
+}
+
+void TfrmMetaScriptEditor::insertFunction()
+{
+    if (activeEditor() != m_text)
+        return;
+    QStringList lines;
+    for (int i = 0; i < m_functionNames.size(); ++i)
+        lines << m_functionNames.at(i) + QStringLiteral("  -  ") + m_functionDescriptions.value(i);
+    int index = 0;
+    bool chosen;
+    if (m_functionChooser) {
+        chosen = m_functionChooser(lines, index);
+    } else {
+        TQnStringsDialog dialog(this);
+        dialog.resize(700, 450);
+        chosen = dialog.execute(index, lines, QStringLiteral("Вставка функции"));
+    }
+    if (chosen && index >= 0 && index < m_functionNames.size())
+        insertText(m_text, m_functionNames.at(index));
+}
+
+void TfrmMetaScriptEditor::insertLinkParameter()
+{
+    TQnRichEdit* editor = activeEditor();
+    if (!editor)
+        return;
+    TfrmTemplates dialog(m_component, TfrmTemplates::Mode::Links, 0, this);
+    if (!runTemplates(dialog))
+        return;
+    const QString macro = dialog.result();
+    if (!macro.isEmpty())
+        insertText(editor, macro);
+}
+
+QString TfrmMetaScriptEditor::expandedText()
+{
+    TScript* script = currentScript(false);
+    TQnRichEdit* editor = activeEditor();
+    if (!editor)
+        return QString();
+    if (!script)
+        return editor->text();
+    takeTabs(script);
+    QString text = editor->text();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return ExpandMacros(*m_component, *script, text);
+}
+
+void TfrmMetaScriptEditor::preview()
+{
+    const QString text = expandedText();
+    if (m_previewViewer)
+        m_previewViewer(text);
+    else
+        ShowTextPreview(text, true, activeEditor());
+}
+
+void TfrmMetaScriptEditor::run()
+{
+    if (sqlPageActive()) {
+        runSql();
+        return;
+    }
+    if (m_tree->topLevelItemCount() == 0)
+        return;
+    TScript* script = currentScript(true);
+    if (!script)
+        return;
+    if (m_modified) {
+        const int answer = askSave(script->Name);
+        if (answer == mrCancel)
+            return;
+        if (answer == mrYes) {
+            saveScript();
+        } else {
+            m_loading = true;
+            m_text->setText(script->Text);
+            m_description->setPlainText(script->Description);
+            m_loading = false;
+            m_text->runRepaint();
+            m_modified = false;
+            updateStates();
+        }
+    }
+    takeTabs(script);
+    m_component->RunScript(script->Name);
+}
+
+void TfrmMetaScriptEditor::runSql()
+{
+    TScript* script = currentScript(true);
+    if (!script)
+        return;
+    TQnMetaSource* main = m_component->MetaSource();
+    if (!main) {
+        uiService().showMessage(QStringLiteral("Не указан источник."));
+        return;
+    }
+    const QString text = expandedText();
+    TQnMetaSource source(this);
+    source.SetDataSetPrefix(QStringLiteral("DS%1").arg(++m_counter));
+    source.SetDataBaseName(main->DataBaseName());
+    source.SetDataTechnology(main->DataTechnology());
+    source.SetDataType(dtQuery);
+    source.SetSQL(text.split(QStringLiteral("\r\n")));
+    // The trial source reaches the database the way the document's source does.
+    if (main->OnDBConnect())
+        main->OnDBConnect()(main, main->DataBaseName());
+    source.SetBDESession(main->BDESession());
+    source.SetCurrentCDSSession(main->CurrentCDSSession());
+    source.SetADOConnection(main->ADOConnection());
+    source.ConnectionTemplates() = main->ConnectionTemplates();
+    source.SetConnectionString(main->ConnectionString());
+    source.SetPath(main->Path());
+    source.SetSQLDictionary(main->SQLDictionary());
+    try {
+        if (source.Prepare() && source.dataSet()) {
+            if (m_viewer)
+                m_viewer(source.dataSet());
+            else
+                ShowDataSetWindow(source.dataSet(), m_pages->tabText(m_pages->currentIndex()), this);
+            source.dataSet()->close();
+        }
+    } catch (const EQnError& e) {
+        // A statement without a result set (UPDATE, DELETE ...) is not an error of the run.
+        if (e.message().contains(QStringLiteral("Запрос не возвращает записей")))
+            uiService().showMessage(QStringLiteral("Запрос не возвращает данных."));
+        else
+            throw;
+    }
+}
+
+void InstallScriptEditor()
+{
+    TQnMetaScript::SetEditHook(
+        [](TQnMetaScript& copy, bool pickMode, const QString& onlyName, QString& selected) {
+            TfrmMetaScriptEditor form(&copy, pickMode, onlyName, selected, QApplication::activeWindow());
+            if (form.exec() != QDialog::Accepted)
+                return false;
+            if (!form.selectedName().isEmpty())
+                selected = form.selectedName();
+            return true;
+        });
+}
