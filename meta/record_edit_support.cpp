@@ -22,12 +22,12 @@ qint64 largest(TDataSet* ds, const QString& fieldName, const std::function<bool(
 }
 } // namespace
 
-qint64 NextKeyValue(TDataSet* dataSet, const QString& fieldName)
+qint64 NextValueInRows(TDataSet* dataSet, const QString& fieldName)
 {
     return largest(dataSet, fieldName, [](int) { return true; }) + 1;
 }
 
-qint64 NextNumberInYear(TDataSet* dataSet, const QString& fieldName, const QString& dateField)
+qint64 NextNumberInYearInRows(TDataSet* dataSet, const QString& fieldName, const QString& dateField)
 {
     TField* date = dataSet ? dataSet->findField(dateField) : nullptr;
     const int year = QDate::currentDate().year();
@@ -37,17 +37,6 @@ qint64 NextNumberInYear(TDataSet* dataSet, const QString& fieldName, const QStri
         const QVariant v = dataSet->valueAt(row, date);
         return v.isValid() && dateTimeToDate(v.toDouble()).year() == year;
     }) + 1;
-}
-
-void ApplyPresetValues(TQnMetaSource& source)
-{
-    TDataSet* ds = source.EditDataSet();
-    if (!ds)
-        return;
-    for (const auto& f : source.Fields())
-        if (!f->Value.isEmpty())
-            if (TField* field = ds->findField(f->GetDataFieldName()))
-                field->setAsString(f->Value);
 }
 
 QStringList KeyFieldNames(const TQnMetaSource& source, TDataSet* dataSet)

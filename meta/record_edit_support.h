@@ -9,13 +9,10 @@ class TQnMetaSource;
 // Record helpers of the record edit dialog over a meta source's data sets.
 
 // The largest integer of the field over the data set's rows, plus one (1
-// for none).
-qint64 NextKeyValue(TDataSet* dataSet, const QString& fieldName);
-// The largest integer of the field among rows whose date field falls in the
-// current year, plus one.
-qint64 NextNumberInYear(TDataSet* dataSet, const QString& fieldName, const QString& dateField);
-// The values extra links set for new records, written into the edit data set.
-void ApplyPresetValues(TQnMetaSource& source);
+// for none): the next number where the database cannot be asked for it.
+qint64 NextValueInRows(TDataSet* dataSet, const QString& fieldName);
+// The same among rows whose date field falls in the current year.
+qint64 NextNumberInYearInRows(TDataSet* dataSet, const QString& fieldName, const QString& dateField);
 // The data-field names of the KEY fields that the data set has.
 QStringList KeyFieldNames(const TQnMetaSource& source, TDataSet* dataSet);
 // The current values of fields (null ones as invalid variants).

@@ -1,0 +1,151 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
+class QWidget;
+class TDataSource;
+class TField;
+class TQnFieldBindingLink;
+
+// Binds one editor to one field of a data source. The first change the user
+// makes puts the data set into edit state (refused: the field's value comes
+// back); the editor's value is written into the field when the editor is
+// left, when an item is chosen or clicked, or before the record is posted,
+// never per keystroke. A move, a cancel or a write from elsewhere shows the
+// field's value again.
+class TQnFieldBinding : public QObject
+{
+    Q_OBJECT
+public:
+    TQnFieldBinding(QWidget* editor, TDataSource* source, const QString& fieldName);
+    ~TQnFieldBinding() override;
+
+    QWidget* editor() const { return m_editor; }
+    TDataSource* dataSource() const { return m_source; }
+    const QString& fieldName() const { return m_fieldName; }
+    // The bound field, nullptr when there is none.
+    TField* field() const;
+    bool pending() const { return m_pending; }
+    // Read-only by the binding, the field or an inactive data set.
+    void setDataReadOnly(bool value);
+    bool dataReadOnly() const { return m_readOnly; }
+    // Writes the pending value; raises when the field refuses it (the value
+    // then stays pending).
+    void updateRecord();
+    // Shows the field's value, dropping a pending one.
+    void refreshFromField();
+
+    // Called after the user changed the editor (the change handler of the
+    // record dialog hangs here).
+    void setOnChange(std::function<void()> handler) { m_onChange = std::move(handler); }
+
+protected:
+    virtual void showField(TField* field) = 0;      // field may be null: empty
+    virtual void writeField(TField* field) = 0;
+    virtual void setEditorReadOnly(bool readOnly) = 0;
+    // The user changed the editor: enter edit state, keep the value pending.
+    void typed();
+    // The user chose a value: enter edit state and write it now.
+    void chosen();
+    // Puts the data set into edit state for a change; false when refused.
+    bool enterEdit();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void updateReadOnly();
+
+private:
+    void sourceChanged(TField* changed);
+
+    QPointer<QWidget> m_editor;
+    QPointer<TDataSource> m_source;
+    std::unique_ptr<TQnFieldBindingLink> m_link;
+    QString m_fieldName;
+    bool m_readOnly = false;
+    bool m_pending = false;
+    bool m_entering = false;
+    bool m_writing = false;
+    std::function<void()> m_onChange;
+};
+
+// A memo: typed text is written when the memo is left.
+class TQnMemoBinding : public TQnFieldBinding
+{
+    Q_OBJECT
+public:
+    TQnMemoBinding(QPlainTextEdit* memo, TDataSource* source, const QString& fieldName);
+
+protected:
+    void showField(TField* field) override;
+    void writeField(TField* field) override;
+    void setEditorReadOnly(bool readOnly) override;
+
+private:
+    QPlainTextEdit* m_memo;
+    bool m_showing = false;
+};
+
+// A check box storing two texts (or true and false in a Boolean field);
+// a click writes at once.
+class TQnCheckBoxBinding : public TQnFieldBinding
+{
+    Q_OBJECT
+public:
+    TQnCheckBoxBinding(QCheckBox* box, TDataSource* source, const QString& fieldName,
+                       const QString& valueChecked, const QString& valueUnchecked);
+
+protected:
+    void showField(TField* field) override;
+    void writeField(TField* field) override;
+    void setEditorReadOnly(bool readOnly) override;
+
+private:
+    QCheckBox* m_box;
+    QString m_checked;
+    QString m_unchecked;
+    bool m_showing = false;
+};
+
+// An editable drop-down list of fixed items: typed text is written when the
+// list is left, a chosen item at once.
+class TQnComboBinding : public TQnFieldBinding
+{
+    Q_OBJECT
+public:
+    TQnComboBinding(QComboBox* combo, TDataSource* source, const QString& fieldName);
+
+protected:
+    void showField(TField* field) override;
+    void writeField(TField* field) override;
+    void setEditorReadOnly(bool readOnly) override;
+
+private:
+    QComboBox* m_combo;
+    bool m_showing = false;
+};
+
+// A lookup field shown as a list of its lookup data set's result values;
+// choosing one writes the lookup key into the key fields of the record.
+class TQnLookupComboBinding : public TQnFieldBinding
+{
+    Q_OBJECT
+public:
+    TQnLookupComboBinding(QComboBox* combo, TDataSource* source, const QString& fieldName);
+    // Rereads the items from the lookup data set.
+    void fillItems();
+    // The data field the lookup writes (its first key field).
+    QString keyFieldName() const;
+
+protected:
+    void showField(TField* field) override;
+    void writeField(TField* field) override;
+    void setEditorReadOnly(bool readOnly) override;
+
+private:
+    QComboBox* m_combo;
+    QList<QVariantList> m_keys;   // per item, the lookup key values
+    bool m_showing = false;
+};

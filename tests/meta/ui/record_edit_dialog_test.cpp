@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QApplication>
+#include <QTest>
+#include "foundation/ui/com_panel.h"
+#include "foundation/ui/db_combo_edit.h"
+#include "foundation/ui/modal_driver.h"
+#include "meta/meta_source.h"
+#include "meta/ui/record_edit_dialog.h"
+#include "meta/ui/record_edit_layout.h"
+#include "platform/db/db_test_support.h"
+#include "platform/db/sql_query.h"
+#include "platform/text/date_time.h"
+#include "platform/ui/scripted_ui_service.h"
+
+// Readable texts in failure reports.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QVariant& value, std::ostream* os) { *os << '<' << value.toString().toStdString() << '>'; }
+
+namespace {
+
+// Types text as key presses (any alphabet).
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Clients in a SQLite file, described with one field per kind of editor.
+class RecordDialog : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(t.db);
+        TSqlDatabase& db = *t.db;
+        db.execute("CREATE TABLE CLIENTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40) NOT NULL, "
+                   "NOTE VARCHAR(200), BORN DATE, ACTIVE VARCHAR(3), KIND VARCHAR(10), SAVED VARCHAR(3), "
+                   "STATUS VARCHAR(10), PRICE DOUBLE PRECISION)");
+        db.execute("INSERT INTO CLIENTS (ID, NAME, KIND) VALUES (?, ?, ?)", {7, "Иванов", "a"});
+        source = new TQnMetaSource(&owner);
+        source->SetDataTechnology(dtADO);
+        source->SetDataType(dtTable);
+        source->SetDataBaseName("DEMO");
+        source->SetDataSetPrefix("ds_1_");
+        TSqlDatabase* raw = t.db.get();
+        source->SetOnDBConnect([this, raw](QObject*, const QString&) { source->SetADOConnection(raw); });
+        source->Tables().AddTable("", "CLIENTS", "", "ID", "");
+        source->Fields().AddField("ID", "Код", "5", "1", "KEY;AUTOCODE;READONLY");
+        source->Fields().AddField("NAME", "Имя", "20", "1", "FOCUS");
+        source->Fields().AddField("BORN", "Родился", "10", "2", "AUTOTODAY");
+        source->Fields().AddField("KIND", "Вид", "10", "2", "LISTBOX a - b - c;DEFAULT b");
+        source->Fields().AddField("ACTIVE", "Активен", "10", "3", "CHECKBOX;AFTERCHANGE KIND-c");
+        source->Fields().AddField("PRICE", "Цена", "10", "3", "CALCULATOR");
+        source->Fields().AddField("NOTE", "Примечание", "40", "1", "MEMO 3;PAGE Прочее");
+        source->Fields().AddField("SAVED", "Сохранено", "5", "", "ASKOK Сохранить запись?-Да");
+        source->Fields().AddField("STATUS", "Статус", "5", "", "BEFOREOK новый");
+        source->SetOnExecuteScriptEvent([this](QObject*, const QString& name) {
+            scripts << name;
+            return true;
+        });
+        source->SetScriptName(skBeforeInsert, "ДоВставки");
+        source->SetScriptName(skAfterInsert, "ПослеВставки");
+        source->SetScriptName(skBeforeEdit, "ДоПравки");
+        source->SetScriptName(skAfterEdit, "ПослеПравки");
+        source->SetScriptName(skOnChange, "Изменение");
+        ASSERT_TRUE(source->Prepare());
+        scripts.clear();
+        dialog = new TQnDBEditDlg(&owner);
+        dialog->SetMetaSource(source);
+        dialog->Prepare();
+    }
+
+    QVariantList row(int id)
+    {
+        TSqlQuery q;
+        q.setDatabase(t.db.get());
+        q.setSql(QString("SELECT NAME, NOTE, KIND, ACTIVE, SAVED, STATUS, PRICE FROM CLIENTS WHERE ID=%1").arg(id));
+        q.open();
+        QVariantList out;
+        if (!q.isEmpty())
+            for (TField* f : q.fields())
+                out << (f->isNull() ? QVariant() : QVariant(f->asString()));
+        return out;
+    }
+
+    template <class W> W* editor(const char* field) { return qobject_cast<W*>(dialog->Editor(field)); }
+
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    TestDatabase t{TestServer::SQLite};
+    QObject owner;
+    TQnMetaSource* source = nullptr;
+    TQnDBEditDlg* dialog = nullptr;
+    QStringList scripts;
+};
+
+TEST_F(RecordDialog, BuildsEditorsOnPagesAndLines)
+{
+    QTabWidget* pages = dialog->PageControl();
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(0), "Основное");
+    EXPECT_EQ(pages->tabText(1), "Прочее");
+    EXPECT_TRUE(pages->tabBar()->isVisibleTo(dialog->EditDlg()));
+    EXPECT_NE(editor<TQnDBEdit>("NAME"), nullptr);
+    ASSERT_NE(editor<TQnDBComboEdit>("BORN"), nullptr);
+    EXPECT_EQ(editor<TQnDBComboEdit>("BORN")->editType(), TDBEditType::etDate);
+    EXPECT_EQ(editor<TQnDBComboEdit>("PRICE")->editType(), TDBEditType::etCalculator);
+    ASSERT_NE(editor<QComboBox>("KIND"), nullptr);
+    EXPECT_EQ(editor<QComboBox>("KIND")->count(), 3);
+    EXPECT_EQ(editor<QCheckBox>("ACTIVE")->text(), "Активен");
+    EXPECT_EQ(editor<QPlainTextEdit>("NOTE")->height(), 54);
+    EXPECT_EQ(dialog->Editor("NAME")->objectName(), "edtNAME");
+    // No line, no cell.
+    EXPECT_EQ(dialog->Editor("SAVED"), nullptr);
+    EXPECT_EQ(dialog->Page(0)->lineCount(), 3);
+    EXPECT_EQ(dialog->Page(1)->lineCount(), 1);
+}
+
+TEST_F(RecordDialog, AddTypesIntoEachEditorAndRunsTheOkSequence)
+{
+    bool shown = false;
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        shown = true;
+        EXPECT_EQ(window->windowTitle(), "Добавление");
+        TDataSet* edit = source->EditDataSet();
+        // Defaults of a new record: DEFAULT after AUTOTODAY, the list shows it.
+        EXPECT_EQ(edit->fieldByName("KIND")->asString(), "b");
+        EXPECT_EQ(dateTimeToDate(edit->fieldByName("BORN")->asDateTime()), QDate::currentDate());
+        // FOCUS puts the caret into the name.
+        EXPECT_EQ(window->focusWidget(), dialog->Editor("NAME"));
+        vesk::test::saveScreenshot(window, "record_edit_dialog");
+
+        auto* name = editor<TQnDBEdit>("NAME");
+        typeText(name, "Петров");
+        // Typed text is not yet in the field: it goes there when the edit is left.
+        EXPECT_TRUE(edit->fieldByName("NAME")->isNull());
+        name->clearFocus();
+        editor<TQnDBComboEdit>("PRICE")->dbEdit()->setFocus();
+        EXPECT_EQ(edit->fieldByName("NAME")->asString(), "Петров");
+        typeText(editor<TQnDBComboEdit>("PRICE")->dbEdit(), "2,5");
+
+        // AFTERCHANGE of the check box sets the kind.
+        editor<QCheckBox>("ACTIVE")->click();
+        EXPECT_EQ(edit->fieldByName("ACTIVE")->asString(), "Да");
+        EXPECT_EQ(edit->fieldByName("KIND")->asString(), "c");
+
+        dialog->PageControl()->setCurrentIndex(1);
+        auto* note = editor<QPlainTextEdit>("NOTE");
+        note->setFocus();
+        typeText(note, "тихий");
+        ui.answer(mrYes);   // ASKOK
+        window->done(mrOk);
+    }, mrCancel);
+    EXPECT_TRUE(dialog->Add());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ui.messages(), QStringList{"Сохранить запись?"});
+    // AUTOCODE takes the largest code + 1; BEFOREOK and ASKOK write their values.
+    EXPECT_EQ(row(8), (QVariantList{"Петров", "тихий", "c", "Да", "Да", "новый", "2,5"}));
+    EXPECT_EQ(scripts.first(), "ДоВставки");
+    EXPECT_EQ(scripts.last(), "ПослеВставки");
+    EXPECT_TRUE(scripts.contains("Изменение"));
+}
+
+TEST_F(RecordDialog, OkStopsAtMissingRequiredFieldsAndAnAnswerOfCancel)
+{
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        window->done(mrOk);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(ui.lastMessage(), "Не указано поле: Имя");
+        EXPECT_EQ(window->focusWidget(), dialog->Editor("NAME"));
+
+        typeText(editor<TQnDBEdit>("NAME"), "Сидоров");
+        ui.answer(mrCancel);   // ASKOK: Cancel keeps the window open
+        window->done(mrOk);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(source->EditDataSet()->state(), TDataSetState::dsInsert);
+
+        ui.answer(mrNo);       // No saves without writing the value
+        window->done(mrOk);
+        EXPECT_FALSE(window->isVisible());
+    }, mrCancel);
+    EXPECT_TRUE(dialog->Add());
+    EXPECT_EQ(row(8).value(0), "Сидоров");
+    EXPECT_EQ(row(8).value(4), QVariant());
+}
+
+TEST_F(RecordDialog, EditWritesOnLeavingAndCancelDropsTheChange)
+{
+    source->EditDataSet()->first();
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        EXPECT_EQ(window->windowTitle(), "Редактирование");
+        auto* name = editor<TQnDBEdit>("NAME");
+        name->selectAll();
+        typeText(name, "Кузнецов");
+        EXPECT_EQ(source->EditDataSet()->fieldByName("NAME")->asString(), "Иванов");
+        // A read-only editor takes no typing.
+        typeText(editor<TQnDBEdit>("ID"), "9");
+        EXPECT_EQ(editor<TQnDBEdit>("ID")->text(), "7");
+        // The script macros see the text being typed.
+        EXPECT_EQ(source->OnReplaceScriptTextEvent()("[name]/[KIND]"), "Кузнецов/a");
+    }, mrCancel);
+    EXPECT_FALSE(dialog->Edit());
+    EXPECT_EQ(row(7).value(0), "Иванов");
+    EXPECT_EQ(scripts, QStringList{"ДоПравки"} + QStringList(scripts.mid(1)));
+
+    ui.answer(mrYes);
+    vesk::test::onNextModal([&](QDialog*) {
+        typeText(editor<TQnDBEdit>("NAME"), "а");
+    }, mrOk);
+    EXPECT_TRUE(dialog->Edit());
+    // The focused name starts all selected, so typing replaces it.
+    EXPECT_EQ(row(7).value(0), "а");
+    EXPECT_EQ(scripts.last(), "ПослеПравки");
+}
+
+TEST_F(RecordDialog, ChangeScriptDoesNotRunInsideItself)
+{
+    int runs = 0;
+    source->SetOnExecuteScriptEvent([&](QObject*, const QString& name) {
+        if (name == "Изменение") {
+            ++runs;
+            // The script writes another field whose editor reports a change.
+            source->EditDataSet()->fieldByName("NAME")->setAsString("из скрипта");
+        }
+        return true;
+    });
+    vesk::test::onNextModal([&](QDialog*) {
+        runs = 0;
+        editor<QCheckBox>("ACTIVE")->click();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(editor<TQnDBEdit>("NAME")->text(), "из скрипта");
+    }, mrCancel);
+    EXPECT_FALSE(dialog->Add());
+    EXPECT_EQ(source->EditDataSet()->state(), TDataSetState::dsBrowse);
+}
+
+TEST_F(RecordDialog, PreparationProblemsAndPageKeys)
+{
+    TQnDBEditDlg empty;
+    empty.Prepare();
+    EXPECT_EQ(ui.lastMessage(), "Не указан источник");
+    EXPECT_THROW(empty.Add(), EQnError);
+
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        QTabWidget* pages = dialog->PageControl();
+        QTest::keyClick(window, Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(pages->currentIndex(), 1);
+        QTest::keyClick(window, Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(pages->currentIndex(), 0);
+        QTest::keyClick(window, Qt::Key_PageUp, Qt::ControlModifier);
+        EXPECT_EQ(pages->currentIndex(), 1);
+    }, mrCancel);
+    dialog->Add();
+
+    // Deleting asks nothing and runs both scripts.
+    scripts.clear();
+    source->EditDataSet()->first();
+    EXPECT_TRUE(dialog->Delete());
+    EXPECT_TRUE(row(7).isEmpty());
+    EXPECT_EQ(scripts.size(), 2);
+}
+
+} // namespace
