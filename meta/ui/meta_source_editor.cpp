@@ -226,8 +226,7 @@ QWidget* TTfrmMetaSourceColumn::buildDataPage()
     connect(m_alias, &QComboBox::editTextChanged, this, [this] { UpdateTechnologyControls(); });
     access->addWidget(m_alias, 1, 1, 1, 2);
     m_path = new TQnComboEdit(m_accessGroup);
-    m_path->setCaption(QStringLiteral("Путь к данным"));
-    m_path->setLabelPosition(TLabelPosition::lpLeft);
+    m_path->setEditType(TEditType::etComplex);
     m_path->setOnExecute([this] { choosePath(); });
     access->addWidget(new QLabel(QStringLiteral("Путь к данным"), m_accessGroup), 2, 0);
     access->addWidget(m_path, 2, 1, 1, 2);
@@ -402,6 +401,7 @@ QWidget* TTfrmMetaSourceColumn::buildScriptsPage()
     auto* layout = new QFormLayout(page);
     for (int i = 0; i < int(std::size(kScriptInputs)); ++i) {
         auto* edit = new TQnComboEdit(page);
+        edit->setEditType(TEditType::etComplex);
         edit->setOnExecute([this, i] { chooseScript(i); });
         layout->addRow(QString::fromUtf8(kScriptInputs[i].first), edit);
         m_scripts << edit;

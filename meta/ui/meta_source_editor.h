@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include "meta/ui/record_edit_dialog.h"
 
 class QAction;
 class QCheckBox;
@@ -18,7 +19,6 @@ class QTextEdit;
 class QToolBar;
 class TQnComboEdit;
 class TQnComPanel;
-class TQnDBEditDlg;
 class TQnMetaSource;
 class DataSetModel;
 
