@@ -237,9 +237,25 @@ void TQnExtraLink::SetNewValues(const TQnExtraParameters& parameters)
     }
 }
 
+namespace {
+
+TQnDataInputFn& defaultDataInput()
+{
+    static TQnDataInputFn fn;
+    return fn;
+}
+
+} // namespace
+
+void TQnExtraLink::SetDefaultDataInputDlg(TQnDataInputFn fn)
+{
+    defaultDataInput() = std::move(fn);
+}
+
 bool TQnExtraLink::AskValues()
 {
-    if (!m_dataInput) {
+    const TQnDataInputFn& input = m_dataInput ? m_dataInput : defaultDataInput();
+    if (!input) {
         uiService().showMessage(QStringLiteral("Не указан компонент диалога с пользователем"));
         return false;
     }
@@ -256,7 +272,7 @@ bool TQnExtraLink::AskValues()
     }
     if (rows.empty())
         return true;
-    if (!m_dataInput(rows))
+    if (!input(rows))
         return false;
     for (const TQnInputRow& row : rows)
         for (int i = 0; i < m_filter.count(); ++i) {

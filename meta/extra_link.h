@@ -94,6 +94,9 @@ public:
     void SetOnVariableEvent(TCallVariableEvent fn) { m_onVariable = std::move(fn); }
     const TQnDataInputFn& DataInputDlg() const { return m_dataInput; }
     void SetDataInputDlg(TQnDataInputFn fn) { m_dataInput = std::move(fn); }
+    // The input form of links that have none of their own (the widgets
+    // layer installs the program's data input dialog at start-up).
+    static void SetDefaultDataInputDlg(TQnDataInputFn fn);
     const QString& CaptionTemplate() const { return m_captionTemplate; }
     void SetCaptionTemplate(const QString& text) { m_captionTemplate = text; }
     QStringList& VariablesList() { return m_variables; }

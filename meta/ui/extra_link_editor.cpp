@@ -1,5 +1,11 @@
 #include "meta/ui/extra_link_editor.h"
 #include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include "foundation/ui/com_panel.h"
+#include "foundation/ui/data_input_dialog.h"
 #include "foundation/ui/strings_dialog.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
@@ -53,9 +60,103 @@ QStringList parameterChoices(const std::vector<TQnExtraLinkRow>& filter, const s
     return out;
 }
 
+QStringList dropDownChoices(int column)
+{
+    if (column == colType)
+        return ExtraParameterKindWords();
+    if (column == colSign)
+        return ExtraParameterSignSymbols();
+    return {};
+}
+
+QStringList buttonChoices(int column, const QStringList& variables)
+{
+    if (column == colFrom)
+        return variables;
+    QStringList out;
+    if (column == colSwitch)
+        for (const auto& [word, hint] : ExtraParameterSwitchWords())
+            out << word + QLatin1Char('=') + hint;
+    return out;
+}
+
 } // namespace ExtraLinkEditing
 
 namespace {
+
+// The cell editors of the parameter grid: a drop-down for TYPE and SIGN, a
+// text with a choice button for FROM and SWITCH.
+class ParameterDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ParameterDelegate(TfrmExtraLinkEdit* form, QObject* parent)
+        : QStyledItemDelegate(parent), m_form(form)
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        const int column = index.column();
+        if (const QStringList items = ExtraLinkEditing::dropDownChoices(column); !items.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(items);
+            return combo;
+        }
+        if (column != ExtraLinkEditing::colFrom && column != ExtraLinkEditing::colSwitch)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* frame = new QWidget(parent);
+        frame->setAutoFillBackground(true);
+        auto* layout = new QHBoxLayout(frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* edit = new QLineEdit(frame);
+        edit->setFrame(false);
+        edit->setObjectName(QStringLiteral("text"));
+        auto* button = new QToolButton(frame);
+        button->setText(QStringLiteral("..."));
+        button->setFixedWidth(18);
+        layout->addWidget(edit, 1);
+        layout->addWidget(button);
+        frame->setFocusProxy(edit);
+        auto* self = const_cast<ParameterDelegate*>(this);
+        QPointer<TfrmExtraLinkEdit> form = m_form;
+        const int row = index.row();
+        QObject::connect(button, &QToolButton::clicked, frame, [self, frame, form, row, column] {
+            // What was typed counts first; the choice then replaces it.
+            emit self->commitData(frame);
+            emit self->closeEditor(frame, QAbstractItemDelegate::NoHint);
+            if (form)
+                form->chooseForCell(row, column);
+        });
+        return frame;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setEditText(text);
+        else if (auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("text")))
+            edit->setText(text);
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        else if (auto* edit = editor->findChild<QLineEdit*>(QStringLiteral("text")))
+            model->setData(index, edit->text(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    TfrmExtraLinkEdit* m_form;
+};
 
 const QStringList kTitles = {QStringLiteral("Подпись"), QStringLiteral("Тип"), QStringLiteral("Поле извлечния"),
                              QStringLiteral("Поле вставки"), QStringLiteral("Знак"), QStringLiteral("Значение"),
@@ -101,6 +202,7 @@ TfrmExtraLinkEdit::TfrmExtraLinkEdit(TQnExtraLink& link, QWidget* parent) : QDia
     auto* bar = new QToolBar(setup);
     setupLayout->addWidget(bar);
     m_grid = makeGrid(setup, false);
+    m_grid->setItemDelegate(new ParameterDelegate(this, m_grid));
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     setupLayout->addWidget(m_grid);
     makeAction(this, bar, QStringLiteral("Добавить параметр"), QKeySequence(Qt::Key_F3), [this] { addParameter(); });
@@ -202,6 +304,22 @@ void TfrmExtraLinkEdit::store()
     m_link.SetCaptionTemplate(m_caption->text());
 }
 
+bool TfrmExtraLinkEdit::chooseForCell(int row, int column)
+{
+    QStringList list = ExtraLinkEditing::buttonChoices(column, m_link.VariablesList());
+    if (row < 0 || row >= m_grid->rowCount() || list.isEmpty())
+        return false;
+    int index = 0;
+    TQnStringsDialog dlg(this);
+    if (!dlg.execute(index, list, kTitles.at(column)) || index < 0 || index >= list.size())
+        return false;
+    QTableWidgetItem* item = m_grid->item(row, column);
+    if (!item)
+        m_grid->setItem(row, column, item = new QTableWidgetItem());
+    item->setText(list.at(index).section(QLatin1Char('='), 0, 0));
+    return true;
+}
+
 void TfrmExtraLinkEdit::addParameter()
 {
     const int row = m_grid->rowCount();
@@ -270,6 +388,33 @@ void TfrmExtraLinkEdit::showFilter()
         return;
     }
     uiService().showMessage(QStringLiteral("Фильтр: ") + source->dataSet()->filter());
+}
+
+bool AskInDataInputDialog(TQnDataInputDlg& dialog, std::vector<TQnInputRow>& rows)
+{
+    TQnInputCells& cells = dialog.cells();
+    cells.clear();
+    for (const TQnInputRow& row : rows)
+        cells.addCell(row.caption, row.value, row.kind);
+    if (!dialog.execute())
+        return false;
+    for (int i = 0; i < cells.count() && i < int(rows.size()); ++i) {
+        rows[size_t(i)].caption = cells.getCell(i)->getCaption();
+        rows[size_t(i)].value = cells.getCell(i)->getValue();
+    }
+    return true;
+}
+
+void InstallExtraLinkInputForm()
+{
+    TQnExtraLink::SetDefaultDataInputDlg([](std::vector<TQnInputRow>& rows) {
+        // One dialog for the program's life, so that each caption shows the
+        // value entered last time; the application object frees it.
+        static QPointer<TQnDataInputDlg> dialog;
+        if (!dialog)
+            dialog = new TQnDataInputDlg(QCoreApplication::instance());
+        return AskInDataInputDialog(*dialog, rows);
+    });
 }
 
 void InstallExtraLinkEditor()

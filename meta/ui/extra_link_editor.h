@@ -9,6 +9,7 @@ class QLineEdit;
 class QTableWidget;
 class QTabWidget;
 class TQnComPanel;
+class TQnDataInputDlg;
 
 // One row of the editor's parameter grids, as the user sees it.
 struct TQnExtraLinkRow
@@ -26,6 +27,14 @@ void storeRows(const std::vector<TQnExtraLinkRow>& rows, TQnExtraParameters& par
 // "Name=Value" of the filter rows, then of the external rows.
 QStringList parameterChoices(const std::vector<TQnExtraLinkRow>& filter,
                              const std::vector<TQnExtraLinkRow>& external);
+
+// Grid columns, in order.
+enum Column { colName, colType, colFrom, colTo, colSign, colValue, colSwitch, colCount };
+// The drop-down of TYPE (its words) and SIGN (its symbols); empty elsewhere.
+QStringList dropDownChoices(int column);
+// What the choice button of FROM (the link's variable names) and SWITCH
+// (the switch words as "WORD=hint") offers; empty for columns without one.
+QStringList buttonChoices(int column, const QStringList& variables);
 } // namespace ExtraLinkEditing
 
 // The editor of an extra link ("Параметры фильтрации"): the filter
@@ -53,6 +62,9 @@ public:
     void showCaption();
     void prepareExternal();
     void showFilter();
+    // The choice button of a FROM or SWITCH cell: on OK the cell takes the
+    // chosen name. False when cancelled or the column has no choices.
+    bool chooseForCell(int row, int column);
     // Writes the grid and the caption template into the link.
     void store();
     // Fills the grids and the caption edit from the link.
@@ -73,3 +85,10 @@ private:
 
 // Installs the editor as the links' EditComponent.
 void InstallExtraLinkEditor();
+
+// Shows the rows in the data input dialog (one input row each, the first
+// focused); on OK every row takes the value entered. False on Cancel.
+bool AskInDataInputDialog(TQnDataInputDlg& dialog, std::vector<TQnInputRow>& rows);
+// Makes one data input dialog of the program, remembering the last entries,
+// the input form of every link that has none of its own.
+void InstallExtraLinkInputForm();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
+#include "foundation/ui/data_input_dialog.h"
+#include "foundation/ui/modal_driver.h"
+#include "foundation/ui/strings_dialog.h"
 #include "meta/ui/extra_link_editor.h"
 #include "platform/ui/scripted_ui_service.h"
 
@@ -53,6 +58,82 @@ TEST(ExtraLinkEditor, OkWritesTheGridAndCaptionBack)
     form.store();
     EXPECT_EQ(link.FilterParameters().count(), 0);
     EXPECT_EQ(link.CaptionTemplate(), "[A]-[B]");
+}
+
+TEST(ExtraLinkEditor, ColumnsOfferTheirListsAndChoiceButtons)
+{
+    using namespace ExtraLinkEditing;
+    const QStringList vars{"USER", "YEAR"};
+    EXPECT_EQ(dropDownChoices(colType), (QStringList{"FILTER", "INFO", "SPECIAL"}));
+    EXPECT_EQ(dropDownChoices(colSign), (QStringList{"=", ">", "<", "<>", ">=", "<="}));
+    EXPECT_EQ(buttonChoices(colFrom, vars), vars);
+    EXPECT_EQ(buttonChoices(colSwitch, vars).first(), "APP_VARIABLE=Переменная приложения");
+    for (int column : {colName, colTo, colValue})
+        EXPECT_TRUE(dropDownChoices(column).isEmpty() && buttonChoices(column, vars).isEmpty()) << column;
+
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnExtraLink link;
+    link.VariablesList() = vars;
+    link.FilterParameters().AddParameter("A", 0, 0, "", "1", "F", "");
+    TfrmExtraLinkEdit form(link);
+    QTableWidget* grid = form.grid();
+    std::unique_ptr<QWidget> editor(
+        grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), grid->model()->index(0, colSign)));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->count(), 6);
+
+    // The choice button: the chosen name replaces the cell; Cancel keeps it.
+    const struct { int column, row; QString expected; } cases[] = {
+        {colFrom, 1, "YEAR"},
+        {colSwitch, 2, "INPUT_DATE"},
+    };
+    for (const auto& c : cases) {
+        vesk::test::onNextModal([&](QDialog* d) { qobject_cast<TQnStringsDialog*>(d)->selectRow(c.row); }, mrOk);
+        EXPECT_TRUE(form.chooseForCell(0, c.column));
+        EXPECT_EQ(grid->item(0, c.column)->text(), c.expected);
+        vesk::test::onNextModal({}, mrCancel);
+        EXPECT_FALSE(form.chooseForCell(0, c.column));
+        EXPECT_EQ(grid->item(0, c.column)->text(), c.expected);
+    }
+    EXPECT_FALSE(form.chooseForCell(0, colTo));
+    form.store();
+    EXPECT_EQ(link.FilterParameters().GetParameter(0)->FieldFrom, "YEAR");
+    EXPECT_EQ(link.FilterParameters().GetParameter(0)->Switch, "INPUT_DATE");
+}
+
+TEST(ExtraLinkInputForm, AskedValuesComeFromTheDataInputDialog)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnDataInputDlg dialog;
+    std::vector<TQnInputRow> rows = {{"Текст", "a", "INPUT_STRING"}, {"Число", "1", "INPUT_COUNTER 0-100"}};
+    vesk::test::onNextModal({}, mrCancel);
+    EXPECT_FALSE(AskInDataInputDialog(dialog, rows));
+    EXPECT_EQ(rows[0].value, "a");
+    vesk::test::onNextModal([&](QDialog*) { dialog.cells().getCell(0)->stringEdit()->setText("typed"); }, mrOk);
+    EXPECT_TRUE(AskInDataInputDialog(dialog, rows));
+    EXPECT_EQ(rows[0].value, "typed");
+    EXPECT_EQ(rows[1].value, "1");
+
+    // Installed, it serves every link without an input form of its own.
+    InstallExtraLinkInputForm();
+    TQnExtraLink link;
+    link.FilterParameters().AddParameter("Имя", 0, 0, "INPUT_STRING", "old", "NAME", "");
+    vesk::test::onNextModal(
+        [](QDialog* d) {
+            auto edits = d->findChildren<QLineEdit*>();
+            for (QLineEdit* e : edits)
+                if (e->isVisible() && e->text() == "old")
+                    e->setText("new");
+        },
+        mrOk);
+    EXPECT_TRUE(link.AskValues());
+    EXPECT_EQ(link.FilterParameters().GetParameter(0)->Value, "new");
+    TQnExtraLink::SetDefaultDataInputDlg({});
+    EXPECT_FALSE(link.AskValues());
+    EXPECT_EQ(ui.messages().value(0), "Не указан компонент диалога с пользователем");
 }
 
 } // namespace
