@@ -289,6 +289,27 @@ int compareValues(const QVariant& a, const QVariant& b)
     return TReportEvaluator::toText(a).compare(TReportEvaluator::toText(b));
 }
 
+// The "]" that closes the "[" at open (brackets inside quotes do not count); -1 when none.
+int closingBracket(const QString& text, int open)
+{
+    int depth = 0;
+    QChar quote;
+    for (int j = open; j < text.size(); ++j) {
+        const QChar c = text.at(j);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(']') && --depth == 0) {
+            return j;
+        }
+    }
+    return -1;
+}
+
 void collectSums(const Node& node, QStringList& out)
 {
     if (node.kind == Node::Call && node.name == QLatin1String("SUM") && !node.argTexts.isEmpty())
@@ -329,23 +350,8 @@ QStringList TReportEvaluator::expressionParts(const QString& text)
     QStringList parts;
     int i = 0;
     while ((i = text.indexOf(QLatin1Char('['), i)) >= 0) {
-        int depth = 0;
-        QChar quote;
-        int j = i;
-        for (; j < text.size(); ++j) {
-            const QChar c = text.at(j);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quote = c;
-            } else if (c == QLatin1Char('[')) {
-                ++depth;
-            } else if (c == QLatin1Char(']') && --depth == 0) {
-                break;
-            }
-        }
-        if (j >= text.size())
+        const int j = closingBracket(text, i);
+        if (j < 0)
             break;
         parts << text.mid(i + 1, j - i - 1);
         i = j + 1;
@@ -361,23 +367,8 @@ QString TReportEvaluator::expandText(const QString& text)
     int i = 0;
     int copied = 0;
     while ((i = text.indexOf(QLatin1Char('['), i)) >= 0) {
-        int depth = 0;
-        QChar quote;
-        int j = i;
-        for (; j < text.size(); ++j) {
-            const QChar c = text.at(j);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quote = c;
-            } else if (c == QLatin1Char('[')) {
-                ++depth;
-            } else if (c == QLatin1Char(']') && --depth == 0) {
-                break;
-            }
-        }
-        if (j >= text.size())
+        const int j = closingBracket(text, i);
+        if (j < 0)
             break;
         out += QStringView(text).mid(copied, i - copied);
         const QString expression = text.mid(i + 1, j - i - 1);

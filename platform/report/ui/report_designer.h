@@ -32,8 +32,7 @@ public:
     // Adds an object to the band chosen in the tree (or to the master data band).
     void addObject(TReportObjectKind kind);
     void removeCurrent();
-
-protected:
+    // Cancel: asks first when there are changes and closeQuery is on.
     void reject() override;
 
 private:

@@ -2,6 +2,9 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/report/report.h"
 #include "platform/report/report_output.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "platform/report/ui/report_designer.h"
+#include "platform/report/ui/report_expression_dialog.h"
 #include "platform/report/ui/report_preview.h"
 #include "platform/report/ui/report_printer.h"
 #include "support/test_support.h"
@@ -12,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -329,6 +333,37 @@ TEST(ReportPreview, ZoomModesFindAndScreenshot)
     EXPECT_EQ(preview.currentPage(), 0);
     preview.setZoomMode(TPreviewZoomMode::PageWidth);
     EXPECT_TRUE(vesk::test::saveScreenshot(&preview, QStringLiteral("report_preview")));
+}
+
+TEST(ReportDesigner, EditsACopyAndBuildsTheAutomaticTable)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    GoodsReport g(3);
+    g.report.addFunction({QStringLiteral("ECHO"), QStringLiteral("Прочие"), QStringLiteral("Повтор"), {}});
+    EXPECT_EQ(TReportExpressionDialog::dataSetNames(g.report), QStringList{"Main.Goods"});
+    EXPECT_EQ(TReportExpressionDialog::fieldNames(g.report, QStringLiteral("Товары")),
+              (QStringList{"Товары.\"ID\"", "Товары.\"Name\"", "Товары.\"Grp\"", "Товары.\"Qty\""}));
+
+    TReportDesigner designer(g.report);
+    designer.addBand(TReportBandKind::Summary);
+    designer.addObject(TReportObjectKind::Text);
+    designer.addObject(TReportObjectKind::Line);
+    EXPECT_TRUE(g.report.reportTemplate().isEmpty()) << "the report's own template stays until OK";
+    ASSERT_NE(designer.reportTemplate().band(TReportBandKind::MasterData), nullptr);
+    EXPECT_EQ(designer.reportTemplate().band(TReportBandKind::MasterData)->objects.size(), 2u);
+    EXPECT_FALSE(designer.makeAutomaticTable(QStringLiteral("Нет такого")));
+    ASSERT_TRUE(designer.makeAutomaticTable(QStringLiteral("Main.Goods")));
+    EXPECT_EQ(designer.reportTemplate(),
+              TReportTemplate::automaticTable(g.table, QStringLiteral("Main.Goods"), QStringLiteral("Товары")));
+    designer.resize(760, 520);
+    designer.show();
+    designer.tree()->setCurrentItem(designer.tree()->topLevelItem(0)->child(2)->child(1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vesk::test::saveScreenshot(&designer, QStringLiteral("report_designer")));
+    ui.answer(mrCancel);
+    designer.reject();
+    EXPECT_TRUE(designer.isVisible()) << "closing with changes asks first";
 }
 
 } // namespace
