@@ -1,0 +1,252 @@
+#include "foundation/colour_codes.h"
+#include "foundation/ini_file.h"
+#include "foundation/ui/modal_driver.h"
+#include "meta/meta_source.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/text/date_time.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "visualizers/chart_plan.h"
+#include "visualizers/chart_point_filter.h"
+#include "visualizers/db_chart.h"
+
+#include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <gtest/gtest.h>
+
+using namespace colour_codes;
+
+namespace {
+
+using enum TFieldType;
+
+// Sales by day: a date X, two values, a text label with an apostrophe, a file name.
+struct ChartFixture
+{
+    explicit ChartFixture(const QString& fields)
+    {
+        table.fieldDefs().add("DAY", ftDate);
+        table.fieldDefs().add("QTY", ftFloat);
+        table.fieldDefs().add("SUM", ftFloat);
+        table.fieldDefs().add("NAME", ftString, 30);
+        table.fieldDefs().add("DOC", ftString, 60);
+        table.fieldDefs().add("FINISH", ftDate);
+        table.createDataSet();
+        const char* names[] = {"Север", "O'Brien", "Юг", "Запад"};
+        for (int i = 0; i < 4; ++i)
+            table.appendRecord({EncodeDate(2024, 3, 1 + i), 2.0 + i * 3, 10.0 - i, QString::fromUtf8(names[i]),
+                                QStringLiteral("/tmp/doc %1.txt").arg(i), EncodeDate(2024, 3, 4 + i * 2)});
+        table.first();
+        source.setDataSet(&table);
+        source.SetFieldsText(fields);
+        chart.resize(640, 420);
+        chart.SetMetaSource(&source);
+        chart.formButtons();
+    }
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    TMemTable table;
+    TQnMetaSource source;
+    TQnDBChart chart;
+};
+
+QString fieldsText(std::initializer_list<const char*> lines)
+{
+    QStringList list;
+    for (const char* l : lines)
+        list << QString::fromUtf8(l);
+    return list.join(QChar(15));
+}
+
+const QString kSales = fieldsText({" DAY | День | 10 | 1 | GRAPH_X |", " QTY | Количество | 10 | 1 | GRAPH_Y |",
+                                   " SUM | Сумма | 10 | 1 | GRAPH_Y; GRAPH_TYPE 3 |", " NAME | Имя | 20 | 1 | GRAPH_CAPTION |",
+                                   " DOC | Документ | 20 | 1 | FILENAME |"});
+const QString kGantt = fieldsText({" DAY | Начало | 10 | 1 | GRAPH_START |", " FINISH | Конец | 10 | 1 | GRAPH_END |",
+                                   " QTY | Ряд | 10 | 1 | GRAPH_Y |", " NAME | Имя | 20 | 1 | GRAPH_CAPTION |"});
+
+} // namespace
+
+TEST(ChartPlan, SeriesFromSwitches)
+{
+    TQnMetaSource source;
+    source.SetFieldsText(fieldsText({" A.X | | 10 | 1 | GRAPH_X |", " Y1 | Первый | 10 | 1 | GRAPH_Y |",
+                                     " Y2 | Второй | 10 | 1 | GRAPH_Y; GRAPH_TYPE 5 |",
+                                     " Y3 | Третий | 10 | 1 | GRAPH_Y; GRAPH_COLOR 255 |",
+                                     " Y4 | Четвёртый | 10 | 1 | GRAPH_Y; GRAPH_TYPE 9; GRAPH_COLOR red |",
+                                     " T | Заголовок | 10 | 1 | GRAPH_TITLE |"}));
+    struct Case { TGraphType chart; TGraphType kinds[4]; qint32 colors[4]; int pens[4]; bool circles; };
+    const Case cases[] = {
+        {TGraphType::gtLine, {TGraphType::gtLine, TGraphType::gtPoint, TGraphType::gtLine, TGraphType::gtLine},
+         {clBlue, clGreen, clRed, clTeal}, {2, 1, 2, 2}, true},
+        {TGraphType::gtFastLine, {TGraphType::gtFastLine, TGraphType::gtPoint, TGraphType::gtFastLine, TGraphType::gtFastLine},
+         {clBlue, clGreen, clRed, clTeal}, {3, 1, 3, 3}, true},
+        {TGraphType::gtPoint, {TGraphType::gtPoint, TGraphType::gtPoint, TGraphType::gtPoint, TGraphType::gtPoint},
+         {clBlue, clGreen, clRed, clTeal}, {1, 1, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        const TChartPlan plan = planChart(source.Fields(), c.chart);
+        EXPECT_EQ(plan.xField, QStringLiteral("AX"));
+        EXPECT_EQ(plan.xCaption, QStringLiteral("AX"));  // a blank caption is the field name
+        EXPECT_EQ(plan.titleField, QStringLiteral("T"));
+        ASSERT_EQ(plan.series.size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(plan.series[size_t(i)].kind, c.kinds[i]) << i;
+            EXPECT_EQ(plan.series[size_t(i)].color, c.colors[i]) << i;
+            EXPECT_EQ(plan.series[size_t(i)].penWidth, c.pens[i]) << i;
+            EXPECT_EQ(plan.series[size_t(i)].labelField, plan.series[size_t(i)].yField);  // no GRAPH_CAPTION
+        }
+        EXPECT_EQ(plan.series[1].smallCircles, c.circles);
+    }
+    const int colours[][2] = {{1, clBlue}, {10, clFuchsia}, {11, clBlue}, {12, clGreen}, {20, clFuchsia}};
+    for (const auto& [n, colour] : colours)
+        EXPECT_EQ(nextSeriesColor(n), colour) << n;
+}
+
+TEST(ChartPointFilter, Texts)
+{
+    const double march5 = EncodeDate(2024, 3, 5);
+    TChartPointFilter date{false, false, "DAY", true, march5, "QTY", 12.5, "CODE", "7", false};
+    TChartPointFilter point = date;
+    point.pointChart = true;
+    TChartPointFilter text{false, false, "DAY", true, march5, "QTY", 1, "NAME", "O'Brien", true};
+    TChartPointFilter noX{false, false, "", false, 0, "QTY", 3, "CODE", "a'b", false};
+    TChartPointFilter gantt{true, false, "", false, 0, "ROW", 1, "NAME", "Этап", false, "START", march5,
+                            march5 + 2.5};
+    struct Case { const TChartPointFilter* point; const char* saved; const char* expected; };
+    const Case cases[] = {
+        {&date, "", "CODE='7' AND DAY>='05.03.2024' AND QTY<='12,5'"},
+        {&point, "  ", "CODE='7' AND DAY='05.03.2024' AND QTY='12,5'"},
+        {&text, "QTY > 0", "NAME='O''Brien' AND (QTY > 0)"},
+        {&noX, "", "CODE='a''b' AND QTY<='3'"},
+        {&gantt, "A=1 OR B=2", "NAME='Этап' AND START>='05.03.2024' AND START<='07.03.2024 12:00:00' AND (A=1 OR B=2)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chartPointFilterWithSaved(chartPointFilterText(*c.point), QString::fromUtf8(c.saved)),
+                  QString::fromUtf8(c.expected));
+}
+
+TEST(DBChart, ClickedPointFiltersAndRestores)
+{
+    ChartFixture f(kSales);
+    f.chart.prepare();
+    ASSERT_EQ(f.chart.seriesList().size(), 2u);
+    const QColor blue = toColor(clBlue);
+    EXPECT_EQ(f.chart.pointColor(0, 1), blue);
+    EXPECT_EQ(f.chart.pointColor(1, 2), toColor(clGreen));
+
+    f.ui.clear();
+    f.chart.RunOpenFile();
+    EXPECT_EQ(f.ui.lastMessage(), QStringLiteral("Не выбран фрагмент графика."));
+
+    f.chart.SelectPoint(0, 1);
+    EXPECT_EQ(f.chart.pointColor(0, 1), QColor(0x80, 0x80, 0x80));
+    f.chart.SelectPoint(1, 2);
+    EXPECT_EQ(f.chart.pointColor(0, 1), blue);
+
+    // The label field is text: the label alone picks the records.
+    f.chart.SelectPoint(0, 1);
+    f.table.setFilter(QStringLiteral("QTY > 0"));
+    f.table.setFiltered(true);
+    QStringList seen;
+    TQnMetaSource::SetWindowHook([&](TQnMetaSource&, auto, TDataSet* ds) {
+        seen << ds->filter() + QStringLiteral(" -> ") + ds->fieldByName(QStringLiteral("NAME"))->asString();
+        return true;
+    });
+    f.chart.RunShowPointData();
+    TQnMetaSource::SetWindowHook(nullptr);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("NAME='O''Brien' AND (QTY > 0) -> O'Brien")});
+    EXPECT_EQ(f.table.filter(), QStringLiteral("QTY > 0"));
+
+    // The outside program gets the file name as one argument.
+    QStringList started;
+    f.chart.setProgramStarter([&](const QString& program, const QStringList& args) {
+        started << program << args;
+        return true;
+    });
+    f.ui.clear();
+    f.chart.RunOpenFile();
+    EXPECT_EQ(f.ui.lastMessage(), QStringLiteral("Не указана внешняя программа обработки."));
+    f.chart.SetExternalProgram(QStringLiteral("/usr/bin/viewer"));
+    f.chart.RunOpenFile();
+    EXPECT_EQ(started, (QStringList{QStringLiteral("/usr/bin/viewer"), QStringLiteral("/tmp/doc 1.txt")}));
+    EXPECT_EQ(f.table.filter(), QStringLiteral("QTY > 0"));
+}
+
+TEST(DBChart, GanttSwitchesWinAndSettingsRoundTrip)
+{
+    QTemporaryDir dir;
+    TQnIniFile ini(dir.filePath(QStringLiteral("chart.ini")));
+    ini.WriteString(QStringLiteral("C"), QStringLiteral("GRAPHTYPE"), QStringLiteral("Блок"));
+    ChartFixture f(kGantt);
+    f.chart.ReadSettings(&ini, QStringLiteral("C"));
+    f.chart.prepare();
+    EXPECT_EQ(f.chart.GraphType(), TGraphType::gtGantt);
+    ASSERT_EQ(f.chart.seriesList().size(), 1u);
+    f.chart.SelectPoint(0, 2);
+    EXPECT_EQ(f.chart.PointFilterText(), QStringLiteral("NAME='Юг'"));
+
+    // User settings without keys: pie and labels as numbers, nothing drawn again.
+    f.chart.ReadUserSettings(&ini, QStringLiteral("U"));
+    EXPECT_EQ(f.chart.GraphType(), TGraphType::gtPie);
+    EXPECT_EQ(f.chart.MarkType(), TMarkType::mtLabel);
+    EXPECT_EQ(f.chart.seriesList().front().kind, TGraphType::gtGantt);
+    EXPECT_TRUE(f.chart.view3D());
+    EXPECT_TRUE(f.chart.labelsVertical());
+    EXPECT_FALSE(f.chart.legendVisible());
+    EXPECT_FALSE(f.chart.uniformX());
+
+    f.chart.SetMarkType(TMarkType::mtPercent);
+    f.chart.WriteSettings(&ini, QStringLiteral("C"));
+    f.chart.WriteUserSettings(&ini, QStringLiteral("U"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("C"), QStringLiteral("GRAPHTYPE"), QString()), QStringLiteral("Пирог"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("C"), QStringLiteral("MARKTYPE"), QString()), QStringLiteral("Процент"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("U"), QStringLiteral("TYPE"), -1), 1);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("U"), QStringLiteral("MARK"), -1), 3);
+}
+
+TEST(DBChart, PicturesByExtension)
+{
+    QTemporaryDir dir;
+    ChartFixture f(kSales);
+    f.chart.prepare();
+    struct Case { const char* name; const char* saved; QByteArray magic; };
+    const Case cases[] = {{"chart", "chart.jpg", "\xFF\xD8"}, {"chart.BMP", "chart.BMP", "BM"}};
+    for (const Case& c : cases) {
+        f.ui.answerText(dir.filePath(QString::fromLatin1(c.name)));
+        f.chart.RunSaveToBitmapFile();
+        QFile file(dir.filePath(QString::fromLatin1(c.saved)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.saved;
+        EXPECT_TRUE(file.read(2) == c.magic) << c.saved;
+    }
+    // An unknown format leaves the old file alone.
+    QFile old(dir.filePath(QStringLiteral("chart.png")));
+    old.open(QIODevice::WriteOnly);
+    old.write("old");
+    old.close();
+    f.ui.answerText(old.fileName());
+    f.chart.RunSaveToBitmapFile();
+    old.open(QIODevice::ReadOnly);
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+}
+
+TEST(DBChart, ScreenshotOfEachKind)
+{
+    ChartFixture f(kSales);
+    f.chart.prepare();
+    f.chart.show();
+    const char* names[] = {"line", "pie", "area", "bar", "horizbar", "point", "fastline"};
+    for (int kind = 0; kind < 7; ++kind) {
+        f.chart.SetGraphType(TGraphType(kind));
+        f.chart.SetMarkType(TMarkType::mtValue);
+        // The chart drops the items of a former build later, as the event loop would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_TRUE(vesk::test::saveScreenshot(&f.chart, QStringLiteral("chart_") + QString::fromLatin1(names[kind])));
+    }
+    ChartFixture g(kGantt);
+    g.chart.prepare();
+    g.chart.SetMarkType(TMarkType::mtLabel);
+    g.chart.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(vesk::test::saveScreenshot(&g.chart, QStringLiteral("chart_gantt")));
+}
