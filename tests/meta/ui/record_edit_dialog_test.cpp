@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include "foundation/ui/com_panel.h"
 #include "foundation/ui/db_combo_edit.h"
@@ -17,6 +18,7 @@
 #include "platform/db/sql_query.h"
 #include "platform/text/date_time.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/test_support.h"
 
 // Readable texts in failure reports.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -43,7 +45,7 @@ protected:
         TSqlDatabase& db = *t.db;
         db.execute("CREATE TABLE CLIENTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40) NOT NULL, "
                    "NOTE VARCHAR(200), BORN DATE, ACTIVE VARCHAR(3), KIND VARCHAR(10), SAVED VARCHAR(3), "
-                   "STATUS VARCHAR(10), PRICE DOUBLE PRECISION)");
+                   "STATUS VARCHAR(10), PRICE DOUBLE PRECISION, DOC VARCHAR(200))");
         db.execute("INSERT INTO CLIENTS (ID, NAME, KIND) VALUES (?, ?, ?)", {7, "Иванов", "a"});
         source = new TQnMetaSource(&owner);
         source->SetDataTechnology(dtADO);
@@ -62,6 +64,7 @@ protected:
         source->Fields().AddField("NOTE", "Примечание", "40", "1", "MEMO 3;PAGE Прочее");
         source->Fields().AddField("SAVED", "Сохранено", "5", "", "ASKOK Сохранить запись?-Да");
         source->Fields().AddField("STATUS", "Статус", "5", "", "BEFOREOK новый");
+        source->Fields().AddField("DOC", "Документ", "20", "", "FILENAME Договор [NAME];FILEPATH " + files.path());
         source->SetOnExecuteScriptEvent([this](QObject*, const QString& name) {
             scripts << name;
             return true;
@@ -82,7 +85,7 @@ protected:
     {
         TSqlQuery q;
         q.setDatabase(t.db.get());
-        q.setSql(QString("SELECT NAME, NOTE, KIND, ACTIVE, SAVED, STATUS, PRICE FROM CLIENTS WHERE ID=%1").arg(id));
+        q.setSql(QString("SELECT NAME, NOTE, KIND, ACTIVE, SAVED, STATUS, PRICE, DOC FROM CLIENTS WHERE ID=%1").arg(id));
         q.open();
         QVariantList out;
         if (!q.isEmpty())
@@ -95,6 +98,7 @@ protected:
 
     ScriptedUiService ui;
     UiServiceScope scope{ui};
+    QTemporaryDir files;
     TestDatabase t{TestServer::SQLite};
     QObject owner;
     TQnMetaSource* source = nullptr;
@@ -164,7 +168,7 @@ TEST_F(RecordDialog, AddTypesIntoEachEditorAndRunsTheOkSequence)
     EXPECT_TRUE(shown);
     EXPECT_EQ(ui.messages(), QStringList{"Сохранить запись?"});
     // AUTOCODE takes the largest code + 1; BEFOREOK and ASKOK write their values.
-    EXPECT_EQ(row(8), (QVariantList{"Петров", "тихий", "c", "Да", "Да", "новый", "2,5"}));
+    EXPECT_EQ(row(8), (QVariantList{"Петров", "тихий", "c", "Да", "Да", "новый", "2,5", QVariant()}));
     EXPECT_EQ(scripts.first(), "ДоВставки");
     EXPECT_EQ(scripts.last(), "ПослеВставки");
     EXPECT_TRUE(scripts.contains("Изменение"));
@@ -222,6 +226,36 @@ TEST_F(RecordDialog, EditWritesOnLeavingAndCancelDropsTheChange)
     // The focused name starts all selected, so typing replaces it.
     EXPECT_EQ(row(7).value(0), "а");
     EXPECT_EQ(scripts.last(), "ПослеПравки");
+}
+
+TEST_F(RecordDialog, ChosenFileIsCopiedIntoItsFolderUnderTheRecordsName)
+{
+    QTemporaryDir elsewhere;
+    const QString chosen = elsewhere.filePath("скан.pdf");
+    vesk::test::writeBytes(chosen, "PDF");
+    auto addWithFile = [&](const QString& name, QList<int> answers) {
+        vesk::test::onNextModal([&](QDialog*) {
+            TDataSet* edit = source->EditDataSet();
+            edit->fieldByName("NAME")->setAsString(name);
+            edit->fieldByName("DOC")->setAsString(chosen);
+        }, mrOk);
+        for (int a : answers)
+            ui.answer(a);
+        return dialog->Add();
+    };
+    // A record value cannot lead the copy out of the folder.
+    ASSERT_TRUE(addWithFile("../../Иванов", {mrYes}));
+    const QString target = files.filePath("Договор ____Иванов.pdf");
+    EXPECT_EQ(vesk::test::readBytes(target), "PDF");
+    EXPECT_EQ(row(8).value(7), "Договор ____Иванов.pdf");
+
+    // The same target again: asked before it is replaced.
+    vesk::test::writeBytes(target, "OLD");
+    ASSERT_TRUE(addWithFile("../../Иванов", {mrYes, mrCancel}));
+    EXPECT_EQ(ui.lastMessage(), "Файл уже существует: " + target + ". Заменить?");
+    EXPECT_EQ(vesk::test::readBytes(target), "OLD");
+    ASSERT_TRUE(addWithFile("../../Иванов", {mrYes, mrOk}));
+    EXPECT_EQ(vesk::test::readBytes(target), "PDF");
 }
 
 TEST_F(RecordDialog, ChangeScriptDoesNotRunInsideItself)
