@@ -5,7 +5,10 @@
 #include "platform/dataset/dataset.h"
 #include "platform/ui/ui_service.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QStyle>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -142,10 +145,40 @@ void ShowDataSetWindow(TDataSet* dataSet, const QString& caption, QWidget* paren
     auto* panel = new TQnDataSetPanel(&dialog);
     panel->addGridNavigation();
     panel->prepare();
+    SetEditorCommandIcons(*panel);
     panel->setDataSet(dataSet);
     layout->addWidget(panel, 1);
     auto* buttons = new TQnComPanel(&dialog);
     buttons->setShowBtnCancel(false);
     layout->addWidget(buttons);
     dialog.exec();
+}
+
+void SetEditorCommandIcons(TQnContainer& container)
+{
+    static const QHash<QString, QStyle::StandardPixmap> pictures = {
+        {QStringLiteral("GRID_ADD"), QStyle::SP_FileDialogNewFolder},
+        {QStringLiteral("GRID_EDIT"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("GRID_DELETE"), QStyle::SP_TrashIcon},
+        {QStringLiteral("PLAN_MOVE_UP"), QStyle::SP_ArrowUp},
+        {QStringLiteral("PLAN_MOVE_DOWN"), QStyle::SP_ArrowDown},
+        {QStringLiteral("GRID_HOME"), QStyle::SP_MediaSkipBackward},
+        {QStringLiteral("GRID_END"), QStyle::SP_MediaSkipForward},
+        {QStringLiteral("OK"), QStyle::SP_MessageBoxInformation},
+        {QStringLiteral("COORD_FORCE"), QStyle::SP_MediaSeekForward},
+        {QStringLiteral("FILL"), QStyle::SP_FileDialogListView},
+        {QStringLiteral("ENVPANEL_CLEAR"), QStyle::SP_DialogResetButton},
+        {QStringLiteral("TEMPLATE"), QStyle::SP_FileDialogStart},
+        {QStringLiteral("FUNCTION"), QStyle::SP_FileIcon},
+        {QStringLiteral("EXTRALINK"), QStyle::SP_DirLinkIcon},
+        {QStringLiteral("RUN"), QStyle::SP_MediaPlay},
+    };
+    for (int i = 0; i < container.bill().count(); ++i) {
+        TQnBillItem* item = container.bill().getItem(i);
+        if (!item->action || !item->action->icon().isNull())
+            continue;
+        const auto it = pictures.constFind(item->pictureName.toUpper());
+        if (it != pictures.constEnd())
+            item->action->setIcon(QApplication::style()->standardIcon(it.value()));
+    }
 }

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QSplitter>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -332,19 +333,23 @@ TfrmMetaScriptEditor::TfrmMetaScriptEditor(TQnMetaScript* component, bool pickMo
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     m_toolBar = new QToolBar(left);
-    auto add = [this](const QString& caption, void (TfrmMetaScriptEditor::*fn)()) {
-        QAction* a = m_toolBar->addAction(caption, this, [this, fn] { runGuarded([this, fn] { (this->*fn)(); }); });
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto add = [this](const QString& caption, QStyle::StandardPixmap picture, void (TfrmMetaScriptEditor::*fn)()) {
+        QAction* a = m_toolBar->addAction(style()->standardIcon(picture), caption, this,
+                                          [this, fn] { runGuarded([this, fn] { (this->*fn)(); }); });
         a->setToolTip(caption);
         return a;
     };
-    add(QStringLiteral("Добавить скрипт"), &TfrmMetaScriptEditor::addScript);
-    add(QStringLiteral("Переименовать"), &TfrmMetaScriptEditor::renameScript);
-    add(QStringLiteral("Удалить скрипт"), &TfrmMetaScriptEditor::deleteScript);
-    add(QStringLiteral("Сохранить скрипт"), &TfrmMetaScriptEditor::saveScript);
+    add(QStringLiteral("Добавить скрипт"), QStyle::SP_FileDialogNewFolder, &TfrmMetaScriptEditor::addScript);
+    add(QStringLiteral("Переименовать"), QStyle::SP_FileDialogDetailedView, &TfrmMetaScriptEditor::renameScript);
+    add(QStringLiteral("Удалить скрипт"), QStyle::SP_TrashIcon, &TfrmMetaScriptEditor::deleteScript);
+    add(QStringLiteral("Сохранить скрипт"), QStyle::SP_DialogSaveButton, &TfrmMetaScriptEditor::saveScript);
     m_toolBar->addSeparator();
-    add(QStringLiteral("Добавить закладку SQL"), &TfrmMetaScriptEditor::addTab);
-    add(QStringLiteral("Удалить закладку SQL"), &TfrmMetaScriptEditor::deleteTab);
-    add(QStringLiteral("Переименовать закладку SQL"), &TfrmMetaScriptEditor::renameTab);
+    add(QStringLiteral("Добавить закладку SQL"), QStyle::SP_FileDialogNewFolder, &TfrmMetaScriptEditor::addTab);
+    add(QStringLiteral("Удалить закладку SQL"), QStyle::SP_DialogDiscardButton, &TfrmMetaScriptEditor::deleteTab);
+    add(QStringLiteral("Переименовать закладку SQL"), QStyle::SP_FileDialogContentsView,
+        &TfrmMetaScriptEditor::renameTab);
     // Exists without a button.
     auto* links = new QAction(QStringLiteral("Редактировать связи"), this);
     connect(links, &QAction::triggered, this, [this] { editLinks(); });
@@ -441,6 +446,7 @@ TQnRichEdit* TfrmMetaScriptEditor::makeEditor(QWidget* parent, bool sql)
                       guarded(&TfrmMetaScriptEditor::preview));
     editor->addButton(QStringLiteral(" Ctrl+R | Выполнить | RUN |  |"), guarded(&TfrmMetaScriptEditor::run));
     editor->prepare();
+    SetEditorCommandIcons(*editor);
     return editor;
 }
 

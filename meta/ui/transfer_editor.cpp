@@ -23,6 +23,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -219,6 +221,7 @@ TQnDBChargeEditorForm::TQnDBChargeEditorForm(TQnDBCharge* charge, QWidget* paren
     m_mapping->fieldByName(QStringLiteral("FIELD_DEST"))->setDisplayLabel(QStringLiteral("Поле приёмника"));
     m_grid = new TQnDataSetPanel;
     m_grid->setDataSet(m_mapping.get());
+    m_grid->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->addButton(QStringLiteral("        | Добавить         | GRID_ADD       |         |"),
                       [this](QObject*) { addPair(); });
     m_grid->addButton(QStringLiteral("        | Редактировать    | GRID_EDIT      | DEFAULT |"),
@@ -231,6 +234,7 @@ TQnDBChargeEditorForm::TQnDBChargeEditorForm(TQnDBCharge* charge, QWidget* paren
     m_grid->addButton(QStringLiteral("        | Очистить список  | ENVPANEL_CLEAR |         |"),
                       [this](QObject*) { clearPairs(); });
     m_grid->prepare();
+    SetEditorCommandIcons(*m_grid);
     m_pages->addTab(m_grid, QStringLiteral("Соотношение полей"));
     m_pages->setCurrentIndex(0);
 

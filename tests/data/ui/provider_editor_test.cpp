@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include "data/connection_list.h"
 #include "data/ui/connection_editors.h"
+#include "data/ui/connection_string_dialog.h"
 #include "data/ui/provider_connection_editor.h"
 #include "data/ui/provider_criteria_editor.h"
 #include "foundation/system_utils.h"
@@ -155,12 +156,14 @@ TEST(ConnectionEditors, ScriptsAreEditedInTheTextEditor)
     EXPECT_TRUE(list.EditScriptBegin());
     EXPECT_EQ(list.CurrentConnection()->beginScript(), QStringLiteral("INSERT INTO log VALUES (1)"));
 
+    // A connection string is built in the connection-string dialog.
     vesk::test::onNextModal([](QDialog* dialog) {
-        auto* editor = qobject_cast<TfrmTextEditor*>(dialog);
+        auto* editor = qobject_cast<TfrmConnectionString*>(dialog);
         ASSERT_NE(editor, nullptr);
-        editor->memo()->setPlainText(QStringLiteral("Provider=SQLite\nData Source=x.db"));
+        editor->kindCombo()->setCurrentIndex(0);
+        editor->fileEdit()->setText(QStringLiteral("x.db"));
     }, mrOk);
     EXPECT_TRUE(list.EditConnectionParams());
-    EXPECT_EQ(list.CurrentConnection()->parameters(), QStringLiteral("Provider=SQLite\nData Source=x.db"));
+    EXPECT_EQ(list.CurrentConnection()->parameters(), QStringLiteral("Provider=SQLite;Data Source=x.db"));
     TQnConnectionList::SetEditors({});
 }

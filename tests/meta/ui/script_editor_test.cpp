@@ -17,6 +17,7 @@
 #include "meta/ui/script_editor.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/db/sql_database.h"
+#include "platform/db/sql_session.h"
 #include "platform/db/sql_query.h"
 #include "platform/ui/scripted_ui_service.h"
 
