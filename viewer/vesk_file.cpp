@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "data/cds_storage.h"
 #include "foundation/folder_utils.h"
 #include "foundation/ini_file.h"
 #include "foundation/system_utils.h"
@@ -234,7 +235,7 @@ const QString kGuardSuffix = QStringLiteral(".pid");
 } // namespace
 
 TQnVeskFile::TQnVeskFile(QObject* owner)
-    : QObject(owner)
+    : QObject(owner), m_storage(new TQnCDSStorage(this))
 {
 }
 

@@ -7,6 +7,17 @@
 // A document archive that is damaged or lacks a required file.
 VESK_DECLARE_ERROR(EQnVeskFileCorrupt, EQnError)
 
+class TQnCDSSession;
+class TQnCDSStorage;
+class TQnConnectionList;
+class TQnDBChargeList;
+class TQnEnvironment;
+class TQnMetaCoordinator;
+class TQnMetaScript;
+class TQnMetaSourceList;
+class TQnSQLScriptList;
+class TSqlSession;
+
 // The document file: the ".vesk" ZIP archive and the private work folder it
 // is unpacked into while the document is open ("<per-user folder>/<name>{GUID}"
 // with "Data" and "Reports"), and the document's own settings in
@@ -74,6 +85,39 @@ public:
     static void setAppDataFolder(const QString& folder);
     static QString appDataFolder();
 
+    // The part files of the work folder, one loader and one saver per object
+    // list, section "MAIN". A loader or saver given no list raises the list's
+    // message (the SQL-script and data ones do nothing). A required part file
+    // ("environments.ini", "connections.ini", "sources.ini", "coordinator.ini",
+    // "pages.ini") that is absent raises EQnVeskFileCorrupt before anything
+    // could create it.
+    void LoadEnvironment(TQnEnvironment* environment);
+    void SaveEnvironment(TQnEnvironment* environment);
+    void LoadConnections(TQnConnectionList* connections);
+    void SaveConnections(TQnConnectionList* connections);
+    void LoadScripts(TQnMetaScript* scripts);
+    void SaveScripts(TQnMetaScript* scripts);
+    // Each script is read on bdeSession (the window's connection list's session).
+    void LoadSQLScripts(TQnSQLScriptList* scripts, TSqlSession* bdeSession);
+    void SaveSQLScripts(TQnSQLScriptList* scripts);
+    void LoadSources(TQnMetaSourceList* sources);
+    void SaveSources(TQnMetaSourceList* sources);
+    void LoadCoordinator(TQnMetaCoordinator* coordinator);
+    void SaveCoordinator(TQnMetaCoordinator* coordinator);
+    void LoadCharges(TQnDBChargeList* charges);
+    void SaveCharges(TQnDBChargeList* charges);
+    // Empties the session and loads one virtual database per database folder
+    // of "data" (leftovers of an interrupted save are no databases). The first
+    // failure stops the loop; databases loaded before it stay.
+    void LoadData(TQnCDSSession* session);
+    // Saves every database of the session into "data"; folders of databases
+    // the session no longer has are removed once all are written.
+    void SaveData(TQnCDSSession* session);
+    TQnCDSStorage* storage() const { return m_storage; }
+    // The path of a part file in the work folder; the check of a required one.
+    QString partFile(const QString& name) const;
+    QString requiredPartFile(const QString& name) const;
+
     // The folder of the document with a trailing "/" (empty without a name).
     QString getFileDir() const;
 
@@ -113,6 +157,7 @@ private:
     void writeSettings();
     void replaceDocument(const QString& packed);
 
+    TQnCDSStorage* m_storage = nullptr;
     QString m_fileName;
     QString m_workDir;
     QString m_dataDir;

@@ -1,0 +1,183 @@
+// The part files of a document's work folder: one loader and one saver per
+// object list, and the loops for the SQL scripts and the virtual databases.
+#include "viewer/vesk_file.h"
+
+#include "data/cds_database.h"
+#include "data/cds_session.h"
+#include "data/cds_storage.h"
+#include "data/connection_list.h"
+#include "data/environment.h"
+#include "data/sql_script.h"
+#include "foundation/folder_utils.h"
+#include "foundation/ini_file.h"
+#include "meta/charge_list.h"
+#include "meta/coordinator.h"
+#include "meta/meta_script.h"
+#include "meta/meta_source_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString kMain = QStringLiteral("MAIN");
+
+template <typename List>
+List* required(List* list, const char* message)
+{
+    if (!list)
+        throw EQnError(QString::fromUtf8(message));
+    return list;
+}
+
+} // namespace
+
+QString TQnVeskFile::partFile(const QString& name) const
+{
+    return m_workDir + QLatin1Char('/') + name;
+}
+
+QString TQnVeskFile::requiredPartFile(const QString& name) const
+{
+    // Checked before any ini object opens it: that would create it empty.
+    const QString path = partFile(name);
+    if (!QFileInfo(path).isFile())
+        throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+    return path;
+}
+
+void TQnVeskFile::LoadEnvironment(TQnEnvironment* environment)
+{
+    required(environment, "Список контролов не инициализирован");
+    const QString path = requiredPartFile(QStringLiteral("environments.ini"));
+    environment->LoadFromFile(path, kMain);
+    environment->LoadForcedFromFile(path, QStringLiteral("VARIABLES"), QStringLiteral("Локальная"));
+}
+
+void TQnVeskFile::SaveEnvironment(TQnEnvironment* environment)
+{
+    required(environment, "Список контролов не инициализирован");
+    const QString path = partFile(QStringLiteral("environments.ini"));
+    environment->SaveToFile(path, kMain);
+    environment->SaveForcedToFile(path, QStringLiteral("VARIABLES"), QStringLiteral("Локальная"));
+}
+
+void TQnVeskFile::LoadConnections(TQnConnectionList* connections)
+{
+    required(connections, "Список подключений не инициализирован")
+        ->LoadFromFile(requiredPartFile(QStringLiteral("connections.ini")), kMain);
+}
+
+void TQnVeskFile::SaveConnections(TQnConnectionList* connections)
+{
+    required(connections, "Список подключений не инициализирован")
+        ->SaveToFile(partFile(QStringLiteral("connections.ini")), kMain);
+}
+
+void TQnVeskFile::LoadScripts(TQnMetaScript* scripts)
+{
+    required(scripts, "Список скриптов не инициализирован")
+        ->LoadFromFile(partFile(QStringLiteral("scripts.ini")), kMain);
+}
+
+void TQnVeskFile::SaveScripts(TQnMetaScript* scripts)
+{
+    required(scripts, "Список скриптов не инициализирован")
+        ->SaveToFile(partFile(QStringLiteral("scripts.ini")), kMain);
+}
+
+void TQnVeskFile::LoadSQLScripts(TQnSQLScriptList* scripts, TSqlSession* bdeSession)
+{
+    if (!scripts)
+        return;
+    TQnIniFile ini(partFile(QStringLiteral("sql_scripts.ini")));
+    scripts->LoadFromIni(ini, bdeSession);
+}
+
+void TQnVeskFile::SaveSQLScripts(TQnSQLScriptList* scripts)
+{
+    if (!scripts)
+        return;
+    TQnIniFile ini(partFile(QStringLiteral("sql_scripts.ini")));
+    scripts->SaveToIni(ini);
+    ini.UpdateFile();
+}
+
+void TQnVeskFile::LoadSources(TQnMetaSourceList* sources)
+{
+    required(sources, "Список настроеек не инициализирован")
+        ->LoadFromFile(requiredPartFile(QStringLiteral("sources.ini")), kMain);
+}
+
+void TQnVeskFile::SaveSources(TQnMetaSourceList* sources)
+{
+    required(sources, "Список настроеек не инициализирован")
+        ->SaveToFile(partFile(QStringLiteral("sources.ini")), kMain);
+}
+
+void TQnVeskFile::LoadCoordinator(TQnMetaCoordinator* coordinator)
+{
+    required(coordinator, "Координатор источников не инициализирован")
+        ->LoadFromFile(requiredPartFile(QStringLiteral("coordinator.ini")), kMain);
+}
+
+void TQnVeskFile::SaveCoordinator(TQnMetaCoordinator* coordinator)
+{
+    required(coordinator, "Координатор источников не инициализирован")
+        ->SaveToFile(partFile(QStringLiteral("coordinator.ini")), kMain);
+}
+
+void TQnVeskFile::LoadCharges(TQnDBChargeList* charges)
+{
+    required(charges, "Список выгрузок не инициализирован")
+        ->LoadFromFile(partFile(QStringLiteral("charges.ini")), kMain);
+}
+
+void TQnVeskFile::SaveCharges(TQnDBChargeList* charges)
+{
+    required(charges, "Список выгрузок не инициализирован")
+        ->SaveToFile(partFile(QStringLiteral("charges.ini")), kMain);
+}
+
+void TQnVeskFile::LoadData(TQnCDSSession* session)
+{
+    if (!session)
+        return;
+    session->Clear();
+    m_storage->SetDataPath(m_dataDir);
+    for (const QString& name : TQnCDSStorage::ListDatabaseFolders(m_dataDir)) {
+        m_storage->SetDatabase(session->AddDatabase(name));
+        m_storage->Load();
+    }
+    m_storage->SetDatabase(nullptr);
+}
+
+void TQnVeskFile::SaveData(TQnCDSSession* session)
+{
+    if (!session)
+        return;
+    if (!QFileInfo(m_dataDir).isDir() && !QDir().mkpath(m_dataDir))
+        throw EQnError(QStringLiteral("Не могу создать директорию \"%1\"").arg(m_dataDir));
+    m_storage->SetDataPath(m_dataDir);
+    QSet<QString> kept;
+    for (int i = 0; i < session->GetDatabaseCount(); ++i) {
+        TQnCDSDatabase* database = session->GetDatabase(i);
+        m_storage->SetDatabase(database);
+        m_storage->Save();
+        kept.insert(QFileInfo(m_storage->DatabaseFolder()).fileName());
+    }
+    m_storage->SetDatabase(nullptr);
+    // Only now, with every database written, the folders of databases that
+    // are gone leave the work folder (and so the next archive).
+    const QDir data(m_dataDir);
+    const auto entries = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (kept.contains(entry.fileName()))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            DeleteFolder(entry.absoluteFilePath(), m_dataDir);
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
