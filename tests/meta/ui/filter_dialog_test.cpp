@@ -8,6 +8,7 @@
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_source.h"
 #include "meta/ui/filter_dialog.h"
+#include "meta/ui/record_edit_dialog.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/db/db_test_support.h"
 #include "platform/db/sql_query.h"
@@ -60,7 +61,7 @@ protected:
             s->Tables().AddTable("", "CLIENTS", "", "ID", "CITY_CODE-C");
             s->Fields().AddField("ID", "Код", "5", "1", "KEY");
             s->Fields().AddField("NAME", "Клиент", "20", "1", "");
-            s->Fields().AddField("C.NAME", "Город", "20", "2", "");
+            s->Fields().AddField("C.NAME", "Город", "20", "2", "WINDOW Города");
             s->Fields().AddField("PRICE", "Цена", "10", "2", "");
             s->Fields().AddField("NOTE", "Примечание", "20", "3", "MEMO 3");
             s->Fields().AddField("PHOTO", "Фото", "20", "3", "");
@@ -160,6 +161,51 @@ TEST_F(FilterDialog, QuerySourceWritesBetweenMarkersAndReplacesThemLater)
     query(s)->open();
     EXPECT_EQ(query(s)->recordCount(), 3);
     EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(FilterDialog, PickWindowsOfFilterAndRecordDialogSetTheKey)
+{
+    TQnMetaSource* s = makeSource(dtTable);
+    TAskWindowRec asked;
+    const TCallWindowEvent pick = [&](TAskWindowRec& request) {
+        asked = request;
+        TAskWindowRec answer = request;
+        answer.KeyValue = "SPB";
+        answer.DisplayValue = "Петербург";
+        return answer;
+    };
+    TQnMetaFilter filter;
+    filter.SetMetaSource(s);
+    filter.Prepare();
+    filter.CallPickWindow(filter.CellFor("CNAME")->edit());
+    EXPECT_EQ(ui.lastMessage(), "Не указано окно для вызова.");
+    filter.SetOnCallModal(pick);
+    vesk::test::onNextModal([&](QDialog*) { filter.CellFor("CNAME")->edit()->choose(); }, mrOk);
+    ASSERT_TRUE(filter.Execute());
+    EXPECT_EQ(QStringList({asked.WindowCode, asked.KeyField, asked.KeyValue, asked.DisplayField, asked.FieldLabel}),
+              QStringList({"Города", "CITY_CODE", "", "[NAME]", "Город"}));
+    EXPECT_EQ(s->UserFilter(), "CITY_CODE='SPB'");
+    EXPECT_EQ(s->dataSet()->recordCount(), 1);
+
+    TQnDBEditDlg dialog;
+    dialog.SetMetaSource(s);
+    dialog.SetOnCallModal(pick);
+    dialog.Prepare();
+    vesk::test::onNextModal([&](QDialog*) {
+        qobject_cast<TQnDBComboEdit*>(dialog.Editor("CNAME"))->choose();
+        // The window is asked with the record's current key and text.
+        EXPECT_EQ(asked.KeyValue, "MSK");
+        EXPECT_EQ(asked.DataField, "CNAME");
+        EXPECT_EQ(asked.FieldText, "Москва");
+    }, mrOk);
+    s->SetUserFilter(QString());
+    s->dataSet()->first();
+    ASSERT_TRUE(dialog.Edit());
+    TSqlQuery q;
+    q.setDatabase(t.db.get());
+    q.setSql("SELECT CITY_CODE FROM CLIENTS WHERE ID=1");
+    q.open();
+    EXPECT_EQ(q.fieldByName("CITY_CODE")->asString(), "SPB");
 }
 
 TEST_F(FilterDialog, MissingSourceAndMarkersAreReported)
