@@ -1,5 +1,4 @@
 #include "meta/ui/data_set_panel.h"
-#include "foundation/ui/com_panel.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/dataset.h"
@@ -133,25 +132,6 @@ void TQnDataSetPanel::runEnd(QObject*)
     if (TDataSet* ds = dataSet(); ds && ds->active())
         ds->last();
     syncView();
-}
-
-void ShowDataSetWindow(TDataSet* dataSet, const QString& caption, QWidget* parent)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(caption);
-    dialog.resize(640, 420);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new TQnDataSetPanel(&dialog);
-    panel->addGridNavigation();
-    panel->prepare();
-    SetEditorCommandIcons(*panel);
-    panel->setDataSet(dataSet);
-    layout->addWidget(panel, 1);
-    auto* buttons = new TQnComPanel(&dialog);
-    buttons->setShowBtnCancel(false);
-    layout->addWidget(buttons);
-    dialog.exec();
 }
 
 void SetEditorCommandIcons(TQnContainer& container)

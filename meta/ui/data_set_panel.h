@@ -43,6 +43,3 @@ private:
 // Gives the commands of a container that have no picture of their own a
 // picture of the style, by picture name (GRID_ADD, PLAN_MOVE_UP, RUN ...).
 void SetEditorCommandIcons(TQnContainer& container);
-
-// A modal window showing a data set ("caption"), closed by Esc or its button.
-void ShowDataSetWindow(TDataSet* dataSet, const QString& caption, QWidget* parent = nullptr);

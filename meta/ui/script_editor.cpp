@@ -421,13 +421,22 @@ TQnRichEdit* TfrmMetaScriptEditor::makeEditor(QWidget* parent, bool sql)
     auto* editor = new TQnRichEdit(parent);
     SetupScriptColouring(*editor, m_component);
     // The text editor's own commands but its preview, then the page's.
+    QStringList keys;
     for (const char* method : {"RunOpenFile", "RunSaveFile", "-", "RunFind", "RunFindAgain", "-", "RunFont",
                                "RunFontPlus", "RunFontMinus", "-", "RunPainted", "RunRepaint", "-",
                                "RunInsertVariable"}) {
-        if (QLatin1String(method) == QLatin1String("-"))
+        if (QLatin1String(method) == QLatin1String("-")) {
             editor->addButtonLine();
-        else
-            editor->addButton(TQnRichEdit::commandLine(QString::fromLatin1(method)), QString::fromLatin1(method));
+            continue;
+        }
+        // One key, one command: a key given twice stays with the first.
+        QString line = TQnRichEdit::commandLine(QString::fromLatin1(method));
+        const int bar = int(line.indexOf(QLatin1Char('|')));
+        const QString key = line.left(bar).trimmed();
+        if (!key.isEmpty() && keys.contains(key))
+            line = line.mid(bar);
+        keys << key;
+        editor->addButton(line, QString::fromLatin1(method));
     }
     editor->addButtonLine();
     auto guarded = [this](void (TfrmMetaScriptEditor::*fn)()) {
@@ -942,6 +951,7 @@ void TfrmMetaScriptEditor::runSql()
     }
     const QString text = expandedText();
     TQnMetaSource source(this);
+    source.SetCaption(m_pages->tabText(m_pages->currentIndex()));
     source.SetDataSetPrefix(QStringLiteral("DS%1").arg(++m_counter));
     source.SetDataBaseName(main->DataBaseName());
     source.SetDataTechnology(main->DataTechnology());
@@ -962,7 +972,7 @@ void TfrmMetaScriptEditor::runSql()
             if (m_viewer)
                 m_viewer(source.dataSet());
             else
-                ShowDataSetWindow(source.dataSet(), m_pages->tabText(m_pages->currentIndex()), this);
+                source.ShowDataSetWindow(source.dataSet());
             source.dataSet()->close();
         }
     } catch (const EQnError& e) {

@@ -15,6 +15,7 @@
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_session.h"
 #include "platform/db/sql_table.h"
+#include "platform/ui/qt/application.h"
 #include "platform/ui/ui_service.h"
 
 #include <QApplication>
@@ -46,12 +47,6 @@ public:
         QComboBox::showPopup();
     }
 };
-
-std::function<bool(TQnMetaSource&)>& sourceEditor()
-{
-    static std::function<bool(TQnMetaSource&)> editor;
-    return editor;
-}
 
 void setItems(QComboBox* combo, const QStringList& items, const QString& text)
 {
@@ -122,11 +117,6 @@ std::vector<std::pair<QString, QString>> FillAccordance(const QStringList& sourc
     return pairs;
 }
 
-void TQnDBChargeEditorForm::SetSourceEditor(std::function<bool(TQnMetaSource&)> editor)
-{
-    sourceEditor() = std::move(editor);
-}
-
 TQnDBChargeEditorForm::TQnDBChargeEditorForm(TQnDBCharge* charge, QWidget* parent)
     : QDialog(parent), m_charge(charge)
 {
@@ -169,7 +159,7 @@ TQnDBChargeEditorForm::TQnDBChargeEditorForm(TQnDBCharge* charge, QWidget* paren
     auto* dg = new QGridLayout(destGroup);
     auto* table = new TRefillCombo(destGroup);
     table->setEditable(true);
-    table->onDropDown = [this] { refillTables(); };
+    table->onDropDown = [this] { runGuarded([this] { refillTables(); }); };
     m_table = table;
     m_destPreview = new QPushButton(QStringLiteral("Просмотр"), destGroup);
     m_autoClear = new QCheckBox(QStringLiteral("Очищать таблицу"), destGroup);
@@ -185,7 +175,7 @@ TQnDBChargeEditorForm::TQnDBChargeEditorForm(TQnDBCharge* charge, QWidget* paren
     m_technology->addItems({QStringLiteral("BDE"), QStringLiteral("ADO"), QStringLiteral("CDE"),
                             QStringLiteral("ClientDataSet"), QStringLiteral("Custom")});
     auto* alias = new TRefillCombo(connGroup);
-    alias->onDropDown = [this] { refillAliases(); };
+    alias->onDropDown = [this] { runGuarded([this] { refillAliases(); }); };
     m_alias = alias;
     m_configure = new QPushButton(QStringLiteral("Настроить"), connGroup);
     m_path = new QLineEdit(connGroup);
@@ -285,17 +275,17 @@ TQnDBChargeEditorForm::TQnDBChargeEditorForm(TQnDBCharge* charge, QWidget* paren
     });
     connect(m_technology, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!m_loading)
-            technologyChanged(i);
+            runGuarded([this, i] { technologyChanged(i); });
     });
-    connect(m_sameAsSource, &QPushButton::clicked, this, [this] { sameAsSource(); });
-    connect(m_sourcePreview, &QPushButton::clicked, this, [this] { previewSource(); });
-    connect(m_sourceSetup, &QPushButton::clicked, this, [this] { configureSource(); });
-    connect(m_destPreview, &QPushButton::clicked, this, [this] { previewDestination(); });
-    connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });
-    connect(m_configure, &QPushButton::clicked, this, [this] { configureConnection(); });
-    connect(m_sqlBefore, &QPushButton::clicked, this, [this] { editSqlBefore(); });
-    connect(m_sqlAfter, &QPushButton::clicked, this, [this] { editSqlAfter(); });
-    connect(m_sqlNext, &QPushButton::clicked, this, [this] { editSqlNext(); });
+    connect(m_sameAsSource, &QPushButton::clicked, this, [this] { runGuarded([this] { sameAsSource(); }); });
+    connect(m_sourcePreview, &QPushButton::clicked, this, [this] { runGuarded([this] { previewSource(); }); });
+    connect(m_sourceSetup, &QPushButton::clicked, this, [this] { runGuarded([this] { configureSource(); }); });
+    connect(m_destPreview, &QPushButton::clicked, this, [this] { runGuarded([this] { previewDestination(); }); });
+    connect(m_test, &QPushButton::clicked, this, [this] { runGuarded([this] { testConnection(); }); });
+    connect(m_configure, &QPushButton::clicked, this, [this] { runGuarded([this] { configureConnection(); }); });
+    connect(m_sqlBefore, &QPushButton::clicked, this, [this] { runGuarded([this] { editSqlBefore(); }); });
+    connect(m_sqlAfter, &QPushButton::clicked, this, [this] { runGuarded([this] { editSqlAfter(); }); });
+    connect(m_sqlNext, &QPushButton::clicked, this, [this] { runGuarded([this] { editSqlNext(); }); });
 }
 
 TQnDBChargeEditorForm::~TQnDBChargeEditorForm()
@@ -512,13 +502,13 @@ void TQnDBChargeEditorForm::previewSource()
     if (!source->IsPrepared() || !source->dataSet())
         source->Prepare();
     if (source->dataSet())
-        ShowDataSetWindow(source->dataSet(), m_charge->SourceName(), this);
+        source->ShowDataSetWindow(source->dataSet());
 }
 
 void TQnDBChargeEditorForm::configureSource()
 {
-    if (TQnMetaSource* source = m_charge->MetaSource(); source && sourceEditor())
-        sourceEditor()(*source);
+    if (TQnMetaSource* source = m_charge->MetaSource())
+        source->EditComponent();
 }
 
 void TQnDBChargeEditorForm::previewDestination()
@@ -527,7 +517,9 @@ void TQnDBChargeEditorForm::previewDestination()
     if (!dest.table)
         return;
     dest.table->open();
-    ShowDataSetWindow(dest.table.get(), m_charge->DestTableName(), this);
+    TQnMetaSource viewer(this);
+    viewer.SetCaption(m_charge->DestTableName());
+    viewer.ShowDataSetWindow(dest.table.get());
     dest.table->close();
 }
 

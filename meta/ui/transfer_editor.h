@@ -91,8 +91,6 @@ public:
     using SqlEditor = std::function<bool(const QString& title, QString& text)>;
     void setPairEditor(PairEditor fn) { m_pairEditor = std::move(fn); }
     void setSqlEditor(SqlEditor fn) { m_sqlEditor = std::move(fn); }
-    // The meta source editor "Настройка" opens (installed by the forms layer).
-    static void SetSourceEditor(std::function<bool(TQnMetaSource&)> editor);
 
 private:
     void loadCharge();
