@@ -1,0 +1,534 @@
+#include "visualizers/cube_pivot_view.h"
+#include "platform/dataset/mem_table.h"
+#include "visualizers/cube/cube_engine.h"
+#include "visualizers/cube/cube_engine_views.h"
+#include "visualizers/cube/cube_texts.h"
+#include "visualizers/cube_dimension_bar.h"
+#include "visualizers/cube_filter_popup.h"
+#include "visualizers/cube_pivot_model.h"
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString kMime = QStringLiteral("application/x-vesk-cube-dimension");
+const QColor kInfoBk(0xFF, 0xFF, 0xE1);
+const QColor kBtnFace(0xF0, 0xF0, 0xF0);
+
+// Header pictures: one per aggregation type, then "dimension continues to the
+// left" and "continues upwards".
+const QPixmap& headerIcon(int index)
+{
+    static const std::vector<QPixmap> icons = [] {
+        const char16_t* glyphs[] = {u"\u03A3", u"\u2193", u"\u2191", u"\u00F8", u"#", u"\u2190", u"\u2191"};
+        std::vector<QPixmap> out;
+        for (const char16_t* g : glyphs) {
+            QPixmap pm(14, 14);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setPen(QColor(0x00, 0x00, 0x80));
+            QFont f = p.font();
+            f.setPixelSize(11);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(pm.rect(), Qt::AlignCenter, QString::fromUtf16(g));
+            out.push_back(pm);
+        }
+        return out;
+    }();
+    return icons[size_t(qBound(0, index, int(icons.size()) - 1))];
+}
+
+void drawEdges(QPainter* p, const QRect& r, int edges, bool lastRow, bool lastCol, bool colHeader)
+{
+    p->setPen(Qt::black);
+    if (edges & edTop)
+        p->drawLine(r.topLeft(), r.topRight());
+    if (edges & edLeft)
+        p->drawLine(r.topLeft(), r.bottomLeft());
+    if (edges & edBottom) {
+        const int y = lastRow ? r.bottom() - 1 : r.bottom();
+        p->drawLine(QPoint(r.left(), y), QPoint(r.right(), y));
+    }
+    if (edges & edRight) {
+        const int x = lastCol && colHeader ? r.right() - 1 : r.right();
+        p->drawLine(QPoint(x, r.top()), QPoint(x, r.bottom()));
+    }
+}
+
+// Paints the data cells from the engine.
+class TCasesDelegate : public QStyledItemDelegate
+{
+public:
+    TCasesDelegate(TCubePivotModel* model, QTableView* view) : QStyledItemDelegate(view), m_model(model), m_view(view) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        TCubeCellInfo info;
+        if (!m_model->cell(index.row(), index.column(), info))
+            return;
+        const bool selected = m_view->currentIndex() == index;
+        const QPalette& pal = option.palette;
+        QColor background = (info.kind & ckTotal) ? kInfoBk : pal.color(QPalette::Base);
+        if (selected)
+            background = pal.color(QPalette::Highlight);
+        const QRect r = option.rect;
+        p->save();
+        p->fillRect(r, background);
+        p->setPen(Qt::black);
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        if (index.column() == 0)
+            p->drawLine(r.topLeft(), r.bottomLeft());
+        if (index.row() == 0)
+            p->drawLine(r.topLeft(), r.topRight());
+        if (info.cell) {
+            const QString text = m_model->cellText(index.row(), index.column(), info);
+            const double value = m_model->cellValue(index.row(), index.column());
+            p->setPen(selected ? pal.color(QPalette::HighlightedText) : value < 0 ? QColor(Qt::red) : QColor(Qt::black));
+            const QRect inner = r.adjusted(1, 1, -1, -1);
+            const int w = p->fontMetrics().horizontalAdvance(text);
+            int x = inner.left() + 2;
+            if (info.alignment == taRightJustify)
+                x = qMax(inner.left() + 2, inner.right() - w - 2);
+            else if (info.alignment == taCenter)
+                x = qMax(inner.left() + 2, (inner.left() + inner.right() - w) / 2);
+            p->setClipRect(inner);
+            p->drawText(QRect(x, inner.top() + 2, inner.right() - x, inner.height() - 2),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        }
+        p->restore();
+    }
+
+private:
+    TCubePivotModel* m_model;
+    QTableView* m_view;
+};
+
+// Paints header cells, merged groups written once from their first cell.
+class THeaderDelegate : public QStyledItemDelegate
+{
+public:
+    THeaderDelegate(TCubeHeaderModel* model, QTableView* view) : QStyledItemDelegate(view), m_model(model), m_view(view) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        TCubeHeaderCellInfo info;
+        const int row = index.row(), col = index.column();
+        if (!m_model->cell(row, col, info))
+            return;
+        const QRect r = option.rect;
+        p->save();
+        p->fillRect(r, kBtnFace);
+        p->setPen(Qt::black);
+        int icon = info.aggregationType;
+        const bool horizontal = m_model->layout() == Qt::Horizontal;
+        const bool lastCol = col == m_model->columnCount() - 1;
+        const bool lastRow = row == m_model->rowCount() - 1;
+        if (horizontal) {
+            const int firstVisible = qMax(0, m_view->columnAt(0));
+            if (col == firstVisible && !(info.edges & edLeft)) {
+                if (icon < 0)
+                    icon = 5;
+                info.edges |= edLeft;
+            }
+            if (lastCol)
+                info.edges |= edRight;
+            int start = col;
+            while (start > firstVisible) {
+                TCubeHeaderCellInfo c;
+                m_model->cell(row, start, c);
+                if (c.edges & edLeft)
+                    break;
+                --start;
+            }
+            const QRect box(m_view->visualRect(m_model->index(row, start)).topLeft(), r.bottomRight());
+            p->setClipRect(r);
+            p->drawText(QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, info.text);
+        } else {
+            const int firstVisible = qMax(0, m_view->rowAt(0));
+            if (row == firstVisible && !(info.edges & edTop)) {
+                icon = 6;
+                info.edges |= edTop;
+            }
+            if (info.edges & edTop)
+                p->drawText(r.adjusted(16, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, info.text);
+        }
+        p->setClipping(false);
+        if (icon >= 0 && (horizontal || (info.edges & edTop)))
+            p->drawPixmap(r.left() + 1, r.top() + 2, headerIcon(icon));
+        drawEdges(p, r, info.edges, lastRow, lastCol, horizontal);
+        p->restore();
+    }
+
+private:
+    TCubeHeaderModel* m_model;
+    QTableView* m_view;
+};
+
+void setupTable(QTableView* v)
+{
+    v->horizontalHeader()->hide();
+    v->verticalHeader()->hide();
+    v->setShowGrid(false);
+    v->setFrameStyle(QFrame::NoFrame);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    v->horizontalHeader()->setMinimumSectionSize(4);
+    v->verticalHeader()->setMinimumSectionSize(1);
+    v->horizontalHeader()->setDefaultSectionSize(60);
+    v->verticalHeader()->setDefaultSectionSize(20);
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v->setWordWrap(false);
+}
+
+} // namespace
+
+// ---- TCubeHeaderView ----
+
+TCubeHeaderView::TCubeHeaderView(Qt::Orientation layout, QWidget* parent) : QTableView(parent)
+{
+    m_model = new TCubeHeaderModel(layout, this);
+    setModel(m_model);
+    setupTable(this);
+    setItemDelegate(new THeaderDelegate(m_model, this));
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TCubeHeaderView::setTrailingMargin(int pixels)
+{
+    if (m_model->layout() == Qt::Vertical)
+        setViewportMargins(0, 0, 0, pixels);
+    else
+        setViewportMargins(0, 0, pixels, 0);
+}
+
+void TCubeHeaderView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();   // headers take neither the focus nor a selection
+}
+
+void TCubeHeaderView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+// ---- TCubeGrid ----
+
+class TCubeGrid::Link : public TCubeDataLink
+{
+public:
+    explicit Link(TCubeGrid* grid) : TCubeDataLink(grid), m_grid(grid) {}
+    void refresh() override { m_grid->Update(); }
+
+private:
+    TCubeGrid* m_grid;
+};
+
+TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<Link>(this))
+{
+    setFrameStyle(QFrame::NoFrame);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+
+    m_unusedBar = new TCubeDimensionBar(cdtUnused, this);
+    m_unusedBar->setAutoScale(true);
+    main->addWidget(m_unusedBar);
+
+    m_topPanel = new QWidget(this);
+    auto* top = new QHBoxLayout(m_topPanel);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    m_leftPanel = new QWidget(m_topPanel);
+    m_leftPanel->setAcceptDrops(true);
+    m_leftPanel->installEventFilter(this);
+    auto* left = new QVBoxLayout(m_leftPanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    left->addStretch(1);
+    m_rowBar = new TCubeDimensionBar(cdtRows, m_leftPanel);
+    left->addWidget(m_rowBar);
+    top->addWidget(m_leftPanel);
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    m_colBar = new TCubeDimensionBar(cdtCols, m_topPanel);
+    m_colBar->setAutoScale(true);
+    right->addWidget(m_colBar);
+    m_colHeader = new TCubeHeaderView(Qt::Horizontal, m_topPanel);
+    m_colHeader->viewport()->setAcceptDrops(true);
+    m_colHeader->viewport()->installEventFilter(this);
+    right->addWidget(m_colHeader, 1);
+    top->addLayout(right, 1);
+    main->addWidget(m_topPanel);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    m_rowHeader = new TCubeHeaderView(Qt::Vertical, this);
+    bottom->addWidget(m_rowHeader);
+    m_data = new QTableView(this);
+    m_model = new TCubePivotModel(m_data);
+    m_data->setModel(m_model);
+    setupTable(m_data);
+    m_data->setItemDelegate(new TCasesDelegate(m_model, m_data));
+    m_data->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_data->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_data->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    bottom->addWidget(m_data, 1);
+    main->addLayout(bottom, 1);
+
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_rowHeader->setTrailingMargin(bar);
+    m_colHeader->setTrailingMargin(bar);
+
+    // Scrolling and widths stay in step.
+    connect(m_data->verticalScrollBar(), &QScrollBar::valueChanged, m_rowHeader->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_data->horizontalScrollBar(), &QScrollBar::valueChanged, m_colHeader->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(m_rowHeader->verticalScrollBar(), &QScrollBar::valueChanged, m_data->verticalScrollBar(), &QScrollBar::setValue);
+    connect(m_colHeader->horizontalScrollBar(), &QScrollBar::valueChanged, m_data->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(m_data->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int w) {
+        if (m_colHeader->columnWidth(i) != w)
+            m_colHeader->setColumnWidth(i, w);
+    });
+    connect(m_colHeader->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int w) {
+        if (m_data->columnWidth(i) != w)
+            m_data->setColumnWidth(i, w);
+    });
+
+    QFont barFont = font();
+    barFont.setBold(true);
+    for (TCubeDimensionBar* b : {m_unusedBar, m_rowBar, m_colBar}) {
+        b->setSectionColor(QColor(0, 0, 255));
+        b->setDimensionFont(barFont);
+        b->setEnableFilter(true);
+        wireBar(b);
+    }
+    m_detail = std::make_unique<TMemTable>();
+    m_detail->setObjectName(QStringLiteral("Cell_Detail"));
+}
+
+TCubeGrid::~TCubeGrid()
+{
+    m_link->setEngine(nullptr);
+}
+
+void TCubeGrid::wireBar(TCubeDimensionBar* bar)
+{
+    bar->onChanged = [this] {
+        if (OnArrangementChanged)
+            OnArrangementChanged();
+    };
+    bar->onRebuild = [this](bool starting) {
+        if (OnRebuild)
+            OnRebuild(starting);
+    };
+}
+
+void TCubeGrid::setCubeEngine(TCubeEngine* engine)
+{
+    m_engine = engine;
+    m_model->setEngine(engine);
+    m_rowHeader->headerModel()->setEngine(engine);
+    m_colHeader->headerModel()->setEngine(engine);
+    for (TCubeDimensionBar* b : {m_unusedBar, m_rowBar, m_colBar})
+        b->setEngine(engine);
+    m_link->setEngine(engine);
+    if (!engine)
+        Update();
+}
+
+void TCubeGrid::setCaseShowAs(TCubeGridCasesShowMethod showAs)
+{
+    m_showAs = showAs;
+    m_model->setShowAs(showAs);
+    Update();
+}
+
+void TCubeGrid::setAvailableDimensionColor(const QColor& c)
+{
+    m_unusedBar->setSectionColor(c);
+}
+
+void TCubeGrid::Update()
+{
+    if (m_updating)
+        return;
+    m_updating = true;
+    if (BeforeUpdate)
+        BeforeUpdate();
+    setUpdatesEnabled(false);
+    const QModelIndex current = m_data->currentIndex();
+    m_rowBar->refresh();
+    m_rowHeader->headerModel()->reload();
+    m_colHeader->headerModel()->reload();
+    m_colBar->refresh();
+    m_unusedBar->refresh();
+    m_model->reload();
+    m_unusedBar->setVisible(m_unusedBar->sectionCount() > 0);
+    layoutHeaders();
+    if (current.isValid() && current.row() < m_model->rowCount() && current.column() < m_model->columnCount())
+        m_data->setCurrentIndex(m_model->index(current.row(), current.column()));
+    else if (m_model->rowCount() > 0 && m_model->columnCount() > 0)
+        m_data->setCurrentIndex(m_model->index(0, 0));
+    setUpdatesEnabled(true);
+    m_updating = false;
+    if (AfterUpdate)
+        AfterUpdate();
+}
+
+void TCubeGrid::layoutHeaders()
+{
+    int sum = 0;
+    const int levels = m_rowHeader->headerModel()->columnCount();
+    for (int i = 0; i < levels; ++i) {
+        const int w = i < m_rowBar->sectionCount() ? m_rowBar->sectionWidth(i) : 60;
+        m_rowHeader->setColumnWidth(i, w);
+        sum += w;
+    }
+    m_rowBar->setFixedWidth(qMax(1, sum));
+    m_rowHeader->setFixedWidth(sum + 2);
+    m_leftPanel->setFixedWidth(sum + 2);
+    const int rows = m_colHeader->headerModel()->rowCount();
+    const int headerHeight = rows * defaultRowHeight() + 1;
+    m_colHeader->setFixedHeight(headerHeight);
+    const int barHeight = m_colBar->sectionCount() > 0 ? m_colBar->height() : 0;
+    m_colBar->setVisible(barHeight > 0);
+    m_topPanel->setFixedHeight(headerHeight + barHeight);
+}
+
+void TCubeGrid::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    m_colBar->refresh();
+    m_unusedBar->refresh();
+}
+
+bool TCubeGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool left = watched == m_leftPanel;
+    const bool header = m_colHeader && watched == m_colHeader->viewport();
+    if ((!left && !header) || !m_unusedBar)
+        return QFrame::eventFilter(watched, event);
+    auto acceptable = [&](QDropEvent* e) {
+        if (!qobject_cast<TCubeDimensionBar*>(e->source()) || !e->mimeData()->hasFormat(kMime) || !m_engine)
+            return false;
+        return left || m_engine->cols().count() == 0 || m_engine->rows().count() == 0;
+    };
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (acceptable(e))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!acceptable(e))
+            return true;
+        auto* source = qobject_cast<TCubeDimensionBar*>(e->source());
+        const int from = e->mimeData()->data(kMime).toInt();
+        e->acceptProposedAction();
+        TCubeDimensionBar* target = left ? m_unusedBar : m_engine->cols().count() == 0 ? m_colBar : m_rowBar;
+        target->dropFrom(source, from, QPoint(0, 0));
+        return true;
+    }
+    default:
+        return QFrame::eventFilter(watched, event);
+    }
+}
+
+int TCubeGrid::CurrentRow() const
+{
+    return m_data->currentIndex().row();
+}
+
+void TCubeGrid::SetCurrentRow(int row)
+{
+    const int rows = m_model->rowCount();
+    if (rows <= 0)
+        return;
+    row = qBound(0, row, rows - 1);
+    const int col = qMax(0, m_data->currentIndex().column());
+    m_data->setCurrentIndex(m_model->index(row, qMin(col, m_model->columnCount() - 1)));
+    m_data->scrollTo(m_data->currentIndex());
+}
+
+void TCubeGrid::ClearDetail()
+{
+    if (m_detail->active())
+        m_detail->emptyDataSet();
+}
+
+void TCubeGrid::CellDetail()
+{
+    if (BeforeCellDetail)
+        BeforeCellDetail();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    if (m_detail->active()) {
+        m_detail->emptyDataSet();
+        m_detail->close();
+    }
+    m_detail->fieldDefs().clear();
+    TCubeCacheBase* cache = m_engine && m_engine->cubeSource() ? &m_engine->cubeSource()->cache() : nullptr;
+    if (!cache)
+        return;
+    const int dims = cache->dimCount();
+    const int facts = cache->factCount();
+    for (int i = 0; i < dims; ++i)
+        m_detail->fieldDefs().add(cache->dimColumn(i)->name, TFieldType::ftString, qMax(1, cache->dimColumn(i)->width));
+    for (int i = 0; i < facts; ++i)
+        m_detail->fieldDefs().add(cache->factColumn(i)->name, TFieldType::ftFloat);
+    m_detail->createDataSet();
+    for (int i = 0; i < dims + facts; ++i) {
+        const QString caption = i < dims ? cache->dimColumn(i)->displayLabel : cache->factColumn(i - dims)->displayLabel;
+        if (!caption.isEmpty())
+            m_detail->fields()[size_t(i)]->setDisplayLabel(caption);
+    }
+    TCubeCellInfo info;
+    const QModelIndex at = m_data->currentIndex();
+    if (at.isValid() && m_model->cell(at.row(), at.column(), info) && info.cell) {
+        const auto records = info.cell->records();
+        const qsizetype n = qsizetype(records.size());
+        int reported = -1;
+        QVariantList values;
+        for (qsizetype k = 0; k < n; ++k) {
+            const qint32 rec = records[size_t(k)];
+            values.clear();
+            for (int i = 0; i < dims; ++i)
+                values << cache->dimColumn(i)->recordText(rec);
+            for (int i = 0; i < facts; ++i)
+                values << cache->factColumn(i)->value(rec);
+            m_detail->appendRecord(values);
+            if (OnPercentCellDetail) {
+                const int percent = int(std::lround(double(k + 1) / double(n) * 100));
+                if (percent != reported) {
+                    reported = percent;
+                    OnPercentCellDetail(percent, cubeText(TCubeText::infCellDetail));
+                }
+            }
+        }
+    }
+    m_detail->first();
+    if (AfterCellDetail)
+        AfterCellDetail();
+}

@@ -1,0 +1,106 @@
+#pragma once
+#include <QFrame>
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include "visualizers/cube/cube_engine.h"
+#include "visualizers/cube/cube_common.h"
+
+class QLabel;
+class TCubeDimensionBar;
+class TCubeEngine;
+class TCubeHeaderModel;
+class TCubePivotModel;
+class TMemTable;
+
+// A header grid of the pivot view: no focus, no selection, scrolled by the
+// data grid.
+class TCubeHeaderView : public QTableView
+{
+    Q_OBJECT
+public:
+    TCubeHeaderView(Qt::Orientation layout, QWidget* parent = nullptr);
+    TCubeHeaderModel* headerModel() const { return m_model; }
+
+    // Room left for the data grid's scroll bar at the far end, so both
+    // scroll over the same range.
+    void setTrailingMargin(int pixels);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    TCubeHeaderModel* m_model;
+};
+
+// The pivot view of a cube engine: the bars of unused, row and column
+// dimensions, the row and column headers and the data cells, kept in step
+// when scrolled. Redraws whenever the engine builds, closes or changes its
+// visible cases; cells are painted from the engine, only those on screen.
+class TCubeGrid : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TCubeGrid(QWidget* parent = nullptr);
+    ~TCubeGrid() override;
+
+    TCubeEngine* cubeEngine() const { return m_engine; }
+    void setCubeEngine(TCubeEngine* engine);
+    TCubeGridCasesShowMethod caseShowAs() const { return m_showAs; }
+    void setCaseShowAs(TCubeGridCasesShowMethod showAs);
+    int defaultRowHeight() const { return 20; }
+    int defaultColWidth() const { return 60; }
+    void setAvailableDimensionColor(const QColor& c);
+
+    // Rebuilds the whole view from the engine.
+    void Update();
+    // Fills "Cell_Detail" with the records of the current data cell.
+    void CellDetail();
+    TMemTable* DetailDataSet() const { return m_detail.get(); }
+    void ClearDetail();
+    int CurrentRow() const;
+    // Moves the current row, clamped into the rows there are.
+    void SetCurrentRow(int row);
+
+    QTableView* dataView() const { return m_data; }
+    TCubeHeaderView* rowHeaderView() const { return m_rowHeader; }
+    TCubeHeaderView* colHeaderView() const { return m_colHeader; }
+    TCubeDimensionBar* unusedBar() const { return m_unusedBar; }
+    TCubeDimensionBar* rowBar() const { return m_rowBar; }
+    TCubeDimensionBar* colBar() const { return m_colBar; }
+    TCubePivotModel* pivotModel() const { return m_model; }
+
+    std::function<void()> BeforeUpdate, AfterUpdate, BeforeCellDetail, AfterCellDetail;
+    // Progress of the drill-down: (percent, text).
+    std::function<void(int percent, const QString& text)> OnPercentCellDetail;
+    // A bar changed the arrangement or the filters.
+    std::function<void()> OnArrangementChanged;
+    // Rebuilds started by a bar (true) and ended (false).
+    std::function<void(bool starting)> OnRebuild;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Link;
+    void layoutHeaders();
+    void wireBar(TCubeDimensionBar* bar);
+
+    QPointer<TCubeEngine> m_engine;
+    std::unique_ptr<Link> m_link;
+    TCubeGridCasesShowMethod m_showAs = csmValues;
+    TCubeDimensionBar* m_unusedBar = nullptr;
+    TCubeDimensionBar* m_rowBar = nullptr;
+    TCubeDimensionBar* m_colBar = nullptr;
+    QWidget* m_topPanel = nullptr;
+    QWidget* m_leftPanel = nullptr;
+    TCubeHeaderView* m_rowHeader = nullptr;
+    TCubeHeaderView* m_colHeader = nullptr;
+    QTableView* m_data = nullptr;
+    TCubePivotModel* m_model = nullptr;
+    std::unique_ptr<TMemTable> m_detail;
+    bool m_updating = false;
+};

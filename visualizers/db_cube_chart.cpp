@@ -1,0 +1,153 @@
+#include "visualizers/db_cube_chart.h"
+#include "platform/ui/ui_service.h"
+#include "visualizers/cube_chart.h"
+#include "visualizers/db_cube.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QLineSeries>
+#include "meta/meta_source.h"
+#include "foundation/ui/status_bar_progress.h"
+#include "visualizers/cube/cube_engine.h"
+#include <QChart>
+#include <QLegend>
+#include <QVBoxLayout>
+
+namespace {
+
+QString captionOf(QObject* sender)
+{
+    auto* action = qobject_cast<QAction*>(sender);
+    if (!action)
+        return QString();
+    if (action->isCheckable())
+        action->setChecked(true);
+    QString caption = action->text();
+    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+    if (amp >= 0)
+        caption.remove(amp, 1);
+    return caption;
+}
+
+} // namespace
+
+TQnDBCubeChart::TQnDBCubeChart(QWidget* owner) : TQnContainer(owner)
+{
+    m_chart = new TCubeChart(this);
+    m_chart->chart()->legend()->setVisible(false);
+    m_chart->setFocusPolicy(Qt::StrongFocus);
+    m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_chart, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { popupMenu()->popup(m_chart->mapToGlobal(p)); });
+    m_colour = m_chart->chart()->backgroundBrush();
+    clientLayout()->addWidget(m_chart, 1);
+    const std::pair<const char*, void (TQnDBCubeChart::*)(QObject*)> methods[] = {
+        {"RunTranspose", &TQnDBCubeChart::RunTranspose}, {"Run3D", &TQnDBCubeChart::Run3D},
+        {"RunAxis", &TQnDBCubeChart::RunAxis},           {"RunAngle", &TQnDBCubeChart::RunAngle},
+        {"RunWhite", &TQnDBCubeChart::RunWhite},         {"RunType", &TQnDBCubeChart::RunType},
+        {"RunMarks", &TQnDBCubeChart::RunMarks},         {"RunLegend", &TQnDBCubeChart::RunLegend}};
+    for (const auto& [name, fn] : methods)
+        registerMethod(QString::fromLatin1(name), [this, fn = fn](QObject* sender) { (this->*fn)(sender); });
+}
+
+void TQnDBCubeChart::prepare()
+{
+    TQnContainer::prepare();
+    if (m_cube && m_cube->CubeEngine())
+        m_chart->setCubeEngine(m_cube->CubeEngine());
+    else
+        uiService().showMessage(QStringLiteral("Не указан источник."));
+}
+
+void TQnDBCubeChart::formButtons()
+{
+    addButton(QStringLiteral(" Ctrl+T    | Транспонировать       | CUBE_TRANSPOSE  |           |"), QStringLiteral("RunTranspose"));
+    addButton(QStringLiteral(" Ctrl+D    | Объем                 | CHART_3D        | CHECKED   |"), QStringLiteral("Run3D"));
+    addButton(QStringLiteral(" Ctrl+A    | Оси                   | CHART_AXIS      | CHECKED   |"), QStringLiteral("RunAxis"));
+    addButton(QStringLiteral(" Ctrl+U    | Ррасположение подписи | CHART_ANGEL     |           |"), QStringLiteral("RunAngle"));
+    addButton(QStringLiteral(" Ctrl+P    | Белый фон             | CHART_WHITE     |           |"), QStringLiteral("RunWhite"));
+    addButtonLine();
+    addDropButton(QStringLiteral(" Ctrl+G    | Тип графика           | CHART_TYPE      |           |"),
+                  QStringLiteral("Блок;Полоса;Область;Точка;Пирог"), QStringLiteral("RunType"), 0);
+    addDropButton(QStringLiteral(" Ctrl+M    | Метки                 | CHART_MARK      |           |"),
+                  QStringLiteral("Без меток;-;Подпись;Значение;Процент;"), QStringLiteral("RunMarks"), 0);
+    addDropButton(QStringLiteral(" Ctrl+L    | Легенда               | CHART_LEGEND    |           |"),
+                  QStringLiteral("Без легенды;-;Спраава;Слева;Внизу;Сверху;"), QStringLiteral("RunLegend"), 0);
+}
+
+void TQnDBCubeChart::check(QObject* sender, bool on)
+{
+    if (auto* action = qobject_cast<QAction*>(sender)) {
+        action->setCheckable(true);
+        action->setChecked(on);
+    }
+}
+
+void TQnDBCubeChart::RunTranspose(QObject*)
+{
+    m_chart->setRowsAsSeries(!m_chart->rowsAsSeries());
+}
+
+void TQnDBCubeChart::Run3D(QObject* sender)
+{
+    // The flag is kept for stored settings; the chart is drawn flat either way.
+    m_chart->setView3D(!m_chart->view3D());
+    check(sender, m_chart->view3D());
+}
+
+void TQnDBCubeChart::RunAxis(QObject* sender)
+{
+    m_chart->setAxisVisible(!m_chart->axisVisible());
+    check(sender, m_chart->axisVisible());
+}
+
+void TQnDBCubeChart::RunAngle(QObject* sender)
+{
+    m_chart->setBottomLabelAngle(m_chart->bottomLabelAngle() == 90 ? 0 : 90);
+    check(sender, m_chart->bottomLabelAngle() == 90);
+}
+
+void TQnDBCubeChart::RunWhite(QObject* sender)
+{
+    m_white = !m_white;
+    m_chart->chart()->setBackgroundBrush(m_white ? QBrush(Qt::white) : m_colour);
+    check(sender, m_white);
+}
+
+void TQnDBCubeChart::RunType(QObject* sender) { ChooseType(captionOf(sender)); }
+void TQnDBCubeChart::RunMarks(QObject* sender) { ChooseMarks(captionOf(sender)); }
+void TQnDBCubeChart::RunLegend(QObject* sender) { ChooseLegend(captionOf(sender)); }
+
+void TQnDBCubeChart::ChooseType(const QString& caption)
+{
+    const std::pair<const char*, TCubeChartType> types[] = {
+        {"Блок", ctBars}, {"Полоса", ctLines}, {"Область", ctArea}, {"Точка", ctPoints}, {"Пирог", ctPie}};
+    for (const auto& [name, type] : types)
+        if (caption == QString::fromUtf8(name))
+            m_chart->setChartType(type);
+}
+
+void TQnDBCubeChart::ChooseMarks(const QString& caption)
+{
+    const std::pair<const char*, TCubeChartMarks> marks[] = {
+        {"Без меток", cmNone}, {"Подпись", cmLabel}, {"Значение", cmValue}, {"Процент", cmPercent}};
+    for (const auto& [name, mark] : marks)
+        if (caption == QString::fromUtf8(name))
+            m_chart->setMarks(mark);
+}
+
+void TQnDBCubeChart::ChooseLegend(const QString& caption)
+{
+    QLegend* legend = m_chart->chart()->legend();
+    const std::pair<const char*, Qt::Alignment> places[] = {
+        {"Спраава", Qt::AlignRight}, {"Слева", Qt::AlignLeft}, {"Внизу", Qt::AlignBottom}, {"Сверху", Qt::AlignTop}};
+    if (caption == QStringLiteral("Без легенды")) {
+        legend->setVisible(false);
+        return;
+    }
+    for (const auto& [name, place] : places)
+        if (caption == QString::fromUtf8(name)) {
+            legend->setAlignment(place);
+            legend->setVisible(true);
+        }
+}
