@@ -724,8 +724,17 @@ void TTfrmMetaSourceColumn::fillAliases()
 
 void TTfrmMetaSourceColumn::showKeywordHelp()
 {
-    const int row = m_keywords->currentRow();
-    m_panel->setCaption(m_keywords->hasFocus() ? m_help.value(row) : QString());
+    m_panel->setCaption(m_help.value(m_keywords->currentRow()));
+}
+
+bool TTfrmMetaSourceColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    // The help of a keyword shows while the keyword list has the focus.
+    if (watched == m_keywords && event->type() == QEvent::FocusOut)
+        m_panel->setCaption(QString());
+    else if (watched == m_keywords && event->type() == QEvent::FocusIn)
+        showKeywordHelp();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TTfrmMetaSourceColumn::InsertAtCaret(const QString& text)

@@ -86,6 +86,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* buildDataPage();
     QWidget* buildTablesPage();

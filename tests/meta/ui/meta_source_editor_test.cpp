@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -14,7 +15,10 @@
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_source.h"
 #include "meta/ui/meta_source_editor.h"
+#include "platform/db/db_test_support.h"
+#include "platform/db/sql_session.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "foundation/ui/com_panel.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -211,6 +215,55 @@ TEST_F(MetaSourceEditor, RowsMoveAndDeleteAndExplorerIsReported)
     EXPECT_EQ(form.sqlEdit()->textCursor().selectedText(), "from");
     form.command("Продолжить поиск")->trigger();
     EXPECT_EQ(ui.lastMessage(), "FROM не найдено");
+}
+
+TEST_F(MetaSourceEditor, KeywordHelpShowsInThePanel)
+{
+    TTfrmMetaSourceColumn form(&source);
+    const auto items = form.keywordList()->findItems("LISTBOX", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    form.keywordList()->setCurrentItem(items.first());
+    EXPECT_EQ(form.panel()->caption(), "LISTBOX XXX-XXX-XXX Выпадающий список тестового поля. "
+                                       "XXX-возможные значения,разделяемые \"-\"");
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(form.keywordList(), &out);
+    EXPECT_EQ(form.panel()->caption(), "");
+    form.fieldsGrid()->setCurrentCell(0, 4);
+    form.command("Добавить переключатель")->trigger();
+    EXPECT_EQ(form.fieldsGrid()->item(0, 4)->text(), "KEY;READONLY;LISTBOX");
+}
+
+TEST(MetaSourceEditorData, ShowsTheDataAndEditsThroughTheRecordDialog)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TestDatabase t(TestServer::SQLite);
+    ASSERT_TRUE(t.db);
+    t.db->execute("CREATE TABLE GOODS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(40), PRICE DOUBLE PRECISION)");
+    t.db->execute("INSERT INTO GOODS VALUES (?, ?, ?)", {1, "Чай", 2.5});
+    TQnMetaSource source;
+    source.SetDataTechnology(dtADO);
+    source.SetDataType(dtTable);
+    source.SetDataBaseName("DEMO");
+    source.SetDataSetPrefix("ds_9_");
+    TSqlDatabase* raw = t.db.get();
+    source.SetOnDBConnect([&source, raw](QObject*, const QString&) { source.SetADOConnection(raw); });
+    source.Tables().AddTable("", "GOODS", "", "ID", "");
+    source.Fields().AddField("TITLE", "Товар", "20", "1", "");
+    TTfrmMetaSourceColumn form(&source);
+    // The fields the table has and the description lacks are added.
+    form.command("Показать поля таблицы")->trigger();
+    QStringList names;
+    for (int r = 0; r < form.fieldsGrid()->rowCount(); ++r)
+        names << form.fieldsGrid()->item(r, 0)->text();
+    EXPECT_EQ(names, (QStringList{"TITLE", "ID", "PRICE"}));
+
+    form.command("Показать данные")->trigger();
+    EXPECT_EQ(form.pages()->currentIndex(), 5);
+    ASSERT_NE(form.recordDialog(), nullptr);
+    vesk::test::onNextModal([](QDialog* dialog) { EXPECT_EQ(dialog->windowTitle(), "Редактирование"); }, mrCancel);
+    form.command("Редактировать")->trigger();
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.lastMessage().toStdString();
 }
 
 TEST_F(MetaSourceEditor, InstalledAsTheSourceEditor)
