@@ -212,6 +212,9 @@ bool TQnMetaFilter::Execute()
         uiService().showMessage(kNoSource);
         return false;
     }
+    // A form shown without Prepare still gets its record.
+    if (!m_record->active())
+        BuildRecord();
     BuildForm();
     m_record->edit();
     QPointer<QDialog> form = m_form;
