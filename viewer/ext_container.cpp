@@ -1,0 +1,254 @@
+#include "viewer/ext_container.h"
+
+#include "data/sql_script.h"
+#include "foundation/bitmaps_bin.h"
+#include "foundation/button_list.h"
+#include "foundation/ini_file.h"
+#include "foundation/ui/container.h"
+#include "meta/meta_script.h"
+#include "meta/meta_source.h"
+
+#include <QAction>
+#include <QToolButton>
+
+const char* const kRunPascalLine = " Ctrl+R  | Запуск Pascal  | RUN_PASCALSCRIPT        | NOSELECT   |";
+const char* const kRunSQLLine = " Ctrl+Q  | Запуск SQL | RUN_SQLSCRIPT        | NOSELECT   |";
+
+namespace {
+
+const char* const kKindWords[] = {"Grid", "Chart", "Cube", "Report"};
+
+// The script name of a drop choice: its text without accelerator marks.
+QString choiceName(QObject* sender)
+{
+    auto* choice = qobject_cast<QAction*>(sender);
+    if (!choice)
+        return QString();
+    return choice->text().remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+IQnExtContainer* GetExtContainer(TQnContainer* container)
+{
+    if (auto* provider = dynamic_cast<IQnExtContainerProvider*>(container))
+        return provider->extContainer();
+    return nullptr;
+}
+
+QString ExtKindToStr(int kind)
+{
+    if (kind < ekGrid || kind > ekReport)
+        return QString();
+    return QString::fromLatin1(kKindWords[kind]);
+}
+
+TQnExtContainerKind StrToExtKind(const QString& text)
+{
+    const QString lower = text.toLower();
+    for (int kind = ekGrid; kind <= ekReport; ++kind)
+        if (lower == QString::fromLatin1(kKindWords[kind]).toLower())
+            return TQnExtContainerKind(kind);
+    return ekGrid;
+}
+
+TQnExtContainerBase::TQnExtContainerBase(TQnContainer* container)
+    : m_container(container),
+      m_enabledButtons(std::make_unique<TQnButtonList>()),
+      m_allButtons(std::make_unique<TQnButtonList>())
+{
+}
+
+TQnExtContainerBase::~TQnExtContainerBase() = default;
+
+void TQnExtContainerBase::ResetEnabledButtons()
+{
+    if (!m_container->bitmapsBin())
+        return;
+    m_container->clearButtons();
+    formDefaultButtons();
+    m_enabledButtons->clear();
+    for (int i = 0; i < m_container->bill().count(); ++i)
+        m_enabledButtons->add(m_container->bill().getItem(i)->line);
+}
+
+void TQnExtContainerBase::ClearButtons()
+{
+    m_container->clearButtons();
+}
+
+void TQnExtContainerBase::BuildButtons()
+{
+    m_container->buildButtons();
+}
+
+void TQnExtContainerBase::ResetPrepared()
+{
+    m_resetPrepared = GetMetaSource() != nullptr;
+}
+
+bool TQnExtContainerBase::takeNeedsPrepare()
+{
+    TQnMetaSource* source = GetMetaSource();
+    const bool needed = source && (!source->IsPrepared() || m_resetPrepared);
+    m_resetPrepared = false;
+    return needed;
+}
+
+TQnBitmapsBin* TQnExtContainerBase::GetBitmapsBin()
+{
+    return m_container->bitmapsBin();
+}
+
+QString TQnExtContainerBase::GetCaption()
+{
+    return m_container->componentCaption();
+}
+
+TQnMetaScript* TQnExtContainerBase::GetMetaScript()
+{
+    return m_metaScript;
+}
+
+void TQnExtContainerBase::SetBitmapsBin(TQnBitmapsBin* bin)
+{
+    m_container->setBitmapsBin(bin);
+}
+
+void TQnExtContainerBase::SetCaption(const QString& caption)
+{
+    m_container->setComponentCaption(caption);
+}
+
+void TQnExtContainerBase::SetPrepareEnabled(bool value)
+{
+    m_prepareEnabled = value;
+    if (TQnMetaSource* source = GetMetaSource())
+        source->SetPrepareEnabled(value);
+}
+
+void TQnExtContainerBase::SetMetaScript(TQnMetaScript* script)
+{
+    m_metaScript = script;
+}
+
+bool TQnExtContainerBase::isEnabled(const QString& line) const
+{
+    return m_enabledButtons->contains(line);
+}
+
+bool TQnExtContainerBase::addEnabled(const char* line, std::function<void(QObject*)> proc)
+{
+    const QString text = QString::fromUtf8(line);
+    if (!isEnabled(text))
+        return false;
+    m_container->addButton(text, std::move(proc));
+    return true;
+}
+
+QString TQnExtContainerBase::pascalScriptItems() const
+{
+    QString items;
+    if (!m_metaScript)
+        return items;
+    for (int i = 0; i < m_metaScript->GetScriptCount(); ++i) {
+        const QString& name = m_metaScript->GetScript(i)->Name;
+        if (m_enabledScripts.contains(name))
+            items += name + QLatin1Char(';');
+    }
+    return items;
+}
+
+QString TQnExtContainerBase::sqlScriptItems() const
+{
+    QString items;
+    if (!m_sqlScripts)
+        return items;
+    for (int i = 0; i < m_sqlScripts->count(); ++i) {
+        const QString& caption = m_sqlScripts->GetScript(i)->SQLCaption();
+        if (m_enabledSQLScripts.contains(caption))
+            items += caption + QLatin1Char(';');
+    }
+    return items;
+}
+
+void TQnExtContainerBase::addScriptCommands(std::function<void()> afterSql)
+{
+    if (isEnabled(kRunPascalLine)) {
+        m_container->addButtonLine();
+        m_container->addDropButton(QString::fromUtf8(kRunPascalLine), pascalScriptItems(),
+                                   [this](QObject* sender) { runPascalScript(sender); }, -1);
+    }
+    if (isEnabled(kRunSQLLine)) {
+        m_container->addButtonLine();
+        m_container->addDropButton(QString::fromUtf8(kRunSQLLine), sqlScriptItems(),
+                                   [this, afterSql](QObject* sender) {
+                                       if (runSQLScript(sender) && afterSql)
+                                           afterSql();
+                                   },
+                                   -1);
+    }
+}
+
+void TQnExtContainerBase::runPascalScript(QObject* sender)
+{
+    const QString name = choiceName(sender);
+    if (name.isEmpty() || !m_metaScript)
+        return;
+    m_metaScript->RunScript(name);
+}
+
+bool TQnExtContainerBase::runSQLScript(QObject* sender)
+{
+    const QString name = choiceName(sender);
+    if (name.isEmpty() || !m_sqlScripts)
+        return false;
+    const int index = m_sqlScripts->IndexOfName(name);
+    if (index < 0)
+        return false;
+    m_sqlScripts->GetScript(index)->Execute();
+    return true;
+}
+
+void TQnExtContainerBase::markScriptButtons()
+{
+    const QString pascal = QString::fromUtf8(kRunPascalLine);
+    const QString sql = QString::fromUtf8(kRunSQLLine);
+    for (int i = 0; i < m_container->bill().count(); ++i) {
+        const TQnBillItem* item = m_container->bill().getItem(i);
+        if (item->line != pascal && item->line != sql)
+            continue;
+        // An empty list builds no drop menu: the button becomes one here.
+        if (item->toolButton) {
+            item->toolButton->setPopupMode(QToolButton::MenuButtonPopup);
+            item->toolButton->setEnabled(!item->dropItems.isEmpty());
+        }
+        if (item->action)
+            item->action->setEnabled(!item->dropItems.isEmpty());
+    }
+}
+
+void TQnExtContainerBase::readCaption(TQnIniFile* ini, const QString& section)
+{
+    m_container->setComponentCaption(ini->ReadString(section, QStringLiteral("CONTAINER_CAPTION"),
+                                                     m_container->componentCaption()));
+}
+
+void TQnExtContainerBase::writeCaption(TQnIniFile* ini, const QString& section)
+{
+    ini->WriteString(section, QStringLiteral("CONTAINER_CAPTION"), m_container->componentCaption());
+}
+
+void TQnExtContainerBase::readLists(TQnIniFile* ini, const QString& section)
+{
+    m_enabledButtons->loadFromIni(ini, section + QStringLiteral("_BUTTONS"));
+    ini->ReadStrings(section, QStringLiteral("ENABLED_SCRIPTS"), &m_enabledScripts);
+    ini->ReadStrings(section, QStringLiteral("ENABLED_SQL_SCRIPTS"), &m_enabledSQLScripts);
+}
+
+void TQnExtContainerBase::writeLists(TQnIniFile* ini, const QString& section)
+{
+    ini->WriteStrings(section, QStringLiteral("ENABLED_SCRIPTS"), m_enabledScripts);
+    ini->WriteStrings(section, QStringLiteral("ENABLED_SQL_SCRIPTS"), m_enabledSQLScripts);
+    m_enabledButtons->saveToIni(ini, section + QStringLiteral("_BUTTONS"));
+}
