@@ -13,6 +13,7 @@
 #include "visualizers/rtf_export.h"
 
 #include <QAction>
+#include <cmath>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -75,9 +76,13 @@ void setAxisRange(QAbstractAxis* axis, double lo, double hi)
 {
     if (hi <= lo)
         lo -= 1, hi += 1;
-    if (auto* dates = qobject_cast<QDateTimeAxis*>(axis))
+    if (auto* dates = qobject_cast<QDateTimeAxis*>(axis)) {
         dates->setRange(QDateTime::fromMSecsSinceEpoch(qint64(lo)), QDateTime::fromMSecsSinceEpoch(qint64(hi)));
-    else if (auto* values = qobject_cast<QValueAxis*>(axis))
+        // A tick a day over short spans, so no day is labelled twice.
+        const double days = (hi - lo) / 86400000.0;
+        if (days >= 1 && days <= 10 && days == std::floor(days))
+            dates->setTickCount(int(days) + 1);
+    } else if (auto* values = qobject_cast<QValueAxis*>(axis))
         values->setRange(lo, hi);
 }
 
@@ -293,8 +298,10 @@ void TQnDBChart::buildFieldSeries()
         xAxis = new QValueAxis;
     }
     auto* yAxis = new QValueAxis;
-    QBarCategoryAxis* categories = nullptr;
-    QValueAxis* barValues = nullptr;
+    // Vertical bars share the value axis of the other series; horizontal
+    // bars have a pair of axes of their own.
+    QBarCategoryAxis* categories[2] = {nullptr, nullptr};
+    QValueAxis* barValues[2] = {yAxis, nullptr};
     c->addAxis(xAxis, Qt::AlignBottom);
     c->addAxis(yAxis, Qt::AlignLeft);
     xAxis->setTitleText(m_plan.xCaption);
@@ -337,12 +344,14 @@ void TQnDBChart::buildFieldSeries()
             bars->append(s.barSet);
             connect(s.barSet, &QBarSet::clicked, this, [this, index](int i) { SelectPoint(index, i); });
             s.series << bars;
-            if (!categories) {
-                categories = new QBarCategoryAxis;
-                categories->append(s.labels);
-                barValues = new QValueAxis;
-                c->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
-                c->addAxis(barValues, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+            if (!categories[horizontal]) {
+                categories[horizontal] = new QBarCategoryAxis;
+                categories[horizontal]->append(s.labels);
+                c->addAxis(categories[horizontal], horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+                if (horizontal) {
+                    barValues[1] = new QValueAxis;
+                    c->addAxis(barValues[1], Qt::AlignBottom);
+                }
             }
             break;
         }
@@ -392,8 +401,9 @@ void TQnDBChart::buildFieldSeries()
             series->setName(p.title);
             c->addSeries(series);
             if (qobject_cast<QAbstractBarSeries*>(series)) {
-                series->attachAxis(categories);
-                series->attachAxis(barValues);
+                const bool horizontal = p.kind == TGraphType::gtHorizBar;
+                series->attachAxis(categories[horizontal]);
+                series->attachAxis(barValues[horizontal]);
             } else if (!qobject_cast<QPieSeries*>(series)) {
                 series->attachAxis(xAxis);
                 series->attachAxis(yAxis);
@@ -403,37 +413,41 @@ void TQnDBChart::buildFieldSeries()
     }
     // Axes without series of their own stay out of sight.
     bool anyXY = false;
-    for (const TSeries& s : m_series)
-        anyXY = anyXY || (s.kind != TGraphType::gtPie && !s.barSet);
-    if (!anyXY) {
-        for (QAbstractAxis* axis : {xAxis, static_cast<QAbstractAxis*>(yAxis)}) {
-            c->removeAxis(axis);
-            delete axis;
+    double xLo = 0, xHi = 0, yLo = 0, yHi = 0, hLo = 0, hHi = 0;
+    bool first = true;
+    for (const TSeries& s : m_series) {
+        if (s.kind == TGraphType::gtHorizBar) {
+            for (double v : s.y)
+                hLo = std::min(hLo, v), hHi = std::max(hHi, v);
+            continue;
         }
-    } else {
-        double xLo = 0, xHi = 0, yLo = 0, yHi = 0;
-        bool first = true;
-        for (const TSeries& s : m_series) {
-            if (s.kind == TGraphType::gtPie || s.barSet)
-                continue;
-            for (size_t i = 0; i < s.y.size(); ++i) {
-                const double x = m_xIsDate ? axisMsecs(s.x[i]) : s.x[i];
-                xLo = first ? x : std::min(xLo, x), xHi = first ? x : std::max(xHi, x);
-                yLo = first ? s.y[i] : std::min(yLo, s.y[i]), yHi = first ? s.y[i] : std::max(yHi, s.y[i]);
-                first = false;
-            }
-        }
-        setAxisRange(xAxis, xLo, xHi);
-        setAxisRange(yAxis, std::min(0.0, yLo), yHi);
-    }
-    if (barValues) {
-        double lo = 0, hi = 0;
-        for (const TSeries& s : m_series)
+        if (s.kind == TGraphType::gtPie)
+            continue;
+        for (size_t i = 0; i < s.y.size(); ++i) {
+            yLo = std::min(yLo, s.y[i]), yHi = std::max(yHi, s.y[i]);
             if (s.barSet)
-                for (double v : s.y)
-                    lo = std::min(lo, v), hi = std::max(hi, v);
-        setAxisRange(barValues, lo, hi);
+                continue;
+            const double x = m_xIsDate ? axisMsecs(s.x[i]) : s.x[i];
+            xLo = first ? x : std::min(xLo, x), xHi = first ? x : std::max(xHi, x);
+            first = false;
+        }
+        anyXY = anyXY || !s.barSet;
     }
+    // Axes without series of their own are dropped.
+    if (anyXY) {
+        setAxisRange(xAxis, xLo, xHi);
+    } else {
+        c->removeAxis(xAxis);
+        delete xAxis;
+    }
+    if (anyXY || categories[0]) {
+        setAxisRange(yAxis, yLo, yHi);
+    } else {
+        c->removeAxis(yAxis);
+        delete yAxis;
+    }
+    if (barValues[1])
+        setAxisRange(barValues[1], hLo, hHi);
 
     if (!m_plan.titleField.isEmpty())
         if (const TField* title = ds->findField(m_plan.titleField))
@@ -656,8 +670,8 @@ void TQnDBChart::applyMarks()
             }
         } else if (s.barSet) {
             auto* bars = static_cast<QAbstractBarSeries*>(s.series.value(0));
-            bars->setLabelsVisible(on);
-            bars->setLabelsFormat(m_markType == TMarkType::mtPercent ? QStringLiteral("@value") : QStringLiteral("@value"));
+            // Values are the bars' own labels; labels and percentages are placed as marks.
+            bars->setLabelsVisible(m_markType == TMarkType::mtValue);
         }
     }
     placeMarks();
@@ -672,7 +686,7 @@ void TQnDBChart::placeMarks()
         return;
     QChart* c = chart();
     for (TSeries& s : m_series) {
-        if (s.barSet || qobject_cast<QPieSeries*>(s.series.value(0)))
+        if (qobject_cast<QPieSeries*>(s.series.value(0)) || (s.barSet && m_markType == TMarkType::mtValue))
             continue;
         double total = 0;
         for (double v : s.y)
@@ -689,7 +703,10 @@ void TQnDBChart::placeMarks()
                 continue;
             QAbstractSeries* series = s.kind == TGraphType::gtGantt ? s.series.value(int(i)) : s.series.value(0);
             QPointF at;
-            if (auto* area = qobject_cast<QAreaSeries*>(series))
+            if (s.barSet)
+                at = s.kind == TGraphType::gtHorizBar ? c->mapToPosition(QPointF(s.y[i], qreal(i)), series)
+                                                      : c->mapToPosition(QPointF(qreal(i), s.y[i]), series);
+            else if (auto* area = qobject_cast<QAreaSeries*>(series))
                 at = c->mapToPosition(area->upperSeries()->at(int(i)), series);
             else if (auto* xy = qobject_cast<QXYSeries*>(series))
                 at = c->mapToPosition(xy->at(s.kind == TGraphType::gtGantt ? 0 : int(i)), series);

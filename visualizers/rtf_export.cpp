@@ -38,7 +38,23 @@ QStringList splitLines(const QString& text)
 const char* const kMonths[12] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
                                  "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 
+void openWithAssociatedProgram(const QString& fileName)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+}
+
+TQnRTFExport::TDocumentOpener& documentOpener()
+{
+    static TQnRTFExport::TDocumentOpener opener = openWithAssociatedProgram;
+    return opener;
+}
+
 } // namespace
+
+void TQnRTFExport::SetDocumentOpener(TDocumentOpener opener)
+{
+    documentOpener() = opener ? std::move(opener) : TDocumentOpener(openWithAssociatedProgram);
+}
 
 TQnRTFExport::TQnRTFExport(QObject* owner) : QObject(owner)
 {
@@ -210,7 +226,7 @@ void TQnRTFExport::SaveDocument(const QString& fileName, bool open) const
         throw EQnError(kPrefix + QStringLiteral("Ошибка сохранения документа в файл:\r") + name + QStringLiteral("\r\r")
                        + file.errorString());
     if (open && QFileInfo::exists(name))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
+        documentOpener()(name);
 }
 
 bool TQnRTFExport::ExportDocument(bool askName, bool open) const

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 // An RTF document assembled from RTF lines and pictures, optionally wrapped
 // into a title document and followed by a footer document read from RTF
@@ -61,6 +62,11 @@ public:
     bool ExportDocument(bool askName, bool open) const;
     // The settings dialog; true on OK.
     bool EditComponent(QWidget* parent = nullptr);
+
+    // How a written document is opened with its associated program (tests
+    // replace it; nullptr puts the usual way back).
+    using TDocumentOpener = std::function<void(const QString& fileName)>;
+    static void SetDocumentOpener(TDocumentOpener opener);
 
     void GetFunctionNames(QStringList& list) const;
     QString GetFunctionHelp(const QString& name) const;

@@ -8,7 +8,9 @@
 #include "visualizers/chart_plan.h"
 #include "visualizers/chart_point_filter.h"
 #include "visualizers/db_chart.h"
+#include "visualizers/rtf_export.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -229,6 +231,57 @@ TEST(DBChart, PicturesByExtension)
     EXPECT_EQ(old.readAll(), QByteArray("old"));
 }
 
+TEST(DBChart, NumberPointFilterFindsItsRecord)
+{
+    // Without a caption field the values label themselves.
+    ChartFixture f(fieldsText({" DAY | День | 10 | 1 | GRAPH_X |", " QTY | Количество | 10 | 1 | GRAPH_Y |"}));
+    f.chart.prepare();
+    f.chart.SelectPoint(0, 2);
+    QStringList seen;
+    TQnMetaSource::SetWindowHook([&](TQnMetaSource&, auto, TDataSet* ds) {
+        seen << ds->filter() << QString::number(ds->recordCount());
+        return true;
+    });
+    f.chart.RunShowPointData();
+    TQnMetaSource::SetWindowHook(nullptr);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("QTY='8' AND DAY>='03.03.2024' AND QTY<='8'"), QStringLiteral("1")}));
+    EXPECT_TRUE(f.table.filter().isEmpty());
+    EXPECT_FALSE(f.table.filtered());
+}
+
+TEST(DBChart, RtfExportAndSettingsDialog)
+{
+    QTemporaryDir dir;
+    ChartFixture f(kSales);
+    f.chart.prepare();
+    QStringList opened;
+    TQnRTFExport::SetDocumentOpener([&](const QString& name) { opened << name; });
+    f.ui.answerText(dir.filePath(QStringLiteral("График")));
+    f.chart.RunRTFExport();
+    TQnRTFExport::SetDocumentOpener(nullptr);
+    ASSERT_EQ(opened, QStringList{dir.filePath(QStringLiteral("График.rtf"))});
+    QFile rtf(opened.front());
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    const QByteArray text = rtf.readAll();
+    EXPECT_TRUE(text.contains("\\paperw16838\\paperh11906") && text.contains("\\lndscpsxn"));
+    EXPECT_TRUE(text.contains("\\qc\r\n{\\pict\\wmetafile8"));
+
+    // Uniform scaling needs series.
+    TQnDBChart empty;
+    empty.RunScaleX();
+    EXPECT_FALSE(empty.uniformX());
+
+    vesk::test::onNextModal([](QDialog* d) {
+        vesk::test::saveScreenshot(d, QStringLiteral("chart_settings"));
+        auto* edit = d->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("/usr/bin/okular"));
+    }, QDialog::Accepted);
+    EXPECT_TRUE(f.chart.EditComponent());
+    EXPECT_EQ(f.chart.ExternalProgram(), QStringLiteral("/usr/bin/okular"));
+    EXPECT_TRUE(f.chart.modified());
+}
+
 TEST(DBChart, ScreenshotOfEachKind)
 {
     ChartFixture f(kSales);
@@ -237,7 +290,7 @@ TEST(DBChart, ScreenshotOfEachKind)
     const char* names[] = {"line", "pie", "area", "bar", "horizbar", "point", "fastline"};
     for (int kind = 0; kind < 7; ++kind) {
         f.chart.SetGraphType(TGraphType(kind));
-        f.chart.SetMarkType(TMarkType::mtValue);
+        f.chart.SetMarkType(kind % 2 ? TMarkType::mtLabel : TMarkType::mtValue);
         // The chart drops the items of a former build later, as the event loop would.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
