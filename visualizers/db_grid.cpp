@@ -7,6 +7,7 @@
 #include "foundation/ui/status_bar_progress.h"
 #include "meta/meta_field.h"
 #include "meta/meta_source.h"
+#include "meta/ui/meta_source_windows.h"
 #include "platform/core/error.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
@@ -89,6 +90,17 @@ private:
 };
 
 const QString kNoData = QStringLiteral("Не открыт источник данных");
+
+// Meta sources show their data and lookup windows with this grid.
+[[maybe_unused]] const bool kMetaWindowsInstalled = [] {
+    SetMetaWindowGridFactory([](QWidget* parent, TDataSource* source) -> TQnContainer* {
+        auto* grid = new TQnDBGrid(parent);
+        grid->SetDataSource(source);
+        return grid;
+    });
+    InstallMetaSourceWindows();
+    return true;
+}();
 
 } // namespace
 
@@ -383,7 +395,7 @@ void TQnDBGrid::prepare()
     m_searchReady = true;
     m_marks->SetDataSet(ds);
     if (TQnMetaSource* meta = metaSource())
-        SetKeyFields(MetaKeyFieldNames(*meta));
+        SetKeyFields(meta->GetKeyFieldNames());
     const int columns = m_grid->dataModel()->columnCount();
     if (m_gridColor.FocusColumn >= 0 && m_gridColor.FocusColumn < columns) {
         const int row = qMax(0, m_grid->currentIndex().row());
@@ -849,19 +861,15 @@ void TQnDBGrid::SortByCaption(const QString& chosen)
     if (!ds || !ds->active())
         return;
     TQnMetaSource* meta = metaSource();
-    const QString caption = meta ? MetaSortCaption(*meta, chosen) : chosen;
+    const QString caption = meta ? meta->GetSortCaption(chosen) : chosen;
     const TBookmark bookmark = ds->bookmark();
     StoreColumns();
     // The name is only remembered here: setting it through SetIndexFiledName
     // would rewrite a query's ORDER BY with whatever text was found.
     int n = -1;
     if (meta) {
-        m_indexFieldName = MetaFieldNameByCaption(*meta, caption);
-        for (TField* f : ds->fields())
-            if (f->displayName() == caption) {
-                n = f->fieldNo();
-                break;
-            }
+        m_indexFieldName = meta->FieldNameByCaption(caption);
+        n = meta->FieldNoByDisplayName(caption);
     } else {
         m_indexFieldName = FieldNameByDisplayName(m_grid, caption);
         n = FieldNoByDisplayName(m_grid, caption);

@@ -170,29 +170,5 @@ bool AddGridFindFilter(TDataSet* dataSet, const QString& expression, const QStri
 
 QString MetaKeyFieldNames(const TQnMetaSource& source)
 {
-    QStringList names;
-    for (int i = 0; i < source.Fields().Count(); ++i)
-        if (source.Fields().GetItem(i)->HasSwitch(QStringLiteral("KEY")))
-            names << source.Fields().GetItem(i)->GetDataFieldName();
-    return names.join(QLatin1Char(';'));
-}
-
-QString MetaSortCaption(const TQnMetaSource& source, const QString& caption)
-{
-    for (int i = 0; i < source.Fields().Count(); ++i) {
-        const TQnMetaField* f = source.Fields().GetItem(i);
-        if (f->Caption != caption || !f->HasSwitch(QStringLiteral("SORTBY")))
-            continue;
-        if (const TQnMetaField* by = source.Fields().FindDataField(f->GetSwitchValue(QStringLiteral("SORTBY"))))
-            return by->Caption;
-    }
-    return caption;
-}
-
-QString MetaFieldNameByCaption(const TQnMetaSource& source, const QString& caption)
-{
-    for (int i = 0; i < source.Fields().Count(); ++i)
-        if (source.Fields().GetItem(i)->Caption == caption)
-            return source.Fields().GetItem(i)->GetDataFieldName();
-    return QString();
+    return source.GetKeyFieldNames();
 }

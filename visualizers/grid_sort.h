@@ -39,9 +39,5 @@ void ApplyGridSortByName(TDataSet* dataSet, const QString& name);
 bool AddGridFindFilter(TDataSet* dataSet, const QString& expression, const QString& value, int condition,
                        int caseMode);
 
-// What the grid asks of a meta source: its KEY fields joined by ";", the
-// caption a sort item stands for (the SORTBY switch names another field), and
-// the data-field name of the field with a caption (empty when none).
+// The KEY fields of a meta source joined by ";" (its GetKeyFieldNames).
 QString MetaKeyFieldNames(const TQnMetaSource& source);
-QString MetaSortCaption(const TQnMetaSource& source, const QString& caption);
-QString MetaFieldNameByCaption(const TQnMetaSource& source, const QString& caption);
