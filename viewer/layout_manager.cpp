@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <numeric>
 #include <utility>
@@ -127,10 +128,10 @@ bool TQnLayoutManager::AddContainer(TQnContainer* container)
     container->setOnModified([this](QObject*) { change(); });
     container->setFrameStyle(QFrame::NoFrame);
 
+    // A cell holds the container and, in edit mode, its snapshot over it.
     auto* cell = new QWidget;
-    auto* cellLayout = new QVBoxLayout(cell);
+    auto* cellLayout = new QStackedLayout(cell);
     cellLayout->setContentsMargins(0, 0, 0, 0);
-    cellLayout->setSpacing(0);
     cellLayout->addWidget(container);
     container->show();
     row.panel->addWidget(cell);
@@ -211,9 +212,13 @@ void TQnLayoutManager::ExchangeContainers(TQnContainer* container1, TQnContainer
     QWidget* cell1 = cellOf(container1);
     QWidget* cell2 = cellOf(container2);
     auto moveInto = [this](TQnContainer* container, QWidget* cell) {
-        cell->layout()->addWidget(container);
-        if (TQnBitmapPanel* snapshot = m_snapshots.value(container))
-            cell->layout()->addWidget(snapshot);
+        auto* stack = static_cast<QStackedLayout*>(cell->layout());
+        stack->addWidget(container);
+        stack->setCurrentWidget(container);
+        if (TQnBitmapPanel* snapshot = m_snapshots.value(container)) {
+            stack->addWidget(snapshot);
+            stack->setCurrentWidget(snapshot);
+        }
     };
     if (cell1 && cell2) {
         moveInto(container1, cell2);
@@ -263,7 +268,9 @@ void TQnLayoutManager::enterEditMode()
         if (!cell)
             continue;
         auto* snapshot = new TQnBitmapPanel(container, cell);
-        cell->layout()->addWidget(snapshot);
+        auto* stack = static_cast<QStackedLayout*>(cell->layout());
+        stack->addWidget(snapshot);
+        snapshot->setGeometry(container->geometry());
         m_snapshots.insert(container, snapshot);
         snapshot->onDblClick = [this](TQnBitmapPanel* panel) {
             if (OnDblClickBmpPanel)
@@ -290,10 +297,11 @@ void TQnLayoutManager::enterEditMode()
         if (previous)
             QWidget::setTabOrder(previous, snapshot);
         previous = snapshot;
-        snapshot->show();
         if (i == 0)
             snapshotMouseDown(snapshot, Qt::LeftButton, Qt::ShiftModifier);
-        container->hide();
+        // Rendered while the container still shows, then put over it.
+        snapshot->render();
+        stack->setCurrentWidget(snapshot);
     }
     RefreshSnapshots();
 }
@@ -303,8 +311,11 @@ void TQnLayoutManager::leaveEditMode()
     m_editMode = false;
     for (int i = 0; i < m_containers.Count(); ++i) {
         TQnContainer* container = m_containers.Items(i);
+        if (QWidget* cell = cellOf(container))
+            static_cast<QStackedLayout*>(cell->layout())->setCurrentWidget(container);
         if (TQnBitmapPanel* snapshot = m_snapshots.take(container)) {
             snapshot->hide();
+            snapshot->setParent(nullptr);
             snapshot->deleteLater();
         }
         container->show();
