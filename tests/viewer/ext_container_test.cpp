@@ -230,3 +230,44 @@ TEST(ContainerEditor, KindFollowsTheRadioItems)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExtChartAndCube, EnabledLinesBecomeTheirCommandsAndScriptDropDownsNeedItems)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    DocumentDouble doc;
+    const QString pascal = QString::fromUtf8(kRunPascalLine);
+    const struct { TQnExtContainerKind kind; QList<int> lines; QStringList captions; } cases[] = {
+        {ekChart, {}, {}},
+        {ekChart, {2, 4, 9}, {"Оси", "-", "Тип графика", "-", "Печать", "-"}},
+        {ekChart, {12, 13}, {"Копировать", "-", "Запуск Pascal"}},
+        {ekCube, {1, 12, 3}, {"Транспонировать", "График", "-", "Продолжить поиск", "-", "-"}},
+        {ekCube, {11}, {}},   // refresh is offered but never a command
+        {ekCube, {9}, {"Экспорт в MS Excel", "-"}},
+    };
+    for (const auto& c : cases) {
+        QWidget owner;
+        TQnContainer* container = CreateExtContainer(&owner, c.kind);
+        ASSERT_NE(container, nullptr);
+        IQnExtContainer* face = GetExtContainer(container);
+        EXPECT_EQ(face->GetKind(), c.kind);
+        face->SetMetaScript(&doc.scripts);
+        face->SetBitmapsBin(&doc.bin);
+        for (int number : c.lines)
+            face->GetEnabledButtons()->add(face->GetAllButtons()->getLine(number - 1));
+        face->FormEnabledButtons();
+        face->BuildButtons();
+        QStringList captions;
+        for (int i = 0; i < container->bill().count(); ++i) {
+            const TQnBillItem* item = container->bill().getItem(i);
+            captions << item->caption;
+            if (item->line == pascal)
+                EXPECT_FALSE(item->toolButton->isEnabled()) << "no enabled scripts";
+        }
+        EXPECT_EQ(captions, c.captions) << ExtKindToStr(c.kind).toStdString() << " " << c.lines.size();
+    }
+}
+
+} // namespace
