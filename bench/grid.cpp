@@ -46,6 +46,23 @@ void BM_Grid(benchmark::State& state)
         const double plain = nowSec() - t0;
         benchmark::DoNotOptimize(sum);
 
+        // The first window of the process loads fonts and the style; a grid
+        // over a few rows takes that cost so the figures below are the grid's own.
+        {
+            TMemTable few;
+            few.fieldDefs().add("ID", TFieldType::ftInteger);
+            few.createDataSet();
+            few.appendRecord({1});
+            TDataSource fewSource;
+            fewSource.setDataSet(&few);
+            TQnDBGrid warm;
+            warm.SetDataSource(&fewSource);
+            warm.formButtons();
+            warm.prepare();
+            warm.show();
+            QApplication::processEvents();
+        }
+
         const qint64 before = vesk::bench::residentBytes();
         t0 = nowSec();
         TDataSource source;

@@ -109,6 +109,11 @@ const QString kNoData = QStringLiteral("Не открыт источник да�
 TQnDBWeelGrid::TQnDBWeelGrid(QWidget* parent) : QTableView(parent)
 {
     m_model = new DataSetModel(nullptr, this);
+    // Counting the records already brought them into the data set, so the
+    // view takes every row at a reset: the view sets up its row sections in
+    // one step then, far cheaper than inserting them page by page when the
+    // cursor jumps to the end. Cells are still read only when painted.
+    m_model->setPageSize(1 << 30);   // large, and far from overflowing a sum of rows
     setHorizontalHeader(new TBoldHeader(this));
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -144,11 +149,8 @@ void TQnDBWeelGrid::syncCurrent()
 {
     const int row = m_model->currentRow();
     if (row >= m_model->rowCount() && m_model->canFetchMore(QModelIndex())) {
-        // The cursor went past the rows shown so far (Ctrl+End, a search):
-        // show up to it in one step; rows are only counted, nothing is made per row.
-        m_model->setPageSize(row + 1 - m_model->rowCount());
+        // Rows came to the data set since the last reset: show them all.
         m_model->fetchMore(QModelIndex());
-        m_model->setPageSize(256);
     }
     if (row < 0 || row >= m_model->rowCount()) {
         viewport()->update();
