@@ -22,6 +22,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -750,6 +751,31 @@ bool TQnDBChart::eventFilter(QObject* watched, QEvent* event)
                 runDefaultProcedure(this);
             } catch (...) {
             }
+            return true;
+        }
+        // Dragging with the right button pans the chart in the directions
+        // uniform scaling leaves free; a right click without a drag opens the menu.
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                m_panFrom = mouse->position().toPoint();
+                m_panned = false;
+            }
+        } else if (event->type() == QEvent::MouseMove) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() & Qt::RightButton) {
+                const QPoint at = mouse->position().toPoint();
+                const QPoint delta = at - m_panFrom;
+                if (m_panned || delta.manhattanLength() > 3) {
+                    m_panned = true;
+                    chart()->scroll(m_uniformX ? 0 : -delta.x(), m_uniformY ? 0 : delta.y());
+                    m_panFrom = at;
+                    placeMarks();
+                }
+                return true;
+            }
+        } else if (event->type() == QEvent::ContextMenu && m_panned) {
+            m_panned = false;
             return true;
         }
         if (event->type() == QEvent::Resize && (m_uniformX || m_uniformY)) {

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -163,5 +164,7 @@ private:
     double m_xMin = 0, m_xMax = 0, m_yMin = 0, m_yMax = 0;
     int m_hPos = 0, m_vPos = 0;
     bool m_built = false;
+    QPoint m_panFrom;
+    bool m_panned = false;
     TProgramStarter m_starter;
 };

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 using namespace colour_codes;
@@ -280,6 +282,34 @@ TEST(DBChart, RtfExportAndSettingsDialog)
     EXPECT_TRUE(f.chart.EditComponent());
     EXPECT_EQ(f.chart.ExternalProgram(), QStringLiteral("/usr/bin/okular"));
     EXPECT_TRUE(f.chart.modified());
+}
+
+TEST(DBChart, RightDragPansFreeDirectionsOnly)
+{
+    ChartFixture f(fieldsText({" QTY | Количество | 10 | 1 | GRAPH_X |", " SUM | Сумма | 10 | 1 | GRAPH_Y |"}));
+    f.chart.prepare();
+    f.chart.show();
+    QApplication::processEvents();
+    QWidget* viewport = f.chart.DBChart()->viewport();
+    auto* x = qobject_cast<QValueAxis*>(f.chart.chart()->axes(Qt::Horizontal).value(0));
+    auto* y = qobject_cast<QValueAxis*>(f.chart.chart()->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(x && y);
+    auto drag = [&] {
+        const QPointF from(300, 200), to(250, 250);
+        QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::RightButton, Qt::RightButton, {});
+        QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::RightButton, {});
+        QApplication::sendEvent(viewport, &press);
+        QApplication::sendEvent(viewport, &move);
+    };
+    struct Case { bool uniformX; bool xMoves; };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        if (c.uniformX != f.chart.uniformX())
+            f.chart.RunScaleX();
+        const double x0 = x->min(), y0 = y->min();
+        drag();
+        EXPECT_EQ(x->min() > x0, c.xMoves) << c.uniformX;
+        EXPECT_GT(y->min(), y0) << c.uniformX;
+    }
 }
 
 TEST(DBChart, ScreenshotOfEachKind)
