@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/notify_event.h"
+#include "foundation/ui/container.h"
 #include "viewer/container_list.h"
 
 #include <QHash>
@@ -12,7 +13,6 @@
 class QLabel;
 class QSplitter;
 class TQnBitmapPanel;
-class TQnContainer;
 class TQnIniFile;
 
 // Tells that two containers exchanged their places.

@@ -12,6 +12,7 @@ class TQnCDSStorage;
 class TQnConnectionList;
 class TQnDBChargeList;
 class TQnEnvironment;
+class TQnLayoutPageControl;
 class TQnMetaCoordinator;
 class TQnMetaScript;
 class TQnMetaSourceList;
@@ -104,6 +105,8 @@ public:
     void SaveSources(TQnMetaSourceList* sources);
     void LoadCoordinator(TQnMetaCoordinator* coordinator);
     void SaveCoordinator(TQnMetaCoordinator* coordinator);
+    void LoadPages(TQnLayoutPageControl* pages);
+    void SavePages(TQnLayoutPageControl* pages);
     void LoadCharges(TQnDBChargeList* charges);
     void SaveCharges(TQnDBChargeList* charges);
     // Empties the session and loads one virtual database per database folder

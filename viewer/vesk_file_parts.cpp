@@ -14,6 +14,7 @@
 #include "meta/coordinator.h"
 #include "meta/meta_script.h"
 #include "meta/meta_source_list.h"
+#include "viewer/layout_page_control.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,6 +127,18 @@ void TQnVeskFile::SaveCoordinator(TQnMetaCoordinator* coordinator)
 {
     required(coordinator, "Координатор источников не инициализирован")
         ->SaveToFile(partFile(QStringLiteral("coordinator.ini")), kMain);
+}
+
+void TQnVeskFile::LoadPages(TQnLayoutPageControl* pages)
+{
+    required(pages, "Список страниц разметки не инициализирован")
+        ->LoadFromFile(requiredPartFile(QStringLiteral("pages.ini")), kMain);
+}
+
+void TQnVeskFile::SavePages(TQnLayoutPageControl* pages)
+{
+    required(pages, "Список страниц разметки не инициализирован")
+        ->SaveToFile(partFile(QStringLiteral("pages.ini")), kMain);
 }
 
 void TQnVeskFile::LoadCharges(TQnDBChargeList* charges)

@@ -12,6 +12,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
+#include "viewer/layout_page_control.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +73,7 @@ TEST_F(VeskFileParts, MissingListsAndRequiredFiles)
         {[&] { d.LoadSources(nullptr); }, "Список настроеек не инициализирован"},
         {[&] { d.SaveCoordinator(nullptr); }, "Координатор источников не инициализирован"},
         {[&] { d.LoadCharges(nullptr); }, "Список выгрузок не инициализирован"},
+        {[&] { d.SavePages(nullptr); }, "Список страниц разметки не инициализирован"},
         {[&] {
              d.LoadSQLScripts(nullptr, nullptr);
              d.SaveSQLScripts(nullptr);
@@ -89,6 +91,7 @@ TEST_F(VeskFileParts, MissingListsAndRequiredFiles)
     TQnConnectionList connections;
     TQnMetaSourceList sources;
     TQnMetaCoordinator coordinator;
+    TQnLayoutPageControl pages;
     const struct
     {
         std::function<void()> step;
@@ -98,6 +101,7 @@ TEST_F(VeskFileParts, MissingListsAndRequiredFiles)
         {[&] { d.LoadConnections(&connections); }, "connections.ini"},
         {[&] { d.LoadSources(&sources); }, "sources.ini"},
         {[&] { d.LoadCoordinator(&coordinator); }, "coordinator.ini"},
+        {[&] { d.LoadPages(&pages); }, "pages.ini"},
     };
     for (const auto& row : requiredFiles) {
         EXPECT_EQ(messageOf(row.step), corrupt) << row.file;
