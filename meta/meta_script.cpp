@@ -376,57 +376,7 @@ bool TQnMetaScript::ChooseScriptForSource(QObject*, QString& scriptName)
 
 QString TQnMetaScript::PrepareScriptText(const TScript& script)
 {
-    QString text = RewriteScriptAssignments(script.Text.trimmed());
-    for (const auto& link : m_links)
-        link->SetDataInputDlg(m_dataInput);
-    for (int i = 0; i < script.GetTabCount(); ++i) {
-        const TSQLTab* tab = script.GetTab(i);
-        text = ReplaceMacroIgnoringCase(text, tab->Name, EncodeScriptText(tab->Text));
-    }
-    if (m_source && m_source->EditDataSet() && m_source->EditDataSet()->active()) {
-        if (m_source->OnReplaceScriptTextEvent())
-            text = m_source->OnReplaceScriptTextEvent()(text);
-        TDataSet* ds = m_source->EditDataSet();
-        for (const auto& f : m_source->Fields()) {
-            const QString name = f->GetDataFieldName();
-            if (TField* field = ds->findField(name))
-                text = ReplaceMacroIgnoringCase(text, name, field->asString());
-        }
-    }
-    if (m_currentLink)
-        for (int i = 0; i < m_currentLink->FilterParameters().count(); ++i) {
-            const TQnExtraParameter* p = m_currentLink->FilterParameters().GetParameter(i);
-            text.replace(QLatin1Char('[') + p->Name + QLatin1Char(']'), p->Value);
-        }
-    if (m_environment) {
-        TQnEnvVariables& vars = m_environment->Variables();
-        for (int i = 0; i < vars.count(); ++i) {
-            TQnEnvVariable* v = vars.GetVariable(i);
-            const QString macro = QLatin1Char('[') + v->name + QLatin1Char(']');
-            if (text.contains(macro) && !v->actionName.trimmed().isEmpty())
-                m_environment->CallVariable(v->name);
-            text = ReplaceMacroIgnoringCase(text, v->name, v->value);
-        }
-    }
-    for (const auto& link : m_links) {
-        bool activated = false;
-        const TQnExtraParameters& params = link->FilterParameters();
-        for (int i = 0; i < params.count(); ++i) {
-            const TQnExtraParameter* p = params.GetParameter(i);
-            if (p->Kind == TQnExtraParameter::pkSpecial)
-                continue;
-            const QString name = link->objectName() + QLatin1Char('.') + p->Name;
-            if (!text.contains(QLatin1Char('[') + name + QLatin1Char(']'), Qt::CaseInsensitive))
-                continue;
-            if (!activated) {
-                link->AskValues();
-                link->FillAppVariables();
-                activated = true;
-            }
-            text = ReplaceMacroIgnoringCase(text, name, p->Value);
-        }
-    }
-    return text;
+    return ExpandMacros(*this, script, RewriteScriptAssignments(script.Text.trimmed()));
 }
 
 bool TQnMetaScript::RunScript(const QString& nameIn)

@@ -114,6 +114,9 @@ QString ExpandMacros(TQnMetaScript& component, const TScript& script, const QStr
     }
     TQnMetaSource* source = component.MetaSource();
     if (source && source->EditDataSet() && source->EditDataSet()->active()) {
+        // The source's own field macros first, quotes tagged so they survive
+        // inside Pascal string literals.
+        text = source->ReplaceFieldMacros(text, true);
         if (source->OnReplaceScriptTextEvent())
             text = source->OnReplaceScriptTextEvent()(text);
         TDataSet* ds = source->EditDataSet();
