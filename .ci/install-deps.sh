@@ -7,7 +7,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev libqt6svg6-dev libgl-dev
   libzip-dev libxlsxwriter-dev libjpeg-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql unzip zip xvfb poppler-utils
+  postgresql unzip zip xvfb unrtf poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

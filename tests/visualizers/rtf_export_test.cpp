@@ -6,6 +6,7 @@
 #include "visualizers/rtf_export.h"
 #include "visualizers/rtf_export_dialog.h"
 
+#include "support/unrtf.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,30 +50,7 @@ const QByteArray kTitle =
     "\\pard\\qc\\cf1 \\'ce\\'f2\\'f7\\'b8\\'f2 EXTRACT_MONTH_STR(05.03.2012) EXTRACT_YEAR_NUM(05.03.2012), [Name]\\par\r\n"
     "}\r\n";
 
-// A document file as text through unrtf's HTML output (numeric references
-// decoded, tags dropped); skipReason set when unrtf is not installed.
-QString unrtfText(const QString& path, QString* skipReason)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
-    if (program.isEmpty()) {
-        *skipReason = QStringLiteral("unrtf is not installed (apt-get install unrtf)");
-        return {};
-    }
-    QProcess p;
-    p.start(program, {QStringLiteral("--html"), path});
-    p.waitForFinished(20000);
-    QString html = QString::fromUtf8(p.readAllStandardOutput());
-    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    static const QRegularExpression ref(QStringLiteral("&#(\\d+);"));
-    QString text;
-    qsizetype last = 0;
-    for (auto it = ref.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        text += html.mid(last, m.capturedStart() - last) + QChar(m.captured(1).toInt());
-        last = m.capturedEnd();
-    }
-    return text + html.mid(last);
-}
+using vesk::test::unrtfText;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/core/error.h"
 #include "platform/export/rtf_document.h"
 
+#include "support/unrtf.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -23,37 +24,13 @@ QImage twoByTwo()
 // The document as plain text through unrtf; empty with a reason when unrtf is missing.
 QString unrtfText(const QByteArray& rtf, QString* skipReason)
 {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
-    if (program.isEmpty()) {
-        *skipReason = QStringLiteral("unrtf is not installed (apt-get install unrtf)");
-        return {};
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("doc.rtf"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(rtf);
     f.close();
-    QProcess p;
-    // HTML output keeps every character as a numeric reference; tags and
-    // references are undone here.
-    p.start(program, {QStringLiteral("--html"), path});
-    p.waitForFinished(20000);
-    QString html = QString::fromUtf8(p.readAllStandardOutput());
-    html.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    QString text;
-    static const QRegularExpression ref(QStringLiteral("&#(\\d+);|&(lt|gt|amp|quot);"));
-    qsizetype last = 0;
-    for (auto it = ref.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        text += html.mid(last, m.capturedStart() - last);
-        if (m.capturedLength(1) > 0)
-            text += QChar(m.captured(1).toInt());
-        else
-            text += QString::fromLatin1(m.captured(2) == QLatin1String("lt") ? "<" : m.captured(2) == QLatin1String("gt") ? ">" : m.captured(2) == QLatin1String("amp") ? "&" : "\"");
-        last = m.capturedEnd();
-    }
-    return text + html.mid(last);
+    return vesk::test::unrtfText(path, skipReason);
 }
 
 } // namespace
