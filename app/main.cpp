@@ -1,4 +1,5 @@
 #include "platform/ui/qt/application.h"
+#include "viewer/program_hooks.h"
 #include "viewer/vesk_file.h"
 
 int main(int argc, char** argv)
@@ -9,5 +10,6 @@ int main(int argc, char** argv)
     // Work folders of runs that were killed hold unpacked, possibly decrypted
     // documents: they go before anything else starts.
     TQnVeskFile::RemoveStaleWorkFolders();
+    InstallProgramHooks();
     return 0;
 }

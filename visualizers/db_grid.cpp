@@ -91,18 +91,18 @@ private:
 
 const QString kNoData = QStringLiteral("Не открыт источник данных");
 
-// Meta sources show their data and lookup windows with this grid.
-[[maybe_unused]] const bool kMetaWindowsInstalled = [] {
+
+} // namespace
+
+void InstallGridWindows()
+{
     SetMetaWindowGridFactory([](QWidget* parent, TDataSource* source) -> TQnContainer* {
         auto* grid = new TQnDBGrid(parent);
         grid->SetDataSource(source);
         return grid;
     });
     InstallMetaSourceWindows();
-    return true;
-}();
-
-} // namespace
+}
 
 // ---- TQnDBWeelGrid ----
 

@@ -177,3 +177,6 @@ private:
     QMetaObject::Connection m_panelConnection;
     int m_fastPanelHeight = 20;
 };
+
+// Meta sources show their data and lookup windows with this grid.
+void InstallGridWindows();

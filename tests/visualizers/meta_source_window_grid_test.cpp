@@ -24,7 +24,7 @@ TEST(MetaSourceWindowGrid, LookupWindowShowsTheDataGridWithItsCommands)
     table.createDataSet();
     table.appendRecord({"Москва"});
     TQnMetaSource source;
-    InstallMetaSourceWindows();   // other tests replace the hook
+    InstallGridWindows();   // other tests replace the hook
     for (const bool choose : {true, false}) {
         bool hasGrid = false;
         vesk::test::onNextModal(

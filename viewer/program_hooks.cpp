@@ -1,0 +1,33 @@
+#include "viewer/program_hooks.h"
+
+#include "data/ui/connection_editors.h"
+#include "data/ui/environment_dialogs.h"
+#include "data/ui/sql_dictionary_editor.h"
+#include "data/ui/sql_script_editor.h"
+#include "foundation/ui/ini_file_manager.h"
+#include "meta/meta_key_code.h"
+#include "meta/ui/extra_link_editor.h"
+#include "meta/ui/link_editors.h"
+#include "meta/ui/meta_source_editor.h"
+#include "meta/ui/script_control_host.h"
+#include "meta/ui/script_editor.h"
+#include "meta/ui/transfer_editor.h"
+#include "visualizers/db_grid.h"
+
+void InstallProgramHooks(std::function<QWidget*()> mainForm)
+{
+    InstallIniFileEditor();
+    InstallConnectionEditors();
+    InstallEnvironmentDialogs();
+    InstallSqlDictionaryEditor();
+    InstallSqlScriptEditor();
+    InstallMetaKeyCodeApplier();
+    InstallExtraLinkEditor();
+    InstallExtraLinkInputForm();
+    InstallLinkEditors();
+    InstallMetaSourceEditor();
+    InstallGridWindows();  // data and lookup windows of meta sources show the program's grid
+    InstallScriptEditor();
+    InstallTransferEditor();
+    InstallScriptControlHost(std::move(mainForm));
+}
