@@ -3,6 +3,7 @@
 #include "platform/dataset/field.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -17,9 +18,10 @@ const TReportBandKind kAllKinds[] = {TReportBandKind::ReportTitle, TReportBandKi
 
 const char* const kRoot = "VeskReport";
 
+// The shortest text that reads back as the same double.
 QString number(double v)
 {
-    return QString::number(v, 'g', 12);
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 double attrNumber(const QXmlStreamAttributes& a, const char* name, double fallback)

@@ -1,0 +1,485 @@
+#include "visualizers/db_report.h"
+#include "foundation/ini_file.h"
+#include "foundation/system_utils.h"
+#include "meta/meta_source.h"
+#include "platform/dataset/data_set_model.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/export/xlsx_export.h"
+#include "platform/report/report_output.h"
+#include "platform/report/ui/report_designer.h"
+#include "platform/report/ui/report_preview.h"
+#include "platform/report/ui/report_printer.h"
+#include "platform/ui/ui_service.h"
+#include "visualizers/number_words.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMenu>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QTableView>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+#include <map>
+
+namespace {
+
+const QString kScaleItems = QStringLiteral(
+    "200 %;150 %;100 %;75 %;50 %;25 %;10 %;-;Ширина страницы;Страница целиком;Две страницы");
+const QString kCategory = QStringLiteral("Прочие");
+
+// Currency values carry four decimals.
+double currency(double x)
+{
+    return std::round(x * 10000.0) / 10000.0;
+}
+
+double numberArg(const QStringList& args, TReportEvaluator& ev)
+{
+    if (args.isEmpty())
+        throw EReportError(QStringLiteral("Не указан параметр функции"));
+    return TReportEvaluator::toNumber(ev.evaluate(args.first()));
+}
+
+// Texts of the prepared pages as rows, as the CSV output reads them.
+std::vector<QStringList> pageRows(const std::vector<TPreparedPage>& pages)
+{
+    std::vector<QStringList> rows;
+    for (const TPreparedPage& page : pages) {
+        std::map<long, std::vector<const TDrawItem*>> byTop;
+        for (const TDrawItem& item : page.items)
+            if (item.kind == TReportObjectKind::Text)
+                byTop[std::lround(item.rect.y())].push_back(&item);
+        for (auto& [y, items] : byTop) {
+            std::stable_sort(items.begin(), items.end(),
+                             [](const TDrawItem* a, const TDrawItem* b) { return a->rect.x() < b->rect.x(); });
+            QStringList row;
+            for (const TDrawItem* item : items)
+                row << item->text;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// Told once per file in a run: a template this version cannot read.
+QSet<QString>& toldForeign()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+} // namespace
+
+void TQnDBReportFunctionLibrary::install(TReport& report)
+{
+    TReport* target = &report;
+    report.addFunction({QStringLiteral("SETPOSITION"), kCategory,
+                        QStringLiteral("Устанавливает датасет на определённую позицию"),
+                        [target](const QStringList& args, TReportEvaluator& ev) -> QVariant {
+                            if (args.size() < 2)
+                                throw EReportError(QStringLiteral("Неверное число параметров функции SETPOSITION"));
+                            const QString name = args.at(0).trimmed();
+                            const int position = int(TReportEvaluator::toNumber(ev.evaluate(args.at(1))));
+                            for (const auto& e : target->dictionary().dataSets()) {
+                                if (e.name.compare(name, Qt::CaseInsensitive) != 0 &&
+                                    e.caption.compare(name, Qt::CaseInsensitive) != 0)
+                                    continue;
+                                TDataSet* ds = target->dictionary().findDataSet(e.name);
+                                if (!ds || !ds->active())
+                                    continue;
+                                ds->first();
+                                ds->moveBy(position - 1);
+                            }
+                            return QVariant();
+                        }});
+    using Words = QString (*)(double);
+    const std::pair<const char*, Words> words[] = {
+        {"DIGITINWORD", &DigitInWord},       {"RUBLESINWORD", &RublesInWord},   {"DOLLARINWORD", &DollarInWord},
+        {"UPRUBLESINWORD", &UpRublesInWord}, {"BANKRUBLE", nullptr},            {"WEIGHTINWORD", &WeightInWord},
+        {"TONINWORD", &TonInWord}};
+    for (const auto& [name, fn] : words) {
+        TReportFunction f{QString::fromLatin1(name), kCategory, QString(), {}};
+        if (fn)
+            f.call = [fn = fn](const QStringList& args, TReportEvaluator& ev) -> QVariant {
+                return fn(numberArg(args, ev));
+            };
+        else
+            f.call = [](const QStringList& args, TReportEvaluator& ev) -> QVariant {
+                return BankRuble(currency(numberArg(args, ev)));
+            };
+        report.addFunction(f);
+    }
+}
+
+TQnDBReport::TQnDBReport(QWidget* owner) : TQnContainer(owner)
+{
+    setShowButtonsLine(false);
+    m_preview = new TReportPreview(this);
+    m_preview->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_preview, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { popupMenu()->popup(m_preview->mapToGlobal(pos)); });
+    clientLayout()->addWidget(m_preview, 1);
+    TQnDBReportFunctionLibrary::install(m_report);
+
+    const std::pair<const char*, void (TQnDBReport::*)(QObject*)> methods[] = {
+        {"RunScale", &TQnDBReport::RunScale},           {"RunFind", &TQnDBReport::RunFind},
+        {"RunFindAgain", &TQnDBReport::RunFindAgain},   {"RunTune", &TQnDBReport::RunTune},
+        {"RunPrint", &TQnDBReport::RunPrint},           {"RunShowData", &TQnDBReport::RunShowData},
+        {"RunExportWord", &TQnDBReport::RunExportWord}, {"RunExportExcel", &TQnDBReport::RunExportExcel},
+        {"RunExportHTML", &TQnDBReport::RunExportHTML}, {"RunExportPDF", &TQnDBReport::RunExportPDF},
+        {"RunRefresh", &TQnDBReport::RunRefresh},       {"RunModifyReport", &TQnDBReport::RunModifyReport}};
+    for (const auto& [name, fn] : methods)
+        registerMethod(QString::fromLatin1(name), [this, fn = fn](QObject* sender) { (this->*fn)(sender); });
+}
+
+TQnDBReport::~TQnDBReport()
+{
+    // The preview paints the report's pages: it goes first.
+    m_preview->clear();
+}
+
+void TQnDBReport::SetMetaSource(TQnMetaSource* source)
+{
+    m_metaSource = source;
+}
+
+void TQnDBReport::prepare()
+{
+    TQnContainer::prepare();
+    if (m_metaSource && m_metaSource->dataSet())
+        ShowReport();
+    else
+        uiService().showMessage(QStringLiteral("Не указан источник."));
+}
+
+void TQnDBReport::formButtons()
+{
+    addDropButton(QStringLiteral(" Return       | Масштаб              | REPORT_SCALE    | DEFAULT   |"), kScaleItems,
+                  QStringLiteral("RunScale"), 3);
+    addButton(QStringLiteral(" Ctrl+F       | Найти                | GRID_FIND       |           |"),
+              QStringLiteral("RunFind"));
+    addButton(QStringLiteral(" F2           | Настройка            | TUNE            |           |"),
+              QStringLiteral("RunTune"));
+    addButtonLine();
+    addButton(QStringLiteral(" F5           | Печать               | PRINT           |           |"),
+              QStringLiteral("RunPrint"));
+    addButton(QStringLiteral(" F12          | Показать данные      | REPORT_DATA     |           |"),
+              QStringLiteral("RunShowData"));
+    addButtonLine();
+    addButton(QStringLiteral("              | Экспорт в MS Word    | MSWORD          |           |"),
+              QStringLiteral("RunExportWord"));
+    addButton(QStringLiteral("              | Экспорт в MS Excel   | MSEXCEL         |           |"),
+              QStringLiteral("RunExportExcel"));
+    addButton(QStringLiteral("              | Экспорт в HTML       | MSEXPLORER      |           |"),
+              QStringLiteral("RunExportHTML"));
+    addButton(QStringLiteral("              | Экспорт в PDF        | PDF             |           |"),
+              QStringLiteral("RunExportPDF"));
+    addButtonLine();
+    addButton(QStringLiteral(" F11          | Обновить             | GRID_REFRESH    |           |"),
+              QStringLiteral("RunRefresh"));
+}
+
+void TQnDBReport::automaticLayout()
+{
+    TDataSet* ds = m_metaSource ? m_metaSource->dataSet() : nullptr;
+    if (ds && ds->active())
+        m_report.setTemplate(TReportTemplate::automaticTable(*ds, QStringLiteral("ReportDataSet"),
+                                                             m_metaSource->Caption()));
+}
+
+void TQnDBReport::ShowReport()
+{
+    TDataSet* ds = m_metaSource ? m_metaSource->dataSet() : nullptr;
+    m_report.dictionary().addDataSet(QStringLiteral("ReportDataSet"), ds,
+                                     m_metaSource ? m_metaSource->Caption() : QString());
+    m_preview->clear();
+    m_active = false;
+    if (hasForeignTemplate() && m_report.reportTemplate().isEmpty())
+        automaticLayout();
+    try {
+        m_report.prepare();
+    } catch (const EQnError& e) {
+        m_report.clearPages();
+        uiService().error(e.message());
+        return;
+    }
+    m_preview->setReport(&m_report);
+    m_active = true;
+}
+
+void TQnDBReport::SaveTemplate(const QString& fileName)
+{
+    QFile::setPermissions(fileName, QFile::permissions(fileName) | QFileDevice::WriteOwner);
+    if (hasForeignTemplate()) {
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(m_foreignTemplate) != m_foreignTemplate.size() ||
+            !file.commit())
+            throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
+        return;
+    }
+    m_report.reportTemplate().saveToFile(fileName);
+}
+
+void TQnDBReport::LoadTemplate(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!QFileInfo::exists(fileName) || !file.open(QIODevice::ReadOnly)) {
+        uiService().showMessage(QStringLiteral("Файл не существует: ") + fileName);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (TReportTemplate::isOwnFormat(bytes)) {
+        try {
+            m_report.setTemplate(TReportTemplate::fromXml(bytes));
+            m_foreign = false;
+            m_foreignTemplate.clear();
+        } catch (const EQnError& e) {
+            uiService().error(e.message());
+        }
+        return;
+    }
+    // Another program's template: kept as it is, shown as the automatic table.
+    m_foreign = true;
+    m_foreignTemplate = bytes;
+    m_report.reportTemplate().clear();
+    const QString key = QFileInfo(fileName).absoluteFilePath();
+    if (!toldForeign().contains(key)) {
+        toldForeign().insert(key);
+        uiService().warning(QStringLiteral("Шаблон отчёта \"%1\" записан в формате, который эта версия программы "
+                                           "не читает. Файл сохранится без изменений; отчёт показан в виде "
+                                           "таблицы.")
+                                .arg(QFileInfo(fileName).fileName()));
+    }
+}
+
+void TQnDBReport::WriteUserSettings(TQnIniFile* ini, const QString& section)
+{
+    if (!ini)
+        return;
+    ini->WriteString(section, QStringLiteral("PRINTERNAME"), m_printerName);
+    ini->WriteInteger(section, QStringLiteral("COPIES"), m_copies);
+    ini->WriteInteger(section, QStringLiteral("ZOOM"), int(std::lround(m_preview->zoom())));
+}
+
+void TQnDBReport::ReadUserSettings(TQnIniFile* ini, const QString& section)
+{
+    if (!ini)
+        return;
+    m_printerName = ini->ReadString(section, QStringLiteral("PRINTERNAME"), QString());
+    m_copies = ini->ReadInteger(section, QStringLiteral("COPIES"), 1);
+    m_preview->setZoom(ini->ReadInteger(section, QStringLiteral("ZOOM"), 100));
+}
+
+void TQnDBReport::AddDataSetAliases(TDataSet* dataSet, const QString& caption)
+{
+    if (!dataSet)
+        return;
+    const QObject* owner = dataSet->parent();
+    const QString ownerName = owner ? owner->objectName() : QString();
+    const QString alias = (ownerName.isEmpty() ? QStringLiteral("Main") : ownerName) + QLatin1Char('.') +
+                          dataSet->objectName();
+    TReportDictionary& dict = m_report.dictionary();
+    if (!dataSet->active()) {
+        if (!dict.disabledDataSets().contains(alias))
+            dict.disabledDataSets() << alias;
+        return;
+    }
+    dict.addDataSet(alias, dataSet, caption);
+    dict.setFieldAlias(alias, caption);
+    const TFieldDefs& defs = dataSet->fieldDefs();
+    for (int i = 0; i < defs.count(); ++i) {
+        const QString name = defs.at(i).name;
+        const TField* field = dataSet->findField(name);
+        dict.setFieldAlias(alias + QLatin1Char('.') + name, field ? field->displayLabel() : QString());
+    }
+}
+
+void TQnDBReport::ClearDataSetAliases()
+{
+    m_report.dictionary().clearFieldAliases();
+}
+
+bool TQnDBReport::EditComponent()
+{
+    RunTune();
+    return true;
+}
+
+void TQnDBReport::ApplyScale(const QString& item)
+{
+    if (item == QStringLiteral("Ширина страницы")) {
+        m_preview->setZoomMode(TPreviewZoomMode::PageWidth);
+    } else if (item == QStringLiteral("Страница целиком")) {
+        m_preview->setZoomMode(TPreviewZoomMode::WholePage);
+    } else if (item == QStringLiteral("Две страницы")) {
+        m_preview->setZoomMode(TPreviewZoomMode::TwoPages);
+    } else {
+        bool ok = false;
+        const int percent = QString(item).remove(QLatin1Char('%')).trimmed().toInt(&ok);
+        if (!ok)
+            return;
+        m_preview->setZoom(percent);
+    }
+}
+
+void TQnDBReport::RunScale(QObject* sender)
+{
+    auto* action = qobject_cast<QAction*>(sender);
+    if (!action)
+        return;
+    QString caption = action->text();
+    caption.remove(QLatin1Char('&'));
+    if (action->isCheckable())
+        action->setChecked(true);
+    ApplyScale(caption);
+    setModified(true);
+}
+
+void TQnDBReport::RunFind(QObject*)
+{
+    QString text = m_preview->findText();
+    const bool accepted = m_findPrompt ? m_findPrompt(text)
+                                       : uiService().inputQuery(QStringLiteral("Поиск"), QStringLiteral("Найти:"), text);
+    if (!accepted || text.isEmpty())
+        return;
+    if (!m_preview->find(text, true))
+        uiService().showMessage(QStringLiteral("Текст не найден: ") + text);
+}
+
+void TQnDBReport::RunFindAgain(QObject*) {}
+
+void TQnDBReport::RunTune(QObject*)
+{
+    TReportTemplate edited = m_report.reportTemplate();
+    bool changed;
+    if (m_designHook) {
+        changed = m_designHook(edited);
+    } else {
+        TReportDesigner designer(m_report, this);
+        designer.closeQuery = CloseQuery;
+        changed = designer.exec() == QDialog::Accepted;
+        edited = designer.reportTemplate();
+    }
+    if (changed) {
+        m_report.setTemplate(edited);
+        m_foreign = false;
+        m_foreignTemplate.clear();
+        if (m_metaSource && m_metaSource->dataSet())
+            ShowReport();
+    }
+    setModified(true);
+}
+
+void TQnDBReport::RunPrint(QObject*)
+{
+    if (report_printing::installedPrinters().isEmpty())
+        throw EQnError(QStringLiteral("~В системе нет установленных принтеров.~"));
+    report_printing::printReport(m_report.pages(), m_printerName, m_copies, this);
+}
+
+void TQnDBReport::RunShowData(QObject*)
+{
+    TDataSet* ds = m_metaSource ? m_metaSource->dataSet() : nullptr;
+    if (!ds)
+        return;
+    if (m_showData) {
+        m_showData(ds);
+        return;
+    }
+    QDialog window(this);
+    window.setWindowTitle(m_metaSource->Caption());
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new QTableView(&window);
+    view->setModel(new DataSetModel(m_metaSource, view));
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(view);
+    window.resize(700, 450);
+    window.exec();
+}
+
+void TQnDBReport::ExportTo(const QString& fileName)
+{
+    const QString extension = QLatin1Char('.') + QFileInfo(fileName).suffix().toLower();
+    if (extension == QLatin1String(".xlsx")) {
+        const std::vector<QStringList> rows = pageRows(m_report.pages());
+        int columns = 1;
+        for (const QStringList& row : rows)
+            columns = std::max(columns, int(row.size()));
+        TMemTable table;
+        for (int c = 0; c < columns; ++c)
+            table.fieldDefs().add(QStringLiteral("C%1").arg(c + 1), TFieldType::ftString, 4000);
+        table.createDataSet();
+        for (const QStringList& row : rows) {
+            QVariantList values;
+            for (int c = 0; c < columns; ++c)
+                values << row.value(c);
+            table.appendRecord(values);
+        }
+        TExportOptions options;
+        options.captions = false;
+        options.title = m_metaSource ? m_metaSource->Caption() : QString();
+        TXlsxExport().exportTo(TExportSource(&table), fileName, options);
+        return;
+    }
+    const QString id = extension == QLatin1String(".html") ? QStringLiteral("htm") : extension.mid(1);
+    const TReportOutput* output = findReportOutput(id);
+    if (!output)
+        throw EReportError(QStringLiteral("Неизвестный формат файла: %1").arg(fileName));
+    output->write(m_report.pages(), fileName);
+}
+
+void TQnDBReport::runExport(const QString& extension, const QString& filter)
+{
+    UiFileRequest request;
+    request.filter = filter;
+    request.defaultExt = extension.mid(1);
+    request.fileName = GetDocumentsFolder() + QStringLiteral("/Report") + extension;
+    request.overwritePrompt = true;
+    request.mustExist = false;
+    if (!uiService().saveFile(request))
+        return;
+    ExportTo(request.fileName);
+    if (m_openFile)
+        m_openFile(request.fileName);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(request.fileName));
+}
+
+void TQnDBReport::RunExportWord(QObject*)
+{
+    runExport(QStringLiteral(".rtf"), QStringLiteral(".rtf|*.rtf|*.*|*.*"));
+}
+
+void TQnDBReport::RunExportExcel(QObject*)
+{
+    runExport(QStringLiteral(".xlsx"), QStringLiteral(".xlsx|*.xlsx|.csv|*.csv|*.*|*.*"));
+}
+
+void TQnDBReport::RunExportHTML(QObject*)
+{
+    runExport(QStringLiteral(".htm"), QStringLiteral(".htm|*.htm|*.*|*.*"));
+}
+
+void TQnDBReport::RunExportPDF(QObject*)
+{
+    runExport(QStringLiteral(".pdf"), QStringLiteral(".pdf|*.pdf|*.*|*.*"));
+}
+
+void TQnDBReport::RunRefresh(QObject*)
+{
+    ShowReport();
+}
+
+void TQnDBReport::RunModifyReport(QObject*)
+{
+    if (!m_active)
+        ShowReport();
+    RunTune();
+}
