@@ -31,7 +31,7 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 run: build
-	$(BUILD)/app/veskviewer examples/demo.vesk
+	$(BUILD)/app/veskviewer $(BUILD)/examples/demo.vesk
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
