@@ -1,0 +1,395 @@
+#include "viewer/vesk_view_form.h"
+
+#include "data/cds_database.h"
+#include "data/cds_session.h"
+#include "data/connection_descriptor.h"
+#include "foundation/command_line.h"
+#include "meta/charge_list.h"
+#include "meta/meta_source.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "support/test_support.h"
+#include "support/zip_fixture.h"
+#include "viewer/container_factory.h"
+#include "viewer/doc_grid.h"
+#include "viewer/ext_container.h"
+#include "viewer/vesk_file.h"
+#include "viewer/view_form_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString messageOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const EQnError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+// The entry names of an archive, read with libzip.
+QStringList zipNames(const QString& path)
+{
+    QStringList names;
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!z)
+        return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), 0));
+    zip_close(z);
+    return names;
+}
+
+void dropZipEntry(const QString& path, const char* name)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t index = zip_name_locate(z, name, 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_delete(z, zip_uint64_t(index)), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+TMemTable* table(TVeskViewForm& w, const char* database, const char* name)
+{
+    TQnCDSDatabase* db = w.CDSSession()->FindDatabase(QString::fromUtf8(database));
+    const QString table = QString::fromUtf8(name);
+    return db && db->TableExists(table) ? db->FindTable(table) : nullptr;
+}
+
+int rowsOf(TVeskViewForm& w, const char* caption)
+{
+    TQnMetaSource* source = w.MetaSourceList().FindByCaption(QString::fromUtf8(caption));
+    return source && source->dataSet() ? source->dataSet()->recordCount() : -1;
+}
+
+class ViewForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
+        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
+        scope = std::make_unique<UiServiceScope>(ui);
+        docPath = tmp.filePath(QStringLiteral("shop.vesk"));
+        makeDatabase();
+        buildDocument();
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        scope.reset();
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+
+    // "shop.db" beside the document: the goods the SQLite grid shows.
+    void makeDatabase()
+    {
+        const QString name = QStringLiteral("view_form_fixture");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(tmp.filePath(QStringLiteral("shop.db")));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE GOODS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))")));
+            for (const char* goods : {"Чай", "Кофе", "Сахар"})
+                ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO GOODS (NAME) VALUES ('%1')").arg(QString::fromUtf8(goods))));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    static TQnMetaSource* addSource(TVeskViewForm& w, const char* caption, TDataTechnology technology,
+                                    const char* database, const char* tableName, QStringList fields)
+    {
+        TQnMetaSource* source = w.MetaSourceList().AddNew();
+        source->SetCaption(QString::fromUtf8(caption));
+        source->SetDataTechnology(technology);
+        source->SetDataType(dtTable);
+        source->SetDataBaseName(QString::fromUtf8(database));
+        source->Tables().AddTable(QString(), QString::fromUtf8(tableName), QStringLiteral("T"), fields.first(), QString());
+        for (const QString& field : fields)
+            source->Fields().AddField(field, field, QStringLiteral("10"), QStringLiteral("1"), QString());
+        return source;
+    }
+
+    // A document with an SQLite connection found beside it, a virtual
+    // database, a grid over each on one page, and a transfer group that copies
+    // the goods into the virtual database.
+    void buildDocument()
+    {
+        TVeskViewForm w;
+        auto connection = std::make_unique<TQnConnectionDescriptor>();
+        connection->setAlias(QStringLiteral("SHOP"));
+        connection->setKind(kConnectionADO);
+        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]shop.db"));
+        w.ConnectionList().RegisterConnection(std::move(connection));
+
+        TMemTable* rest = w.CDSSession()->AddDatabase(QStringLiteral("Склад"))->AddTable(QStringLiteral("REST"));
+        rest->fieldDefs().add(QStringLiteral("ID"), TFieldType::ftInteger);
+        rest->fieldDefs().add(QStringLiteral("QTY"), TFieldType::ftInteger);
+        rest->createDataSet();
+        rest->appendRecord({1, 10});
+        rest->appendRecord({2, 20});
+
+        TQnMetaSource* goods = addSource(w, "Товары", dtADO, "SHOP", "GOODS", {"ID", "NAME"});
+        TQnMetaSource* stock = addSource(w, "Остатки", dtCDE, "Склад", "REST", {"ID", "QTY"});
+
+        auto* charge = new TQnDBCharge;
+        charge->SetComponentCaption(QStringLiteral("Копия"));
+        charge->SetDataTechnology(dtCDE);
+        charge->SetDBAlias(QStringLiteral("Склад"));
+        charge->SetDestTableName(QStringLiteral("COPY"));
+        charge->SetMetaSource(goods);
+        charge->SetYoke(QStringLiteral("Загрузка"));
+        charge->Accordance().Add({QStringLiteral("ID"), QStringLiteral("ID")});
+        charge->Accordance().Add({QStringLiteral("NAME"), QStringLiteral("NAME")});
+        w.ChargeList().AddCharge(charge);
+
+        QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Главная"));
+        for (TQnMetaSource* source : {goods, stock}) {
+            TQnContainer* grid = CreateExtContainer(&w, ekGrid);
+            GetExtContainer(grid)->SetMetaSource(source);
+            w.PageControl()->ManagerOf(sheet)->AddContainer(grid);
+            w.ContainerList().Add(grid);
+        }
+        w.SaveFileAs(docPath);
+    }
+
+    QTemporaryDir tmp;
+    ScriptedUiService ui;
+    std::unique_ptr<UiServiceScope> scope;
+    QString docPath;
+};
+
+TEST_F(ViewForm, OpenEditSaveReopen)
+{
+    const QByteArray before = vesk::test::readBytes(docPath);
+    {
+        TVeskViewForm w;
+        w.OpenFile(docPath);
+        EXPECT_EQ(w.ContainerList().Count(), 2);
+        EXPECT_EQ(rowsOf(w, "Товары"), 3);   // the connection found the database beside the document
+        EXPECT_EQ(rowsOf(w, "Остатки"), 2);
+        EXPECT_FALSE(w.Modified());
+        EXPECT_FALSE(w.EditMode());
+        EXPECT_TRUE(w.actEditMode()->isEnabled());
+
+        table(w, "Склад", "REST")->appendRecord({3, 30});
+        w.SetModified();
+        EXPECT_TRUE(w.Modified());
+        w.SaveFile();
+        EXPECT_FALSE(w.Modified());
+    }
+    EXPECT_EQ(vesk::test::readBytes(tmp.filePath(QStringLiteral("shop.~vesk"))), before);
+    const QStringList names = zipNames(docPath);
+    for (const char* part : {"settings.ini", "environments.ini", "connections.ini", "sources.ini", "coordinator.ini",
+                             "pages.ini", "charges.ini"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(part))) << part;
+
+    TVeskViewForm again;
+    again.OpenFile(docPath);
+    EXPECT_EQ(rowsOf(again, "Остатки"), 3);
+    EXPECT_EQ(again.ChargeList().Groups(), QStringList{QStringLiteral("Загрузка")});
+    // The built-in variables know the document.
+    EXPECT_EQ(again.GetSystemVariable(nullptr, QStringLiteral("FILENAME")), docPath);
+    EXPECT_EQ(again.GetSystemVariable(nullptr, QStringLiteral("FILEPATH")), tmp.path() + QLatin1Char('/'));
+}
+
+TEST_F(ViewForm, SwitchesActOnceAfterTheOpen)
+{
+    const QString copyPath = tmp.filePath(QStringLiteral("copy.vesk"));
+    struct Case
+    {
+        const char* arguments;
+        int restRows;   // after reopening the document
+        int copyRows;   // -1: no COPY table
+        bool edit;
+    };
+    const Case cases[] = {
+        {"/cleardata Склад /save", 0, -1, false},
+        {"/cleardata склад /save", 2, -1, false},   // names match exactly
+        {"/loaddata /save", 2, -1, false},          // no group, nothing runs
+        {"/loaddata Загрузка /save", 2, 3, false},
+        {"/edit", 2, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        buildDocument();
+        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer ") + QString::fromUtf8(c.arguments));
+        {
+            TVeskViewForm w;
+            w.OpenFile(docPath);
+            EXPECT_EQ(w.EditMode(), c.edit);
+            // The switches are spent: a second open in this window repeats none.
+            table(w, "Склад", "REST")->appendRecord({9, 9});
+            w.OpenFile(docPath);
+            EXPECT_FALSE(w.EditMode());
+        }
+        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
+        TVeskViewForm w;
+        w.OpenFile(docPath);
+        EXPECT_EQ(rowsOf(w, "Остатки"), c.restRows);
+        TMemTable* copy = table(w, "Склад", "COPY");
+        EXPECT_EQ(copy ? copy->recordCount() : -1, c.copyRows);
+    }
+
+    // Save As writes the whole document from memory under the new name.
+    TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer /saveas \"%1\"").arg(copyPath));
+    const QByteArray original = vesk::test::readBytes(docPath);
+    {
+        TVeskViewForm w;
+        w.OpenFile(docPath);
+        EXPECT_EQ(w.VeskFile().fileName(), copyPath);
+    }
+    EXPECT_EQ(vesk::test::readBytes(docPath), original);
+    TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
+    TVeskViewForm w;
+    w.OpenFile(copyPath);
+    EXPECT_EQ(rowsOf(w, "Товары"), 3);
+    EXPECT_EQ(rowsOf(w, "Остатки"), 2);
+}
+
+TEST_F(ViewForm, BusyStatesAndFailedLoadsProtectTheFile)
+{
+    TVeskViewForm w;
+    w.show();
+    QStringList refusals;
+    bool armed = true;
+    auto tryClose = [&](QObject*) {
+        if (!armed)
+            return;
+        armed = false;
+        ui.clear();
+        EXPECT_FALSE(w.close());
+        refusals << ui.messages();
+    };
+    w.OnShowProgress = tryClose;   // first called while opening, then while saving
+    w.OpenFile(docPath);
+    w.OnShowProgress = nullptr;
+    armed = true;
+    w.OnHideProgress = tryClose;   // first called once the part files are written
+    w.SaveFile();
+    w.OnHideProgress = nullptr;
+    EXPECT_EQ(refusals, (QStringList{QStringLiteral("Дождитесь пока файл будет открыт"),
+                                     QStringLiteral("Дождитесь пока файл будет сохранён")}));
+
+    // A failed Save As keeps the former name.
+    const QString nowhere = tmp.filePath(QStringLiteral("missing/folder/x.vesk"));
+    EXPECT_NE(messageOf([&] { w.SaveFileAs(nowhere); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(w.VeskFile().fileName(), docPath);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+
+    EXPECT_EQ(messageOf([&] { w.OpenFile(tmp.filePath(QStringLiteral("none.vesk"))); }),
+              QStringLiteral("Файл %1 не найден").arg(tmp.filePath(QStringLiteral("none.vesk"))));
+
+    // A document missing a part file loads what it can and is never saved over.
+    dropZipEntry(docPath, "pages.ini");
+    const QByteArray damaged = vesk::test::readBytes(docPath);
+    EXPECT_NE(messageOf([&] { w.OpenFile(docPath); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(w.BusyState(), TVeskViewForm::bsIdle);
+    EXPECT_EQ(rowsOf(w, "Товары"), -1);
+    EXPECT_NE(messageOf([&] { w.SaveFile(); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(vesk::test::readBytes(docPath), damaged);
+    EXPECT_TRUE(w.close());
+}
+
+TEST(ViewFormServices, SqlMacros)
+{
+    TMemTable goods;
+    goods.fieldDefs().add(QStringLiteral("NAME"), TFieldType::ftString, 20);
+    goods.fieldDefs().add(QStringLiteral("NOTE"), TFieldType::ftString, 20);
+    goods.createDataSet();
+    goods.appendRecord({QStringLiteral("Чай"), QVariant()});
+    goods.first();
+    TQnMetaSourceList sources;
+    auto* source = new TQnMetaSource;
+    source->SetCaption(QStringLiteral("Товары"));
+    source->setDataSet(&goods);
+    sources.Add(source);
+    auto* bare = new TQnMetaSource;
+    bare->SetCaption(QStringLiteral("Пусто"));
+    sources.Add(bare);
+    TQnEnvironment environment;
+    environment.Variables().AddVariable(QStringLiteral("CITY"), QString(), true, QString(), kEnvVarLocal,
+                                        QStringLiteral("Омск"), QString());
+
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"SELECT '[Товары.NAME]', [ Товары . name ]", "SELECT 'Чай', Чай"},
+        {"WHERE N = '[Товары.NOTE]' OR N = [Товары.NOTE]", "WHERE N = NULL OR N = NULL"},
+        {"WHERE X = [Товары.NONE]", "WHERE X = NULL"},
+        {"[товары.NAME] [Нет.NAME] [Пусто.NAME]", "[товары.NAME] [Нет.NAME] [Пусто.NAME]"},
+        {"[CITY] [Товары.NAME]", "Омск Чай"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceSQLMacros(QString::fromUtf8(c.text), sources, &environment), QString::fromUtf8(c.expected))
+            << c.text;
+}
+
+TEST(ViewFormServices, BuiltInVariables)
+{
+    const struct
+    {
+        const char* name;
+        const char* fileName;
+        const char* fieldValues;
+        const char* commandLine;
+        const char* expected;
+    } cases[] = {
+        {"PARAM", "", "A;B", "vv /environment B=2", "2"},
+        {"PARAM", "", "A;B", "vv /environment A=1 B=2", "1|2"},
+        {"PARAM", "", "A;B", "vv /environment A=1", "1|"},
+        {"PARAM", "", "A", "vv /save", ""},
+        {"FILENAME", "", "", "vv", ""},
+        {"FILEPATH", "", "", "vv", ""},
+        {"FILENAME", "/d/x.vesk", "", "vv", "/d/x.vesk"},
+        {"FILEPATH", "/d/x.vesk", "", "vv", "/d/"},
+        {"filename", "/d/x.vesk", "", "vv", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemVariableValue(QString::fromUtf8(c.name), QString::fromUtf8(c.fileName),
+                                      QString::fromUtf8(c.fieldValues), QString::fromUtf8(c.commandLine)),
+                  QString::fromUtf8(c.expected))
+            << c.name << " " << c.commandLine;
+
+    QStringList params{QStringLiteral("Data Source=[filepath]shop.db")};
+    ReplaceAliasParams(params, nullptr, QStringLiteral("/d/"));
+    EXPECT_EQ(params, QStringList{QStringLiteral("Data Source=/d/shop.db")});
+}
+
+TEST(ViewFormServices, SystemVariablesAreOfferedOnce)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    QTemporaryDir tmp;
+    TQnVeskFile::setAppDataFolder(tmp.path());
+    {
+        TVeskViewForm w;
+        w.NewDocument();
+        w.AddSystemVariables();
+        EXPECT_EQ(w.Environment().ExternalActions(), SystemVariableActionLines());
+        EXPECT_TRUE(w.EditMode());
+        EXPECT_TRUE(w.Modified());
+        EXPECT_EQ(w.PageControl()->tabText(0), QStringLiteral("Закладка_1"));
+    }
+    TQnVeskFile::setAppDataFolder(QString());
+}
+
+} // namespace

@@ -1,0 +1,745 @@
+#include "viewer/vesk_view_form.h"
+
+#include "data/cds_database.h"
+#include "data/cds_session.h"
+#include "data/cds_storage.h"
+#include "data/connection_descriptor.h"
+#include "data/sql_script.h"
+#include "foundation/log_manager.h"
+#include "meta/charge_list.h"
+#include "meta/meta_source.h"
+#include "platform/ui/ui_service.h"
+#include "viewer/doc_grid.h"
+#include "viewer/ext_container.h"
+#include "viewer/pick_window.h"
+#include "viewer/vesk_file.h"
+#include "viewer/view_form_services.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+// Runs a step; its failure is shown and the caller goes on.
+template <typename Step>
+void guarded(Step step)
+{
+    try {
+        step();
+    } catch (const EQnError& e) {
+        uiService().error(e.message());
+    } catch (const std::exception& e) {
+        uiService().error(QString::fromUtf8(e.what()));
+    }
+}
+
+// Runs its function when the scope ends, however it ends.
+template <typename Fn>
+class Finally
+{
+public:
+    explicit Finally(Fn fn) : m_fn(std::move(fn)) {}
+    ~Finally() { m_fn(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    Fn m_fn;
+};
+
+QString withoutAmpersands(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+TVeskViewForm::TVeskViewForm(QWidget* parent)
+    : QWidget(parent)
+{
+    if (!m_cmdLine.Parse())
+        throw EQnError(QStringLiteral("Ошибка при разборе коммандной строки: %1").arg(m_cmdLine.errorText()));
+    resize(732, 480);
+
+    m_connectionList.setSeparatedSession(true);
+    m_connectionList.setRestoreConnections(true);
+    m_connectionList.setEnvironment(&m_environment);
+    m_connectionList.setOnBeforeAliasReplace(
+        [this](TQnConnectionDescriptor* sender, const QString& alias, QStringList& params) {
+            ConnectionListBeforeAliasReplace(sender, alias, params);
+        });
+    const TDBConnectEvent connect = [this](QObject* sender, const QString& name) {
+        MetaSourceListDBConnect(sender, name);
+    };
+
+    m_sqlScripts = std::make_unique<TQnSQLScriptList>();
+    m_sqlScripts->setOnDBConnect(connect);
+
+    m_metaSourceList.SetOwnerForm(this);
+    m_metaSourceList.SetConnectionList(&m_connectionList);
+    m_metaSourceList.SetBDESession(m_connectionList.BDESession());
+    m_metaSourceList.SetCDSSession(CDSSession());
+    m_metaSourceList.SetOnDBConnect(connect);
+    m_metaSourceList.SetOnDBReconnect(
+        [this](QObject* sender, const QString& name) { MetaSourceListDBReconnect(sender, name); });
+    m_metaSourceList.SetOnExecuteScript(
+        [this](QObject* source, const QString& name) { return ExecuteSourceScript(source, name); });
+    m_metaSourceList.SetOnGetScript([this](QObject* source, QString& name) { return GetSourceScript(source, name); });
+    if (TQnCDSSession* session = CDSSession()) {
+        session->SetMetaSourceList(&m_metaSourceList);
+        session->SetConnectionList(&m_connectionList);
+    }
+    m_coordinator.SetSourceList(&m_metaSourceList);
+    m_coordinator.SetEnvironment(&m_environment);
+    m_coordinator.SetForcedFilter(false);
+    m_metaScript.SetEnvironment(&m_environment);
+
+    m_file = new TQnVeskFile(this);
+    m_file->setGenerator(QString());
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    m_pnlTune = new QWidget(splitter);
+    m_pnlTune->setObjectName(QStringLiteral("pnlTune"));
+    m_pnlTune->resize(265, m_pnlTune->height());
+    new QVBoxLayout(m_pnlTune);
+    m_pnlMain = new QWidget(splitter);
+    m_pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    splitter->addWidget(m_pnlTune);
+    splitter->addWidget(m_pnlMain);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({265, 467});
+    m_tuneSplitter = splitter->handle(1);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(splitter);
+
+    m_pages = new TQnLayoutPageControl(m_pnlMain);
+    m_pages->SetHost(this);
+    auto* mainLayout = new QVBoxLayout(m_pnlMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->addWidget(m_pages);
+    m_pages->OnChangeControl = [this](QObject* sender) { SetModified(sender); };
+    QObject::connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
+
+    m_charges = std::make_unique<TQnDBChargeList>();
+    m_charges->SetMetaSourceList(&m_metaSourceList);
+    m_charges->SetOnDBConnect(connect);
+    m_charges->SetEnvironment(&m_environment);
+    m_charges->SetOnGroupRemoved([this](QObject* sender, const QString& group) {
+        if (OnChargeGroupRemoved)
+            OnChargeGroupRemoved(sender, group);
+    });
+    m_charges->SetBDESession(m_connectionList.BDESession());
+    m_charges->SetCDSSession(CDSSession());
+
+    const QString bin = TQnVeskFile::getProgramDir() + QStringLiteral("/bitmap.bin");
+    if (!QFileInfo::exists(bin))
+        uiService().error(QStringLiteral("Отсутсвует файл ресурсов %1").arg(bin));
+    else
+        guarded([&] { m_bitmaps.load(bin); });
+    TQnVeskFile::ensureKavDir();
+
+    m_actEditMode = addAction(QStringLiteral("actEditMode"), QStringLiteral("EditMode"), true);
+    QObject::connect(m_actEditMode, &QAction::triggered, this, [this](bool on) { guarded([&] { SetEditMode(on); }); });
+    addAction(QStringLiteral("actHideButtons"), QStringLiteral("View"));
+    addAction(QStringLiteral("actReplicationWizard"), QStringLiteral("EditMode"));
+    addAction(QStringLiteral("actEditBitmapBin"), QStringLiteral("EditMode"));
+    addAction(QStringLiteral("actDBCharge"), QString());
+    addAction(QStringLiteral("actCDSDatabaseClear"), QString());
+    addAction(QStringLiteral("actUnsetPassword"), QString());
+    for (const char* name : {"actAddNode", "actAddInnerNode", "actEditNode", "actDeleteNode"})
+        addAction(QString::fromLatin1(name), QStringLiteral("Tree"));
+
+    m_modified = false;
+    UpdateActions();
+}
+
+TVeskViewForm::~TVeskViewForm()
+{
+    m_busy = bsClosing;
+    // The visualizers go before the model they show.
+    m_containers.Clear();
+    delete m_pages;
+    m_pages = nullptr;
+    m_sqlScripts.reset();
+    m_charges.reset();
+    delete m_file;
+    m_file = nullptr;
+}
+
+QAction* TVeskViewForm::addAction(const QString& name, const QString& category, bool checkable)
+{
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    action->setProperty("category", category);
+    action->setCheckable(checkable);
+    m_actions.append(action);
+    return action;
+}
+
+QAction* TVeskViewForm::FindAction(const QString& name) const
+{
+    for (QAction* action : m_actions)
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+TQnCDSSession* TVeskViewForm::CDSSession() const
+{
+    return m_connectionList.GetCDSSession();
+}
+
+void TVeskViewForm::log(const QString& line)
+{
+    if (m_log)
+        m_log->Add(line);
+    else
+        uiLog(line);
+}
+
+void TVeskViewForm::notify(const TNotifyEvent& event)
+{
+    if (event)
+        event(this);
+}
+
+void TVeskViewForm::SetGenerator(const QString& text)
+{
+    m_generator = text;
+    m_file->setGenerator(text);
+}
+
+void TVeskViewForm::SetOnProgress(TProgressNotifyEvent method)
+{
+    m_onProgress = std::move(method);
+    const TProgressNotifyEvent handler = [this](QObject* sender, int current, int max, const QString& message) {
+        ShowProgress(sender, current, max, message);
+    };
+    m_charges->SetOnShowProgress(handler);
+    if (m_file->storage())
+        m_file->storage()->SetOnProgress(handler);
+}
+
+void TVeskViewForm::UpdateActions()
+{
+    if (m_busy == bsOpening || m_busy == bsSaving) {
+        for (QAction* action : m_actions)
+            action->setEnabled(false);
+        return;
+    }
+    for (QAction* action : m_actions) {
+        const QString category = action->property("category").toString();
+        if (category != QLatin1String("Tree") && category != QLatin1String("Controls"))
+            action->setEnabled(true);
+    }
+    m_actEditMode->setEnabled(m_file->accessMode() == 0);
+    for (const char* name : {"actReplicationWizard", "actEditBitmapBin"}) {
+        QAction* action = FindAction(QString::fromLatin1(name));
+        action->setEnabled(m_editMode);
+        action->setVisible(m_editMode);
+    }
+    for (const char* name : {"actDBCharge", "actCDSDatabaseClear", "actAddNode", "actAddInnerNode", "actEditNode",
+                             "actDeleteNode"})
+        FindAction(QString::fromLatin1(name))->setEnabled(false);
+    if (m_chargeMenu)
+        FindAction(QStringLiteral("actDBCharge"))->setEnabled(!m_chargeMenu->isEmpty() && !m_editMode);
+    if (m_clearDataMenu)
+        FindAction(QStringLiteral("actCDSDatabaseClear"))->setEnabled(!m_clearDataMenu->isEmpty() && !m_editMode);
+    FindAction(QStringLiteral("actUnsetPassword"))->setEnabled(!m_file->archivePassword().isEmpty());
+    FindAction(QStringLiteral("actHideButtons"))->setEnabled(!m_actEditMode->isChecked());
+}
+
+void TVeskViewForm::SetModified(QObject*)
+{
+    if (m_busy == bsClosing)
+        return;
+    if (m_file->accessMode() == 2) {
+        m_modified = false;
+        return;
+    }
+    m_modified = true;
+    notify(OnModified);
+}
+
+void TVeskViewForm::clearDocument()
+{
+    m_pages->hide();
+    m_connectionList.Clear();
+    m_environment.Actions().ClearActions();
+    m_environment.Variables().ClearVariables();
+    m_coordinator.Detach();
+    m_pages->ClearPages();
+    m_containers.Clear();
+    m_metaSourceList.Clear();
+}
+
+void TVeskViewForm::OpenFile(const QString& path)
+{
+    log(QStringLiteral("Открытие файла ") + QFileInfo(path).fileName());
+    if (!QFileInfo(path).isFile())
+        throw EVeskFileNotFound(QStringLiteral("Файл %1 не найден").arg(path));
+    m_busy = bsOpening;
+    UpdateActions();
+    bool cancelled = false;
+    QString failure;
+    try {
+        clearDocument();
+        // An open always ends outside designer mode.
+        if (m_editMode) {
+            m_editMode = false;
+            m_pnlTune->hide();
+            m_tuneSplitter->hide();
+            m_pages->SetEditMode(false);
+            if (OnDesignerMode)
+                OnDesignerMode(false);
+        }
+        m_actEditMode->setChecked(false);
+        m_actEditMode->setEnabled(false);
+        m_file->deleteWorkDir();
+        m_file->setFileName(path);
+        m_incompleteFile.clear();
+        notify(OnShowProgress);
+        try {
+            LoadDocument();
+        } catch (...) {
+            // What was loaded so far stays on view, but never goes back over this file.
+            m_incompleteFile = path;
+            throw;
+        }
+        AfterLoad();
+    } catch (const EVeskCannotOpenFile& e) {
+        uiService().error(e.message());
+        cancelled = true;
+    } catch (const EQnError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+
+    m_pages->show();
+    guarded([this] { m_pages->RestoreGridColumns(); });
+    m_actEditMode->setEnabled(true);
+    m_busy = bsIdle;
+    m_modified = false;
+    notify(OnHideProgress);
+
+    if (cancelled) {
+        m_cmdLine.Clear();
+        close();
+        return;
+    }
+    if (!failure.isNull()) {
+        m_cmdLine.Clear();
+        throw EQnError(failure);
+    }
+    runSwitches();
+}
+
+void TVeskViewForm::runSwitches()
+{
+    m_batch = true;
+    Finally done([this] {
+        m_batch = false;
+        m_cmdLine.Clear();
+    });
+    const TViewSwitches switches = ReadViewSwitches(m_cmdLine);
+    if (switches.clearData && !switches.clearDatabase.isEmpty()) {
+        TQnCDSSession* session = CDSSession();
+        for (int i = 0; session && i < session->GetDatabaseCount(); ++i)
+            if (session->GetDatabase(i)->DatabaseName() == switches.clearDatabase)
+                session->GetDatabase(i)->EmptyAllTables();
+    }
+    if (switches.loadData && !switches.loadGroup.isEmpty())
+        m_charges->RunGroup(switches.loadGroup);
+    if (switches.edit)
+        SetEditMode(true);
+    if (switches.save)
+        SaveFile();
+    if (switches.saveAs && !switches.saveAsPath.isEmpty())
+        SaveFileAs(switches.saveAsPath);
+}
+
+void TVeskViewForm::LoadDocument()
+{
+    if (!m_file->open())
+        throw EVeskCannotOpenFile(QStringLiteral("Открытие файла отменено"));
+    m_file->LoadEnvironment(&m_environment);
+    m_file->LoadConnections(&m_connectionList);
+    m_file->LoadScripts(&m_metaScript);
+    m_file->LoadSQLScripts(m_sqlScripts.get(), m_connectionList.BDESession());
+    m_file->LoadSources(&m_metaSourceList);
+    m_file->LoadCoordinator(&m_coordinator);
+    m_file->LoadPages(m_pages);
+    m_file->LoadCharges(m_charges.get());
+    m_file->LoadData(CDSSession());
+
+    switch (m_file->windowState()) {
+    case 1: setWindowState(Qt::WindowMinimized); break;
+    case 2: setWindowState(Qt::WindowMaximized); break;
+    default: setWindowState(Qt::WindowNoState); break;
+    }
+
+    QStringList names, values, actions;
+    m_environment.GetVariableNames(&names);
+    m_environment.GetVariableValues(&values);
+    m_environment.GetVariableActionNames(&actions);
+    for (int i = 0; i < m_sqlScripts->count(); ++i) {
+        TQnSQLScript* script = m_sqlScripts->GetScript(i);
+        m_connectionList.ListADOConnections(&script->connectionTemplates());
+        script->setOnMacroReplace([this](QObject* sender, const QString& text) { return ReplaceSQLMacros(sender, text); });
+        for (int k = 0; k < names.size(); ++k)
+            script->AddVariable(names.at(k), values.value(k), actions.value(k));
+    }
+    for (int i = 0; i < m_charges->Count(); ++i)
+        m_connectionList.ListADOConnections(&m_charges->GetItem(i)->ConnectionTemplates());
+    fillMenus();
+}
+
+void TVeskViewForm::fillMenus()
+{
+    if (m_chargeMenu) {
+        m_chargeMenu->clear();
+        for (const QString& group : m_charges->Groups()) {
+            QAction* item = m_chargeMenu->addAction(group);
+            QObject::connect(item, &QAction::triggered, this,
+                             [this, item] { guarded([&] { RunChargeGroup(item->text()); }); });
+        }
+    }
+    if (m_clearDataMenu) {
+        m_clearDataMenu->clear();
+        QStringList names;
+        if (CDSSession())
+            CDSSession()->GetDatabaseNames(&names);
+        for (const QString& name : names) {
+            QAction* item = m_clearDataMenu->addAction(name);
+            QObject::connect(item, &QAction::triggered, this,
+                             [this, item] { guarded([&] { ClearCDSDatabase(item->text()); }); });
+        }
+    }
+}
+
+void TVeskViewForm::AfterLoad()
+{
+    guarded([this] { AddSystemVariables(); });
+    guarded([this] { m_connectionList.ConnectActive(); });
+    m_pages->show();
+    guarded([this] { m_coordinator.ApplyLinks(); });
+    guarded([this] { RefreshContainers(); });
+    const int active = m_pages->ActivePageIndexRead();
+    if (active >= 0 && active < m_pages->count())
+        m_pages->setCurrentIndex(active);
+    guarded([this] { UpdateActions(); });
+}
+
+void TVeskViewForm::RefreshContainers()
+{
+    for (int i = 0; i < m_containers.Count(); ++i) {
+        TQnContainer* container = m_containers.Items(i);
+        IQnExtContainer* face = GetExtContainer(container);
+        if (!face)
+            continue;
+        face->ClearButtons();
+        face->SetBitmapsBin(&m_bitmaps);
+        face->FormEnabledButtons();
+        if (auto* grid = qobject_cast<TQnExtDBGrid*>(container))
+            grid->OnCallModal = [this](TAskWindowRec& request) { return CallLayoutWindow(request); };
+        if (face->GetMetaSource())
+            face->Prepare();
+        else
+            face->BuildButtons();
+    }
+}
+
+void TVeskViewForm::RefreshSourceData()
+{
+    for (int i = 0; i < m_containers.Count(); ++i)
+        if (IQnExtContainer* face = GetExtContainer(m_containers.Items(i)))
+            if (TQnMetaSource* source = face->GetMetaSource())
+                source->RefreshData();
+}
+
+void TVeskViewForm::SaveFile()
+{
+    if (!m_incompleteFile.isEmpty() && m_file->fileName() == m_incompleteFile)
+        throw EQnError(QStringLiteral("Документ %1 открыт не полностью: сохранение в этот файл невозможно")
+                           .arg(m_incompleteFile));
+    log(QStringLiteral("Сохранение файла"));
+    notify(OnShowProgress);
+    m_busy = bsSaving;
+    Finally done([this] {
+        m_busy = bsIdle;
+        notify(OnHideProgress);
+        UpdateActions();
+        notify(OnTreeCommandsUpdate);
+    });
+    UpdateActions();
+    m_file->setWindowState(currentWindowState());
+    m_file->createWorkDir();
+    m_file->createDataDir();
+    m_file->SaveEnvironment(&m_environment);
+    m_file->SaveScripts(&m_metaScript);
+    m_file->SaveSQLScripts(m_sqlScripts.get());
+    m_file->SaveConnections(&m_connectionList);
+    m_file->SaveSources(&m_metaSourceList);
+    m_file->SaveCoordinator(&m_coordinator);
+    m_file->SavePages(m_pages);
+    m_file->SaveCharges(m_charges.get());
+    m_file->SaveData(CDSSession());
+    notify(OnHideProgress);
+    m_file->save();
+    m_modified = false;
+}
+
+void TVeskViewForm::SaveFileAs(const QString& path)
+{
+    const QString former = m_file->fileName();
+    m_file->deleteWorkDir();
+    m_file->setFileName(path);
+    try {
+        SaveFile();
+    } catch (...) {
+        m_file->deleteWorkDir();
+        m_file->setFileName(former);
+        throw;
+    }
+}
+
+void TVeskViewForm::NewDocument()
+{
+    log(QStringLiteral("Создание документа"));
+    AddSystemVariables();
+    SetEditMode(true);
+    m_pages->AddPage(QStringLiteral("Закладка_1"));
+    notify(OnTreeCommandsUpdate);
+    UpdateActions();
+    m_modified = true;
+    notify(OnModified);
+}
+
+void TVeskViewForm::SetEditMode(bool on)
+{
+    m_pnlTune->setVisible(on);
+    m_tuneSplitter->setVisible(on);
+    if (on == m_editMode)
+        return;
+    m_editMode = on;
+    for (int i = 0; i < m_metaSourceList.GetCount(); ++i)
+        m_metaSourceList.GetItem(i)->ReleaseDataSets();
+    if (on) {
+        log(QStringLiteral("Вход в режим конструктора"));
+        if (OnDesignerMode)
+            OnDesignerMode(true);
+        notify(OnTreeCommandsUpdate);
+        m_pages->SetEditMode(true);
+    } else {
+        log(QStringLiteral("Выход из режима конструктора"));
+        if (OnDesignerMode)
+            OnDesignerMode(false);
+        guarded([this] { m_coordinator.ApplyLinks(); });
+        m_pages->SetEditMode(false);
+        for (int i = 0; i < m_containers.Count(); ++i)
+            if (IQnExtContainer* face = GetExtContainer(m_containers.Items(i)))
+                face->ResetPrepared();
+        guarded([this] { RefreshContainers(); });
+    }
+    {
+        const QSignalBlocker block(m_actEditMode);
+        m_actEditMode->setChecked(on);
+    }
+    UpdateActions();
+}
+
+void TVeskViewForm::PageChanged(int)
+{
+    if (m_busy != bsIdle || m_editMode)
+        return;
+    m_pages->RestoreGridColumns();
+    if (m_coordinator.ForcedFilter())
+        m_coordinator.RefilterFromLastMaster();
+}
+
+void TVeskViewForm::RunChargeGroup(const QString& caption)
+{
+    m_charges->SetOnShowProgress([this](QObject* sender, int current, int max, const QString& message) {
+        ShowProgress(sender, current, max, message);
+    });
+    const QString group = withoutAmpersands(caption);
+    if (group.isEmpty())
+        return;
+    notify(OnShowProgress);
+    Finally hide([this] { notify(OnHideProgress); });
+    log(QStringLiteral("Запуск передачи: %1").arg(group));
+    m_charges->RunGroup(group);
+    RefreshSourceData();
+    SetModified();
+}
+
+void TVeskViewForm::ClearCDSDatabase(const QString& caption)
+{
+    if (!m_batch && !uiService().confirmOk(QStringLiteral("Вы уверены что хотите стереть данные в виртуальной БД?")))
+        return;
+    const QString name = withoutAmpersands(caption);
+    if (name.isEmpty() || !CDSSession())
+        return;
+    if (TQnCDSDatabase* database = CDSSession()->FindDatabase(name)) {
+        database->EmptyAllTables();
+        RefreshSourceData();
+    }
+}
+
+bool TVeskViewForm::CanClose()
+{
+    if (m_busy == bsSaving) {
+        uiService().warning(QStringLiteral("Дождитесь пока файл будет сохранён"));
+        return false;
+    }
+    if (m_busy == bsOpening) {
+        uiService().warning(QStringLiteral("Дождитесь пока файл будет открыт"));
+        return false;
+    }
+    return true;
+}
+
+void TVeskViewForm::closeEvent(QCloseEvent* event)
+{
+    if (!CanClose()) {
+        event->ignore();
+        return;
+    }
+    m_busy = bsClosing;
+    log(QStringLiteral("Закрытие файла"));
+    event->accept();
+}
+
+void TVeskViewForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_editMode) {
+        m_pnlTune->hide();
+        m_tuneSplitter->hide();
+    }
+    m_pages->show();
+}
+
+int TVeskViewForm::currentWindowState() const
+{
+    if (windowState() & Qt::WindowMinimized)
+        return 1;
+    if (windowState() & Qt::WindowMaximized)
+        return 2;
+    return 0;
+}
+
+void TVeskViewForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_file && m_busy == bsIdle) {
+        const int state = currentWindowState();
+        if (state != m_file->windowState()) {
+            m_file->setWindowState(state);
+            SetModified();
+        }
+    }
+}
+
+// ---- services ----
+
+void TVeskViewForm::AddSystemVariables()
+{
+    m_environment.setOnCallVariable(
+        [this](TQnEnvAction* action, const QString& name) { return GetSystemVariable(action, name); });
+    // Offered once, however often the document is loaded into this window.
+    for (const QString& line : SystemVariableActionLines())
+        if (!m_environment.ExternalActions().contains(line))
+            m_environment.AddExternalAction(line);
+}
+
+QString TVeskViewForm::GetSystemVariable(TQnEnvAction* action, const QString& name)
+{
+    return SystemVariableValue(name, m_file->fileName(), action ? action->fieldValues : QString(),
+                               TQnCommandLine::processCommandLine());
+}
+
+QString TVeskViewForm::ReplaceSQLMacros(QObject*, const QString& text)
+{
+    return ::ReplaceSQLMacros(text, m_metaSourceList, &m_environment);
+}
+
+void TVeskViewForm::ConnectionListBeforeAliasReplace(TQnConnectionDescriptor*, const QString&, QStringList& params)
+{
+    ReplaceAliasParams(params, &m_environment, m_file->getFileDir());
+}
+
+void TVeskViewForm::MetaSourceListDBConnect(QObject* sender, const QString& databaseName)
+{
+    TQnConnectionDescriptor* descriptor = m_connectionList.FindConnection(databaseName);
+    if (!descriptor)
+        return;
+    // The connection object may appear only once connected: bind before and after.
+    if (auto* source = qobject_cast<TQnMetaSource*>(sender)) {
+        source->SetADOConnection(descriptor->GetConnectionObject());
+        if (source->DataTechnology() == dtBDE || source->DataTechnology() == dtADO) {
+            m_connectionList.ConnectByName(databaseName);
+            source->SetADOConnection(descriptor->GetConnectionObject());
+        }
+    } else if (auto* script = qobject_cast<TQnSQLScript*>(sender)) {
+        script->setADOConnection(descriptor->GetConnectionObject());
+        m_connectionList.ConnectByName(databaseName);
+        script->setADOConnection(descriptor->GetConnectionObject());
+    } else if (auto* charge = qobject_cast<TQnDBCharge*>(sender)) {
+        charge->SetADOConnection(descriptor->GetConnectionObject());
+        if (charge->DataTechnology() == dtBDE || charge->DataTechnology() == dtADO) {
+            m_connectionList.ConnectByName(databaseName);
+            charge->SetADOConnection(descriptor->GetConnectionObject());
+        }
+    }
+}
+
+void TVeskViewForm::MetaSourceListDBReconnect(QObject*, const QString& databaseName)
+{
+    m_connectionList.ReconnectByName(databaseName);
+}
+
+bool TVeskViewForm::ExecuteSourceScript(QObject* source, const QString& scriptName)
+{
+    auto* metaSource = qobject_cast<TQnMetaSource*>(source);
+    if (!metaSource)
+        return false;
+    m_metaScript.SetMetaSource(metaSource);
+    Finally reset([this] { m_metaScript.SetMetaSource(nullptr); });
+    return m_metaScript.RunScript(scriptName);
+}
+
+bool TVeskViewForm::GetSourceScript(QObject* source, QString& scriptName)
+{
+    auto* metaSource = qobject_cast<TQnMetaSource*>(source);
+    if (!metaSource)
+        return false;
+    m_metaScript.SetMetaSource(metaSource);
+    Finally reset([this] { m_metaScript.SetMetaSource(nullptr); });
+    return m_metaScript.ChooseScript(scriptName, false);
+}
+
+TAskWindowRec TVeskViewForm::CallLayoutWindow(TAskWindowRec& request)
+{
+    const TAskWindowRec copy = request;
+    TfrmLayoutWindow window(this);
+    window.SetPageControl(m_pages);
+    return window.PickValue(copy);
+}
+
+void TVeskViewForm::ShowProgress(QObject* sender, int current, int max, const QString& message)
+{
+    if (message != m_lastProgress)
+        log(message);
+    m_lastProgress = message;
+    if (m_onProgress)
+        m_onProgress(sender, current, max, message);
+}

@@ -1,0 +1,179 @@
+#pragma once
+#include "data/connection_list.h"
+#include "data/environment.h"
+#include "foundation/bitmaps_bin.h"
+#include "foundation/command_line.h"
+#include "foundation/notify_event.h"
+#include "foundation/qn_types.h"
+#include "meta/coordinator.h"
+#include "meta/meta_script.h"
+#include "meta/meta_source_list.h"
+#include "platform/core/error.h"
+#include "viewer/container_list.h"
+#include "viewer/layout_page_control.h"
+
+#include <QPointer>
+#include <QMenu>
+#include <QWidget>
+#include <memory>
+
+class QAction;
+class QMenu;
+class TQnCDSSession;
+class TQnDBChargeList;
+class TQnLogManager;
+class TQnSQLScriptList;
+class TQnVeskFile;
+
+// The document to open does not exist.
+VESK_DECLARE_ERROR(EVeskFileNotFound, EQnError)
+// The user cancelled the archive password: the window closes quietly.
+VESK_DECLARE_ERROR(EVeskCannotOpenFile, EQnError)
+
+// The window of one open document. It owns the document's whole model
+// (connections, environment, meta sources with their coordinator, Pascal and
+// SQL scripts, transfers, layout pages with their visualizers, the pictures
+// and the document file), wires its parts to each other, and opens, saves and
+// makes new documents.
+class TVeskViewForm : public QWidget, public IQnLayoutHost
+{
+    Q_OBJECT
+public:
+    enum TBusyState : quint8 { bsIdle = 0, bsOpening = 1, bsSaving = 2, bsClosing = 3, bsTree = 4 };
+
+    // Parses the process command line first: a parse error raises
+    // "Ошибка при разборе коммандной строки: %s" and no window is made.
+    explicit TVeskViewForm(QWidget* parent = nullptr);
+    ~TVeskViewForm() override;
+
+    // Loads the document into this window, then acts on the command-line
+    // switches once. Raises EVeskFileNotFound for a missing file and the
+    // message of any other load failure; a cancelled archive password closes
+    // the window without an error.
+    void OpenFile(const QString& path);
+    // Makes this window a new empty document in designer mode.
+    void NewDocument();
+    // Saves into the document file's name. Refused over the window's own file
+    // after a load that failed part-way. Raises on failure; Modified stays.
+    void SaveFile();
+    // Saves under a new name; on failure the former name comes back.
+    void SaveFileAs(const QString& path);
+
+    void LoadDocument();
+    void AfterLoad();
+    void RefreshContainers();
+    void RefreshSourceData();
+    void SetEditMode(bool on);
+    bool EditMode() const { return m_editMode; }
+    void UpdateActions();
+    // The layout (or anything else) changed.
+    void SetModified(QObject* sender = nullptr);
+    bool Modified() const { return m_modified; }
+    TBusyState BusyState() const { return m_busy; }
+    // Closing is refused while the window loads or saves (the message is shown).
+    bool CanClose();
+
+    void SetGenerator(const QString& text);
+    void SetOnProgress(TProgressNotifyEvent method);
+    void SetLogManager(TQnLogManager* log) { m_log = log; }
+    // The main form's menus of transfer groups and of virtual databases to clear.
+    void SetChargeMenu(QMenu* menu) { m_chargeMenu = menu; }
+    void SetClearDataMenu(QMenu* menu) { m_clearDataMenu = menu; }
+
+    // Transfer-menu and clear-data-menu commands, by item caption.
+    void RunChargeGroup(const QString& caption);
+    void ClearCDSDatabase(const QString& caption);
+
+    // Services the model calls back.
+    void AddSystemVariables();
+    QString GetSystemVariable(TQnEnvAction* action, const QString& name);
+    QString ReplaceSQLMacros(QObject* sender, const QString& text);
+    void ConnectionListBeforeAliasReplace(TQnConnectionDescriptor* sender, const QString& alias, QStringList& params);
+    void MetaSourceListDBConnect(QObject* sender, const QString& databaseName);
+    void MetaSourceListDBReconnect(QObject* sender, const QString& databaseName);
+    bool ExecuteSourceScript(QObject* source, const QString& scriptName);
+    bool GetSourceScript(QObject* source, QString& scriptName);
+    TAskWindowRec CallLayoutWindow(TAskWindowRec& request);
+    void ShowProgress(QObject* sender, int current, int max, const QString& message);
+    void PageChanged(int index);
+
+    TQnConnectionList& ConnectionList() { return m_connectionList; }
+    TQnEnvironment& Environment() { return m_environment; }
+    TQnMetaSourceList& MetaSourceList() { return m_metaSourceList; }
+    TQnMetaCoordinator& Coordinator() { return m_coordinator; }
+    TQnMetaScript& MetaScript() { return m_metaScript; }
+    TQnSQLScriptList& SQLScriptList() { return *m_sqlScripts; }
+    TQnDBChargeList& ChargeList() { return *m_charges; }
+    TQnCDSSession* CDSSession() const;
+    TQnContainerList& ContainerList() { return m_containers; }
+    TQnLayoutPageControl* PageControl() const { return m_pages; }
+    TQnBitmapsBin& BitmapsBin() { return m_bitmaps; }
+    TQnVeskFile& VeskFile() { return *m_file; }
+    QAction* actEditMode() const { return m_actEditMode; }
+    // Every command of the window; the category is the action's "category" property.
+    const QList<QAction*>& Actions() const { return m_actions; }
+    QAction* FindAction(const QString& name) const;
+    // Panel of the designer tree (shown in designer mode).
+    QWidget* TunePanel() const { return m_pnlTune; }
+
+    // Hooks for the designer tree: designer mode went on or off, the tree's
+    // commands should be re-evaluated, a transfer group disappeared.
+    std::function<void(bool on)> OnDesignerMode;
+    TNotifyEvent OnTreeCommandsUpdate;
+    std::function<void(QObject* sender, const QString& group)> OnChargeGroupRemoved;
+    // The main form: starts and stops its progress display, updates its commands.
+    TNotifyEvent OnShowProgress;
+    TNotifyEvent OnHideProgress;
+    TNotifyEvent OnModified;
+
+    // IQnLayoutHost
+    QWidget* LayoutOwnerForm() override { return this; }
+    TQnMetaScript* LayoutMetaScript() override { return &m_metaScript; }
+    TQnSQLScriptList* LayoutSQLScriptList() override { return m_sqlScripts.get(); }
+    TQnMetaSourceList* LayoutMetaSourceList() override { return &m_metaSourceList; }
+    TQnContainerList* LayoutContainerList() override { return &m_containers; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void clearDocument();
+    void runSwitches();
+    void fillMenus();
+    void log(const QString& line);
+    void notify(const TNotifyEvent& event);
+    QAction* addAction(const QString& name, const QString& category, bool checkable = false);
+    int currentWindowState() const;
+
+    TQnConnectionList m_connectionList;
+    TQnEnvironment m_environment;
+    TQnMetaSourceList m_metaSourceList;
+    TQnMetaCoordinator m_coordinator;
+    TQnMetaScript m_metaScript;
+    TQnBitmapsBin m_bitmaps;
+    TQnCommandLine m_cmdLine;
+    std::unique_ptr<TQnSQLScriptList> m_sqlScripts;
+    std::unique_ptr<TQnDBChargeList> m_charges;
+    TQnContainerList m_containers;
+    TQnVeskFile* m_file = nullptr;
+    QWidget* m_pnlTune = nullptr;
+    QWidget* m_tuneSplitter = nullptr;
+    QWidget* m_pnlMain = nullptr;
+    TQnLayoutPageControl* m_pages = nullptr;
+    QList<QAction*> m_actions;
+    QAction* m_actEditMode = nullptr;
+    QPointer<QMenu> m_chargeMenu;
+    QPointer<QMenu> m_clearDataMenu;
+    TQnLogManager* m_log = nullptr;
+    TProgressNotifyEvent m_onProgress;
+    QString m_generator;
+    QString m_lastProgress;
+    // The file whose load failed part-way; it is never saved over.
+    QString m_incompleteFile;
+    TBusyState m_busy = bsIdle;
+    bool m_modified = false;
+    bool m_editMode = false;
+    bool m_batch = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class TQnCommandLine;
+class TQnEnvironment;
+class TQnMetaSourceList;
+
+// The services the document window offers its model, as plain functions that
+// work without a window.
+
+// The host action lines that offer the built-in variables to the environment.
+const QStringList& SystemVariableActionLines();
+
+// The value of a built-in variable (exact name); empty for any other name.
+// fileName is the document's path (empty for a never-saved document);
+// fieldValues is the action's third part (PARAM: parameter names split at
+// ";"); commandLine is parsed for its "environment" switch.
+QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldValues,
+                            const QString& commandLine);
+
+// PARAM: for each name of fieldValues (split at ";") the value the
+// "environment" switch gives it (name=value pairs, names trimmed); each
+// value after the first non-empty text is preceded by "|". Empty without the
+// switch.
+QString ParamVariableValue(const QString& fieldValues, TQnCommandLine& commandLine);
+
+// Every "[Source.Field]" macro replaced by the field's value of the meta
+// source with that caption (ignoring case; a missing field or a null value
+// gives NULL, quotes included when the macro is quoted), then the
+// environment's bracketed variables. Macros without "." and sources
+// without data set are left alone. environment may be null.
+QString ReplaceSQLMacros(const QString& text, const TQnMetaSourceList& sources, TQnEnvironment* environment);
+
+// Alias parameters about to be used: the environment's variables replaced
+// (environment may be null), then every "[FILEPATH]" (ignoring case) by the
+// document's folder with a trailing separator.
+void ReplaceAliasParams(QStringList& params, TQnEnvironment* environment, const QString& fileDir);
+
+// What the command line asks for after an open, in the order it is done.
+struct TViewSwitches
+{
+    bool clearData = false;
+    QString clearDatabase;  // empty: nothing to clear
+    bool loadData = false;
+    QString loadGroup;      // empty: nothing to run
+    bool edit = false;
+    bool save = false;
+    bool saveAs = false;
+    QString saveAsPath;     // empty: no Save As
+};
+TViewSwitches ReadViewSwitches(const TQnCommandLine& commandLine);
