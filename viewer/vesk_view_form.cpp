@@ -9,6 +9,7 @@
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "platform/ui/ui_service.h"
+#include "visualizers/db_report.h"
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
 #include "viewer/pick_window.h"
@@ -450,8 +451,22 @@ void TVeskViewForm::RefreshContainers()
         face->FormEnabledButtons();
         if (auto* grid = qobject_cast<TQnExtDBGrid*>(container))
             grid->OnCallModal = [this](TAskWindowRec& request) { return CallLayoutWindow(request); };
-        if (face->GetMetaSource())
+        if (face->GetMetaSource()) {
+            if (auto* report = qobject_cast<TQnDBReport*>(container); report && face->GetKind() == ekReport) {
+                // A report may name the data of every source of the document.
+                report->ClearDataSetAliases();
+                for (int k = 0; k < m_metaSourceList.GetCount(); ++k) {
+                    TQnMetaSource* source = m_metaSourceList.GetItem(k);
+                    if (!source->dataSet())
+                        continue;
+                    const QString caption = source->Caption().isEmpty()
+                                                ? QStringLiteral("Источник__%1").arg(k)
+                                                : source->Caption();
+                    report->AddDataSetAliases(source->dataSet(), caption);
+                }
+            }
             face->Prepare();
+        }
         else
             face->BuildButtons();
     }
@@ -556,10 +571,15 @@ void TVeskViewForm::SetEditMode(bool on)
     UpdateActions();
 }
 
-void TVeskViewForm::PageChanged(int)
+void TVeskViewForm::PageChanged(int index)
 {
-    if (m_busy != bsIdle || m_editMode)
+    if (m_busy != bsIdle)
         return;
+    if (m_editMode) {
+        if (OnDesignerPageChanged)
+            OnDesignerPageChanged(m_pages->widget(index));
+        return;
+    }
     m_pages->RestoreGridColumns();
     if (m_coordinator.ForcedFilter())
         m_coordinator.RefilterFromLastMaster();

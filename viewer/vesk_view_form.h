@@ -121,6 +121,8 @@ public:
     std::function<void(bool on)> OnDesignerMode;
     TNotifyEvent OnTreeCommandsUpdate;
     std::function<void(QObject* sender, const QString& group)> OnChargeGroupRemoved;
+    // In designer mode the active page changed (the tree selects its node).
+    std::function<void(QWidget* page)> OnDesignerPageChanged;
     // The main form: starts and stops its progress display, updates its commands.
     TNotifyEvent OnShowProgress;
     TNotifyEvent OnHideProgress;

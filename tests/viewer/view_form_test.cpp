@@ -9,6 +9,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
+#include "support/ui_log_capture.h"
 #include "support/zip_fixture.h"
 #include "viewer/container_factory.h"
 #include "viewer/doc_grid.h"
@@ -374,7 +375,7 @@ TEST(ViewFormServices, BuiltInVariables)
     EXPECT_EQ(params, QStringList{QStringLiteral("Data Source=/d/shop.db")});
 }
 
-TEST(ViewFormServices, SystemVariablesAreOfferedOnce)
+TEST(ViewFormServices, NewDocumentAndProgress)
 {
     ScriptedUiService ui;
     UiServiceScope scope(ui);
@@ -388,6 +389,15 @@ TEST(ViewFormServices, SystemVariablesAreOfferedOnce)
         EXPECT_TRUE(w.EditMode());
         EXPECT_TRUE(w.Modified());
         EXPECT_EQ(w.PageControl()->tabText(0), QStringLiteral("Закладка_1"));
+
+        // Progress goes on to the main form every time, into the log once per text.
+        QList<int> forwarded;
+        w.SetOnProgress([&](QObject*, int current, int, const QString&) { forwarded << current; });
+        vesk::test::UiLogCapture log;
+        for (int step : {1, 2, 3})
+            w.ShowProgress(nullptr, step, 3, step < 3 ? QStringLiteral("Загрузка") : QStringLiteral("Готово"));
+        EXPECT_EQ(forwarded, (QList<int>{1, 2, 3}));
+        EXPECT_EQ(log.lines, (QStringList{QStringLiteral("Загрузка"), QStringLiteral("Готово")}));
     }
     TQnVeskFile::setAppDataFolder(QString());
 }
