@@ -2,6 +2,7 @@
 //   <src>/demo.sql                 SQL text run into a new "demo.sqlite"
 //   <src>/*.ini                    the document's part files (UTF-8, LF), stored
 //                                  in code page 1251 with CR LF line ends
+//   <src>/Reports/*                report templates, copied as they are
 //   <src>/data/<base>/<table>.csv  virtual-database tables: a header of
 //                                  "NAME:TYPE" columns (string, integer, float),
 //                                  then one record a line, values split by ";"
@@ -132,6 +133,14 @@ int main(int argc, char** argv)
         doc.setFileName(document);
         for (const QString& part : src.entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name))
             copyPart(src.filePath(part), doc.partFile(part));
+
+        const QDir reports(src.filePath(QStringLiteral("Reports")));
+        for (const QString& name : reports.entryList(QDir::Files, QDir::Name)) {
+            const QString target = QDir(doc.reportsDir()).filePath(name);
+            QFile::remove(target);
+            if (!QFile::copy(reports.filePath(name), target))
+                throw EQnError(QStringLiteral("cannot copy %1").arg(reports.filePath(name)));
+        }
 
         TQnCDSSession session;
         const QDir data(src.filePath(QStringLiteral("data")));

@@ -12,12 +12,15 @@
 #include "meta/meta_source.h"
 #include "meta/meta_source_list.h"
 #include "platform/dataset/dataset.h"
+#include "platform/report/report.h"
+#include "platform/report/report_template.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "viewer/container_list.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_page_control.h"
 #include "viewer/view_form_services.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -156,4 +159,25 @@ TEST_F(DemoDocument, SourcesPrepareOnTheShippedDatabase)
     // The lines follow the current sale through the coordinator's link.
     const QString filter = coordinator.BuildFilter(QStringLiteral("Строки продажи"));
     EXPECT_TRUE(filter.contains(QStringLiteral("SALE_ID"))) << qPrintable(filter);
+}
+
+TEST_F(DemoDocument, SalesReportBuildsFromTheDocumentTemplate)
+{
+    ASSERT_NO_FATAL_FAILURE(loadAll());
+    TQnMetaSource* source = sources.FindByCaption(QStringLiteral("Продажи по городам"));
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->Prepare());
+
+    TReport report;
+    report.setTemplate(TReportTemplate::loadFromFile(QDir(doc->reportsDir()).filePath(QStringLiteral("sales_by_city.xml"))));
+    report.dictionary().addDataSet(QStringLiteral("ReportDataSet"), source->dataSet(), source->Caption());
+    report.prepare();
+    ASSERT_EQ(report.pageCount(), 1);
+    QStringList texts;
+    for (const TDrawItem& item : report.pages()[0].items)
+        texts << item.text;
+    for (const char* wanted : {"Продажи по городам", "Архангельск", "Москва", "Новосибирск", "Итого"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(wanted))) << wanted;
+    // The grand total of the shipped data: every sale line's amount.
+    EXPECT_TRUE(texts.filter(QStringLiteral("2381130")).size() == 1) << qPrintable(texts.join(QLatin1Char('|')));
 }
