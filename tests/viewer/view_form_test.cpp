@@ -306,6 +306,17 @@ TEST_F(ViewForm, BusyStatesAndFailedLoadsProtectTheFile)
     EXPECT_NE(messageOf([&] { w.SaveFile(); }), QStringLiteral("(no error)"));
     EXPECT_EQ(vesk::test::readBytes(docPath), damaged);
     EXPECT_TRUE(w.close());
+
+    // A cancelled archive password closes the window quietly.
+    const QString locked = tmp.filePath(QStringLiteral("locked.vesk"));
+    vesk::test::makeZip(locked, {{"settings.ini", "[MAIN]\r\n"}}, "secret");
+    TVeskViewForm other;
+    other.show();
+    ui.clear();
+    ui.answerCancel();
+    EXPECT_EQ(messageOf([&] { other.OpenFile(locked); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(ui.lastMessage(), QStringLiteral("Открытие файла отменено"));
+    EXPECT_FALSE(other.isVisible());
 }
 
 TEST(ViewFormServices, SqlMacros)
