@@ -3,6 +3,7 @@
 #include "viewer/doc_chart.h"
 #include "viewer/doc_cube.h"
 #include "viewer/doc_grid.h"
+#include "viewer/doc_report.h"
 
 TQnContainer* CreateExtContainer(QWidget* owner, int kind)
 {
@@ -13,6 +14,8 @@ TQnContainer* CreateExtContainer(QWidget* owner, int kind)
         return new TQnExtDBChart(owner);
     case ekCube:
         return new TQnExtDBCube(owner);
+    case ekReport:
+        return new TQnExtDBReport(owner);
     default:
         return nullptr;
     }

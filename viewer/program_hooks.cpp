@@ -12,6 +12,7 @@
 #include "meta/ui/script_control_host.h"
 #include "meta/ui/script_editor.h"
 #include "meta/ui/transfer_editor.h"
+#include "viewer/doc_grid_dialogs.h"
 #include "visualizers/db_grid.h"
 
 void InstallProgramHooks(std::function<QWidget*()> mainForm)
@@ -29,5 +30,6 @@ void InstallProgramHooks(std::function<QWidget*()> mainForm)
     InstallGridWindows();  // data and lookup windows of meta sources show the program's grid
     InstallScriptEditor();
     InstallTransferEditor();
+    InstallDocGridDialogs();
     InstallScriptControlHost(std::move(mainForm));
 }

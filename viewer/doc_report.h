@@ -1,0 +1,37 @@
+#pragma once
+#include "viewer/ext_container.h"
+#include "visualizers/db_report.h"
+
+#include <memory>
+
+// The report visualizer of a document's layout pages: the report with a
+// chosen subset of commands, script drop-downs and its settings in
+// "pages.ini", its template kept as Reports/_<section>.frf beside that file.
+// It is shown again when its source opens, its filter text changes or the
+// source asks for an update, while the report is active.
+class TQnExtDBReport : public TQnDBReport, public IQnExtContainerProvider
+{
+    Q_OBJECT
+public:
+    explicit TQnExtDBReport(QWidget* owner = nullptr);
+    ~TQnExtDBReport() override;
+
+    IQnExtContainer* extContainer() override;
+    static const QStringList& OfferedLines();
+    // The template file of a settings section of the ini file at iniPath.
+    static QString TemplatePath(const QString& iniPath, const QString& section);
+
+    void FormEnabledButtons();
+    void BindMetaSource(TQnMetaSource* source);
+    void buildButtons() override;
+    void prepare() override;
+
+private:
+    class Face;
+    void followSource();
+
+    std::unique_ptr<Face> m_face;
+    QList<QMetaObject::Connection> m_link;
+    QString m_lastFilter;
+    bool m_linkActive = false;
+};
