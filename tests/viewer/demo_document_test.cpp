@@ -12,6 +12,7 @@
 #include "meta/meta_source.h"
 #include "meta/meta_source_list.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/mem_table.h"
 #include "platform/report/report.h"
 #include "platform/report/report_template.h"
 #include "platform/ui/scripted_ui_service.h"
@@ -180,4 +181,19 @@ TEST_F(DemoDocument, SalesReportBuildsFromTheDocumentTemplate)
         EXPECT_TRUE(texts.contains(QString::fromUtf8(wanted))) << wanted;
     // The grand total of the shipped data: every sale line's amount.
     EXPECT_TRUE(texts.filter(QStringLiteral("2381130")).size() == 1) << qPrintable(texts.join(QLatin1Char('|')));
+}
+
+TEST_F(DemoDocument, TransferGroupFillsTheVirtualTable)
+{
+    charges.SetMetaSourceList(&sources);
+    charges.SetCDSSession(&session);
+    charges.SetEnvironment(&environment);
+    ASSERT_NO_FATAL_FAILURE(loadAll());
+    ASSERT_TRUE(charges.GroupExists(QStringLiteral("Итоги")));
+    EXPECT_TRUE(charges.RunGroup(QStringLiteral("Итоги"))) << qPrintable(ui.messages().join(QLatin1Char('\n')));
+
+    TMemTable* totals = session.FindDatabase(QStringLiteral("Итоги"))->FindTable(QStringLiteral("CITY_TOTALS"));
+    ASSERT_NE(totals, nullptr);
+    totals->open();
+    EXPECT_EQ(totals->recordCount(), 5);
 }
