@@ -35,13 +35,16 @@ int bindKindOf(TFieldType type)
 
 // The field type of a result column that has no declared type, from the
 // kind of value it holds (SQLite expressions) or from what the driver says.
+// An expression's first value says nothing of the rest (sum() gives whole
+// and fractional numbers alike), so numbers are held as floats: whole values
+// stay exact and no fraction is rounded away.
 TFieldDef defFromValueKind(const QString& name, int sqliteClass, QMetaType metaType)
 {
     TFieldDef d;
     d.name = name;
     using enum TFieldType;
     switch (sqliteClass) {
-    case 1: d.dataType = ftLargeint; return d;
+    case 1:
     case 2: d.dataType = ftFloat; return d;
     case 4: d.dataType = ftBlob; return d;
     case 3: d.dataType = ftString; d.size = 255; return d;

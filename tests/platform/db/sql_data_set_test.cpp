@@ -293,14 +293,21 @@ TEST(SqlQuery, ReadsManyRowsAndTextWithColons)
     EXPECT_TRUE(q.locate(QStringLiteral("s"), QStringLiteral("v:2500")));
     EXPECT_EQ(q.recNo(), 2501);
 
-    // Columns without a declared type take the kind of their values.
+    // Columns without a declared type take the kind of their values; numbers
+    // are floats, so a sum whose first row is whole keeps later fractions.
     q.close();
     q.setSql(QStringLiteral("SELECT count(*) AS n, avg(i) AS a, max(s) AS m FROM n"));
     q.open();
-    EXPECT_EQ(q.fieldByName(QStringLiteral("n"))->dataType(), TFieldType::ftLargeint);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("n"))->dataType(), TFieldType::ftFloat);
     EXPECT_EQ(q.fieldByName(QStringLiteral("a"))->dataType(), TFieldType::ftFloat);
     EXPECT_TRUE(isStringType(q.fieldByName(QStringLiteral("m"))->dataType()));
     EXPECT_EQ(q.fieldByName(QStringLiteral("n"))->asInteger(), 5000);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("n"))->asString(), QStringLiteral("5000"));
+    q.close();
+    q.setSql(QStringLiteral("SELECT CASE WHEN i = 0 THEN 1 ELSE 2.5 END AS v FROM n WHERE i < 2 ORDER BY i"));
+    q.open();
+    q.last();
+    EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("v"))->asFloat(), 2.5);
 
     // A failing text raises with the server's words and the statement.
     q.close();
