@@ -246,23 +246,47 @@ void TQnDBChart::readValues(TSeries& s, const QString& xField, bool gantt)
     const TField* start = gantt ? ds->findField(m_plan.startField) : nullptr;
     const TField* end = gantt ? ds->findField(m_plan.endField) : nullptr;
     const TField* color = gantt && !m_plan.colorField.isEmpty() ? ds->findField(m_plan.colorField) : nullptr;
+    // A text field that holds no number puts its points at their row
+    // numbers (and names them when there is no label field) instead of
+    // failing in the middle of a data notification.
+    auto number = [](const TField* f, double fallback, QString* text = nullptr) {
+        if (!f || f->isNull())
+            return fallback;
+        if (!isStringType(f->dataType()) && !isMemoType(f->dataType()))
+            return f->asFloat();
+        bool ok = false;
+        const QString value = f->asString().trimmed();
+        const double v = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok && text)
+            *text = value;
+        return ok ? v : fallback;
+    };
     const int current = ds->recNo();
     ds->disableControls();
+    struct Restore
+    {
+        TDataSet* ds;
+        int current;
+        ~Restore()
+        {
+            if (current > 0)
+                ds->setRecNo(current);
+            ds->enableControls();
+        }
+    } restore{ds, current};
     int n = 0;
     for (ds->first(); !ds->eof(); ds->next(), ++n) {
-        s.x.push_back(x ? x->asFloat() : n);
-        s.y.push_back(y ? y->asFloat() : 0);
-        s.labels << (label ? label->asString() : QString());
+        QString xText;
+        s.x.push_back(x ? number(x, n, &xText) : n);
+        s.y.push_back(number(y, 0));
+        s.labels << (label ? label->asString() : xText);
         if (gantt) {
-            s.start.push_back(start ? start->asFloat() : 0);
-            s.end.push_back(end ? end->asFloat() : 0);
+            s.start.push_back(number(start, 0));
+            s.end.push_back(number(end, 0));
             s.colors << (color && !color->isNull() ? colour_codes::toColor(qint32(color->asFloat()))
                                                    : colour_codes::toColor(nextSeriesColor(n + 1)));
         }
     }
-    if (current > 0)
-        ds->setRecNo(current);
-    ds->enableControls();
 }
 
 void TQnDBChart::BuildGraph()

@@ -333,3 +333,15 @@ TEST(DBChart, ScreenshotOfEachKind)
     QApplication::processEvents();
     EXPECT_TRUE(vesk::test::saveScreenshot(&g.chart, QStringLiteral("chart_gantt")));
 }
+
+TEST(DBChart, TextAxisValuesTakeTheirRowNumbers)
+{
+    // Names on the X axis are no numbers: the points stand at their rows and
+    // the data set is left as it was.
+    ChartFixture f(fieldsText({" NAME | Имя | 10 | 1 | GRAPH_X |", " QTY | Количество | 10 | 1 | GRAPH_Y |"}));
+    f.table.setRecNo(3);
+    EXPECT_NO_THROW(f.chart.prepare());
+    EXPECT_FALSE(f.table.controlsDisabled());
+    EXPECT_EQ(f.table.recNo(), 3);
+    EXPECT_FALSE(f.chart.chart()->series().isEmpty());
+}
