@@ -75,17 +75,14 @@ private:
     TQnExtDBChart* m_chart;
 };
 
-TQnExtDBChart::TQnExtDBChart(QWidget* owner) : TQnDBChart(owner), m_face(std::make_unique<Face>(this))
+TQnExtDBChart::TQnExtDBChart(QWidget* owner)
+    : TQnDBChart(owner), m_face(std::make_unique<Face>(this)), m_follower([this] { BuildGraph(); }, [] { return true; })
 {
     for (const QString& text : OfferedLines())
         m_face->GetAllButtons()->add(text);
 }
 
-TQnExtDBChart::~TQnExtDBChart()
-{
-    for (const auto& connection : std::as_const(m_link))
-        disconnect(connection);
-}
+TQnExtDBChart::~TQnExtDBChart() = default;
 
 IQnExtContainer* TQnExtDBChart::extContainer()
 {
@@ -158,36 +155,7 @@ void TQnExtDBChart::prepare()
 
 void TQnExtDBChart::BindMetaSource(TQnMetaSource* source)
 {
-    for (const auto& connection : std::as_const(m_link))
-        disconnect(connection);
-    m_link.clear();
-    m_lastFilter.clear();
+    m_follower.Bind(this, nullptr);
     SetMetaSource(source);
-    if (!source)
-        return;
-    m_linkActive = source->dataSet() && source->dataSet()->active();
-    m_link << connect(source, &TDataSource::stateChanged, this, [this] { followSource(); })
-           << connect(source, &TDataSource::dataSetAttached, this, [this] { followSource(); })
-           << connect(source, &TDataSource::dataSetChanged, this, [this] { followSource(); })
-           << connect(source, &TDataSource::updateData, this, [this] { BuildGraph(); });
-}
-
-void TQnExtDBChart::followSource()
-{
-    TQnMetaSource* source = MetaSource();
-    TDataSet* ds = source ? source->dataSet() : nullptr;
-    const bool active = ds && ds->active();
-    if (active != m_linkActive) {
-        // The source opened (or closed): the chart follows once.
-        m_linkActive = active;
-        if (active) {
-            m_lastFilter = ds->filter();
-            BuildGraph();
-        }
-        return;
-    }
-    if (active && ds->state() == TDataSetState::dsBrowse && ds->filter() != m_lastFilter) {
-        m_lastFilter = ds->filter();
-        BuildGraph();
-    }
+    m_follower.Bind(this, source);
 }

@@ -86,7 +86,8 @@ private:
     TQnExtDBReport* m_report;
 };
 
-TQnExtDBReport::TQnExtDBReport(QWidget* owner) : TQnDBReport(owner), m_face(std::make_unique<Face>(this))
+TQnExtDBReport::TQnExtDBReport(QWidget* owner)
+    : TQnDBReport(owner), m_face(std::make_unique<Face>(this)), m_follower([this] { ShowReport(); }, [this] { return Active(); })
 {
     ShowProgress = false;
     CloseQuery = false;
@@ -94,11 +95,7 @@ TQnExtDBReport::TQnExtDBReport(QWidget* owner) : TQnDBReport(owner), m_face(std:
         m_face->GetAllButtons()->add(text);
 }
 
-TQnExtDBReport::~TQnExtDBReport()
-{
-    for (const auto& connection : std::as_const(m_link))
-        disconnect(connection);
-}
+TQnExtDBReport::~TQnExtDBReport() = default;
 
 IQnExtContainer* TQnExtDBReport::extContainer()
 {
@@ -168,38 +165,7 @@ void TQnExtDBReport::prepare()
 
 void TQnExtDBReport::BindMetaSource(TQnMetaSource* source)
 {
-    for (const auto& connection : std::as_const(m_link))
-        disconnect(connection);
-    m_link.clear();
-    m_lastFilter.clear();
+    m_follower.Bind(this, nullptr);
     SetMetaSource(source);
-    if (!source)
-        return;
-    m_linkActive = source->dataSet() && source->dataSet()->active();
-    m_link << connect(source, &TDataSource::stateChanged, this, [this] { followSource(); })
-           << connect(source, &TDataSource::dataSetAttached, this, [this] { followSource(); })
-           << connect(source, &TDataSource::dataSetChanged, this, [this] { followSource(); })
-           << connect(source, &TDataSource::updateData, this, [this] {
-                  if (Active())
-                      ShowReport();
-              });
-}
-
-void TQnExtDBReport::followSource()
-{
-    TQnMetaSource* source = MetaSource();
-    TDataSet* ds = source ? source->dataSet() : nullptr;
-    const bool active = ds && ds->active();
-    if (active != m_linkActive) {
-        m_linkActive = active;
-        if (active && ds->state() == TDataSetState::dsBrowse && Active()) {
-            m_lastFilter = ds->filter();
-            ShowReport();
-        }
-        return;
-    }
-    if (active && ds->state() == TDataSetState::dsBrowse && Active() && ds->filter() != m_lastFilter) {
-        m_lastFilter = ds->filter();
-        ShowReport();
-    }
+    m_follower.Bind(this, source);
 }

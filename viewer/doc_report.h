@@ -1,5 +1,6 @@
 #pragma once
 #include "viewer/ext_container.h"
+#include "viewer/source_follower.h"
 #include "visualizers/db_report.h"
 
 #include <memory>
@@ -28,10 +29,7 @@ public:
 
 private:
     class Face;
-    void followSource();
 
     std::unique_ptr<Face> m_face;
-    QList<QMetaObject::Connection> m_link;
-    QString m_lastFilter;
-    bool m_linkActive = false;
+    TQnSourceFollower m_follower;
 };

@@ -1,0 +1,58 @@
+#include "viewer/source_follower.h"
+
+#include "meta/meta_source.h"
+#include "platform/dataset/dataset.h"
+
+TQnSourceFollower::TQnSourceFollower(std::function<void()> show, std::function<bool()> ready)
+    : m_show(std::move(show)), m_ready(std::move(ready))
+{
+}
+
+TQnSourceFollower::~TQnSourceFollower()
+{
+    unbind();
+}
+
+void TQnSourceFollower::unbind()
+{
+    for (const auto& connection : std::as_const(m_links))
+        QObject::disconnect(connection);
+    m_links.clear();
+    m_lastFilter.clear();
+    m_source = nullptr;
+}
+
+void TQnSourceFollower::Bind(QObject* context, TQnMetaSource* source)
+{
+    unbind();
+    if (!source)
+        return;
+    m_source = source;
+    m_active = source->dataSet() && source->dataSet()->active();
+    m_links << QObject::connect(source, &TDataSource::stateChanged, context, [this] { follow(); })
+            << QObject::connect(source, &TDataSource::dataSetAttached, context, [this] { follow(); })
+            << QObject::connect(source, &TDataSource::dataSetChanged, context, [this] { follow(); })
+            << QObject::connect(source, &TDataSource::updateData, context, [this] {
+                   if (m_ready())
+                       m_show();
+               });
+}
+
+void TQnSourceFollower::follow()
+{
+    TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
+    const bool active = ds && ds->active();
+    if (active != m_active) {
+        // The source opened (or closed): the visualizer follows once.
+        m_active = active;
+        if (active && m_ready()) {
+            m_lastFilter = ds->filter();
+            m_show();
+        }
+        return;
+    }
+    if (active && ds->state() == TDataSetState::dsBrowse && m_ready() && ds->filter() != m_lastFilter) {
+        m_lastFilter = ds->filter();
+        m_show();
+    }
+}
