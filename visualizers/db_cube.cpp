@@ -295,7 +295,8 @@ void TQnDBCube::formButtons()
 
 bool TQnDBCube::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid->dataView() && event->type() == QEvent::KeyPress) {
+    // The type first: while the grid is being destroyed it is no grid any more.
+    if (event->type() == QEvent::KeyPress && watched == m_grid->dataView()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && defaultProcedure()) {
             runDefaultProcedure(this);

@@ -37,6 +37,14 @@ TQnDataSetPanel::TQnDataSetPanel(QWidget* owner) : TQnContainer(owner)
     clientLayout()->addWidget(m_view);
 }
 
+TQnDataSetPanel::~TQnDataSetPanel()
+{
+    // The source and model go with the children, after this object: their
+    // last signals must not reach it.
+    m_model->disconnect(this);
+    m_source->disconnect(this);
+}
+
 void TQnDataSetPanel::setDataSet(TDataSet* dataSet)
 {
     m_source->setDataSet(dataSet);

@@ -14,6 +14,7 @@ class TQnDataSetPanel : public TQnContainer
     Q_OBJECT
 public:
     explicit TQnDataSetPanel(QWidget* owner = nullptr);
+    ~TQnDataSetPanel() override;
 
     void setDataSet(TDataSet* dataSet);
     TDataSet* dataSet() const;

@@ -111,7 +111,7 @@ TEST(ReportTemplate, OnlyOurOwnXmlIsReadAsATemplate)
         bool own;
     } cases[] = {
         {TReportTemplate().toXml(), true},
-        {QByteArray("\x17" "FRF report\x00\x01\x02", 16), false},
+        {QByteArray("\x17" "FRF report\x00\x01\x02", 14), false},
         {QByteArray("<?xml version=\"1.0\"?><TfrxReport Version=\"4\"/>"), false},
         {QByteArray(), false},
     };
