@@ -45,6 +45,8 @@ struct ReportFixture
         report.report().setTemplate(t);
         report.prepare();
         QStringList out;
+        if (report.report().pages().empty())
+            return out;   // the preparation failed
         for (const TDrawItem& item : report.report().pages().front().items)
             out << item.text;
         return out;
