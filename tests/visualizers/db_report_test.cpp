@@ -186,7 +186,7 @@ TEST(DBReport, TemplatesOfOursAndOfOtherPrograms)
     f.report.LoadTemplate(missing);
     EXPECT_EQ(f.report.report().reportTemplate(), own) << "a missing file keeps the previous template";
 
-    const QByteArray foreign("FRF\x02\x00\xFF binary template", 24);
+    const QByteArray foreign("FRF\x02\x00\xFF binary template", 22);
     const QString foreignFile = dir.filePath(QStringLiteral("_Page1_Report.frf"));
     vesk::test::writeBytes(foreignFile, foreign);
     f.ui.clear();
