@@ -36,20 +36,6 @@ class TQnExtDBCube::Face : public TQnExtContainerBase
 public:
     explicit Face(TQnExtDBCube* cube) : TQnExtContainerBase(cube), m_cube(cube) {}
 
-    void ReadSettings(TQnIniFile* ini, const QString& section) override
-    {
-        if (!ini)
-            return;
-        readCaption(ini, section);
-        readLists(ini, section);
-    }
-    void WriteSettings(TQnIniFile* ini, const QString& section) override
-    {
-        if (!ini)
-            return;
-        writeCaption(ini, section);
-        writeLists(ini, section);
-    }
     void ReadUserSettings(TQnIniFile* ini, const QString& section) override
     {
         if (ini)

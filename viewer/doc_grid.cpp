@@ -62,20 +62,6 @@ class TQnExtDBGrid::Face : public TQnExtContainerBase
 public:
     explicit Face(TQnExtDBGrid* grid) : TQnExtContainerBase(grid), m_grid(grid) {}
 
-    void ReadSettings(TQnIniFile* ini, const QString& section) override
-    {
-        if (!ini)
-            return;
-        readCaption(ini, section);
-        readLists(ini, section);
-    }
-    void WriteSettings(TQnIniFile* ini, const QString& section) override
-    {
-        if (!ini)
-            return;
-        writeCaption(ini, section);
-        writeLists(ini, section);
-    }
     void ReadUserSettings(TQnIniFile* ini, const QString& section) override
     {
         if (ini)

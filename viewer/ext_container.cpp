@@ -239,6 +239,22 @@ void TQnExtContainerBase::writeCaption(TQnIniFile* ini, const QString& section)
     ini->WriteString(section, QStringLiteral("CONTAINER_CAPTION"), m_container->componentCaption());
 }
 
+void TQnExtContainerBase::ReadSettings(TQnIniFile* ini, const QString& section)
+{
+    if (!ini)
+        return;
+    readCaption(ini, section);
+    readLists(ini, section);
+}
+
+void TQnExtContainerBase::WriteSettings(TQnIniFile* ini, const QString& section)
+{
+    if (!ini)
+        return;
+    writeCaption(ini, section);
+    writeLists(ini, section);
+}
+
 void TQnExtContainerBase::readLists(TQnIniFile* ini, const QString& section)
 {
     m_enabledButtons->loadFromIni(ini, section + QStringLiteral("_BUTTONS"));

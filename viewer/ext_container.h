@@ -105,6 +105,9 @@ public:
     TQnExtContainerBase(const TQnExtContainerBase&) = delete;
     TQnExtContainerBase& operator=(const TQnExtContainerBase&) = delete;
 
+    // The settings every kind has: caption, command and script lists.
+    void ReadSettings(TQnIniFile* ini, const QString& section) override;
+    void WriteSettings(TQnIniFile* ini, const QString& section) override;
     void ResetEnabledButtons() override;
     void ClearButtons() override;
     void BuildButtons() override;

@@ -263,8 +263,9 @@ TEST(ExtChartAndCube, EnabledLinesBecomeTheirCommandsAndScriptDropDownsNeedItems
         for (int i = 0; i < container->bill().count(); ++i) {
             const TQnBillItem* item = container->bill().getItem(i);
             captions << item->caption;
-            if (item->line == pascal)
+            if (item->line == pascal) {
                 EXPECT_FALSE(item->toolButton->isEnabled()) << "no enabled scripts";
+            }
         }
         EXPECT_EQ(captions, c.captions) << ExtKindToStr(c.kind).toStdString() << " " << c.lines.size();
     }
