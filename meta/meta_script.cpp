@@ -17,6 +17,26 @@ void say(const QString& text)
     uiService().showMessage(text);
 }
 
+// The checks every name of the script list shares: not empty, not the same,
+// a change of letter case only is accepted, and not held by another one.
+// 1: accepted, 0: refused, -1: the caller's own checks decide.
+int checkNewName(const QString& oldName, const QString& newName, bool taken, const QString& kind)
+{
+    if (newName.trimmed().isEmpty()) {
+        say(QStringLiteral("Имя не задано."));
+        return 0;
+    }
+    if (newName == oldName)
+        return 0;
+    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
+        return 1;
+    if (taken) {
+        say(kind + QStringLiteral(" с именем '") + newName + QStringLiteral("' уже существует."));
+        return 0;
+    }
+    return -1;
+}
+
 TQnMetaScript::EditHook& editHook()
 {
     static TQnMetaScript::EditHook hook;
@@ -93,19 +113,7 @@ TSQLTab* TScript::FindTab(const QString& name) const
 
 bool TScript::CheckTabName(const QString& oldName, const QString& newName) const
 {
-    if (newName.trimmed().isEmpty()) {
-        say(QStringLiteral("Имя не задано."));
-        return false;
-    }
-    if (newName == oldName)
-        return false;
-    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
-        return true;
-    if (FindTab(newName)) {
-        say(QStringLiteral("Закладка с именем '") + newName + QStringLiteral("' уже существует."));
-        return false;
-    }
-    return true;
+    return checkNewName(oldName, newName, FindTab(newName) != nullptr, QStringLiteral("Закладка")) != 0;
 }
 
 TSQLTab* TScript::AddTab(const QString& name)
@@ -157,18 +165,9 @@ TScript* TQnMetaScript::FindScript(const QString& name) const
 bool TQnMetaScript::CheckScriptName(const QString& oldName, const QString& newName) const
 {
     const QString trimmed = newName.trimmed();
-    if (trimmed.isEmpty()) {
-        say(QStringLiteral("Имя не задано."));
-        return false;
-    }
-    if (newName == oldName)
-        return false;
-    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
-        return true;
-    if (FindScript(newName)) {
-        say(QStringLiteral("Скрипт с именем '") + newName + QStringLiteral("' уже существует."));
-        return false;
-    }
+    if (const int common = checkNewName(oldName, newName, FindScript(newName) != nullptr, QStringLiteral("Скрипт"));
+        common >= 0)
+        return common == 1;
     for (int i = 0; i < trimmed.size() && i < newName.size(); ++i) {
         const QChar c = newName.at(i);
         if (c == QLatin1Char(' ')) {
@@ -274,19 +273,7 @@ TQnExtraLink* TQnMetaScript::FindExtraLink(const QString& name) const
 
 bool TQnMetaScript::CheckExtraLinkName(const QString& oldName, const QString& newName) const
 {
-    if (newName.trimmed().isEmpty()) {
-        say(QStringLiteral("Имя не задано."));
-        return false;
-    }
-    if (newName == oldName)
-        return false;
-    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
-        return true;
-    if (FindExtraLink(newName)) {
-        say(QStringLiteral("Связь с именем '") + newName + QStringLiteral("' уже существует."));
-        return false;
-    }
-    return true;
+    return checkNewName(oldName, newName, FindExtraLink(newName) != nullptr, QStringLiteral("Связь")) != 0;
 }
 
 TQnExtraLink* TQnMetaScript::AddExtraLink(const QString& name)
