@@ -91,12 +91,7 @@ IQnExtContainer* TQnExtDBChart::extContainer()
 
 const QStringList& TQnExtDBChart::OfferedLines()
 {
-    static const QStringList lines = [] {
-        QStringList out;
-        for (const char* text : kLines)
-            out << QString::fromUtf8(text);
-        return out;
-    }();
+    static const QStringList lines = OfferedLinesOf(kLines);
     return lines;
 }
 

@@ -79,12 +79,7 @@ IQnExtContainer* TQnExtDBCube::extContainer()
 
 const QStringList& TQnExtDBCube::OfferedLines()
 {
-    static const QStringList lines = [] {
-        QStringList out;
-        for (const char* text : kLines)
-            out << QString::fromUtf8(text);
-        return out;
-    }();
+    static const QStringList lines = OfferedLinesOf(kLines);
     return lines;
 }
 

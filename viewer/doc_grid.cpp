@@ -118,12 +118,7 @@ IQnExtContainer* TQnExtDBGrid::extContainer()
 
 const QStringList& TQnExtDBGrid::OfferedLines()
 {
-    static const QStringList lines = [] {
-        QStringList out;
-        for (const char* text : kLines)
-            out << QString::fromUtf8(text);
-        return out;
-    }();
+    static const QStringList lines = OfferedLinesOf(kLines);
     return lines;
 }
 

@@ -104,12 +104,7 @@ IQnExtContainer* TQnExtDBReport::extContainer()
 
 const QStringList& TQnExtDBReport::OfferedLines()
 {
-    static const QStringList lines = [] {
-        QStringList out;
-        for (const char* text : kLines)
-            out << QString::fromUtf8(text);
-        return out;
-    }();
+    static const QStringList lines = OfferedLinesOf(kLines);
     return lines;
 }
 

@@ -91,6 +91,15 @@ TQnExtContainerKind StrToExtKind(const QString& text);
 // The pipe-separated command line that runs the document's Pascal scripts,
 // and the one that runs its SQL scripts (offered by every kind).
 extern const char* const kRunPascalLine;
+// A visualizer's table of offered command lines as a list, in order.
+template <std::size_t N>
+QStringList OfferedLinesOf(const char* const (&lines)[N])
+{
+    QStringList out;
+    for (const char* text : lines)
+        out << QString::fromUtf8(text);
+    return out;
+}
 extern const char* const kRunSQLLine;
 
 // The part every document-level visualizer shares: the chosen commands, the
