@@ -633,6 +633,14 @@ void TVeskViewForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (OnCloseQuery) {
+        bool canClose = true;
+        OnCloseQuery(this, canClose);
+        if (!canClose) {
+            event->ignore();
+            return;
+        }
+    }
     m_busy = bsClosing;
     log(QStringLiteral("Закрытие файла"));
     event->accept();
@@ -660,6 +668,8 @@ int TVeskViewForm::currentWindowState() const
 void TVeskViewForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        notify(OnActivate);
     if (event->type() == QEvent::WindowStateChange && m_file && m_busy == bsIdle) {
         const int state = currentWindowState();
         if (state != m_file->windowState()) {

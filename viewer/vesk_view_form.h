@@ -127,6 +127,10 @@ public:
     TNotifyEvent OnShowProgress;
     TNotifyEvent OnHideProgress;
     TNotifyEvent OnModified;
+    // The main form's close question; CanClose starts true.
+    std::function<void(TVeskViewForm* sender, bool& canClose)> OnCloseQuery;
+    // The window became the active one.
+    TNotifyEvent OnActivate;
 
     // IQnLayoutHost
     QWidget* LayoutOwnerForm() override { return this; }
