@@ -224,6 +224,26 @@ bool CubeFactsApply(TCubeEngine& engine, std::vector<TCubeFactItem> items)
 
 // ---- TfrmCubeSelectorDim ----
 
+namespace {
+
+// The condition form's controls as they were when it last closed.
+struct TConditionFormMemory
+{
+    int condition = 0;
+    QStringList history;
+    QString text;
+    int mode = 0;
+    int caseMode = 1;
+};
+
+TConditionFormMemory& conditionFormMemory()
+{
+    static TConditionFormMemory memory;
+    return memory;
+}
+
+} // namespace
+
 TfrmCubeSelectorDim::TfrmCubeSelectorDim(const QString& dimensionCaption, QListWidget* list, QWidget* parent)
     : QDialog(parent), m_list(list)
 {
@@ -245,15 +265,32 @@ TfrmCubeSelectorDim::TfrmCubeSelectorDim(const QString& dimensionCaption, QListW
     auto* modesLayout = new QVBoxLayout(modes);
     m_mode = radioGroup(modes, modesLayout, {QStringLiteral("&Выделить элементы"), QStringLiteral("&Добавить к выделенным"),
                                              QStringLiteral("&Снять выделение")});
-    m_mode->button(0)->setChecked(true);
     layout->addWidget(modes);
     auto* cases = new QGroupBox(this);
     auto* casesLayout = new QVBoxLayout(cases);
     m_case = radioGroup(cases, casesLayout, {QStringLiteral("&Учитывать регистр"), QStringLiteral("&Не учитывать регистр")});
-    m_case->button(1)->setChecked(true);
     layout->addWidget(cases);
     layout->addWidget(okCancel(this));
+    const TConditionFormMemory& memory = conditionFormMemory();
+    m_condition->setCurrentIndex(memory.condition);
+    m_text->addItems(memory.history);
+    m_text->setCurrentText(memory.text);
+    m_mode->button(memory.mode)->setChecked(true);
+    m_case->button(memory.caseMode)->setChecked(true);
     m_text->setFocus();
+}
+
+void TfrmCubeSelectorDim::done(int result)
+{
+    TConditionFormMemory& memory = conditionFormMemory();
+    memory.condition = m_condition->currentIndex();
+    memory.history.clear();
+    for (int i = 0; i < m_text->count(); ++i)
+        memory.history << m_text->itemText(i);
+    memory.text = m_text->currentText();
+    memory.mode = m_mode->checkedId();
+    memory.caseMode = m_case->checkedId();
+    QDialog::done(result);
 }
 
 void TfrmCubeSelectorDim::setMode(TCubeConditionMode mode)

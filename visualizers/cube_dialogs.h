@@ -74,7 +74,9 @@ bool CubeFactsApply(TCubeEngine& engine, std::vector<TCubeFactItem> items);
 
 // ---- Forms ----
 
-// Checks values of one dimension by a text condition.
+// Checks values of one dimension by a text condition. The form opens as it
+// was last closed in this run: condition, searched text and its history,
+// what a match does and the letter case.
 class TfrmCubeSelectorDim : public QDialog
 {
     Q_OBJECT
@@ -85,6 +87,7 @@ public:
     void setMode(TCubeConditionMode mode);
     void setCaseSensitive(bool on);
     void accept() override;
+    void done(int result) override;
 
 private:
     QListWidget* m_list;

@@ -11,6 +11,8 @@
 #include <QDragMoveEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -207,6 +209,7 @@ TCubeHeaderView::TCubeHeaderView(Qt::Orientation layout, QWidget* parent) : QTab
     setSelectionMode(QAbstractItemView::NoSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);   // the boundary cursor and hints follow the mouse
 }
 
 void TCubeHeaderView::setTrailingMargin(int pixels)
@@ -217,9 +220,61 @@ void TCubeHeaderView::setTrailingMargin(int pixels)
         setViewportMargins(0, 0, pixels, 0);
 }
 
+int TCubeHeaderView::boundaryAt(int x) const
+{
+    if (m_model->layout() != Qt::Horizontal || m_model->columnCount() == 0)
+        return -1;
+    constexpr int kGrip = 3;
+    const int col = columnAt(x);
+    if (col < 0) {
+        const int last = m_model->columnCount() - 1;
+        const int right = columnViewportPosition(last) + columnWidth(last);
+        return qAbs(x - right) <= kGrip ? last : -1;
+    }
+    const int left = columnViewportPosition(col);
+    if (qAbs(x - (left + columnWidth(col))) <= kGrip)
+        return col;
+    if (col > 0 && qAbs(x - left) <= kGrip)
+        return col - 1;
+    return -1;
+}
+
 void TCubeHeaderView::mousePressEvent(QMouseEvent* event)
 {
-    event->accept();   // headers take neither the focus nor a selection
+    // Headers take neither the focus nor a selection; a press on a column
+    // boundary of the column header starts resizing that column.
+    event->accept();
+    const int x = event->position().toPoint().x();
+    const int col = event->button() == Qt::LeftButton ? boundaryAt(x) : -1;
+    if (col >= 0) {
+        m_sizing = col;
+        m_sizingLeft = columnViewportPosition(col);
+    }
+}
+
+void TCubeHeaderView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    const int x = event->position().toPoint().x();
+    if (m_sizing >= 0) {
+        const int width = qMax(horizontalHeader()->minimumSectionSize(), x - m_sizingLeft);
+        if (width != columnWidth(m_sizing))
+            setColumnWidth(m_sizing, width);   // the data grid follows
+        return;
+    }
+    if (boundaryAt(x) >= 0)
+        viewport()->setCursor(Qt::SplitHCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void TCubeHeaderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (m_sizing >= 0 && event->button() == Qt::LeftButton) {
+        m_sizing = -1;
+        viewport()->unsetCursor();
+    }
 }
 
 void TCubeHeaderView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -318,7 +373,16 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
         b->setDimensionFont(barFont);
         b->setEnableFilter(true);
         wireBar(b);
+        b->installEventFilter(this);
     }
+    // Mouse and key events of the parts are passed on (see passOn); the
+    // panels ignore theirs, so those reach this grid's own handlers.
+    for (QWidget* w : {static_cast<QWidget*>(m_data), m_data->viewport(), static_cast<QWidget*>(m_rowHeader),
+                       m_rowHeader->viewport(), static_cast<QWidget*>(m_colHeader)})
+        w->installEventFilter(this);
+    m_data->viewport()->setMouseTracking(true);
+    for (QWidget* w : {static_cast<QWidget*>(this), m_topPanel, m_leftPanel})
+        w->setMouseTracking(true);
     m_detail = std::make_unique<TMemTable>();
     m_detail->setObjectName(QStringLiteral("Cell_Detail"));
 }
@@ -419,7 +483,124 @@ void TCubeGrid::resizeEvent(QResizeEvent* event)
     m_unusedBar->refresh();
 }
 
+bool TCubeGrid::overPart(const QPoint& at) const
+{
+    for (QWidget* w = childAt(at); w && w != this; w = w->parentWidget())
+        if (w == m_data || w == m_rowHeader || w == m_colHeader || w == m_unusedBar || w == m_rowBar || w == m_colBar)
+            return true;
+    return false;
+}
+
+// The grid's own panels: the panels inside leave their mouse events to it.
+// A part's events that it leaves unhandled arrive here too; they were passed
+// on already.
+void TCubeGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (overPart(event->position().toPoint()))
+        return;
+    if (event->button() == Qt::LeftButton)
+        m_pressed = this;
+    if (OnMouseDown)
+        OnMouseDown(this, event);
+}
+
+void TCubeGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (overPart(event->position().toPoint()))
+        return;
+    if (OnMouseUp)
+        OnMouseUp(this, event);
+    if (event->button() == Qt::LeftButton && m_pressed == this && rect().contains(event->position().toPoint())) {
+        m_pressed = nullptr;
+        if (OnClick)
+            OnClick(this);
+    }
+}
+
+void TCubeGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!overPart(event->position().toPoint()) && OnMouseMove)
+        OnMouseMove(this, event);
+}
+
+bool TCubeGrid::passOn(QWidget* part, QEvent* event)
+{
+    // A view's events arrive at its viewport; the sender is the view.
+    QWidget* sender = part == m_data->viewport()        ? m_data
+                      : part == m_rowHeader->viewport() ? m_rowHeader
+                      : part == m_colHeader->viewport() ? m_colHeader
+                                                        : part;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_pressed = part;
+        return false;
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton && m_pressed == part && part->rect().contains(e->position().toPoint())) {
+            m_pressed = nullptr;
+            if (OnClick)
+                OnClick(sender);
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (part == m_data->viewport() && OnDblClick)
+            OnDblClick(sender);
+        return false;
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (part == m_data->viewport()) {
+            if (!m_autoHint)
+                return false;
+            if (!m_data->indexAt(e->position().toPoint()).isValid())
+                return true;
+        }
+        if (OnMouseMove)
+            OnMouseMove(sender, e);
+        return false;
+    }
+    case QEvent::KeyPress: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (OnKeyDown)
+            OnKeyDown(sender, e);
+        if (OnKeyPress && !e->text().isEmpty())
+            OnKeyPress(sender, e);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
 bool TCubeGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_data)   // still being built
+        return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (watched == m_data->viewport() || watched == m_rowHeader->viewport() ||
+            watched == m_colHeader->viewport() || watched == m_unusedBar || watched == m_rowBar ||
+            watched == m_colBar) {
+            if (passOn(static_cast<QWidget*>(watched), event))
+                return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (watched == m_data || watched == m_rowHeader || watched == m_colHeader || watched == m_unusedBar ||
+            watched == m_rowBar || watched == m_colBar)
+            passOn(static_cast<QWidget*>(watched), event);
+        break;
+    default:
+        break;
+    }
+    return handleDrop(watched, event);
+}
+
+bool TCubeGrid::handleDrop(QObject* watched, QEvent* event)
 {
     const bool left = watched == m_leftPanel;
     const bool header = m_colHeader && watched == m_colHeader->viewport();

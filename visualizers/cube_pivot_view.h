@@ -7,7 +7,9 @@
 #include "visualizers/cube/cube_engine.h"
 #include "visualizers/cube/cube_common.h"
 
+class QKeyEvent;
 class QLabel;
+class QMouseEvent;
 class TCubeDimensionBar;
 class TCubeEngine;
 class TCubeHeaderModel;
@@ -26,13 +28,20 @@ public:
     // Room left for the data grid's scroll bar at the far end, so both
     // scroll over the same range.
     void setTrailingMargin(int pixels);
+    // The column whose right boundary lies under x (viewport coordinates),
+    // -1 when none: the column header's boundaries can be dragged.
+    int boundaryAt(int x) const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     TCubeHeaderModel* m_model;
+    int m_sizing = -1;        // column being resized by the mouse
+    int m_sizingLeft = 0;     // its left edge when the drag started
 };
 
 // The pivot view of a cube engine: the bars of unused, row and column
@@ -80,14 +89,41 @@ public:
     // Rebuilds started by a bar (true) and ended (false).
     std::function<void(bool starting)> OnRebuild;
 
+    // Mouse and key events of the grid's parts, handed to whoever set them.
+    // Clicks and moves come from every part (the grid's own panels, the bars,
+    // both headers, the data cells; moves over the data cells only while
+    // autoHint is on and over a cell), double clicks from the data cells,
+    // presses and releases from the grid's own panels, keys from the bars,
+    // the headers and the data cells. The sender is the part's widget.
+    using TMouseHook = std::function<void(QWidget* sender, QMouseEvent* event)>;
+    using TKeyHook = std::function<void(QWidget* sender, QKeyEvent* event)>;
+    std::function<void(QWidget* sender)> OnClick, OnDblClick;
+    TMouseHook OnMouseDown, OnMouseUp, OnMouseMove;
+    TKeyHook OnKeyDown, OnKeyPress;
+
+    // Hints of the cells come from the models. With autoHint on, mouse moves
+    // over data cells are passed on and moves outside them go no further;
+    // with it off, the data cells pass no moves on.
+    bool autoHint() const { return m_autoHint; }
+    void setAutoHint(bool on) { m_autoHint = on; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     class Link;
     void layoutHeaders();
     void wireBar(TCubeDimensionBar* bar);
+    // Passes a mouse or key event of a part on; true when the part must not
+    // handle it further (a data-cell move outside the cells).
+    bool passOn(QWidget* part, QEvent* event);
+    bool handleDrop(QObject* watched, QEvent* event);
+    // Whether a point of the grid lies on one of its parts (bars, headers, data).
+    bool overPart(const QPoint& at) const;
 
     QPointer<TCubeEngine> m_engine;
     std::unique_ptr<Link> m_link;
@@ -103,4 +139,6 @@ private:
     TCubePivotModel* m_model = nullptr;
     std::unique_ptr<TMemTable> m_detail;
     bool m_updating = false;
+    bool m_autoHint = false;
+    QPointer<QWidget> m_pressed;   // the part a mouse button went down on
 };

@@ -429,7 +429,7 @@ void TQnDBCube::RunFind(QObject*)
         uiService().showMessage(QStringLiteral("Нет ни одного поля по которому может производться поиск"));
         return;
     }
-    TSearchRequest request = m_search;
+    TSearchRequest request = m_searchDialog;
     if (!fields.contains(request.fieldLabel))
         request.fieldLabel = fields.first();
     bool ok = false;
@@ -438,9 +438,9 @@ void TQnDBCube::RunFind(QObject*)
     } else {
         TSearchDialog dialog(QStringLiteral("Поиск"), fields, request, this);
         ok = dialog.exec() == QDialog::Accepted;
-        if (ok)
-            request = dialog.request();
+        request = dialog.request();
     }
+    m_searchDialog = request;   // kept whichever way the dialog closed
     if (!ok || request.text.trimmed().isEmpty())
         return;
     m_search = request;
@@ -452,12 +452,16 @@ void TQnDBCube::RunFindAgain(QObject*)
 {
     if (m_engine->rowHeader().levelCount() == 0)
         return;
-    if (m_search.text.isEmpty()) {
+    if (m_searchDialog.text.isEmpty()) {
         RunFind();
         return;
     }
-    if (!FindInRows(m_search, m_grid->CurrentRow() + 1))
-        uiService().showMessage(QStringLiteral("Не найдено: ") + m_search.fieldLabel);
+    TSearchRequest request = m_search;
+    request.text = m_searchDialog.text;
+    if (request.fieldLabel.isEmpty())
+        request.fieldLabel = m_searchDialog.fieldLabel;
+    if (!FindInRows(request, m_grid->CurrentRow() + 1))
+        uiService().showMessage(QStringLiteral("Не найдено: ") + request.fieldLabel);
 }
 
 // ---- arrangements ----

@@ -118,6 +118,9 @@ public:
     // Told after the user rearranged the cube in the pivot view.
     void setOnArrangementChanged(std::function<void()> fn) { m_onArrangementChanged = std::move(fn); }
     const TSearchRequest& lastSearch() const { return m_search; }
+    // What the search dialog showed when it last closed, OK or Cancel: the
+    // next Find opens with it, and Find again searches its text.
+    const TSearchRequest& searchDialogState() const { return m_searchDialog; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -137,6 +140,7 @@ private:
     TQnPreferList m_prefer;
     QStringList m_layout;
     TSearchRequest m_search;
+    TSearchRequest m_searchDialog;
     TSearchPrompt m_searchPrompt;
     std::function<void(TDataSet*)> m_detailWindow;
     std::function<bool(QStringList&, int&)> m_preferPrompt;
