@@ -112,14 +112,21 @@ void TReplicationTableList::dragMoveEvent(QDragMoveEvent* event)
 
 void TReplicationTableList::dropEvent(QDropEvent* event)
 {
-    if (!fromPartner(event)) {
+    if (!dropFrom(event->source())) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
+}
+
+bool TReplicationTableList::dropFrom(const QObject* source)
+{
+    if (!m_partner || source != m_partner.data())
+        return false;
     if (m_onDrop)
         guardedCall(m_onDrop);
+    return true;
 }
 
 // ---- TfrmReplicationWizard ----

@@ -81,6 +81,9 @@ public:
     void setPartner(QListWidget* partner) { m_partner = partner; }
     // Called when an item of the partner was dropped here.
     void setOnDropFromPartner(std::function<void()> handler) { m_onDrop = std::move(handler); }
+    // A drop that came from source: runs the handler when that is the
+    // partner; true when the drop was taken.
+    bool dropFrom(const QObject* source);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -89,7 +92,6 @@ protected:
 
 private:
     bool fromPartner(const QDropEvent* event) const;
-
     QPointer<QListWidget> m_partner;
     std::function<void()> m_onDrop;
 };

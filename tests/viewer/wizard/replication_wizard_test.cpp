@@ -412,8 +412,21 @@ TEST_F(ReplicationWizard, ListsMoveAndFillTwiceAddsNoDuplicates)
     selectItem(wizard.lstReplicationTables(), "B");
     wizard.btnRemove()->click();
     EXPECT_EQ(items(wizard.lstTables()), QStringList({"C", "GOODS", "B"}));
+    // A drop moves the selected item of the other list; a list's own items
+    // dropped on itself move nothing.
+    auto* available = static_cast<TReplicationTableList*>(wizard.lstTables());
+    auto* chosen = static_cast<TReplicationTableList*>(wizard.lstReplicationTables());
+    selectItem(available, "GOODS");
+    EXPECT_FALSE(chosen->dropFrom(chosen));
+    EXPECT_FALSE(available->dropFrom(available));
+    EXPECT_TRUE(chosen->dropFrom(available));
+    EXPECT_EQ(items(chosen), QStringList({"A", "GOODS"}));
+    selectItem(chosen, "GOODS");
+    EXPECT_TRUE(available->dropFrom(chosen));
+    EXPECT_EQ(items(available), QStringList({"C", "B", "GOODS"}));
+
     wizard.btnAddAll()->click();
-    EXPECT_EQ(items(wizard.lstReplicationTables()), QStringList({"A", "C", "GOODS", "B"}));
+    EXPECT_EQ(items(wizard.lstReplicationTables()), QStringList({"A", "C", "B", "GOODS"}));
     EXPECT_FALSE(wizard.btnAddAll()->isEnabled());
     EXPECT_TRUE(wizard.btnRemoveAll()->isEnabled());
 
@@ -438,6 +451,19 @@ TEST_F(ReplicationWizard, ListsMoveAndFillTwiceAddsNoDuplicates)
     wizard.clearMap();
     EXPECT_TRUE(wizard.plan().map.isEmpty());
     EXPECT_FALSE(wizard.btnOk()->isEnabled());
+
+    // "Готово" posts the cell still being edited.
+    wizard.addMapRow();
+    TQnCoolDBGrid* grid = wizard.grdTables();
+    const QModelIndex cell = grid->model()->index(0, 0);
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* editor = grid->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setEditText(QStringLiteral("B"));
+    wizard.done(QDialog::Accepted);
+    EXPECT_EQ(rowsOf(wizard.plan()), QStringList({"B->"}));
+    wizard.show();
 
     // Back and forward again rebuilds the map empty.
     wizard.fillMap();
