@@ -1,11 +1,17 @@
 #include "viewer/program_hooks.h"
 
+#include "data/ui/cds_database_editor.h"
+#include "data/ui/cds_table_editor.h"
 #include "data/ui/connection_editors.h"
+#include "data/ui/connections_form.h"
+#include "data/ui/environment_editor.h"
 #include "data/ui/environment_dialogs.h"
 #include "data/ui/sql_dictionary_editor.h"
 #include "data/ui/sql_script_editor.h"
 #include "foundation/ui/ini_file_manager.h"
 #include "meta/meta_key_code.h"
+#include "meta/meta_source.h"
+#include "meta/meta_source_list.h"
 #include "meta/ui/extra_link_editor.h"
 #include "meta/ui/link_editors.h"
 #include "meta/ui/meta_source_editor.h"
@@ -20,6 +26,26 @@ void InstallProgramHooks(std::function<QWidget*()> mainForm)
     InstallIniFileEditor();
     InstallConnectionEditors();
     InstallEnvironmentDialogs();
+    InstallConnectionForms();
+    InstallEnvironmentEditor();
+    InstallCDSEditors();
+    // The table editor fills its fields from a meta source of the document.
+    TfrmFieldsEditor::SetFieldSourceAccess(
+        {[](QObject* list) {
+             QStringList captions;
+             if (auto* sources = qobject_cast<TQnMetaSourceList*>(list))
+                 sources->GetCaptions(&captions);
+             return captions;
+         },
+         [](QObject* list, const QString& caption) -> TDataSet* {
+             auto* sources = qobject_cast<TQnMetaSourceList*>(list);
+             TQnMetaSource* source = sources ? sources->FindByCaption(caption) : nullptr;
+             if (!source)
+                 return nullptr;
+             if (!source->dataSet())
+                 source->Prepare();
+             return source->dataSet();
+         }});
     InstallSqlDictionaryEditor();
     InstallSqlScriptEditor();
     InstallMetaKeyCodeApplier();
