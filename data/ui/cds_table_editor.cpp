@@ -4,6 +4,7 @@
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ui/slot_guard.h"
 #include "foundation/ui/strings_dialog.h"
+#include "platform/dataset/data_set_model.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/ui_service.h"
@@ -151,6 +152,12 @@ void TfrmFieldsEditor::defineColumns()
         .required = true;
     m_grid->open();
     m_grid->dataSet()->fieldByName(QStringLiteral("ID"))->setVisible(false);
+    // The visible columns moved left: their widths follow their fields.
+    const int charWidth = m_grid->fontMetrics().averageCharWidth();
+    for (int column = 0; column < m_grid->dataModel()->columnCount(); ++column)
+        if (TField* f = m_grid->dataModel()->fieldAt(column))
+            m_grid->setColumnWidth(column, qMax(m_grid->fontMetrics().horizontalAdvance(f->displayLabel()) + 12,
+                                                f->displayWidth() * charWidth));
 }
 
 void TfrmFieldsEditor::SetDatabase(TQnCDSDatabase* database)
