@@ -354,8 +354,22 @@ void TfrmQnEnvironmentEdit::runOnCopy(TQnCoolDBGrid* grid, const std::function<v
     returnToRow(grid->dataSet(), row);
 }
 
-void TfrmQnEnvironmentEdit::moveVariableUp() { m_variables->moveLineUp(); }
-void TfrmQnEnvironmentEdit::moveVariableDown() { m_variables->moveLineDown(); }
+void TfrmQnEnvironmentEdit::moveVariable(int direction)
+{
+    // The read-only "Указано" moves with its row.
+    TField* detected = m_variables->dataSet()->fieldByName(QStringLiteral("VARDETECTED"));
+    detected->setReadOnly(false);
+    try {
+        direction < 0 ? m_variables->moveLineUp() : m_variables->moveLineDown();
+    } catch (...) {
+        detected->setReadOnly(true);
+        throw;
+    }
+    detected->setReadOnly(true);
+}
+
+void TfrmQnEnvironmentEdit::moveVariableUp() { moveVariable(-1); }
+void TfrmQnEnvironmentEdit::moveVariableDown() { moveVariable(1); }
 void TfrmQnEnvironmentEdit::addVariable() { m_variables->addLine(); }
 
 void TfrmQnEnvironmentEdit::copyVariable()

@@ -63,6 +63,7 @@ private:
     void defineVariableColumns(const QString& actionChoices);
     void defineActionColumns();
     void loadVariableRows();
+    void moveVariable(int direction);
     void loadActionRows();
     QStringList actionNamesOfGrid() const;
     // Stores the grids, runs fn, reloads and returns to the row.

@@ -76,6 +76,14 @@ TEST_F(EnvironmentEditorTest, GridsShowTheEnvironmentAndStoreItBack)
     EXPECT_EQ(rows(form.actionGrid()).at(1), "Город|INPUTLIST|VALUE|Тула||Москва\r\nТула");
     EXPECT_TRUE(form.variableGrid()->dataSet()->fieldByName("VARDETECTED")->readOnly());
 
+    // Rows move with their read-only "Указано".
+    form.variableGrid()->dataSet()->setRecNo(2);
+    form.moveVariableUp();
+    EXPECT_EQ(rows(form.variableGrid()).first(), "CITY|Город|VALUE|Тула|Локальная||TRUE");
+    form.variableGrid()->dataSet()->setRecNo(1);
+    form.moveVariableDown();
+    EXPECT_EQ(rows(form.variableGrid()).first(), "OK_FLAG|Подтвердить|VALUE||Динамическая|0|FALSE");
+
     // An empty type and field name are stored as the defaults.
     form.addVariable();
     setCell(form.variableGrid(), 3, "VARNAME", "EMPTY");
