@@ -149,6 +149,16 @@ void replaceVisualizer(TVeskViewForm& form, TQnLayoutManager& manager, TQnContai
     std::unique_ptr<TQnContainer> freed(old);
 }
 
+// The designer's snapshot of a visualizer shows its tool bar as it now is.
+void refreshSnapshotOf(TVeskViewForm& form, TQnContainer* container)
+{
+    TQnLayoutPageControl* pages = form.PageControl();
+    for (int i = 0; i < pages->count(); ++i)
+        if (TQnLayoutManager* manager = pages->ManagerOf(pages->widget(i));
+            manager && manager->Containers()->IndexOf(container) >= 0 && manager->EditMode())
+            manager->RefreshSnapshots();
+}
+
 // The two-list chooser; true on OK with chosen replaced.
 bool chooseSubset(TVeskViewForm& form, const QStringList& all, QStringList& chosen, const QString& caption,
                   const QString& fromLabel, const QString& toLabel)
@@ -247,6 +257,7 @@ TQnContainer* DesignerAddVisualizer(TVeskViewForm& form)
     manager->SelectContainer(container);
     form.SetModified();
     enableAllButtons(form, container);
+    refreshSnapshotOf(form, container);
     form.UpdateActions();
     return container;
 }
@@ -281,6 +292,7 @@ TQnContainer* DesignerEditVisualizer(TVeskViewForm& form)
     }
     face->SetCaption(editor.GetCaption());
     face->SetMetaSource(source);
+    refreshSnapshotOf(form, container);
     form.SetModified();
     return container;
 }
@@ -332,6 +344,7 @@ bool DesignerChooseButtons(TVeskViewForm& form, TQnContainer* container)
     face->GetEnabledButtons()->assignSelected(face->GetAllButtons(), &chosen);
     face->FormEnabledButtons();
     face->BuildButtons();
+    refreshSnapshotOf(form, container);
     form.SetModified();
     return true;
 }
@@ -359,6 +372,7 @@ bool DesignerChooseScripts(TVeskViewForm& form, TQnContainer* container, bool sq
     *enabled = chosen;
     face->FormEnabledButtons();
     face->BuildButtons();
+    refreshSnapshotOf(form, container);
     form.SetModified();
     return true;
 }

@@ -77,6 +77,8 @@ protected:
         for (const char* caption : {"Товары", "Остатки"})
             form->MetaSourceList().AddNew()->SetCaption(QString::fromUtf8(caption));
         page = form->PageControl()->AddPage(QStringLiteral("Главная"));
+        form->OnModified = [this](QObject*) { ++marks; };
+        marks = 0;
         ui.clear();
     }
     void TearDown() override
@@ -103,6 +105,7 @@ protected:
             manager()->AddContainer(grid);
             form->ContainerList().Add(grid);
         }
+        marks = 0;
     }
 
     QTemporaryDir tmp;
@@ -110,6 +113,7 @@ protected:
     std::unique_ptr<UiServiceScope> scope;
     std::unique_ptr<TVeskViewForm> form;
     QWidget* page = nullptr;
+    int marks = 0;   // how often the document was marked modified
 };
 
 TEST_F(DesignerCommands, AddPageTakesTheEditorsCaptionVisibilityAndColumns)
@@ -141,12 +145,14 @@ TEST_F(DesignerCommands, AddPageTakesTheEditorsCaptionVisibilityAndColumns)
     EXPECT_EQ(pages->ManagerOf(added)->ColumnCount(), 3);
     EXPECT_TRUE(pages->ManagerOf(added)->Hidden());
     EXPECT_TRUE(pages->isTabVisible(index));   // hidden pages show in designer mode
-    EXPECT_TRUE(form->Modified());
+    EXPECT_GT(marks, 0);
     form->SetEditMode(false);
     EXPECT_FALSE(pages->isTabVisible(index));
 
+    marks = 0;
     onNextModal(nullptr, QDialog::Rejected);
     EXPECT_EQ(DesignerAddPage(*form), nullptr);
+    EXPECT_EQ(marks, 0);
     EXPECT_EQ(pages->count(), 2);
 }
 
@@ -177,7 +183,7 @@ TEST_F(DesignerCommands, EditPageOpensWithThePageAndRenamesIt)
     EXPECT_EQ(form->PageControl()->tabText(0), "Сводка");
     EXPECT_FALSE(manager()->Hidden());
     EXPECT_EQ(manager()->rowCounts(), (std::vector<int>{1, 1, 1}));
-    EXPECT_TRUE(form->Modified());
+    EXPECT_GT(marks, 0);
 }
 
 TEST_F(DesignerCommands, DeletePageAsksYesNoAndFreesItsVisualizers)
@@ -203,6 +209,7 @@ TEST_F(DesignerCommands, DeletePageAsksYesNoAndFreesItsVisualizers)
         EXPECT_EQ(grid.isNull(), c.deleted);
         EXPECT_EQ(form->ContainerList().Count(), c.deleted ? 0 : 2);
         EXPECT_EQ(form->PageControl()->count(), c.deleted ? 0 : 1);
+        EXPECT_EQ(marks > 0, c.deleted);
     }
 }
 
@@ -241,7 +248,7 @@ TEST_F(DesignerCommands, AddVisualizerProposesAGridAndEnablesAllItsButtons)
     EXPECT_TRUE(static_cast<bool>(qobject_cast<TQnExtDBGrid*>(added)->OnCallModal));
     EXPECT_EQ(manager()->Containers()->IndexOf(added), 2);
     EXPECT_EQ(form->ContainerList().IndexOf(added), 2);
-    EXPECT_TRUE(form->Modified());
+    EXPECT_GT(marks, 0);
 }
 
 TEST_F(DesignerCommands, KindChangeKeepsThePlaceInTheLayout)
@@ -296,6 +303,7 @@ TEST_F(DesignerCommands, KindChangeKeepsThePlaceInTheLayout)
     EXPECT_EQ(manager()->rowPanel(0)->sizes(), cellSizes);
     EXPECT_TRUE(manager()->EditMode());
     EXPECT_EQ(manager()->Selected(), now);
+    EXPECT_GT(marks, 0);
 
     // The same kind keeps the object.
     onNextModal([](QDialog* d) { static_cast<TfrmContainerEditor*>(d)->SetCaption(QStringLiteral("Итоги")); },
@@ -303,8 +311,10 @@ TEST_F(DesignerCommands, KindChangeKeepsThePlaceInTheLayout)
     EXPECT_EQ(DesignerEditVisualizer(*form), now);
     EXPECT_EQ(GetExtContainer(now)->GetCaption(), "Итоги");
 
+    marks = 0;
     onNextModal(nullptr, QDialog::Rejected);
     EXPECT_EQ(DesignerEditVisualizer(*form), nullptr);
+    EXPECT_EQ(marks, 0);
 }
 
 TEST_F(DesignerCommands, DeleteVisualizerOnlyOnOk)
@@ -329,6 +339,7 @@ TEST_F(DesignerCommands, DeleteVisualizerOnlyOnOk)
         EXPECT_EQ(selected.isNull(), c.deleted);
         EXPECT_EQ(manager()->Containers()->Count(), c.deleted ? 1 : 2);
         EXPECT_EQ(form->ContainerList().Count(), c.deleted ? 1 : 2);
+        EXPECT_EQ(marks > 0, c.deleted);
     }
 }
 
@@ -364,7 +375,7 @@ TEST_F(DesignerCommands, ChoosersSetTheEnabledLists)
     // The enabled lines keep the order of all lines, whatever the order chosen.
     EXPECT_EQ(face->GetEnabledButtons()->lines(),
               (QStringList{face->GetAllButtons()->getLine(0), face->GetAllButtons()->getLine(2)}));
-    EXPECT_TRUE(form->Modified());
+    EXPECT_GT(marks, 0);
 
     onNextModal(
         [&](QDialog* d) {
@@ -391,6 +402,46 @@ TEST_F(DesignerCommands, HideButtonsReachesEveryVisualizer)
         DesignerHideButtons(*form, hide);
         for (int i = 0; i < form->ContainerList().Count(); ++i)
             EXPECT_EQ(form->ContainerList().Items(i)->showButtons(), !hide);
+    }
+}
+
+TEST_F(DesignerCommands, TuneSourceMarksModifiedOnlyOnOk)
+{
+    addGrids(1);
+    manager()->SelectContainer(form->ContainerList().Items(0));
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        TQnMetaSource::SetEditorHook([ok](TQnMetaSource& copy) {
+            copy.SetCaption(QStringLiteral("Товары и цены"));
+            return ok;
+        });
+        marks = 0;
+        EXPECT_EQ(DesignerTuneSource(*form), ok);
+        TQnMetaSource::SetEditorHook(nullptr);
+        EXPECT_EQ(marks > 0, ok);
+        EXPECT_EQ(form->MetaSourceList().GetItem(0)->Caption(), ok ? "Товары и цены" : "Товары");
+    }
+}
+
+TEST_F(DesignerCommands, PicturesBinIsWrittenToItsOwnFileOnOk)
+{
+    const QString path = tmp.filePath(QStringLiteral("bitmap.bin"));
+    {
+        TQnBitmapsBin bin;
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        bin.add(QStringLiteral("save"), picture);
+        bin.save(path);
+    }
+    for (const int result : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+        SCOPED_TRACE(result);
+        form->BitmapsBin().load(path);
+        onNextModal([&](QDialog*) { form->BitmapsBin().setName(0, QStringLiteral("save_all")); }, result);
+        DesignerEditBitmapBin(*form);
+        TQnBitmapsBin written;
+        written.load(path);
+        EXPECT_EQ(written.names(), QStringList{result == QDialog::Accepted ? "save_all" : "save"});
+        EXPECT_EQ(marks, 0);
     }
 }
 
