@@ -6,17 +6,33 @@
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ui/slot_guard.h"
 #include "foundation/ui/strings_dialog.h"
+#include "platform/dataset/data_set_model.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/ui_service.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
+
+// Cells that cannot be edited show the button-face colour.
+class ReadOnlyCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = option->palette.button();
+    }
+};
 
 QString text(TMemTable* t, const char* field)
 {
@@ -65,6 +81,7 @@ TfrmQnEnvironmentEdit::TfrmQnEnvironmentEdit(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Настройка переменных"));
     m_pages = new QTabWidget(this);
+    m_readOnlyDelegate = new ReadOnlyCellDelegate(this);
 
     auto* variablePage = new QWidget;
     m_variableBar = new QToolBar(variablePage);
@@ -132,7 +149,7 @@ TfrmQnEnvironmentEdit::TfrmQnEnvironmentEdit(QWidget* parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->addWidget(m_pages, 1);
     layout->addWidget(m_panel);
-    resize(760, 420);
+    resize(820, 420);
 
     defineVariableColumns(QString());
     defineActionColumns();
@@ -160,6 +177,9 @@ void TfrmQnEnvironmentEdit::defineVariableColumns(const QString& actionChoices)
     g->open();
     TField* detected = g->dataSet()->fieldByName(QStringLiteral("VARDETECTED"));
     detected->setReadOnly(true);
+    const int column = g->dataModel()->columnOf(detected);
+    if (column >= 0)
+        g->setItemDelegateForColumn(column, m_readOnlyDelegate);
 }
 
 void TfrmQnEnvironmentEdit::defineActionColumns()

@@ -77,6 +77,7 @@ private:
     TQnCoolDBGrid* m_actions;
     TQnComPanel* m_panel;
     QString m_actionChoices;
+    class QStyledItemDelegate* m_readOnlyDelegate;
 };
 
 // Installs this form as the variables editor of TQnEnvironment::Edit.

@@ -148,12 +148,14 @@ TEST_F(EnvironmentEditorTest, RunsActOnTheCopyAndCancelDropsThem)
             form->editValueList();
             EXPECT_EQ(form->actionGrid()->dataSet()->fieldByName("ACTFIELDVALUES")->asString(), "Москва");
             // A dynamic variable read through its YESNO action.
-            ui.answer(mrYes);
+            ui.answer(mrOk);
             form->variableGrid()->dataSet()->setRecNo(1);
             form->readVariable();
             EXPECT_EQ(form->variableGrid()->dataSet()->recNo(), 1);
             EXPECT_EQ(form->environment()->GetVariableIndex("OK_FLAG"), 0);
-            EXPECT_EQ(ui.shown().size(), 2);   // the question and the value
+            ASSERT_EQ(ui.shown().size(), 2);   // the question and the value
+            EXPECT_EQ(ui.shown().at(0).text, "Подтвердить");
+            EXPECT_EQ(ui.lastMessage(), "Да");
             vesk::test::saveScreenshot(form, "environment_editor");
         },
         mrCancel);
