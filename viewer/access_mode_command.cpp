@@ -31,7 +31,7 @@ bool saveAsNew(TVeskViewForm& form)
     request.filter = QStringLiteral("Файлы VESK|*.vesk");
     request.defaultExt = QStringLiteral("vesk");
     request.mustExist = false;
-    request.fileName = form.windowTitle();
+    request.fileName = TQnVeskFile::getProgramDir() + QLatin1Char('/') + form.windowTitle();
     for (;;) {
         if (!uiService().saveFile(request))
             return false;
