@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include "data/connection_list.h"
@@ -140,6 +141,18 @@ TEST_F(ConnectionFormsTest, KindsAndAuthorizationSwitchTheControls)
     EXPECT_EQ(form.workingDescriptor().parameters(), "");
     EXPECT_EQ(list.FindConnection(alias)->authorizationType(), 0);   // the list's own stays as it was
     vesk::test::saveScreenshot(&form, "connection_editor");
+}
+
+TEST_F(ConnectionFormsTest, TestButtonOpensTheWorkingSettings)
+{
+    TfrmConnectionEditor form(&list);
+    form.LoadDescriptor(*list.FindConnection("Archive"), "Archive");
+    form.testButton()->click();
+    EXPECT_EQ(ui.lastMessage(), "Подключение успешно");
+    form.parametersEdit()->setText("Provider=Nothing");
+    form.testButton()->click();
+    EXPECT_EQ(ui.lastMessage(), "Подключение неудачно");
+    EXPECT_FALSE(list.FindConnection("Archive")->connected());
 }
 
 TEST_F(ConnectionFormsTest, GridRowsAndCommands)
