@@ -30,8 +30,20 @@ test-asan: deps
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# Without a display (no DISPLAY, no WAYLAND_DISPLAY) the demo's batch job runs
+# on the offscreen platform: the transfer group "Итоги" fills the virtual
+# database and the result is saved as demo-batch.vesk beside the demo; the
+# run prints its log lines.
+DEMO_DIR = $(abspath $(BUILD))/examples
 run: build
-	$(BUILD)/app/veskviewer $(BUILD)/examples/demo.vesk
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: running the demo's batch job offscreen"; \
+	  QT_QPA_PLATFORM=offscreen "$(BUILD)/app/veskviewer" "$(DEMO_DIR)/demo.vesk" \
+	    /loaddata Итоги /saveas "$(DEMO_DIR)/demo-batch.vesk" /autoexit \
+	  && echo "Saved $(DEMO_DIR)/demo-batch.vesk"; \
+	else \
+	  "$(BUILD)/app/veskviewer" "$(DEMO_DIR)/demo.vesk"; \
+	fi
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

@@ -1,15 +1,101 @@
+#include "foundation/command_line.h"
+#include "platform/ui/batch_ui_service.h"
 #include "platform/ui/qt/application.h"
+#include "platform/ui/ui_service.h"
+#include "viewer/main_form.h"
 #include "viewer/program_hooks.h"
 #include "viewer/vesk_file.h"
+
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// Set while the batch service writes a message: it prints the message to
+// stderr itself, so the log echo stays quiet for that line.
+bool g_serviceWriting = false;
+
+class QuietScope
+{
+public:
+    QuietScope() { g_serviceWriting = true; }
+    ~QuietScope() { g_serviceWriting = false; }
+};
+
+// The service of "/autoexit" runs: messages to the log and stderr, default
+// answers, and a remembered failure for the exit code.
+class AutoExitUiService : public BatchUiService
+{
+public:
+    int messageBox(const UiMessage& message) override
+    {
+        QuietScope quiet;
+        return BatchUiService::messageBox(message);
+    }
+    bool inputQuery(const QString& caption, const QString& prompt, QString& value) override
+    {
+        QuietScope quiet;
+        return BatchUiService::inputQuery(caption, prompt, value);
+    }
+    bool inputPassword(const QString& caption, QString& password) override
+    {
+        QuietScope quiet;
+        return BatchUiService::inputPassword(caption, password);
+    }
+    bool inputNewPassword(const QString& caption, QString& password) override
+    {
+        QuietScope quiet;
+        return BatchUiService::inputNewPassword(caption, password);
+    }
+};
+
+void echoToStderr(const QString& line)
+{
+    if (g_serviceWriting)
+        return;
+    const QByteArray bytes = line.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     VeskApplication app(argc, argv);
     VeskApplication::setApplicationName(QStringLiteral("VeskViewer"));
     VeskApplication::setOrganizationName(QStringLiteral("Quenlor"));
+    VeskApplication::setApplicationVersion(QStringLiteral(VESK_PROGRAM_VERSION));
+    setApplicationTitle(QStringLiteral("Kav"));
     // Work folders of runs that were killed hold unpacked, possibly decrypted
     // documents: they go before anything else starts.
     TQnVeskFile::RemoveStaleWorkFolders();
-    InstallProgramHooks();
-    return 0;
+
+    // An unattended run: nobody answers, so questions get their defaults and
+    // any failure makes the exit code non-zero.
+    AutoExitUiService* batch = nullptr;
+    {
+        TQnCommandLine commandLine;
+        if (commandLine.Parse() && commandLine.HasSwitch(QStringLiteral("autoexit"))) {
+            auto service = std::make_unique<AutoExitUiService>();
+            batch = service.get();
+            installUiService(std::move(service));
+        }
+    }
+
+    int code = 0;
+    {
+        TfrmMain form;
+        if (batch)
+            form.setLogEcho(echoToStderr);
+        InstallProgramHooks([&form]() -> QWidget* { return &form; });
+        form.show();
+        // The start-up step runs at the first activation; a platform that never
+        // activates a window (offscreen) gets it once the loop runs.
+        QTimer::singleShot(0, &form, [&form] { form.FormActivate(); });
+        code = app.exec();
+    }
+    if (batch && batch->exitCode() != 0 && code == 0)
+        code = batch->exitCode();
+    return code;
 }

@@ -126,7 +126,7 @@ TEST_F(DemoDocument, EveryPartLoadsAndTheVisualizersFindTheirSources)
         EXPECT_EQ(pages.tabText(i), pageCaptions[i]);
 
     // Every visualizer was made and bound to the source its settings name.
-    ASSERT_EQ(containers.Count(), 7);
+    ASSERT_EQ(containers.Count(), 8);
     for (int i = 0; i < containers.Count(); ++i) {
         IQnExtContainer* face = GetExtContainer(containers.Items(i));
         ASSERT_NE(face, nullptr);

@@ -1,0 +1,139 @@
+#include "app/shop_document.h"
+
+#include "foundation/command_line.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "support/test_support.h"
+#include "viewer/vesk_file.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using vesk::test::readBytes;
+using vesk::test::storedRecords;
+using vesk::test::zipEntries;
+
+namespace {
+
+struct RunResult
+{
+    int exitCode = -1;
+    QString err;
+};
+
+// The real program on the offscreen platform, with its own per-user folder.
+class BatchRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TQnVeskFile::setAppDataFolder(tmp.filePath("fixture-appdata"));
+        TQnCommandLine::setProcessCommandLine("veskviewer");
+        docPath = tmp.filePath("shop.vesk");
+        vesk::test::makeShopDocument(docPath);
+    }
+    void TearDown() override
+    {
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+
+    RunResult run(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_DATA_HOME", tmp.filePath("home"));
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VESK_VIEWER_EXE), arguments);
+        RunResult result;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the program did not end: " << qPrintable(arguments.join(' '));
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    QTemporaryDir tmp;
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    QString docPath;
+};
+
+TEST_F(BatchRun, SwitchesActAndTheProgramEnds)
+{
+    const QString saveAs = tmp.filePath("out/копия.vesk");
+    QDir().mkpath(tmp.filePath("out"));
+    const struct
+    {
+        const char* what;
+        QStringList switches;
+        const char* file;   // the archive to check afterwards
+        int restRows;
+        int copyRows;       // -1: no COPY table
+        const char* logged;  // a line the run printed
+    } cases[] = {
+        {"cleardata + save", {"/cleardata", "Склад", "/save"}, "shop.vesk", 0, -1, "Сохранение файла"},
+        {"loaddata + save", {"/loaddata", "Загрузка", "/save"}, "shop.vesk", 2, 3, "Вставка записей в таблицу COPY"},
+        {"loaddata without a group", {"/loaddata", "/save"}, "shop.vesk", 2, -1, "Сохранение файла"},
+        {"saveas to an absolute path", {"/saveas", saveAs}, "out/копия.vesk", 2, -1, "Сохранение файла"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vesk::test::makeShopDocument(docPath);
+        QFile::remove(tmp.filePath("shop.~vesk"));
+        const QByteArray before = readBytes(docPath);
+        const RunResult result = run(QStringList{docPath} + c.switches + QStringList{"/autoexit"});
+        EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+        EXPECT_TRUE(result.err.contains("Открытие файла shop.vesk")) << qPrintable(result.err);
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.logged))) << qPrintable(result.err);
+        const QString file = tmp.filePath(QString::fromUtf8(c.file));
+        const QMap<QString, QByteArray> entries = zipEntries(file);
+        EXPECT_EQ(storedRecords(entries, "Склад", "REST"), c.restRows);
+        EXPECT_EQ(storedRecords(entries, "Склад", "COPY"), c.copyRows);
+        if (file != docPath)
+            EXPECT_EQ(readBytes(docPath), before);
+        else
+            EXPECT_EQ(readBytes(tmp.filePath("shop.~vesk")), before);
+    }
+}
+
+TEST_F(BatchRun, AFailedLoadWritesNothingAndEndsWithAnError)
+{
+    // The document lacks a part file it needs.
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(zip_delete(z, zip_uint64_t(zip_name_locate(z, "sources.ini", 0))), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    const QByteArray damaged = readBytes(docPath);
+
+    const RunResult result = run({docPath, "/cleardata", "Склад", "/save", "/autoexit"});
+    EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.contains("Файл " + docPath + " повреждён")) << qPrintable(result.err);
+    EXPECT_EQ(readBytes(docPath), damaged);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("shop.~vesk")));
+
+    // A missing document ends the same way.
+    const RunResult missing = run({tmp.filePath("none.vesk"), "/autoexit"});
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_TRUE(missing.err.contains("Файл " + tmp.filePath("none.vesk") + " не найден")) << qPrintable(missing.err);
+}
+
+TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
+{
+    for (const char* name : {"demo.vesk", "demo.sqlite"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    const QString out = tmp.filePath("demo-out.vesk");
+    const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
+}
+
+} // namespace

@@ -1,0 +1,494 @@
+#include "viewer/main_form.h"
+
+#include "app/shop_document.h"
+#include "data/cds_database.h"
+#include "foundation/command_line.h"
+#include "foundation/ini_file.h"
+#include "foundation/log_manager.h"
+#include "foundation/ui/modal_driver.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "support/test_support.h"
+#include "viewer/about_module.h"
+#include "viewer/recent_files.h"
+#include "viewer/vesk_file.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using vesk::test::readBytes;
+
+namespace {
+
+QString errorOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const EQnError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+TEST(RecentFiles, NewestFirstAtMostFiveWithoutRepeats)
+{
+    const struct
+    {
+        QStringList opened;
+        QStringList expected;
+    } cases[] = {
+        {{"A", "B", "C", "D", "E", "F"}, {"F", "E", "D", "C", "B"}},
+        {{"A", "B", "C", "D", "E", "F", "C"}, {"C", "F", "E", "D", "B"}},
+        {{"/d/a.vesk", "/d/B.vesk", "/d/A.VESK"}, {"/d/A.VESK", "/d/B.vesk"}},  // ignoring case
+    };
+    for (const auto& c : cases) {
+        TQnRecentFiles recent;
+        for (const QString& path : c.opened)
+            recent.add(path);
+        EXPECT_EQ(recent.files(), c.expected) << qPrintable(c.opened.join(','));
+    }
+}
+
+TEST(RecentFiles, IniFileNamesAndMenuCaptions)
+{
+    const struct
+    {
+        const char* program;
+        const char* ini;
+    } names[] = {{"veskviewer", "veskviewer.ini"}, {"Kav.EXE", "Kav.ini"}, {"exeview.exe", "iniview.ini"}};
+    for (const auto& n : names)
+        EXPECT_EQ(TQnRecentFiles::iniNameFor(QString::fromLatin1(n.program)), QString::fromLatin1(n.ini));
+
+    EXPECT_EQ(TQnRecentFiles::menuCaption(0, "/home/u/1 a.vesk"), "&1 /home/u/1 a.vesk");
+    EXPECT_EQ(TQnRecentFiles::pathOfCaption("&1 /home/u/1 a.vesk"), "/home/u/1 a.vesk");
+
+    // Written whole under "MAIN" and read back in order.
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("kav.ini");
+    vesk::test::writeBytes(ini, "[MAIN]\r\nFILENAME_7=stale\r\n[OTHER]\r\nX=1\r\n");
+    TQnRecentFiles recent;
+    recent.setLastDir("/docs");
+    for (const char* path : {"/a.vesk", "/b.vesk"})
+        recent.add(QString::fromLatin1(path));
+    recent.save(ini);
+    TQnIniFile file(ini);
+    EXPECT_EQ(file.ReadSection("MAIN"), (QStringList{"LAST_DIR", "COUNT_FILE", "FILENAME_0", "FILENAME_1"}));
+    EXPECT_EQ(file.ReadString("OTHER", "X", ""), "1");
+    TQnRecentFiles again;
+    again.load(ini, "/default");
+    EXPECT_EQ(again.files(), (QStringList{"/b.vesk", "/a.vesk"}));
+    EXPECT_EQ(again.lastDir(), "/docs");
+    TQnRecentFiles empty;
+    empty.load(dir.filePath("none.ini"), "/default");
+    EXPECT_TRUE(empty.files().isEmpty());
+    EXPECT_EQ(empty.lastDir(), "/default");
+}
+
+// A main form over a private per-user folder with the shop document.
+class MainForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qApp->setQuitOnLastWindowClosed(false);
+        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
+        TQnCommandLine::setProcessCommandLine("veskviewer");
+        QCoreApplication::setApplicationVersion("2.3.0.0");
+        docPath = tmp.filePath("shop.vesk");
+        // The program's pictures beside the test program, as beside the real one.
+        const QString bin = QCoreApplication::applicationDirPath() + "/bitmap.bin";
+        if (!QFileInfo::exists(bin))
+            QFile::copy(QStringLiteral(VESK_BITMAP_BIN), bin);
+        vesk::test::makeShopDocument(docPath);
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+
+    std::unique_ptr<TfrmMain> makeForm()
+    {
+        auto form = std::make_unique<TfrmMain>();
+        form->setProgramDir(tmp.filePath("program"));
+        form->OpenInShell = [this](const QString& path) {
+            shellOpened << path;
+            return true;
+        };
+        return form;
+    }
+
+    QTemporaryDir tmp;
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    QString docPath;
+    QStringList shellOpened;
+};
+
+TEST_F(MainForm, CommandsCaptionsAndTheirStateWithoutDocuments)
+{
+    auto form = makeForm();
+    EXPECT_EQ(form->windowTitle(), "Kav");
+    EXPECT_EQ(form->size(), QSize(800, 600));
+    const struct
+    {
+        const char* name;
+        const char* caption;
+        QKeySequence shortcut;
+        bool enabled;
+    } commands[] = {
+        {"actNew", "Новый", QKeySequence("Ctrl+N"), true},
+        {"actOpen", "Открыть", QKeySequence("Ctrl+O"), true},
+        {"actSave", "Сохранить", QKeySequence("Ctrl+S"), false},
+        {"actSaveAs", "Сохранить как...", {}, false},
+        {"actSaveAll", "Сохранить всё", {}, false},
+        {"actExit", "Выход", {}, true},
+        {"actShowLog", "Просмотреть лог файлы", {}, true},
+        {"actHelp", "Справка", {}, true},
+        {"actAbout", "О программе", {}, true},
+        {"actVerticalWindow", "Окна вертикально", {}, true},
+        {"actHorizontalWindow", "Окна гогризонтально", {}, true},
+        {"actCascadeWindow", "Окна каскадом", {}, true},
+        {"actMinimizeAllWindows", "Свернуть все окна", {}, true},
+        {"miEditMode", "Режим конструирования", {}, false},
+        {"miSetPassword", "Установить пароль", {}, false},
+        {"miChangeSecurityMode", "Режим доступа", {}, false},
+        {"miCharge", "Заливка", {}, false},
+        {"miClearData", "Очистка данных", {}, false},
+        {"btnEditMode", "Режим конструктора", {}, false},
+    };
+    for (const auto& c : commands) {
+        QAction* action = form->command(QString::fromLatin1(c.name));
+        ASSERT_NE(action, nullptr) << c.name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(action->shortcut(), c.shortcut) << c.name;
+        EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
+    }
+    QStringList menus;
+    for (QAction* menu : form->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"Файл", "Конструктор", "Действия", "Окна", "Помощь"}));
+    EXPECT_FALSE(form->command("miEditBitmapBin")->isVisible());
+}
+
+TEST_F(MainForm, OpenRefusesOpenAndMissingFilesBeforeMakingAWindow)
+{
+    auto form = makeForm();
+    ASSERT_NE(form->OpenFile(docPath), nullptr);
+    EXPECT_EQ(form->documents().size(), 1);
+    EXPECT_EQ(form->recentFiles().files(), QStringList{docPath});
+    EXPECT_EQ(form->recentFiles().lastDir(), tmp.path());
+    ASSERT_EQ(form->recentMenu()->actions().size(), 1);
+    EXPECT_EQ(form->recentMenu()->actions().at(0)->text(), "&1 " + docPath);
+
+    const QString upper = tmp.filePath("SHOP.vesk");
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        {docPath, "Файл " + docPath + " уже открыт"},
+        {upper, "Файл " + upper + " не найден"},  // letter case makes another file
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { form->OpenFile(c.path); }), c.message);
+    EXPECT_EQ(form->documents().size(), 1);
+
+    // A recent-menu click opens through the same road: the error is shown.
+    ui.clear();
+    form->recentMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(ui.lastMessage(), "Файл " + docPath + " уже открыт");
+}
+
+TEST_F(MainForm, NewDocumentsAreNumberedByTheWindowsOpen)
+{
+    auto form = makeForm();
+    EXPECT_EQ(form->NewDocument()->windowTitle(), "New_1.vesk");
+    form->OpenFile(docPath);
+    EXPECT_EQ(form->NewDocument()->windowTitle(), "New_3.vesk");
+    TVeskViewForm* fresh = form->activeDocument();
+    EXPECT_TRUE(fresh->EditMode());
+    EXPECT_TRUE(fresh->Modified());
+    EXPECT_TRUE(form->command("actSave")->isEnabled());
+    EXPECT_TRUE(form->command("actSaveAll")->isEnabled());
+    // The designer command of the active window is reachable from the menu.
+    EXPECT_TRUE(form->command("miEditMode")->isChecked());
+    form->command("miEditMode")->trigger();
+    EXPECT_FALSE(fresh->EditMode());
+    EXPECT_FALSE(form->command("btnEditMode")->isChecked());
+}
+
+TEST_F(MainForm, SaveAsAnsweredNoAsksAgainAndCancelSavesNothing)
+{
+    auto form = makeForm();
+    TVeskViewForm* window = form->OpenFile(docPath);
+    ASSERT_NE(window, nullptr);
+    const QString taken = tmp.filePath("taken.vesk");
+    vesk::test::writeBytes(taken, "not a document");
+    const QString fresh = tmp.filePath("fresh.vesk");
+    const QByteArray original = readBytes(docPath);
+
+    // Cancel at the question: nothing written anywhere.
+    ui.answerText(taken);
+    ui.answer(mrCancel);
+    EXPECT_FALSE(form->SaveAs(window));
+    // No: the dialog comes again, and the second name is used.
+    ui.answerText(taken);
+    ui.answer(mrNo);
+    ui.answerText(fresh);
+    EXPECT_TRUE(form->SaveAs(window));
+
+    QList<ScriptedUiService::Shown> questions;
+    for (const auto& shown : ui.shown())
+        if (shown.kind == ScriptedUiService::Kind::Message)
+            questions << shown;
+    ASSERT_EQ(questions.size(), 2);
+    for (const auto& q : questions) {
+        EXPECT_EQ(q.caption, "Заменить файл");
+        EXPECT_EQ(q.text, "Файл " + taken + " уже существует. Заменить файл ?");
+        EXPECT_EQ(q.buttons, mbYesNoCancel);
+    }
+    EXPECT_EQ(readBytes(taken), "not a document");
+    EXPECT_EQ(readBytes(docPath), original);
+    EXPECT_EQ(window->windowTitle(), fresh);
+    EXPECT_EQ(window->VeskFile().fileName(), fresh);
+    EXPECT_EQ(form->recentFiles().files(), (QStringList{fresh, docPath}));
+    EXPECT_EQ(ui.pendingAnswers(), 0);
+}
+
+TEST_F(MainForm, CloseQuestionAndAutoExit)
+{
+    const QString second = tmp.filePath("second.vesk");
+    ASSERT_TRUE(QFile::copy(docPath, second));
+
+    // Interactive: the question names the document; Cancel keeps everything.
+    {
+        auto form = makeForm();
+        TVeskViewForm* window = form->OpenFile(docPath);
+        window->SetModified();
+        ui.clear();
+        ui.answer(mrCancel);
+        EXPECT_FALSE(form->close());
+        ASSERT_EQ(ui.shown().size(), 1);
+        EXPECT_EQ(ui.shown().at(0).caption, "Изменения настроек");
+        EXPECT_EQ(ui.shown().at(0).text, "Сохранить изменения в " + docPath + " ?");
+        EXPECT_EQ(form->documents().size(), 1);
+        ui.answer(mrNo);
+        EXPECT_TRUE(form->close());
+    }
+
+    // "autoexit": modified named documents are saved silently, the others untouched.
+    const QByteArray secondBefore = readBytes(second);
+    TQnCommandLine::setProcessCommandLine("veskviewer \"" + docPath + "\" /autoexit");
+    auto form = makeForm();
+    form->show();
+    ui.clear();
+    form->FormActivate();  // opens the document and closes the form at once
+    EXPECT_TRUE(form->autoExit());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    EXPECT_EQ(TQnCommandLine::processCommandLine(), QCoreApplication::applicationFilePath());
+
+    // The same with a modified document opened on the way.
+    TQnCommandLine::setProcessCommandLine("veskviewer \"" + docPath + "\" /autoexit");
+    auto again = makeForm();
+    TVeskViewForm* other = again->OpenFile(second);
+    TQnMetaSource* stock = other->MetaSourceList().FindByCaption("Остатки");
+    ASSERT_NE(stock, nullptr);
+    other->CDSSession()->FindDatabase("Склад")->FindTable("REST")->appendRecord({3, 30});
+    other->SetModified();
+    ui.clear();
+    again->FormActivate();
+    EXPECT_FALSE(again->isVisible());
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    EXPECT_NE(readBytes(second), secondBefore);
+    EXPECT_EQ(readBytes(tmp.filePath("second.~vesk")), secondBefore);
+    EXPECT_EQ(vesk::test::storedRecords(vesk::test::zipEntries(second), "Склад", "REST"), 3);
+}
+
+TEST_F(MainForm, AboutLoadsTheModuleByItsPath)
+{
+    auto form = makeForm();
+    // No module in the program's folder.
+    ui.clear();
+    form->command("actAbout")->trigger();
+    EXPECT_EQ(ui.lastMessage(),
+              "Модуль отсутствует или поврежден:\r" + tmp.filePath("program/dll/libabout.so"));
+
+    const QString text = form->GetAboutText();
+    const QStringList lines = text.split("\r\n");
+    ASSERT_EQ(lines.size(), 6) << qPrintable(text);
+    EXPECT_EQ(lines[0], "Kav 2.3 ");
+    EXPECT_EQ(lines[1], "Версия программы 2.3.0.0");
+    EXPECT_TRUE(QRegularExpression("^Дата сборки \\d\\d\\.\\d\\d\\.\\d{4}$").match(lines[2]).hasMatch()) << qPrintable(lines[2]);
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "Программа просмотра и настройки файлов VESK");
+
+    // The built module: its three entry points resolve and each shows its box.
+    const TAboutModule module = TAboutModule::load(QStringLiteral(VESK_ABOUT_MODULE));
+    ASSERT_TRUE(module.AboutApplication && module.ShowAbout && module.ProgrammAbout);
+    QStringList titles;
+    auto readBox = [&titles](QDialog* dialog) {
+        if (auto* label = dialog->findChild<QLabel*>("lblProgramTitle"))
+            titles << label->text();
+    };
+    const QByteArray about = text.toUtf8();
+    vesk::test::onNextModal(readBox, QDialog::Accepted);
+    module.AboutApplication("Kav", about.constData(), "/nonexistent/splash.jpg", true, true);
+    vesk::test::onNextModal(readBox, QDialog::Accepted);
+    module.ProgrammAbout("Заголовок", "Текст");
+    vesk::test::onNextModal(readBox, QDialog::Accepted);
+    const QByteArray config = tmp.filePath("none/cfg.ini").toUtf8();
+    module.ShowAbout(config.constData());
+    EXPECT_EQ(titles, (QStringList{"Kav", "Заголовок", ""}));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("none/cfg.ini")));
+
+    // A library that is no about module.
+    const QString other = tmp.filePath("program/dll");
+    QDir().mkpath(other);
+    vesk::test::writeBytes(other + "/libabout.so", "not a library");
+    EXPECT_EQ(errorOf([&] { form->About(); }), "Модуль отсутствует или поврежден:\r" + other + "/libabout.so");
+}
+
+TEST_F(MainForm, HelpAndLogGoThroughTheShell)
+{
+    auto form = makeForm();
+    form->command("actShowLog")->trigger();
+    EXPECT_EQ(shellOpened, QStringList{TQnVeskFile::getLogDir()});
+    form->command("actHelp")->trigger();
+    EXPECT_EQ(ui.lastMessage(), "Файл справки " + tmp.filePath("program/Help/VeskViewer.hlp") + " не найден");
+    vesk::test::writeBytes(tmp.filePath("program/Help/VeskViewer.hlp"), "help");
+    form->command("actHelp")->trigger();
+    EXPECT_EQ(shellOpened.last(), tmp.filePath("program/Help/VeskViewer.hlp"));
+    // Log lines of the program reach the daily log.
+    uiLog("строка журнала");
+    ASSERT_NE(form->logManager(), nullptr);
+    form->logManager()->Flush();
+    EXPECT_TRUE(readBytes(form->logManager()->fileName()).contains("\t\xf1\xf2\xf0\xee\xea\xe0"));
+}
+
+TEST_F(MainForm, WindowsTileAsColumnsOrRows)
+{
+    auto form = makeForm();
+    form->show();
+    for (int i = 0; i < 3; ++i)
+        form->NewDocument();
+    const QRect area = form->mdiArea()->viewport()->rect();
+    form->TileVertically();
+    for (int i = 0; i < 3; ++i) {
+        const QRect r = form->mdiArea()->subWindowList().at(i)->geometry();
+        EXPECT_EQ(r.height(), area.height());
+        EXPECT_NEAR(r.width(), area.width() / 3, 1);
+    }
+    form->TileHorizontally();
+    for (int i = 0; i < 3; ++i) {
+        const QRect r = form->mdiArea()->subWindowList().at(i)->geometry();
+        EXPECT_EQ(r.width(), area.width());
+        EXPECT_NEAR(r.top(), area.height() * i / 3, 1);
+    }
+    form->MinimizeAll();
+    for (QMdiSubWindow* sub : form->mdiArea()->subWindowList())
+        EXPECT_TRUE(sub->isMinimized());
+    // The window list of the "Окна" menu names every document.
+    emit form->windowsMenu()->aboutToShow();
+    QStringList items;
+    for (QAction* a : form->windowsMenu()->actions())
+        if (a->text().startsWith('&'))
+            items << a->text();
+    EXPECT_EQ(items, (QStringList{"&1 New_1.vesk", "&2 New_2.vesk", "&3 New_3.vesk"}));
+    ui.answer(mrNo);
+    ui.answer(mrNo);
+    ui.answer(mrNo);
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainForm, OpenEditSaveReopenAndSaveAs)
+{
+    const QByteArray before = readBytes(docPath);
+    {
+        auto form = makeForm();
+        TVeskViewForm* window = form->OpenFile(docPath);
+        ASSERT_NE(window, nullptr);
+        auto rows = [window](const char* caption) {
+            TQnMetaSource* source = window->MetaSourceList().FindByCaption(QString::fromUtf8(caption));
+            return source && source->dataSet() ? source->dataSet()->recordCount() : -1;
+        };
+        EXPECT_EQ(rows("Товары"), 3);
+        EXPECT_EQ(rows("Остатки"), 2);
+        EXPECT_FALSE(form->command("actSave")->isEnabled());
+        // The transfer menus hold the document's group and database.
+        ASSERT_EQ(form->chargeMenu()->actions().size(), 1);
+        EXPECT_EQ(form->chargeMenu()->actions().at(0)->text(), "Загрузка");
+        EXPECT_TRUE(form->command("btnCharge")->isEnabled());
+        ASSERT_EQ(form->command("miCharge")->menu()->actions().size(), 1);
+
+        // Running the group from the main menu fills COPY and marks the document.
+        form->command("miCharge")->menu()->actions().at(0)->trigger();
+        window->CDSSession()->FindDatabase("Склад")->FindTable("REST")->appendRecord({3, 30});
+        EXPECT_TRUE(window->Modified());
+        EXPECT_TRUE(form->command("actSave")->isEnabled());
+        form->command("actSave")->trigger();
+        EXPECT_FALSE(window->Modified());
+        EXPECT_EQ(form->busyState(), TfrmMain::bsIdle);
+        EXPECT_FALSE(form->command("actSave")->isEnabled());
+        EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    }
+    EXPECT_EQ(readBytes(tmp.filePath("shop.~vesk")), before);
+    const QMap<QString, QByteArray> saved = vesk::test::zipEntries(docPath);
+    for (const char* part : {"settings.ini", "environments.ini", "connections.ini", "sources.ini", "coordinator.ini",
+                             "pages.ini", "charges.ini"})
+        EXPECT_TRUE(saved.contains(QString::fromLatin1(part))) << part;
+    EXPECT_EQ(vesk::test::storedRecords(saved, "Склад", "REST"), 3);
+    EXPECT_EQ(vesk::test::storedRecords(saved, "Склад", "COPY"), 3);
+
+    auto form = makeForm();
+    TVeskViewForm* window = form->OpenFile(docPath);
+    ASSERT_NE(window, nullptr);
+    TQnMetaSource* stock = window->MetaSourceList().FindByCaption("Остатки");
+    ASSERT_TRUE(stock && stock->dataSet());
+    EXPECT_EQ(stock->dataSet()->recordCount(), 3);
+    const QString copy = tmp.filePath("copy.vesk");
+    ui.answerText(copy);
+    form->command("actSaveAs")->trigger();
+    EXPECT_EQ(window->windowTitle(), copy);
+    QMap<QString, QByteArray> original = vesk::test::archiveMap(docPath);
+    QMap<QString, QByteArray> copied = vesk::test::archiveMap(copy);
+    // Only the moment of the save may differ.
+    for (auto* map : {&original, &copied})
+        for (const char* key : {"settings.ini/[MAIN]DATE_MODIFY", "settings.ini/[MAIN]TIME_MODIFY"})
+            EXPECT_EQ(map->take(QString::fromLatin1(key)).isEmpty(), false) << key;
+    EXPECT_EQ(copied.keys(), original.keys());
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        EXPECT_EQ(copied.value(it.key()), it.value()) << qPrintable(it.key());
+}
+
+TEST_F(MainForm, ScreenshotsOfTheDemoDocument)
+{
+    for (const char* name : {"demo.vesk", "demo.sqlite"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    auto form = makeForm();
+    form->show();
+    TVeskViewForm* window = form->OpenFile(tmp.filePath("demo.vesk"));
+    ASSERT_NE(window, nullptr);
+    form->mdiArea()->subWindowList().at(0)->showMaximized();
+    QTest::qWait(100);
+    EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "main_form_viewer"));
+    form->command("miEditMode")->trigger();
+    EXPECT_TRUE(window->EditMode());
+    QTest::qWait(100);
+    EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "main_form_designer"));
+    form->command("miEditMode")->trigger();
+    EXPECT_FALSE(window->EditMode());
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#include "viewer/recent_files.h"
+
+#include "foundation/ini_file.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString kSection = QStringLiteral("MAIN");
+}
+
+QString TQnRecentFiles::iniNameFor(const QString& programFile)
+{
+    QString name = programFile;
+    name.replace(QStringLiteral("exe"), QStringLiteral("ini"), Qt::CaseInsensitive);
+    if (name.compare(programFile, Qt::CaseInsensitive) == 0)
+        name += QStringLiteral(".ini");
+    return name;
+}
+
+void TQnRecentFiles::load(const QString& iniPath, const QString& defaultDir)
+{
+    TQnIniFile ini(iniPath);
+    m_lastDir = ini.ReadString(kSection, QStringLiteral("LAST_DIR"), defaultDir);
+    m_files.clear();
+    const int count = ini.ReadInteger(kSection, QStringLiteral("COUNT_FILE"), 0);
+    for (int i = 0; i < count && m_files.size() < kMaxCount; ++i) {
+        const QString file = ini.ReadString(kSection, QStringLiteral("FILENAME_%1").arg(i), QString());
+        if (!file.isEmpty())
+            m_files << file;
+    }
+}
+
+void TQnRecentFiles::save(const QString& iniPath) const
+{
+    TQnIniFile ini(iniPath);
+    ini.EraseSection(kSection);
+    ini.WriteString(kSection, QStringLiteral("LAST_DIR"), m_lastDir);
+    ini.WriteInteger(kSection, QStringLiteral("COUNT_FILE"), int(m_files.size()));
+    for (int i = 0; i < m_files.size(); ++i)
+        ini.WriteString(kSection, QStringLiteral("FILENAME_%1").arg(i), m_files.at(i));
+    ini.UpdateFile();
+}
+
+void TQnRecentFiles::add(const QString& path)
+{
+    QStringList files{path};
+    for (const QString& file : std::as_const(m_files))
+        if (file.compare(path, Qt::CaseInsensitive) != 0 && files.size() < kMaxCount)
+            files << file;
+    m_files = files;
+}
+
+QString TQnRecentFiles::menuCaption(int index, const QString& path)
+{
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(path);
+}
+
+QString TQnRecentFiles::pathOfCaption(const QString& caption)
+{
+    static const QRegularExpression prefix(QStringLiteral("^&?\\d+ "));
+    QString path = caption;
+    return path.remove(prefix);
+}
