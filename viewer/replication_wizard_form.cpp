@@ -24,7 +24,6 @@
 #include "data/connection_list.h"
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ui/slot_guard.h"
-#include "platform/dataset/data_set_model.h"
 #include "platform/dataset/mem_table.h"
 
 namespace {
