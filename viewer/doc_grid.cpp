@@ -2,6 +2,7 @@
 
 #include "foundation/bitmaps_bin.h"
 #include "foundation/button_list.h"
+#include "foundation/colour_codes.h"
 #include "foundation/ini_file.h"
 #include "foundation/system_utils.h"
 #include "meta/meta_source.h"
@@ -52,8 +53,6 @@ TQnUserFilterFactory& userFilterFactory()
     return factory;
 }
 
-constexpr qint32 kTitleRed = 0x0000FF;
-constexpr qint32 kTitleBlack = 0;
 
 } // namespace
 
@@ -333,6 +332,13 @@ void TQnExtDBGrid::filterAction(const std::function<void()>& act)
     requireOpenDataSet();
     if (!m_userFilter)
         return;
+    // The flag is cleared even when the filter or the reopening fails.
+    setRefreshing(true);
+    struct Clear
+    {
+        TQnExtDBGrid* grid;
+        ~Clear() { grid->setRefreshing(false); }
+    } clear{this};
     StoreColumns();
     act();
     Refresh();
@@ -356,18 +362,13 @@ void TQnExtDBGrid::SetUserFilterByField(QObject*)
         m_userFilter->FilterByField(name);
     });
     if (!name.isEmpty())
-        m_titleColours.insert(name.toLower(), kTitleRed);
+        SetTitleColour(name, colour_codes::clRed);
 }
 
 void TQnExtDBGrid::UnsetUserFilter(QObject*)
 {
     filterAction([this] { m_userFilter->ClearFilter(); });
-    m_titleColours.clear();
-}
-
-qint32 TQnExtDBGrid::titleColour(const QString& fieldName) const
-{
-    return m_titleColours.value(fieldName.toLower(), kTitleBlack);
+    ClearTitleColours();
 }
 
 // ---- script commands ----

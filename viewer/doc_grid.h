@@ -80,9 +80,6 @@ public:
     void RunPascalScript(QObject* sender);
     void RunSQLScript(QObject* sender);
 
-    // Title colours of the filter commands (red for the filtered field).
-    qint32 titleColour(const QString& fieldName) const;
-
 private:
     class Face;
     std::unique_ptr<IQnRecordDialog> makeRecordDialog();
@@ -94,5 +91,4 @@ private:
     std::unique_ptr<Face> m_face;
     std::unique_ptr<IQnUserFilter> m_userFilter;
     bool m_prepared = false;
-    QHash<QString, qint32> m_titleColours;   // folded field name -> colour
 };

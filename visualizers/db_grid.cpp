@@ -34,14 +34,24 @@
 
 namespace {
 
-// Column titles with one of them bold (the sort field's).
+// Column titles with one of them bold (the sort field's), each in its own
+// colour when one is set.
 class TBoldHeader : public QHeaderView
 {
 public:
     explicit TBoldHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsMovable(true); }
     int boldSection = -1;
+    std::function<QColor(int logicalIndex)> titleColour;
 
 protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (titleColour)
+            if (const QColor c = titleColour(logicalIndex); c.isValid())
+                option->palette.setColor(QPalette::ButtonText, c);
+    }
+
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
         if (logicalIndex == boldSection) {
@@ -252,6 +262,11 @@ TQnDBGrid::TQnDBGrid(QWidget* owner) : TQnContainer(owner)
     setShowButtonsLine(false);
     m_grid = new TQnDBWeelGrid(this);
     m_grid->setItemDelegate(new TGridCellDelegate(this, m_grid));
+    static_cast<TBoldHeader*>(m_grid->horizontalHeader())->titleColour = [this](int logicalIndex) {
+        TField* f = m_grid->dataModel()->fieldAt(logicalIndex);
+        const auto it = f ? m_titleColours.constFind(f->fieldName().toLower()) : m_titleColours.constEnd();
+        return it == m_titleColours.constEnd() ? QColor() : colour_codes::toColor(*it);
+    };
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu()->popup(m_grid->viewport()->mapToGlobal(pos)); });
@@ -751,6 +766,23 @@ void TQnDBGrid::boldIndexColumn()
         if (model->fieldAt(c) && model->fieldAt(c)->fieldName() == m_indexFieldName)
             header->boldSection = c;
     header->viewport()->update();
+}
+
+void TQnDBGrid::SetTitleColour(const QString& fieldName, qint32 colour)
+{
+    m_titleColours.insert(fieldName.toLower(), colour);
+    m_grid->horizontalHeader()->viewport()->update();
+}
+
+void TQnDBGrid::ClearTitleColours()
+{
+    m_titleColours.clear();
+    m_grid->horizontalHeader()->viewport()->update();
+}
+
+qint32 TQnDBGrid::TitleColour(const QString& fieldName) const
+{
+    return m_titleColours.value(fieldName.toLower(), colour_codes::clBlack);
 }
 
 QString TQnDBGrid::boldTitleField() const

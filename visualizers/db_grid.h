@@ -5,6 +5,7 @@
 #include "visualizers/search_dialog.h"
 #include "visualizers/export_dialog.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -132,6 +133,13 @@ public:
     int sortColumn() const { return m_sortColumn; }
     // The field whose column title is bold (the sort field), empty for none.
     QString boldTitleField() const;
+    // Colour of a field's column title (a colour code); black unless set.
+    void SetTitleColour(const QString& fieldName, qint32 colour);
+    void ClearTitleColours();
+    qint32 TitleColour(const QString& fieldName) const;
+    // Set while the grid reopens its own data (refresh, filters): the column
+    // changes that come with it mark nothing modified.
+    bool isRefreshing() const { return m_refreshing; }
     QFrame* fastPanel() const { return m_fastPanel; }
 
     // Dialog hooks (tests answer them): the search request, the export request.
@@ -145,6 +153,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void setRefreshing(bool on) { m_refreshing = on; }
 
 private:
     std::vector<TField*> gridColumns() const;
@@ -165,6 +174,7 @@ private:
     QString m_indexFieldName;
     bool m_showFastPanel = false;
     bool m_refreshing = false;
+    QHash<QString, qint32> m_titleColours;   // folded field name -> colour code
     QStringList m_columnLayout;
     int m_selectedColumn = 0;
     int m_sortColumn = -1;
