@@ -178,6 +178,13 @@ void TQnDBChargeList::Remove(TQnDBCharge* charge)
         m_items.erase(m_items.begin() + i);
 }
 
+void TQnDBChargeList::Exchange(int index1, int index2)
+{
+    GetItem(index1);
+    GetItem(index2);
+    std::swap(m_items[size_t(index1)], m_items[size_t(index2)]);
+}
+
 void TQnDBChargeList::Clear() { m_items.clear(); }
 
 TQnDBCharge* TQnDBChargeList::FindByCaption(const QString& caption) const

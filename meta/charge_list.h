@@ -61,6 +61,8 @@ public:
     TQnDBCharge* GetItem(int index) const;
     int IndexOf(const TQnDBCharge* charge) const;
     void Remove(TQnDBCharge* charge);
+    // Swaps two transfers of the list (their groups stay theirs); raises EListError out of range.
+    void Exchange(int index1, int index2);
     void Clear();
     TQnDBCharge* FindByCaption(const QString& caption) const;
     // Sorted, letter case ignored.

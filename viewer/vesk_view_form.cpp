@@ -10,6 +10,8 @@
 #include "meta/meta_source.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/db_report.h"
+#include "viewer/designer_commands.h"
+#include "viewer/designer_tree.h"
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
 #include "viewer/pick_window.h"
@@ -148,14 +150,34 @@ TVeskViewForm::TVeskViewForm(QWidget* parent)
 
     m_actEditMode = addAction(QStringLiteral("actEditMode"), QStringLiteral("EditMode"), true);
     QObject::connect(m_actEditMode, &QAction::triggered, this, [this](bool on) { guarded([&] { SetEditMode(on); }); });
-    addAction(QStringLiteral("actHideButtons"), QStringLiteral("View"));
-    addAction(QStringLiteral("actReplicationWizard"), QStringLiteral("EditMode"));
-    addAction(QStringLiteral("actEditBitmapBin"), QStringLiteral("EditMode"));
-    addAction(QStringLiteral("actDBCharge"), QString());
-    addAction(QStringLiteral("actCDSDatabaseClear"), QString());
-    addAction(QStringLiteral("actUnsetPassword"), QString());
-    for (const char* name : {"actAddNode", "actAddInnerNode", "actEditNode", "actDeleteNode"})
-        addAction(QString::fromLatin1(name), QStringLiteral("Tree"));
+    addDesignerActions();
+
+    m_pmComponent = new QMenu(this);
+    m_pmComponent->setObjectName(QStringLiteral("pmComponent"));
+    for (const char* name : {"actAddControl", "actDeleteControl", "actTuneSource", "actTuneControlButtons"})
+        m_pmComponent->addAction(FindAction(QString::fromLatin1(name)));
+    for (QWidget* target : {static_cast<QWidget*>(m_pages), m_pnlMain})
+        QObject::connect(target, &QWidget::customContextMenuRequested, this, [this, target](const QPoint& pos) {
+            if (m_editMode)
+                m_pmComponent->popup(target->mapToGlobal(pos));
+        });
+    m_tree = std::make_unique<TQnDesignerTree>(*this, m_pnlTune);
+    m_commands = std::make_unique<TQnDesignerCommands>(*this, *m_tree);
+    OnDesignerMode = [this](bool on) { m_tree->DesignerModeChanged(on); };
+    OnTreeCommandsUpdate = [this](QObject*) {
+        UpdateTreeActions();
+        UpdateControlActions();
+    };
+    OnChargeGroupRemoved = [this](QObject* sender, const QString& group) { ChargeGroupRemoved(sender, group); };
+    OnDesignerPageChanged = [this](QWidget* page) { m_tree->PageChanged(page); };
+    m_pages->OnMoveContainerToPage = [this](QObject*, QWidget* from, QWidget* to, TQnContainer* container) {
+        if (m_editMode)
+            m_tree->ContainerMoved(from, to, container);
+    };
+    m_pages->OnExchangeContainer = [this](QObject*, TQnContainer* first, TQnContainer* second) {
+        if (m_editMode)
+            m_tree->ContainersExchanged(first, second);
+    };
 
     m_modified = false;
     UpdateActions();
@@ -164,6 +186,8 @@ TVeskViewForm::TVeskViewForm(QWidget* parent)
 TVeskViewForm::~TVeskViewForm()
 {
     m_busy = bsClosing;
+    m_commands.reset();
+    m_tree.reset();
     // The visualizers go before the model they show.
     m_containers.Clear();
     delete m_pages;
@@ -182,6 +206,53 @@ QAction* TVeskViewForm::addAction(const QString& name, const QString& category, 
     action->setCheckable(checkable);
     m_actions.append(action);
     return action;
+}
+
+void TVeskViewForm::addDesignerActions()
+{
+    struct Item
+    {
+        const char* name;
+        const char* category;
+        const char* caption;
+        QKeySequence shortcut;
+        bool checkable;
+    };
+    const Item items[] = {
+        {"actHideButtons", "View", "Скрыть кнопки", {}, true},
+        {"actReplicationWizard", "EditMode", "Мастер создания передач", {}, false},
+        {"actEditBitmapBin", "EditMode", "Редактировать файл картинок", {}, false},
+        {"actDBCharge", "", "", {}, false},
+        {"actCDSDatabaseClear", "", "", {}, false},
+        {"actSetPassword", "", "Установить пароль", {}, false},
+        {"actUnsetPassword", "", "Снять пароль", {}, false},
+        {"actSecurityMode", "", "Режим доступа", {}, false},
+        {"actProperty", "", "Свойства", {}, false},
+        {"actCashDatabase", "", "", {}, false},
+        {"actAddInnerNode", "Tree", "Добавить внутрь", QKeySequence(Qt::SHIFT | Qt::Key_Insert), false},
+        {"actAddNode", "Tree", "Добавить", QKeySequence(Qt::Key_Insert), false},
+        {"actAddMaketNode", "Tree", "Добавление по образцу", QKeySequence(Qt::CTRL | Qt::Key_Insert), false},
+        {"actEditNode", "Tree", "Редактировать", QKeySequence(Qt::Key_F2), false},
+        {"actDeleteNode", "Tree", "Удалить", QKeySequence(Qt::Key_Delete), false},
+        {"actUpNode", "Tree", "Поднять", QKeySequence(Qt::CTRL | Qt::Key_Up), false},
+        {"actDownNode", "Tree", "Опустить", QKeySequence(Qt::CTRL | Qt::Key_Down), false},
+        {"actPreviewNode", "Tree", "Просмотр", QKeySequence(Qt::Key_F3), false},
+        {"actTreeRefresh", "Tree", "Обновить", QKeySequence(Qt::Key_F5), false},
+        {"actSetActive", "Tree", "Включить/Выключить", {}, false},
+        {"actExecute", "Tree", "Запустить", {}, false},
+        {"actCreateTableSources", "Tree", "Создать источники по таблицам", {}, false},
+        {"actAddControl", "AddControl", "Добавить визуализатор", {}, false},
+        {"actDeleteControl", "Controls", "Удалить визуализатор", {}, false},
+        {"actTuneSource", "Controls", "Настройка источника", {}, false},
+        {"actTuneControlButtons", "Controls", "Настройка кнопок", {}, false},
+    };
+    for (const Item& item : items) {
+        QAction* action = addAction(QString::fromLatin1(item.name), QString::fromLatin1(item.category), item.checkable);
+        action->setText(QString::fromUtf8(item.caption));
+        action->setShortcut(item.shortcut);
+    }
+    FindAction(QStringLiteral("actExecute"))->setToolTip(QStringLiteral("Запустить"));
+    FindAction(QStringLiteral("actAddMaketNode"))->setToolTip(QStringLiteral("Добавление по образцу"));
 }
 
 QAction* TVeskViewForm::FindAction(const QString& name) const
@@ -255,6 +326,10 @@ void TVeskViewForm::UpdateActions()
         FindAction(QStringLiteral("actCDSDatabaseClear"))->setEnabled(!m_clearDataMenu->isEmpty() && !m_editMode);
     FindAction(QStringLiteral("actUnsetPassword"))->setEnabled(!m_file->archivePassword().isEmpty());
     FindAction(QStringLiteral("actHideButtons"))->setEnabled(!m_actEditMode->isChecked());
+    // The tree and visualizer commands follow the selection and the active page again.
+    if (m_tree)
+        m_tree->UpdateTreeActions();
+    UpdateControlActions();
 }
 
 void TVeskViewForm::SetModified(QObject*)
@@ -407,23 +482,55 @@ void TVeskViewForm::fillMenus()
 {
     if (m_chargeMenu) {
         m_chargeMenu->clear();
-        for (const QString& group : m_charges->Groups()) {
-            QAction* item = m_chargeMenu->addAction(group);
-            QObject::connect(item, &QAction::triggered, this,
-                             [this, item] { guarded([&] { RunChargeGroup(item->text()); }); });
-        }
+        for (const QString& group : m_charges->Groups())
+            AddChargeMenuItem(group);
     }
     if (m_clearDataMenu) {
         m_clearDataMenu->clear();
         QStringList names;
         if (CDSSession())
             CDSSession()->GetDatabaseNames(&names);
-        for (const QString& name : names) {
-            QAction* item = m_clearDataMenu->addAction(name);
-            QObject::connect(item, &QAction::triggered, this,
-                             [this, item] { guarded([&] { ClearCDSDatabase(item->text()); }); });
-        }
+        for (const QString& name : names)
+            AddClearDataMenuItem(name);
     }
+}
+
+void TVeskViewForm::AddChargeMenuItem(const QString& group)
+{
+    if (!m_chargeMenu)
+        return;
+    QAction* item = m_chargeMenu->addAction(group);
+    QObject::connect(item, &QAction::triggered, this, [this, item] { guarded([&] { RunChargeGroup(item->text()); }); });
+}
+
+void TVeskViewForm::AddClearDataMenuItem(const QString& database)
+{
+    if (!m_clearDataMenu)
+        return;
+    QAction* item = m_clearDataMenu->addAction(database);
+    QObject::connect(item, &QAction::triggered, this,
+                     [this, item] { guarded([&] { ClearCDSDatabase(item->text()); }); });
+}
+
+void TVeskViewForm::RebuildTree()
+{
+    m_tree->RebuildTree();
+}
+
+void TVeskViewForm::UpdateTreeActions()
+{
+    m_tree->UpdateTreeActions();
+}
+
+void TVeskViewForm::UpdateControlActions()
+{
+    if (m_tree)
+        m_tree->UpdateControlActions();
+}
+
+void TVeskViewForm::ChargeGroupRemoved(QObject*, const QString& group)
+{
+    m_tree->ChargeGroupRemoved(group);
 }
 
 void TVeskViewForm::AfterLoad()
@@ -532,6 +639,7 @@ void TVeskViewForm::NewDocument()
     AddSystemVariables();
     SetEditMode(true);
     m_pages->AddPage(QStringLiteral("Закладка_1"));
+    m_tree->BuildPages();
     notify(OnTreeCommandsUpdate);
     UpdateActions();
     m_modified = true;
@@ -553,7 +661,11 @@ void TVeskViewForm::SetEditMode(bool on)
             OnDesignerMode(true);
         notify(OnTreeCommandsUpdate);
         m_pages->SetEditMode(true);
+        m_pages->setContextMenuPolicy(Qt::CustomContextMenu);
+        m_pnlMain->setContextMenuPolicy(Qt::CustomContextMenu);
     } else {
+        m_pages->setContextMenuPolicy(Qt::DefaultContextMenu);
+        m_pnlMain->setContextMenuPolicy(Qt::DefaultContextMenu);
         log(QStringLiteral("Выход из режима конструктора"));
         if (OnDesignerMode)
             OnDesignerMode(false);

@@ -24,6 +24,8 @@ class TQnDBChargeList;
 class TQnLogManager;
 class TQnSQLScriptList;
 class TQnVeskFile;
+class TQnDesignerTree;
+class TQnDesignerCommands;
 
 // The document to open does not exist.
 VESK_DECLARE_ERROR(EVeskFileNotFound, EQnError)
@@ -115,6 +117,24 @@ public:
     QAction* FindAction(const QString& name) const;
     // Panel of the designer tree (shown in designer mode).
     QWidget* TunePanel() const { return m_pnlTune; }
+    // The designer tree and its commands, made with the window.
+    TQnDesignerTree* DesignerTree() const { return m_tree.get(); }
+    TQnDesignerCommands* DesignerCommands() const { return m_commands.get(); }
+    // The popup menu of the pages in designer mode (the visualizer commands).
+    QMenu* ComponentMenu() const { return m_pmComponent; }
+    QMenu* ChargeMenu() const { return m_chargeMenu; }
+    QMenu* ClearDataMenu() const { return m_clearDataMenu; }
+    // Adds an item to the transfers menu (a click runs the group) / the
+    // clear-data menu (a click empties the database); nothing without the menu.
+    void AddChargeMenuItem(const QString& group);
+    void AddClearDataMenuItem(const QString& database);
+
+    // The designer tree: full rebuild, the tree and visualizer commands for
+    // the selection and the active page, a transfer group that disappeared.
+    void RebuildTree();
+    void UpdateTreeActions();
+    void UpdateControlActions();
+    void ChargeGroupRemoved(QObject* sender, const QString& group);
 
     // Hooks for the designer tree: designer mode went on or off, the tree's
     // commands should be re-evaluated, a transfer group disappeared.
@@ -140,6 +160,8 @@ public:
     TQnContainerList* LayoutContainerList() override { return &m_containers; }
 
 protected:
+    friend class TQnDesignerTree;
+    friend class TQnDesignerCommands;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -151,6 +173,7 @@ private:
     void log(const QString& line);
     void notify(const TNotifyEvent& event);
     QAction* addAction(const QString& name, const QString& category, bool checkable = false);
+    void addDesignerActions();
     int currentWindowState() const;
 
     TQnConnectionList m_connectionList;
@@ -172,6 +195,9 @@ private:
     QAction* m_actEditMode = nullptr;
     QPointer<QMenu> m_chargeMenu;
     QPointer<QMenu> m_clearDataMenu;
+    QMenu* m_pmComponent = nullptr;
+    std::unique_ptr<TQnDesignerTree> m_tree;
+    std::unique_ptr<TQnDesignerCommands> m_commands;
     TQnLogManager* m_log = nullptr;
     TProgressNotifyEvent m_onProgress;
     QString m_generator;
