@@ -1,0 +1,247 @@
+// Opening a document to its first painted page: the demo document as built,
+// and a copy whose virtual-database tables were grown to 1,000,000 records
+// each, against loading those tables alone from the same files in the same
+// run (the storage's own load, as the document's open calls it). Prints both
+// figures and their ratio.
+//
+// The demo document is found in "examples" beside this program (the build
+// folder, where make_demo writes it) or in the folder VESK_DEMO_DIR names.
+#include <benchmark/benchmark.h>
+#include "bench/bench_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include "data/cds_database.h"
+#include "data/cds_session.h"
+#include "data/cds_storage.h"
+#include "foundation/command_line.h"
+#include "platform/dataset/mem_table.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "platform/zip/zip_archive.h"
+#include "viewer/vesk_file.h"
+#include "viewer/vesk_view_form.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+struct Figures
+{
+    double demoOpen = 1e9, grownOpen = 1e9, tablesLoad = 1e9, grow = 0, unpack = 1e9;
+    qint64 grownRecords = 0, loadedRecords = 0;
+    QStringList tables;
+} figures;
+
+struct Setup
+{
+    QTemporaryDir tmp;
+    QString demo, grown, dataPath;
+    QString error;
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+QString demoDir()
+{
+    const QByteArray env = qgetenv("VESK_DEMO_DIR");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/examples") : QString::fromLocal8Bit(env);
+}
+
+qint64 recordsOf(TQnCDSSession* session)
+{
+    qint64 n = 0;
+    for (int d = 0; session && d < session->GetDatabaseCount(); ++d)
+        for (int t = 0; t < session->GetDatabase(d)->GetTableCount(); ++t)
+            n += session->GetDatabase(d)->GetTable(t)->recordCount();
+    return n;
+}
+
+// Opens a document in a new shown window and paints its first page.
+std::unique_ptr<TVeskViewForm> openToFirstPaint(const QString& path)
+{
+    auto w = std::make_unique<TVeskViewForm>();
+    w->resize(1280, 800);
+    w->show();
+    w->OpenFile(path);
+    QApplication::processEvents();
+    w->grab();
+    return w;
+}
+
+// The window reads its command pictures from bitmap.bin beside the program;
+// the build writes it into "app", so a copy is put beside this program.
+void providePictures()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString here = dir + QStringLiteral("/bitmap.bin");
+    if (!QFile::exists(here))
+        QFile::copy(dir + QStringLiteral("/app/bitmap.bin"), here);
+}
+
+// Copies the demo beside its database, then makes the grown copy: every
+// table of every virtual database filled up to kRows records and saved.
+bool prepare()
+{
+    Setup& s = setup();
+    const QString from = demoDir();
+    for (const char* name : {"demo.vesk", "demo.sqlite"})
+        if (!QFile::copy(from + QLatin1Char('/') + QLatin1String(name), s.tmp.filePath(QLatin1String(name)))) {
+            s.error = QStringLiteral("no %1 in %2 (build make_demo, or set VESK_DEMO_DIR)").arg(QLatin1String(name), from);
+            return false;
+        }
+    s.demo = s.tmp.filePath(QStringLiteral("demo.vesk"));
+    s.grown = s.tmp.filePath(QStringLiteral("grown.vesk"));
+    QFile::copy(s.demo, s.grown);
+
+    const auto a = Clock::now();
+    {
+        auto w = openToFirstPaint(s.grown);
+        TQnCDSSession* session = w->CDSSession();
+        for (int d = 0; session && d < session->GetDatabaseCount(); ++d) {
+            TQnCDSDatabase* db = session->GetDatabase(d);
+            for (int t = 0; t < db->GetTableCount(); ++t) {
+                TMemTable* table = db->GetTable(t);
+                figures.tables << db->DatabaseName() + QLatin1Char('.') + db->GetTableName(t);
+                table->disableControls();
+                QVariantList values;
+                for (int i = table->recordCount(); i < kRows; ++i) {
+                    values.clear();
+                    for (int f = 0; f < int(table->fieldDefs().count()); ++f) {
+                        switch (table->fieldDefs().at(f).dataType) {
+                        case TFieldType::ftString:
+                            values << QStringLiteral("Запись %1").arg(i % 5000);
+                            break;
+                        case TFieldType::ftInteger:
+                            values << i % 1000;
+                            break;
+                        default:
+                            values << (i % 10000) * 1.25;
+                            break;
+                        }
+                    }
+                    table->appendRecord(values);
+                }
+                table->enableControls();
+            }
+        }
+        figures.grownRecords = recordsOf(session);
+        w->SetModified();
+        w->SaveFile();
+    }
+    figures.grow = seconds(a, Clock::now());
+
+    // The grown document's files as its open unpacks them.
+    const QString unpacked = s.tmp.filePath(QStringLiteral("unpacked"));
+    QString password;
+    const auto u = Clock::now();
+    if (!zipfile::extractAll(s.grown, unpacked, password, {})) {
+        s.error = QStringLiteral("the grown document did not unpack");
+        return false;
+    }
+    figures.unpack = seconds(u, Clock::now());
+    s.dataPath = unpacked + QStringLiteral("/data");
+    return true;
+}
+
+void BM_OpenDemo(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        auto w = openToFirstPaint(setup().demo);
+        figures.demoOpen = std::min(figures.demoOpen, seconds(a, Clock::now()));
+        if (w->ContainerList().Count() == 0)
+            state.SkipWithError("the demo opened without visualizers");
+    }
+    state.counters["seconds"] = figures.demoOpen;
+}
+
+void BM_OpenGrown(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        auto w = openToFirstPaint(setup().grown);
+        figures.grownOpen = std::min(figures.grownOpen, seconds(a, Clock::now()));
+        state.PauseTiming();
+        if (recordsOf(w->CDSSession()) != figures.grownRecords)
+            state.SkipWithError("the grown tables did not come back whole");
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["seconds"] = figures.grownOpen;
+}
+
+// The reference: the same database folders read by the storage alone.
+void BM_LoadTablesAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TQnCDSSession session;
+        TQnCDSStorage storage;
+        const auto a = Clock::now();
+        storage.SetDataPath(setup().dataPath);
+        for (const QString& name : TQnCDSStorage::ListDatabaseFolders(setup().dataPath)) {
+            storage.SetDatabase(session.AddDatabase(name));
+            storage.Load();
+        }
+        figures.tablesLoad = std::min(figures.tablesLoad, seconds(a, Clock::now()));
+        figures.loadedRecords = recordsOf(&session);
+        state.PauseTiming();
+        session.Clear();
+        state.ResumeTiming();
+    }
+    state.counters["seconds"] = figures.tablesLoad;
+}
+
+BENCHMARK(BM_OpenDemo)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTablesAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TQnVeskFile::setAppDataFolder(setup().tmp.filePath(QStringLiteral("appdata")));
+    TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    providePictures();
+    if (!prepare()) {
+        std::fprintf(stderr, "program_open_bench: %s\n", qPrintable(setup().error));
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const Figures& f = figures;
+    std::printf("\nOpening a document to its first painted page (%s)\n", vesk::bench::timeZoneNote().c_str());
+    std::printf("  demo document as built:             %8.4f s\n", f.demoOpen);
+    std::printf("  virtual tables grown to %d records each: %s (%lld records)\n", kRows,
+                qPrintable(f.tables.join(QStringLiteral(", "))), f.grownRecords);
+    std::printf("  growing and saving the copy:        %8.4f s (not timed below)\n", f.grow);
+    std::printf("  unpacking the grown document alone: %8.4f s\n", f.unpack);
+    std::printf("  grown document, open to first paint:%8.4f s\n", f.grownOpen);
+    std::printf("  its tables loaded alone (%lld rec): %8.4f s\n", f.loadedRecords, f.tablesLoad);
+    if (!ui.messages().isEmpty())
+        std::printf("  messages shown: %s\n", qPrintable(ui.messages().join(QStringLiteral(" | "))));
+    vesk::bench::printRatio("grown open / tables alone", f.grownOpen / f.tablesLoad, 1.5, false);
+    TQnCommandLine::resetProcessCommandLine();
+    TQnVeskFile::setAppDataFolder(QString());
+    return 0;
+}
