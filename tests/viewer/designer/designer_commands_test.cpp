@@ -327,3 +327,65 @@ TEST_F(DesignerTest, ConnectionsAreAddedEditedAndDeletedWithLogLines)
     EXPECT_EQ(w.ConnectionList().GetConnectionCount(), 1);
     EXPECT_EQ(root(Tree::rtConnections)->text(0), QStringLiteral("Подключения (1)"));
 }
+
+TEST_F(DesignerTest, VirtualDatabasesKeepTheClearDataMenuInStep)
+{
+    TVeskViewForm& w = open();
+    vesk::test::UiLogCapture log;
+    TQnCDSSession::SetDatabaseEditor([](TQnCDSSession*, TQnCDSDatabase*) { return true; });
+    vesk::test::HookReset reset{[] { TQnCDSSession::SetDatabaseEditor(nullptr); }};
+
+    select(root(Tree::rtDatabases));
+    trigger("actAddInnerNode");
+    const QString name = tree().Selected()->BaseText();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Database_")));
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Добавлено вирутальная БД: ") + name));
+    EXPECT_EQ(texts(clearMenu), (QStringList{QStringLiteral("Склад"), name}));
+    EXPECT_EQ(root(Tree::rtDatabases)->text(0), QStringLiteral("Виртуальные БД (2)"));
+
+    ui.answer(mrYes);
+    trigger("actDeleteNode");
+    EXPECT_EQ(w.CDSSession()->FindDatabase(name), nullptr);
+    EXPECT_EQ(texts(clearMenu), QStringList{QStringLiteral("Склад")});
+    EXPECT_EQ(root(Tree::rtDatabases)->text(0), QStringLiteral("Виртуальные БД (1)"));
+}
+
+TEST_F(DesignerTest, SourcesFromTheTablesOfAVirtualDatabase)
+{
+    TVeskViewForm& w = open();
+    // A source already holds the caption the REST table would get.
+    w.MetaSourceList().FindByCaption(QStringLiteral("Остатки"))->SetCaption(QStringLiteral("REST (CDS)"));
+    select(child(root(Tree::rtDatabases), "Склад"));
+    trigger("actCreateTableSources");
+    const QStringList expected{QStringLiteral("Товары"), QStringLiteral("REST (CDS)"), QStringLiteral("Источник_2"),
+                               QStringLiteral("EMPTY (CDS)")};
+    EXPECT_EQ(childTexts(root(Tree::rtSources)), expected);
+    QStringList captions;
+    w.MetaSourceList().GetCaptions(&captions);
+    EXPECT_EQ(captions, expected);
+    TQnMetaSource* made = w.MetaSourceList().FindByCaption(QStringLiteral("Источник_2"));
+    EXPECT_EQ(made->DataTechnology(), dtCDE);
+    EXPECT_EQ(made->DataBaseName(), QStringLiteral("Склад"));
+    EXPECT_TRUE(w.Modified());
+}
+
+TEST_F(DesignerTest, LinksAndTransfersMoveWithTheirNodes)
+{
+    TVeskViewForm& w = open();
+    select(child(root(Tree::rtLinks), "По складу"));
+    trigger("actUpNode");
+    EXPECT_EQ(childTexts(root(Tree::rtLinks)), (QStringList{QStringLiteral("По складу"), QStringLiteral("По товару")}));
+    EXPECT_EQ(w.Coordinator().Links().GetItem(0)->NAME, QStringLiteral("По складу"));
+    EXPECT_EQ(tree().Selected()->BaseText(), QStringLiteral("По складу"));
+
+    select(child(child(root(Tree::rtCharges), "Загрузка"), "Архив"));
+    trigger("actUpNode");
+    QStringList order;
+    for (int i = 0; i < w.ChargeList().Count(); ++i)
+        order << w.ChargeList().GetItem(i)->ComponentCaption();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Архив"), QStringLiteral("Копия"), QStringLiteral("Отчёт")}));
+    EXPECT_EQ(childTexts(child(root(Tree::rtCharges), "Загрузка")),
+              (QStringList{QStringLiteral("Архив"), QStringLiteral("Копия")}));
+    EXPECT_EQ(tree().Selected()->BaseText(), QStringLiteral("Архив"));
+    EXPECT_TRUE(w.Modified());
+}
