@@ -2,8 +2,11 @@
 
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_script.h"
+#include "viewer/container_editor.h"
+#include "viewer/page_editor.h"
 #include "support/ui_log_capture.h"
 
+#include <QLineEdit>
 #include <QSet>
 
 using vesk::test::DesignerTest;
@@ -368,4 +371,54 @@ TEST_F(DesignerTest, PageAndVisualizerNodesFollowTheLayout)
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved->Object(), first);
     EXPECT_EQ(moved->childCount(), 3);
+}
+
+TEST_F(DesignerTest, PagesAndVisualizersAddedThroughTheTree)
+{
+    using vesk::test::onNextModal;
+    TVeskViewForm& w = open();
+    TQnDesignerNode* pagesRoot = root(Tree::rtPages);
+
+    select(pagesRoot);
+    onNextModal([](QDialog* d) { static_cast<TfrmPageEditor*>(d)->edtPageCaption->setText(QStringLiteral("Итоги")); },
+                QDialog::Accepted);
+    trigger("actAddInnerNode");
+    TQnDesignerNode* page = tree().Selected();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->BaseText(), QStringLiteral("Итоги"));
+    EXPECT_EQ(pagesRoot->text(0), QStringLiteral("Закладки (2)"));
+    EXPECT_TRUE(w.FindAction(QStringLiteral("actAddControl"))->isEnabled());
+    EXPECT_FALSE(w.FindAction(QStringLiteral("actDeleteControl"))->isEnabled());
+
+    onNextModal([](QDialog* d) { static_cast<TfrmContainerEditor*>(d)->edtCaption->setText(QStringLiteral("Сводка")); },
+                QDialog::Accepted);
+    trigger("actAddInnerNode");
+    TQnDesignerNode* visualizer = tree().Selected();
+    ASSERT_NE(visualizer, nullptr);
+    EXPECT_EQ(visualizer->ParentNode(), page);
+    EXPECT_EQ(visualizer->BaseText(), QStringLiteral("Сводка"));
+    EXPECT_EQ(visualizer->Picture(), 14);
+    EXPECT_EQ(visualizer->childCount(), 3);
+    EXPECT_TRUE(w.FindAction(QStringLiteral("actDeleteControl"))->isEnabled());
+
+    // Another kind: a new visualizer takes the old one's place and node.
+    QObject* grid = visualizer->Object();
+    onNextModal([](QDialog* d) { static_cast<TfrmContainerEditor*>(d)->SetKind(ekChart); }, QDialog::Accepted);
+    trigger("actEditNode");
+    EXPECT_EQ(tree().Selected(), visualizer);
+    EXPECT_NE(visualizer->Object(), grid);
+    EXPECT_EQ(visualizer->Object(), w.PageControl()->ActiveManager()->Selected());
+    EXPECT_EQ(visualizer->Picture(), 15);
+
+    ui.answer(mrOk);
+    trigger("actDeleteControl");
+    EXPECT_EQ(page->childCount(), 0);
+    EXPECT_FALSE(w.FindAction(QStringLiteral("actDeleteControl"))->isEnabled());
+
+    select(page);
+    ui.answer(mrYes);
+    trigger("actDeleteNode");
+    EXPECT_EQ(child(pagesRoot, "Итоги"), nullptr);
+    EXPECT_EQ(pagesRoot->text(0), QStringLiteral("Закладки (1)"));
+    EXPECT_EQ(w.PageControl()->count(), 1);
 }
