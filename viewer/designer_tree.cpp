@@ -96,6 +96,24 @@ private:
     QTreeWidget* m_tree;
 };
 
+// A tool-bar picture: one glyph in a colour.
+QIcon toolPicture(QChar glyph, const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(glyph));
+    painter.end();
+    return QIcon(pixmap);
+}
+
 int clampIndex(int index, int count)
 {
     return index < 0 || index > count ? count : index;
@@ -161,11 +179,12 @@ TQnDesignerTree::TQnDesignerTree(TVeskViewForm& form, QWidget* panel) : m_form(f
         layout->addWidget(m_tree);
     }
 
-    // The tool bar, in its order; icons from the tree's pictures.
-    const struct { const char* action; int picture; } buttons[] = {
-        {"actAddInnerNode", 50}, {"actAddNode", 24}, {"actAddMaketNode", 48}, {"actEditNode", 12},
-        {"actDeleteNode", 38}, {nullptr, 0}, {"actUpNode", 0}, {"actDownNode", 0}, {nullptr, 0},
-        {"actPreviewNode", 23}, {"actSetActive", 46}, {"actExecute", 37},
+    // The tool bar, in its order.
+    const struct { const char* action; ushort glyph; QRgb colour; } buttons[] = {
+        {"actAddInnerNode", 0x21b3, 0x2e7d32}, {"actAddNode", '+', 0x2e7d32}, {"actAddMaketNode", 0x2261, 0x2e7d32},
+        {"actEditNode", 0x270e, 0x1565c0},     {"actDeleteNode", 0x2715, 0xc62828}, {nullptr, 0, 0},
+        {"actUpNode", 0x25b2, 0x455a64},       {"actDownNode", 0x25bc, 0x455a64},   {nullptr, 0, 0},
+        {"actPreviewNode", 0x25c9, 0x00838f},  {"actSetActive", 0x23fb, 0x6a1b9a},  {"actExecute", 0x25b6, 0x2e7d32},
     };
     for (const auto& button : buttons) {
         if (!button.action) {
@@ -173,13 +192,11 @@ TQnDesignerTree::TQnDesignerTree(TVeskViewForm& form, QWidget* panel) : m_form(f
             continue;
         }
         QAction* action = m_form.FindAction(QString::fromLatin1(button.action));
-        if (button.picture)
-            action->setIcon(DesignerTreePicture(button.picture));
+        action->setIcon(toolPicture(QChar(button.glyph), QColor(button.colour)));
         m_toolBar->addAction(action);
     }
-    m_form.FindAction(QStringLiteral("actUpNode"))->setIcon(panel->style()->standardIcon(QStyle::SP_ArrowUp));
-    m_form.FindAction(QStringLiteral("actDownNode"))->setIcon(panel->style()->standardIcon(QStyle::SP_ArrowDown));
-    m_form.FindAction(QStringLiteral("actTreeRefresh"))->setIcon(panel->style()->standardIcon(QStyle::SP_BrowserReload));
+    m_form.FindAction(QStringLiteral("actTreeRefresh"))->setIcon(toolPicture(QChar(0x21bb), QColor(0x1565c0)));
+    m_form.FindAction(QStringLiteral("actCreateTableSources"))->setIcon(DesignerTreePicture(24));
 
     m_popup = new QMenu(m_tree);
     m_popup->setObjectName(QStringLiteral("pmTreeTune"));
