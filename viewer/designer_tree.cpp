@@ -298,6 +298,9 @@ void TQnDesignerTree::RemoveNode(TQnDesignerNode* node)
             m_form.SetModified();
         }
     }
+    // The node that becomes current activates nothing: the command that
+    // removed this one selects what it wants.
+    const QSignalBlocker block(m_tree);
     delete node;
 }
 
