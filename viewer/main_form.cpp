@@ -33,6 +33,17 @@ namespace {
 
 const QString kTitle = QStringLiteral("Kav");
 
+// Empties a menu whose item may be running right now: the items go once
+// control is back in the event loop.
+void clearLater(QMenu* menu)
+{
+    for (QAction* item : menu->actions()) {
+        menu->removeAction(item);
+        if (item->parent() == menu)
+            item->deleteLater();
+    }
+}
+
 // Sets the busy state for a scope and puts it back to idle however it ends.
 class BusyScope
 {
@@ -597,8 +608,8 @@ void TfrmMain::CloseQueryDocument(TVeskViewForm* window, bool& canClose)
         detachDocumentControls();
         m_pmCharge->clear();
         m_pmClearData->clear();
-        m_miCharge->clear();
-        m_miClearData->clear();
+        clearLater(m_miCharge);
+        clearLater(m_miClearData);
     }
 }
 
@@ -620,7 +631,7 @@ void TfrmMain::detachDocumentControls()
 
 void TfrmMain::copyMenu(QMenu* from, QMenu* to)
 {
-    to->clear();
+    clearLater(to);
     for (QAction* item : from->actions()) {
         if (item->isSeparator()) {
             to->addSeparator();
@@ -695,7 +706,7 @@ void TfrmMain::saveRecentFiles()
 
 void TfrmMain::rebuildRecentMenu()
 {
-    m_recentMenu->clear();
+    clearLater(m_recentMenu);
     for (int i = 0; i < m_recent.files().size(); ++i) {
         QAction* item = m_recentMenu->addAction(TQnRecentFiles::menuCaption(i, m_recent.files().at(i)));
         connect(item, &QAction::triggered, this, [this, item] {

@@ -264,6 +264,16 @@ TEST_F(MainForm, SaveAsAnsweredNoAsksAgainAndCancelSavesNothing)
     EXPECT_EQ(window->VeskFile().fileName(), fresh);
     EXPECT_EQ(form->recentFiles().files(), (QStringList{fresh, docPath}));
     EXPECT_EQ(ui.pendingAnswers(), 0);
+
+    // Save All asks the unnamed window for its name, not the active one.
+    form->NewDocument();
+    form->activateDocument(window);
+    ui.clear();
+    ui.answerCancel();
+    form->command("actSaveAll")->trigger();
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_EQ(ui.shown().at(0).kind, ScriptedUiService::Kind::SaveFile);
+    EXPECT_EQ(ui.shown().at(0).text, tmp.filePath("program/New_2.vesk"));
 }
 
 TEST_F(MainForm, CloseQuestionAndAutoExit)
@@ -314,6 +324,20 @@ TEST_F(MainForm, CloseQuestionAndAutoExit)
     EXPECT_NE(readBytes(second), secondBefore);
     EXPECT_EQ(readBytes(tmp.filePath("second.~vesk")), secondBefore);
     EXPECT_EQ(vesk::test::storedRecords(vesk::test::zipEntries(second), "Склад", "REST"), 3);
+
+    // An unnamed modified document still asks for a name; unanswered, it
+    // stays open with its changes, and so does the main window.
+    TQnCommandLine::setProcessCommandLine("veskviewer /autoexit");
+    auto unnamed = makeForm();
+    unnamed->show();
+    unnamed->NewDocument();
+    ui.clear();
+    ui.answerCancel();
+    unnamed->FormActivate();
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_EQ(ui.shown().at(0).kind, ScriptedUiService::Kind::SaveFile);
+    EXPECT_TRUE(unnamed->isVisible());
+    EXPECT_EQ(unnamed->documents().size(), 1);
 }
 
 TEST_F(MainForm, AboutLoadsTheModuleByItsPath)
