@@ -42,19 +42,22 @@ public:
     explicit TBoldHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsMovable(true); }
     int boldSection = -1;
     std::function<QColor(int logicalIndex)> titleColour;
+    // The header of the frozen columns draws its titles as the main one does.
+    QPointer<TBoldHeader> follow;
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
     {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-        if (titleColour)
-            if (const QColor c = titleColour(logicalIndex); c.isValid())
+        const TBoldHeader* source = follow ? follow.data() : this;
+        if (source->titleColour)
+            if (const QColor c = source->titleColour(logicalIndex); c.isValid())
                 option->palette.setColor(QPalette::ButtonText, c);
     }
 
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
-        if (logicalIndex == boldSection) {
+        if (logicalIndex == (follow ? follow->boldSection : boldSection)) {
             QFont f = painter->font();
             f.setBold(true);
             painter->setFont(f);
@@ -205,6 +208,10 @@ void TQnDBWeelGrid::setFrozenColumns(int count)
     }
     if (!m_frozenView) {
         m_frozenView = new QTableView(this);
+        auto* titles = new TBoldHeader(m_frozenView);
+        titles->setSectionsMovable(false);
+        titles->follow = static_cast<TBoldHeader*>(horizontalHeader());
+        m_frozenView->setHorizontalHeader(titles);
         m_frozenView->setModel(m_model);
         m_frozenView->setSelectionModel(selectionModel());
         m_frozenView->setItemDelegate(itemDelegate());
@@ -765,19 +772,26 @@ void TQnDBGrid::boldIndexColumn()
     for (int c = 0; c < model->columnCount(); ++c)
         if (model->fieldAt(c) && model->fieldAt(c)->fieldName() == m_indexFieldName)
             header->boldSection = c;
-    header->viewport()->update();
+    repaintTitles();
 }
 
 void TQnDBGrid::SetTitleColour(const QString& fieldName, qint32 colour)
 {
     m_titleColours.insert(fieldName.toLower(), colour);
-    m_grid->horizontalHeader()->viewport()->update();
+    repaintTitles();
 }
 
 void TQnDBGrid::ClearTitleColours()
 {
     m_titleColours.clear();
+    repaintTitles();
+}
+
+void TQnDBGrid::repaintTitles()
+{
     m_grid->horizontalHeader()->viewport()->update();
+    if (m_grid->frozenView())
+        m_grid->frozenView()->horizontalHeader()->viewport()->update();
 }
 
 qint32 TQnDBGrid::TitleColour(const QString& fieldName) const

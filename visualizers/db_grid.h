@@ -164,6 +164,7 @@ private:
     void DataChange();
     void applyFixedCols();
     void boldIndexColumn();
+    void repaintTitles();
 
     TQnDBWeelGrid* m_grid;
     QFrame* m_fastPanel;

@@ -44,10 +44,11 @@ private:
     TQnMetaSource* m_source = nullptr;
 };
 
-// Share of red pixels in the title of a column, as the header paints it.
-double redShare(TQnExtDBGrid& grid, int column)
+// Share of red pixels in the title of a column, as the header paints it
+// (the main header, or that of the frozen columns).
+double redShare(TQnExtDBGrid& grid, int column, bool frozen = false)
 {
-    QHeaderView* header = grid.DBGrid()->horizontalHeader();
+    QHeaderView* header = frozen ? grid.DBGrid()->frozenView()->horizontalHeader() : grid.DBGrid()->horizontalHeader();
     const QImage image = header->viewport()->grab().toImage();
     const int x0 = header->sectionViewportPosition(column);
     const int w = header->sectionSize(column);
@@ -151,4 +152,18 @@ TEST(ExtDBGridFilter, AFailingFilterLeavesTheGridNotRefreshingAndTheTitlesAlone)
     EXPECT_EQ(RecordingFilter::log, (QStringList{"prepare refreshing", "by Name refreshing"}));
     EXPECT_FALSE(f.grid->isRefreshing());
     EXPECT_EQ(f.grid->TitleColour(QStringLiteral("Name")), 0);
+}
+
+TEST(ExtDBGridFilter, TheFrozenColumnsShowTheFilteredTitleToo)
+{
+    FilteredGrid f;
+    const int name = f.column(QStringLiteral("Name"));
+    f.grid->DBGrid()->setFrozenColumns(name + 1);
+    f.grid->DBGrid()->setCurrentIndex(f.grid->DBGrid()->dataModel()->index(0, name));
+    f.grid->SetUserFilterByField(nullptr);
+    QApplication::processEvents();
+    EXPECT_GT(redShare(*f.grid, name, true), 0.5);
+    f.grid->UnsetUserFilter(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(redShare(*f.grid, name, true), 0);
 }
