@@ -38,7 +38,7 @@ double seconds(Clock::time_point a, Clock::time_point b)
 
 struct Figures
 {
-    double demoOpen = 1e9, grownOpen = 1e9, tablesLoad = 1e9, grow = 0, unpack = 1e9;
+    double demoOpen = 1e9, grownOpen = 1e9, tablesLoad = 1e9, grow = 0, save = 0, unpack = 1e9;
     qint64 grownRecords = 0, loadedRecords = 0;
     QStringList tables;
 } figures;
@@ -141,7 +141,9 @@ bool prepare()
         }
         figures.grownRecords = recordsOf(session);
         w->SetModified();
+        const auto b = Clock::now();
         w->SaveFile();
+        figures.save = seconds(b, Clock::now());
     }
     figures.grow = seconds(a, Clock::now());
 
@@ -234,7 +236,7 @@ int main(int argc, char** argv)
     std::printf("  demo document as built:             %8.4f s\n", f.demoOpen);
     std::printf("  virtual tables grown to %d records each: %s (%lld records)\n", kRows,
                 qPrintable(f.tables.join(QStringLiteral(", "))), f.grownRecords);
-    std::printf("  growing and saving the copy:        %8.4f s (not timed below)\n", f.grow);
+    std::printf("  growing and saving the copy:        %8.4f s (the save %.4f s; not timed below)\n", f.grow, f.save);
     std::printf("  unpacking the grown document alone: %8.4f s\n", f.unpack);
     std::printf("  grown document, open to first paint:%8.4f s\n", f.grownOpen);
     std::printf("  its tables loaded alone (%lld rec): %8.4f s\n", f.loadedRecords, f.tablesLoad);

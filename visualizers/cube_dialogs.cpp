@@ -275,8 +275,8 @@ TfrmCubeSelectorDim::TfrmCubeSelectorDim(const QString& dimensionCaption, QListW
     m_condition->setCurrentIndex(memory.condition);
     m_text->addItems(memory.history);
     m_text->setCurrentText(memory.text);
-    m_mode->button(memory.mode)->setChecked(true);
-    m_case->button(memory.caseMode)->setChecked(true);
+    m_mode->button(qBound(0, memory.mode, 2))->setChecked(true);
+    m_case->button(qBound(0, memory.caseMode, 1))->setChecked(true);
     m_text->setFocus();
 }
 
