@@ -507,6 +507,11 @@ TEST_F(MainForm, ScreenshotsOfTheDemoDocument)
     form->mdiArea()->subWindowList().at(0)->showMaximized();
     QTest::qWait(100);
     EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "main_form_viewer"));
+    // The page with the reference grids and the sales report.
+    window->PageControl()->setCurrentIndex(2);
+    QTest::qWait(100);
+    EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "main_form_viewer_report"));
+    window->PageControl()->setCurrentIndex(0);
     form->command("miEditMode")->trigger();
     EXPECT_TRUE(window->EditMode());
     QTest::qWait(100);
