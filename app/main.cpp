@@ -75,8 +75,13 @@ int main(int argc, char** argv)
     // any failure makes the exit code non-zero.
     AutoExitUiService* batch = nullptr;
     {
+        // A line that does not parse still names the switch among its
+        // arguments: its error must not wait for a click nobody makes.
         TQnCommandLine commandLine;
-        if (commandLine.Parse() && commandLine.HasSwitch(QStringLiteral("autoexit"))) {
+        const bool parsed = commandLine.Parse();
+        const bool autoExit = parsed ? commandLine.HasSwitch(QStringLiteral("autoexit"))
+                                     : app.arguments().contains(QStringLiteral("/autoexit"), Qt::CaseInsensitive);
+        if (autoExit) {
             auto service = std::make_unique<AutoExitUiService>();
             batch = service.get();
             installUiService(std::move(service));
