@@ -25,6 +25,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -857,7 +858,10 @@ void TfrmMain::FormActivate()
         // unattended run ends anyway, with a failure.
         if (!close()) {
             logLine(QStringLiteral("Ошибка: программа завершена, не все документы сохранены"));
-            QCoreApplication::exit(1);
+            // Only a running loop can be left; exit() outside one would make
+            // every later modal loop of the process return at once.
+            if (QThread::currentThread()->loopLevel() > 0)
+                QCoreApplication::exit(1);
         }
     }
 }

@@ -334,7 +334,7 @@ void TVeskViewForm::UpdateActions()
 
 void TVeskViewForm::SetModified(QObject*)
 {
-    if (m_busy == bsClosing)
+    if (m_busy == bsClosing || m_busy == bsTree)
         return;
     if (m_file->accessMode() == 2) {
         m_modified = false;
@@ -653,8 +653,15 @@ void TVeskViewForm::SetEditMode(bool on)
     if (on == m_editMode)
         return;
     m_editMode = on;
-    for (int i = 0; i < m_metaSourceList.GetCount(); ++i)
-        m_metaSourceList.GetItem(i)->ReleaseDataSets();
+    {
+        // Grids that lose their data here report their columns as changed:
+        // that is no change of the document.
+        const TBusyState saved = m_busy;
+        m_busy = bsTree;
+        for (int i = 0; i < m_metaSourceList.GetCount(); ++i)
+            m_metaSourceList.GetItem(i)->ReleaseDataSets();
+        m_busy = saved;
+    }
     if (on) {
         log(QStringLiteral("Вход в режим конструктора"));
         if (OnDesignerMode)

@@ -422,3 +422,18 @@ TEST_F(DesignerTest, PagesAndVisualizersAddedThroughTheTree)
     EXPECT_EQ(pagesRoot->text(0), QStringLiteral("Закладки (1)"));
     EXPECT_EQ(w.PageControl()->count(), 1);
 }
+
+TEST_F(DesignerTest, EnteringAndLeavingDesignerModeMarksNothing)
+{
+    form = std::make_unique<TVeskViewForm>();
+    form->OpenFile(docPath);
+    form->show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form->Modified());
+    form->SetEditMode(true);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->Modified());
+    form->SetEditMode(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->Modified());
+}
