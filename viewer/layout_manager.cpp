@@ -5,6 +5,7 @@
 #include "platform/core/error.h"
 #include "viewer/bitmap_panel.h"
 
+#include <algorithm>
 #include <QLabel>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr int kBar = 5;   // the bar between rows and between containers
+constexpr int kEvenShare = -1;   // a size the layout file leaves to an even share
 
 QSplitter* makeSplitter(Qt::Orientation orientation)
 {
@@ -76,6 +78,7 @@ TQnLayoutManager::TQnLayoutManager(QWidget* parent) : QFrame(parent), m_containe
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_emptyLabel);
     m_rowsPanel = makeSplitter(Qt::Vertical);
+    connect(m_rowsPanel, &QSplitter::splitterMoved, this, [this] { m_evenShares = false; });
     layout->addWidget(m_rowsPanel);
     updateEmptyText();
 }
@@ -118,6 +121,7 @@ bool TQnLayoutManager::AddContainer(TQnContainer* container)
 
     if (int(m_rows.size()) < rowIndex + 1) {
         QSplitter* panel = makeSplitter(Qt::Horizontal);
+        connect(panel, &QSplitter::splitterMoved, this, [this] { m_evenShares = false; });
         m_rowsPanel->addWidget(panel);
         m_rows.push_back({panel, 0});
         lastTakesTheRest(m_rowsPanel);
@@ -413,9 +417,12 @@ void TQnLayoutManager::ReadLayout(TQnIniFile* ini, const QString& section)
     m_storedHeights.clear();
     m_storedWidths.clear();
     if (m_rows.size() > 1) {
-        const QList<int> heights = m_rowsPanel->sizes();
-        for (int r = 0; r < int(m_rows.size()) - 1; ++r)
-            m_storedHeights << ini->ReadInteger(section, QStringLiteral("RAW_%1_HEIGHT").arg(r), heights.value(r));
+        // A size the file does not give is an even share of the page once it
+        // is shown at its real size; the size now is only the first guess.
+        for (int r = 0; r < int(m_rows.size()) - 1; ++r) {
+            const QString key = QStringLiteral("RAW_%1_HEIGHT").arg(r);
+            m_storedHeights << (ini->ValueExists(section, key) ? ini->ReadInteger(section, key, 0) : kEvenShare);
+        }
     }
     for (int r = 0; r < int(m_rows.size()); ++r) {
         const Row& row = m_rows[size_t(r)];
@@ -427,14 +434,14 @@ void TQnLayoutManager::ReadLayout(TQnIniFile* ini, const QString& section)
             auto* panel = cell ? qobject_cast<QSplitter*>(cell->parentWidget()) : nullptr;
             if (!panel)
                 continue;
-            const int current = panel->sizes().value(panel->indexOf(cell));
-            m_storedWidths.insert(position, ini->ReadInteger(section,
-                                                             QStringLiteral("CONTAINER_%1_%2_WIDTH").arg(r).arg(c),
-                                                             current));
+            const QString key = QStringLiteral("CONTAINER_%1_%2_WIDTH").arg(r).arg(c);
+            m_storedWidths.insert(position, ini->ValueExists(section, key) ? ini->ReadInteger(section, key, 0)
+                                                                           : kEvenShare);
         }
     }
     // Until the page is shown at its size, the sizes are put in place again.
     m_layoutPending = true;
+    m_evenShares = m_storedHeights.contains(kEvenShare) || std::find(m_storedWidths.cbegin(), m_storedWidths.cend(), kEvenShare) != m_storedWidths.cend();
     applyStoredLayout();
 }
 
@@ -442,8 +449,9 @@ void TQnLayoutManager::applyStoredLayout()
 {
     if (m_rows.size() > 1 && !m_storedHeights.isEmpty()) {
         QList<int> sizes = m_rowsPanel->sizes();
+        const QList<int> even = evenSizes(m_rowsPanel->height(), int(sizes.size()));
         for (int r = 0; r < int(sizes.size()) - 1 && r < int(m_storedHeights.size()); ++r)
-            sizes[r] = m_storedHeights[r];
+            sizes[r] = m_storedHeights[r] == kEvenShare ? even.value(r) : m_storedHeights[r];
         m_rowsPanel->setSizes(sizes);
         fillWithLast(m_rowsPanel, m_rowsPanel->height());
     }
@@ -455,7 +463,8 @@ void TQnLayoutManager::applyStoredLayout()
         if (!panel)
             continue;
         QList<int> sizes = panel->sizes();
-        sizes[panel->indexOf(cell)] = it.value();
+        const int index = panel->indexOf(cell);
+        sizes[index] = it.value() == kEvenShare ? evenSizes(panel->width(), int(sizes.size())).value(index) : it.value();
         panel->setSizes(sizes);
     }
     for (const Row& row : m_rows)
@@ -475,7 +484,7 @@ void TQnLayoutManager::showEvent(QShowEvent* event)
 void TQnLayoutManager::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    if (m_layoutPending && isVisible()) {
+    if ((m_layoutPending || m_evenShares) && isVisible()) {
         m_layoutPending = false;
         applyStoredLayout();
     }

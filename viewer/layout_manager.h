@@ -109,4 +109,6 @@ private:
     QList<int> m_storedHeights;      // rows but the last
     QHash<int, int> m_storedWidths;  // list position -> width
     bool m_layoutPending = false;
+    // Some sizes are even shares: they follow the page's size until a bar is dragged.
+    bool m_evenShares = false;
 };

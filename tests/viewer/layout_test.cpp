@@ -117,6 +117,28 @@ TEST(LayoutManager, FiveContainersInTwoColumnsMakeRowsOfTwoTwoAndOne)
     EXPECT_EQ(m.manager.ColumnCount(), 3);
 }
 
+TEST(LayoutManager, SizesTheFileLeavesOutAreEvenSharesOfThePageAsShown)
+{
+    // Read while the page is still small, as a document's pages are on load.
+    QWidget owner;
+    TQnLayoutManager manager;
+    manager.resize(200, 100);
+    manager.SetColumnCount(1);
+    for (int i = 0; i < 2; ++i)
+        manager.AddContainer(new TQnContainer(&owner));
+    QTemporaryDir dir;
+    {
+        TQnIniFile ini(dir.filePath("pages.ini"));
+        manager.ReadLayout(&ini, "PAGE_0");
+    }
+    manager.show();
+    manager.resize(600, 405);
+    QApplication::processEvents();
+    // Half each; the last row gives up the bar between them.
+    EXPECT_EQ(manager.rowHeight(0), 405 / 2);
+    EXPECT_EQ(manager.rowHeight(1), 405 - 405 / 2 - 5);
+}
+
 TEST(LayoutManager, OneRowWritesNoHeightsAndRemovingTheLastRowsOnlyContainerDropsTheRow)
 {
     ManagerOnScreen m(3, 2);
