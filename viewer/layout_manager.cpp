@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <QLabel>
 #include <QSplitter>
+#include <QTimer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <numeric>
@@ -449,11 +450,11 @@ void TQnLayoutManager::applyStoredLayout()
 {
     if (m_rows.size() > 1 && !m_storedHeights.isEmpty()) {
         QList<int> sizes = m_rowsPanel->sizes();
-        const QList<int> even = evenSizes(m_rowsPanel->height(), int(sizes.size()));
+        const QList<int> even = evenSizes(managerHeight(), int(sizes.size()));
         for (int r = 0; r < int(sizes.size()) - 1 && r < int(m_storedHeights.size()); ++r)
             sizes[r] = m_storedHeights[r] == kEvenShare ? even.value(r) : m_storedHeights[r];
         m_rowsPanel->setSizes(sizes);
-        fillWithLast(m_rowsPanel, m_rowsPanel->height());
+        fillWithLast(m_rowsPanel, managerHeight());
     }
     for (auto it = m_storedWidths.cbegin(); it != m_storedWidths.cend(); ++it) {
         if (it.key() >= m_containers.Count())
@@ -464,12 +465,13 @@ void TQnLayoutManager::applyStoredLayout()
             continue;
         QList<int> sizes = panel->sizes();
         const int index = panel->indexOf(cell);
-        sizes[index] = it.value() == kEvenShare ? evenSizes(panel->width(), int(sizes.size())).value(index) : it.value();
+        sizes[index] =
+            it.value() == kEvenShare ? evenSizes(contentsRect().width(), int(sizes.size())).value(index) : it.value();
         panel->setSizes(sizes);
     }
     for (const Row& row : m_rows)
         if (row.count > 1)
-            fillWithLast(row.panel, row.panel->width());
+            fillWithLast(row.panel, contentsRect().width());
 }
 
 void TQnLayoutManager::showEvent(QShowEvent* event)
@@ -479,6 +481,13 @@ void TQnLayoutManager::showEvent(QShowEvent* event)
         m_layoutPending = false;
         applyStoredLayout();
     }
+    // A page shown for the first time lays its splitters out after this:
+    // even shares are put in place again once they have their size.
+    if (m_evenShares)
+        QTimer::singleShot(0, this, [this] {
+            if (m_evenShares)
+                applyStoredLayout();
+        });
 }
 
 void TQnLayoutManager::resizeEvent(QResizeEvent* event)
