@@ -1,4 +1,4 @@
-#include "app/shop_document.h"
+#include "support/shop_document.h"
 
 #include "foundation/command_line.h"
 #include "platform/ui/scripted_ui_service.h"

@@ -8,6 +8,7 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/shop_document.h"
 #include "support/test_support.h"
 #include "support/ui_log_capture.h"
 #include "support/zip_fixture.h"
@@ -20,8 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -36,20 +35,6 @@ QString messageOf(const std::function<void()>& step)
         return e.message();
     }
     return QStringLiteral("(no error)");
-}
-
-// The entry names of an archive, read with libzip.
-QStringList zipNames(const QString& path)
-{
-    QStringList names;
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!z)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
-        names << QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), 0));
-    zip_close(z);
-    return names;
 }
 
 void dropZipEntry(const QString& path, const char* name)
@@ -76,104 +61,17 @@ int rowsOf(TVeskViewForm& w, const char* caption)
     return source && source->dataSet() ? source->dataSet()->recordCount() : -1;
 }
 
-class ViewForm : public ::testing::Test
+// The shop document saved in the test's folder.
+class ViewForm : public vesk::test::DocumentTest
 {
 protected:
+    ViewForm() : DocumentTest("shop.vesk") {}
     void SetUp() override
     {
-        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        scope = std::make_unique<UiServiceScope>(ui);
-        docPath = tmp.filePath(QStringLiteral("shop.vesk"));
-        makeDatabase();
-        buildDocument();
+        DocumentTest::SetUp();
+        vesk::test::makeShopDocument(docPath);
         ui.clear();
     }
-    void TearDown() override
-    {
-        scope.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
-
-    // "shop.db" beside the document: the goods the SQLite grid shows.
-    void makeDatabase()
-    {
-        const QString name = QStringLiteral("view_form_fixture");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(tmp.filePath(QStringLiteral("shop.db")));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE GOODS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))")));
-            for (const char* goods : {"Чай", "Кофе", "Сахар"})
-                ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO GOODS (NAME) VALUES ('%1')").arg(QString::fromUtf8(goods))));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    static TQnMetaSource* addSource(TVeskViewForm& w, const char* caption, TDataTechnology technology,
-                                    const char* database, const char* tableName, QStringList fields)
-    {
-        TQnMetaSource* source = w.MetaSourceList().AddNew();
-        source->SetCaption(QString::fromUtf8(caption));
-        source->SetDataTechnology(technology);
-        source->SetDataType(dtTable);
-        source->SetDataBaseName(QString::fromUtf8(database));
-        source->Tables().AddTable(QString(), QString::fromUtf8(tableName), QStringLiteral("T"), fields.first(), QString());
-        for (const QString& field : fields)
-            source->Fields().AddField(field, field, QStringLiteral("10"), QStringLiteral("1"), QString());
-        return source;
-    }
-
-    // A document with an SQLite connection found beside it, a virtual
-    // database, a grid over each on one page, and a transfer group that copies
-    // the goods into the virtual database.
-    void buildDocument()
-    {
-        TVeskViewForm w;
-        auto connection = std::make_unique<TQnConnectionDescriptor>();
-        connection->setAlias(QStringLiteral("SHOP"));
-        connection->setKind(kConnectionADO);
-        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]shop.db"));
-        w.ConnectionList().RegisterConnection(std::move(connection));
-
-        TMemTable* rest = w.CDSSession()->AddDatabase(QStringLiteral("Склад"))->AddTable(QStringLiteral("REST"));
-        rest->fieldDefs().add(QStringLiteral("ID"), TFieldType::ftInteger);
-        rest->fieldDefs().add(QStringLiteral("QTY"), TFieldType::ftInteger);
-        rest->createDataSet();
-        rest->appendRecord({1, 10});
-        rest->appendRecord({2, 20});
-
-        TQnMetaSource* goods = addSource(w, "Товары", dtADO, "SHOP", "GOODS", {"ID", "NAME"});
-        TQnMetaSource* stock = addSource(w, "Остатки", dtCDE, "Склад", "REST", {"ID", "QTY"});
-
-        auto* charge = new TQnDBCharge;
-        charge->SetComponentCaption(QStringLiteral("Копия"));
-        charge->SetDataTechnology(dtCDE);
-        charge->SetDBAlias(QStringLiteral("Склад"));
-        charge->SetDestTableName(QStringLiteral("COPY"));
-        charge->SetMetaSource(goods);
-        charge->SetYoke(QStringLiteral("Загрузка"));
-        charge->Accordance().Add({QStringLiteral("ID"), QStringLiteral("ID")});
-        charge->Accordance().Add({QStringLiteral("NAME"), QStringLiteral("NAME")});
-        w.ChargeList().AddCharge(charge);
-
-        QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Главная"));
-        for (TQnMetaSource* source : {goods, stock}) {
-            TQnContainer* grid = CreateExtContainer(&w, ekGrid);
-            GetExtContainer(grid)->SetMetaSource(source);
-            w.PageControl()->ManagerOf(sheet)->AddContainer(grid);
-            w.ContainerList().Add(grid);
-        }
-        w.SaveFileAs(docPath);
-    }
-
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    std::unique_ptr<UiServiceScope> scope;
-    QString docPath;
 };
 
 TEST_F(ViewForm, OpenEditSaveReopen)
@@ -196,7 +94,7 @@ TEST_F(ViewForm, OpenEditSaveReopen)
         EXPECT_FALSE(w.Modified());
     }
     EXPECT_EQ(vesk::test::readBytes(tmp.filePath(QStringLiteral("shop.~vesk"))), before);
-    const QStringList names = zipNames(docPath);
+    const QStringList names = vesk::test::zipEntries(docPath).keys();
     for (const char* part : {"settings.ini", "environments.ini", "connections.ini", "sources.ini", "coordinator.ini",
                              "pages.ini", "charges.ini"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(part))) << part;
@@ -229,7 +127,7 @@ TEST_F(ViewForm, SwitchesActOnceAfterTheOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        buildDocument();
+        vesk::test::makeShopDocument(docPath);
         TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer ") + QString::fromUtf8(c.arguments));
         {
             TVeskViewForm w;

@@ -12,6 +12,7 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/shop_document.h"
 #include "viewer/container_factory.h"
 #include "viewer/designer_commands.h"
 #include "viewer/designer_tree.h"
@@ -21,8 +22,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -40,24 +39,20 @@ struct HookReset
 template <typename Setter>
 HookReset(Setter) -> HookReset<Setter>;
 
-class DesignerTest : public ::testing::Test
+class DesignerTest : public DocumentTest
 {
 protected:
+    DesignerTest() : DocumentTest("designer.vesk") {}
     void SetUp() override
     {
-        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        scope = std::make_unique<UiServiceScope>(ui);
-        docPath = tmp.filePath(QStringLiteral("designer.vesk"));
-        makeDatabase();
+        DocumentTest::SetUp();
+        makeShopDatabase(tmp.filePath(QStringLiteral("shop.db")), {QStringLiteral("Чай")});
         buildDocument();
     }
     void TearDown() override
     {
         form.reset();
-        scope.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
+        DocumentTest::TearDown();
     }
 
     // Opens the document in a window with both main-form menus, in designer mode.
@@ -93,36 +88,6 @@ protected:
         return list;
     }
 
-    void makeDatabase()
-    {
-        const QString name = QStringLiteral("designer_fixture");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(tmp.filePath(QStringLiteral("shop.db")));
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE GOODS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))")));
-            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO GOODS (NAME) VALUES ('Чай')")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    static TQnMetaSource* addSource(TVeskViewForm& w, const char* caption, TDataTechnology technology,
-                                    const char* database, const char* table)
-    {
-        TQnMetaSource* source = w.MetaSourceList().AddNew();
-        source->SetCaption(QString::fromUtf8(caption));
-        source->SetDataTechnology(technology);
-        source->SetDataType(dtTable);
-        source->SetDataBaseName(QString::fromUtf8(database));
-        source->Tables().AddTable(QString(), QString::fromUtf8(table), QStringLiteral("T"), QStringLiteral("ID"),
-                                  QString());
-        source->Fields().AddField(QStringLiteral("ID"), QStringLiteral("ID"), QStringLiteral("10"),
-                                  QStringLiteral("1"), QString());
-        return source;
-    }
-
     static void addCharge(TVeskViewForm& w, TQnMetaSource* source, const char* caption, const char* group)
     {
         auto* charge = new TQnDBCharge;
@@ -154,8 +119,8 @@ protected:
         }
         store->FindTable(QStringLiteral("REST"))->appendRecord({1});
 
-        TQnMetaSource* goods = addSource(w, "Товары", dtADO, "SHOP", "GOODS");
-        TQnMetaSource* rest = addSource(w, "Остатки", dtCDE, "Склад", "REST");
+        TQnMetaSource* goods = addShopSource(w, "Товары", dtADO, "SHOP", "GOODS", {"ID"});
+        TQnMetaSource* rest = addShopSource(w, "Остатки", dtCDE, "Склад", "REST", {"ID"});
 
         for (const char* name : {"По товару", "По складу"}) {
             auto link = std::make_unique<TQnFilterStruct>();
@@ -192,10 +157,6 @@ protected:
         w.SaveFileAs(docPath);
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    std::unique_ptr<UiServiceScope> scope;
-    QString docPath;
     QMenu chargeMenu;
     QMenu clearMenu;
     std::unique_ptr<TVeskViewForm> form;

@@ -1,6 +1,6 @@
 #include "viewer/main_form.h"
 
-#include "app/shop_document.h"
+#include "support/shop_document.h"
 #include "data/cds_database.h"
 #include "foundation/command_line.h"
 #include "foundation/ini_file.h"
