@@ -4,10 +4,9 @@
 #include "viewer/access_mode_form.h"
 #include "viewer/md5.h"
 #include "viewer/password_dialogs.h"
+#include "viewer/save_as_question.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -32,22 +31,8 @@ bool saveAsNew(TVeskViewForm& form)
     request.defaultExt = QStringLiteral("vesk");
     request.mustExist = false;
     request.fileName = TQnVeskFile::getProgramDir() + QLatin1Char('/') + form.windowTitle();
-    for (;;) {
-        if (!uiService().saveFile(request))
-            return false;
-        if (!QFileInfo::exists(request.fileName))
-            break;
-        UiMessage question;
-        question.type = TMsgDlgType::mtConfirmation;
-        question.caption = QStringLiteral("Заменить файл");
-        question.text = QStringLiteral("Файл %1 уже существует. Заменить файл ?").arg(request.fileName);
-        question.buttons = mbYesNoCancel;
-        const int answer = uiService().messageBox(question);
-        if (answer == mrYes)
-            break;
-        if (answer != mrNo)
-            return false;
-    }
+    if (!AskSaveAsName(request))
+        return false;
     form.SaveFileAs(request.fileName);
     form.setWindowTitle(request.fileName);
     return true;

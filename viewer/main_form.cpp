@@ -7,6 +7,7 @@
 #include "platform/ui/qt/application.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/about_module.h"
+#include "viewer/save_as_question.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 
@@ -522,27 +523,9 @@ bool TfrmMain::saveWindowAs(TVeskViewForm* window)
     request.mustExist = false;
     const QString path = window->VeskFile().fileName();
     request.fileName = path.isEmpty() ? QDir(m_programDir).filePath(window->windowTitle()) : path;
-    QString chosen;
-    for (;;) {
-        UiFileRequest ask = request;
-        if (!uiService().saveFile(ask))
-            return false;
-        chosen = ask.fileName;
-        if (!QFileInfo::exists(chosen))
-            break;
-        UiMessage question;
-        question.type = TMsgDlgType::mtConfirmation;
-        question.caption = QStringLiteral("Заменить файл");
-        question.text = QStringLiteral("Файл %1 уже существует. Заменить файл ?").arg(chosen);
-        question.buttons = mbYesNoCancel;
-        const int answer = uiService().messageBox(question);
-        if (answer == mrYes)
-            break;
-        if (answer != mrNo)
-            return false;
-        // No: another name, the dialog starting from the refused one.
-        request.fileName = chosen;
-    }
+    if (!AskSaveAsName(request))
+        return false;
+    const QString chosen = request.fileName;
     if (!guard)
         return false;
 
