@@ -69,6 +69,23 @@ private:
     std::function<void()> m_after;
 };
 
+// Gives each window an equal share of the area, the first taking the left
+// column (columns) or the top row; shares are rounded so they meet exactly.
+void tileEvenly(const QList<QMdiSubWindow*>& subs, const QRect& area, bool columns)
+{
+    const int n = int(subs.size());
+    const int length = columns ? area.width() : area.height();
+    for (int i = 0; i < n; ++i) {
+        const int from = length * i / n;
+        const int to = length * (i + 1) / n;
+        subs.at(i)->showNormal();
+        if (columns)
+            subs.at(i)->setGeometry(from, 0, to - from, area.height());
+        else
+            subs.at(i)->setGeometry(0, from, area.width(), to - from);
+    }
+}
+
 } // namespace
 
 // The menu items and tool buttons that stand for one command of the active
@@ -736,33 +753,13 @@ QList<QMdiSubWindow*> TfrmMain::arrangeable() const
 void TfrmMain::TileVertically()
 {
     // Side by side: one full-height column per window.
-    const QList<QMdiSubWindow*> subs = arrangeable();
-    if (subs.isEmpty())
-        return;
-    const QRect area = m_mdi->viewport()->rect();
-    const int n = int(subs.size());
-    for (int i = 0; i < n; ++i) {
-        const int left = area.width() * i / n;
-        const int right = area.width() * (i + 1) / n;
-        subs.at(i)->showNormal();
-        subs.at(i)->setGeometry(left, 0, right - left, area.height());
-    }
+    tileEvenly(arrangeable(), m_mdi->viewport()->rect(), true);
 }
 
 void TfrmMain::TileHorizontally()
 {
     // One above the other: one full-width row per window.
-    const QList<QMdiSubWindow*> subs = arrangeable();
-    if (subs.isEmpty())
-        return;
-    const QRect area = m_mdi->viewport()->rect();
-    const int n = int(subs.size());
-    for (int i = 0; i < n; ++i) {
-        const int top = area.height() * i / n;
-        const int bottom = area.height() * (i + 1) / n;
-        subs.at(i)->showNormal();
-        subs.at(i)->setGeometry(0, top, area.width(), bottom - top);
-    }
+    tileEvenly(arrangeable(), m_mdi->viewport()->rect(), false);
 }
 
 void TfrmMain::Cascade()
