@@ -3,6 +3,7 @@
 #include "foundation/ui/com_panel.h"
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ui/slot_guard.h"
+#include "foundation/ui/stack_layout.h"
 #include "foundation/ui/strings_dialog.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/field.h"
@@ -73,11 +74,7 @@ TfrmFieldsEditor::TfrmFieldsEditor(QWidget* parent) : QDialog(parent)
     m_toolBar = new QToolBar(fieldsPage);
     m_grid = new TQnCoolDBGrid(fieldsPage);
     m_grid->setAdditionSeparator(QLatin1Char(';'));
-    auto* fieldsLayout = new QVBoxLayout(fieldsPage);
-    fieldsLayout->setContentsMargins(0, 0, 0, 0);
-    fieldsLayout->setSpacing(0);
-    fieldsLayout->addWidget(m_toolBar);
-    fieldsLayout->addWidget(m_grid, 1);
+    stackEdgeToEdge(fieldsPage, {m_toolBar, m_grid}, m_grid);
     m_pages->addTab(fieldsPage, QStringLiteral("Поля"));
 
     QStyle* style = QApplication::style();
@@ -102,11 +99,7 @@ TfrmFieldsEditor::TfrmFieldsEditor(QWidget* parent) : QDialog(parent)
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     m_panel = new TQnComPanel(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(m_panel);
+    stackEdgeToEdge(this, {m_pages, m_panel}, m_pages);
     resize(547, 338);
 
     TMemTable* t = m_grid->dataSet();

@@ -7,6 +7,7 @@
 #include "foundation/ui/com_panel.h"
 #include "foundation/ui/container.h"
 #include "foundation/ui/slot_guard.h"
+#include "foundation/ui/stack_layout.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/field.h"
@@ -80,11 +81,7 @@ TfrmConnections::TfrmConnections(QWidget* parent) : QDialog(parent)
     });
 
     m_panel = new TQnComPanel(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_container, 1);
-    layout->addWidget(m_panel);
+    stackEdgeToEdge(this, {m_container, m_panel}, m_container);
     resize(640, 360);
 }
 

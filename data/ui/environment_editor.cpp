@@ -5,6 +5,7 @@
 #include "foundation/ui/com_panel.h"
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ui/slot_guard.h"
+#include "foundation/ui/stack_layout.h"
 #include "foundation/ui/strings_dialog.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/field.h"
@@ -86,21 +87,13 @@ TfrmQnEnvironmentEdit::TfrmQnEnvironmentEdit(QWidget* parent) : QDialog(parent)
     auto* variablePage = new QWidget;
     m_variableBar = new QToolBar(variablePage);
     m_variables = new TQnCoolDBGrid(variablePage);
-    auto* vl = new QVBoxLayout(variablePage);
-    vl->setContentsMargins(0, 0, 0, 0);
-    vl->setSpacing(0);
-    vl->addWidget(m_variableBar);
-    vl->addWidget(m_variables, 1);
+    stackEdgeToEdge(variablePage, {m_variableBar, m_variables}, m_variables);
     m_pages->addTab(variablePage, QStringLiteral("Перемнные"));
 
     auto* actionPage = new QWidget;
     m_actionBar = new QToolBar(actionPage);
     m_actions = new TQnCoolDBGrid(actionPage);
-    auto* al = new QVBoxLayout(actionPage);
-    al->setContentsMargins(0, 0, 0, 0);
-    al->setSpacing(0);
-    al->addWidget(m_actionBar);
-    al->addWidget(m_actions, 1);
+    stackEdgeToEdge(actionPage, {m_actionBar, m_actions}, m_actions);
     m_pages->addTab(actionPage, QStringLiteral("Действия"));
 
     QToolBar* vb = m_variableBar;
@@ -144,11 +137,7 @@ TfrmQnEnvironmentEdit::TfrmQnEnvironmentEdit(QWidget* parent) : QDialog(parent)
                [this] { runAction(); });
 
     m_panel = new TQnComPanel(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(m_panel);
+    stackEdgeToEdge(this, {m_pages, m_panel}, m_pages);
     resize(820, 420);
 
     defineVariableColumns(QString());

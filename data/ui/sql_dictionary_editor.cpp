@@ -4,6 +4,7 @@
 #include "foundation/ui/com_panel.h"
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ui/slot_guard.h"
+#include "foundation/ui/stack_layout.h"
 #include "foundation/ui/strings_dialog.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/mem_table.h"
@@ -56,12 +57,7 @@ TfrmQnSQLDictionary::TfrmQnSQLDictionary(QWidget* parent) : QDialog(parent)
     add(QStringLiteral("Управление словарями"), QKeySequence(), &TfrmQnSQLDictionary::manageDictionaries);
 
     m_panel = new TQnComPanel(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolBar);
-    layout->addWidget(m_grid, 1);
-    layout->addWidget(m_panel);
+    stackEdgeToEdge(this, {m_toolBar, m_grid, m_panel}, m_grid);
 }
 
 TfrmQnSQLDictionary::~TfrmQnSQLDictionary() = default;

@@ -7,6 +7,7 @@
 #include "foundation/ui/colour_text_editor.h"
 #include "foundation/ui/com_panel.h"
 #include "foundation/ui/slot_guard.h"
+#include "foundation/ui/stack_layout.h"
 #include "platform/ui/ui_service.h"
 
 #include <QApplication>
@@ -127,11 +128,7 @@ TfrmSQLScriptEditor::TfrmSQLScriptEditor(QWidget* parent) : QDialog(parent)
     m_pages->addTab(m_editor, QStringLiteral("SQL"));
 
     m_panel = new TQnComPanel(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(m_panel);
+    stackEdgeToEdge(this, {m_pages, m_panel}, m_pages);
 
     connect(m_bde, &QRadioButton::toggled, this, [this](bool on) {
         if (on && !m_loading)

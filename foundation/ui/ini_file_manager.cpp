@@ -3,6 +3,7 @@
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/slot_guard.h"
+#include "foundation/ui/stack_layout.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/ui_service.h"
@@ -66,11 +67,7 @@ TfrmQnIniFileManager::TfrmQnIniFileManager(TQnIniFile* ini, QWidget* parent)
     m_grid->addColumn(QStringLiteral("NAME"), QStringLiteral("CAPTION"), 40, QString(), 0);
     m_grid->open();
     m_grid->installEventFilter(this);
-    auto* sectionsLayout = new QVBoxLayout(sectionsPage);
-    sectionsLayout->setContentsMargins(0, 0, 0, 0);
-    sectionsLayout->setSpacing(0);
-    sectionsLayout->addWidget(m_toolBar);
-    sectionsLayout->addWidget(m_grid, 1);
+    stackEdgeToEdge(sectionsPage, {m_toolBar, m_grid}, m_grid);
     m_pages->addTab(sectionsPage, QStringLiteral("Секции"));
 
     m_values = new QTableWidget(0, 2);
@@ -99,11 +96,7 @@ TfrmQnIniFileManager::TfrmQnIniFileManager(TQnIniFile* ini, QWidget* parent)
     });
 
     m_panel = new TQnComPanel(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(m_panel);
+    stackEdgeToEdge(this, {m_pages, m_panel}, m_pages);
     fillGrid();
 }
 
