@@ -11,6 +11,7 @@
 #include "meta/meta_source_list.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/error_message.h"
 #include "support/test_support.h"
 #include "viewer/layout_page_control.h"
 
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+
+using vesk::test::messageOf;
 
 namespace {
 
@@ -45,16 +48,6 @@ protected:
     QTemporaryDir tmp;
     std::unique_ptr<TQnVeskFile> doc;
 };
-
-QString messageOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const EQnError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 } // namespace
 

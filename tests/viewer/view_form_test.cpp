@@ -8,6 +8,7 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/error_message.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "support/ui_log_capture.h"
@@ -25,17 +26,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
+using vesk::test::messageOf;
 
-QString messageOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const EQnError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
+namespace {
 
 void dropZipEntry(const QString& path, const char* name)
 {

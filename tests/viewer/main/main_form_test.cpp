@@ -1,5 +1,6 @@
 #include "viewer/main_form.h"
 
+#include "support/error_message.h"
 #include "support/shop_document.h"
 #include "data/cds_database.h"
 #include "foundation/command_line.h"
@@ -27,17 +28,9 @@
 
 using vesk::test::readBytes;
 
-namespace {
+using vesk::test::messageOf;
 
-QString errorOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const EQnError& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
+namespace {
 
 TEST(RecentFiles, NewestFirstAtMostFiveWithoutRepeats)
 {
@@ -201,7 +194,7 @@ TEST_F(MainForm, OpenRefusesOpenAndMissingFilesBeforeMakingAWindow)
         {upper, "Файл " + upper + " не найден"},  // letter case makes another file
     };
     for (const auto& c : cases)
-        EXPECT_EQ(errorOf([&] { form->OpenFile(c.path); }), c.message);
+        EXPECT_EQ(messageOf([&] { form->OpenFile(c.path); }), c.message);
     EXPECT_EQ(form->documents().size(), 1);
 
     // A recent-menu click opens through the same road: the error is shown.
@@ -381,7 +374,7 @@ TEST_F(MainForm, AboutLoadsTheModuleByItsPath)
     const QString other = tmp.filePath("program/dll");
     QDir().mkpath(other);
     vesk::test::writeBytes(other + "/libabout.so", "not a library");
-    EXPECT_EQ(errorOf([&] { form->About(); }), "Модуль отсутствует или поврежден:\r" + other + "/libabout.so");
+    EXPECT_EQ(messageOf([&] { form->About(); }), "Модуль отсутствует или поврежден:\r" + other + "/libabout.so");
 }
 
 TEST_F(MainForm, HelpAndLogGoThroughTheShell)
