@@ -76,6 +76,21 @@ QAction* addCommand(QToolBar* bar, QWidget* page, const QString& caption, const 
     return action;
 }
 
+// Deletes the grid's current row once the user agrees; an empty grid asks nothing.
+void deleteCurrentRow(TQnCoolDBGrid* grid)
+{
+    if (grid->dataSet()->isEmpty() || !ConfirmOk(QStringLiteral("Удалить текущую строку?")))
+        return;
+    grid->deleteLine();
+}
+
+void deleteAllRows(TQnCoolDBGrid* grid)
+{
+    if (!ConfirmOk(QStringLiteral("Удалить все строки?")))
+        return;
+    grid->deleteAll();
+}
+
 } // namespace
 
 TfrmQnEnvironmentEdit::TfrmQnEnvironmentEdit(QWidget* parent) : QDialog(parent)
@@ -406,16 +421,12 @@ void TfrmQnEnvironmentEdit::copyVariable()
 
 void TfrmQnEnvironmentEdit::deleteVariable()
 {
-    if (m_variables->dataSet()->isEmpty() || !ConfirmOk(QStringLiteral("Удалить текущую строку?")))
-        return;
-    m_variables->deleteLine();
+    deleteCurrentRow(m_variables);
 }
 
 void TfrmQnEnvironmentEdit::deleteAllVariables()
 {
-    if (!ConfirmOk(QStringLiteral("Удалить все строки?")))
-        return;
-    m_variables->deleteAll();
+    deleteAllRows(m_variables);
 }
 
 void TfrmQnEnvironmentEdit::readVariable()
@@ -484,16 +495,12 @@ void TfrmQnEnvironmentEdit::fillExternalActions()
 
 void TfrmQnEnvironmentEdit::deleteAction()
 {
-    if (m_actions->dataSet()->isEmpty() || !ConfirmOk(QStringLiteral("Удалить текущую строку?")))
-        return;
-    m_actions->deleteLine();
+    deleteCurrentRow(m_actions);
 }
 
 void TfrmQnEnvironmentEdit::deleteAllActions()
 {
-    if (!ConfirmOk(QStringLiteral("Удалить все строки?")))
-        return;
-    m_actions->deleteAll();
+    deleteAllRows(m_actions);
 }
 
 void TfrmQnEnvironmentEdit::runAction()
