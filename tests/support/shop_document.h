@@ -2,19 +2,15 @@
 // A small document for the end-to-end tests: "shop.db" (SQLite, three goods)
 // beside it, a virtual database "Склад" with the table REST (two rows), a
 // grid over each on one page, and the transfer group "Загрузка" that copies
-// the goods into the virtual table COPY. Also a test base over a private
-// per-user folder, and readers of archives made with libzip directly, so the
-// checks never lean on the writer they check.
+// the goods into the virtual table COPY. Also readers of archives made with
+// libzip directly, so the checks never lean on the writer they check.
 #include "data/cds_session.h"
 #include "data/connection_descriptor.h"
-#include "foundation/command_line.h"
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "viewer/container_factory.h"
 #include "viewer/ext_container.h"
-#include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 
 #include <QDir>
@@ -23,9 +19,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 #include <zip.h>
 
 namespace vesk::test {
@@ -64,33 +58,6 @@ inline TQnMetaSource* addShopSource(TVeskViewForm& w, const char* caption, TData
         source->Fields().AddField(field, field, QStringLiteral("10"), QStringLiteral("1"), QString());
     return source;
 }
-
-// A test with its own per-user folder, a plain command line and the scripted
-// user-interface service; docPath names a document in the test's folder.
-class DocumentTest : public ::testing::Test
-{
-protected:
-    explicit DocumentTest(const char* docName) : docName(QString::fromUtf8(docName)) {}
-    void SetUp() override
-    {
-        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        scope = std::make_unique<UiServiceScope>(ui);
-        docPath = tmp.filePath(docName);
-    }
-    void TearDown() override
-    {
-        scope.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
-
-    QString docName;
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    std::unique_ptr<UiServiceScope> scope;
-    QString docPath;
-};
 
 // Writes shop.db and the document docPath beside it.
 inline void makeShopDocument(const QString& docPath)

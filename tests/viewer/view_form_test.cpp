@@ -9,6 +9,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/error_message.h"
+#include "support/document_test.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "support/ui_log_capture.h"

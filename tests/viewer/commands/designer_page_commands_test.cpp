@@ -9,6 +9,7 @@
 #include "meta/meta_script.h"
 #include "meta/meta_source.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/document_test.h"
 #include "viewer/access_mode_form.h"
 #include "viewer/container_editor.h"
 #include "viewer/container_factory.h"
@@ -65,14 +66,12 @@ private:
     QTimer m_timer;
 };
 
-class DesignerCommands : public ::testing::Test
+class DesignerCommands : public vesk::test::DocumentTest
 {
 protected:
     void SetUp() override
     {
-        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        scope = std::make_unique<UiServiceScope>(ui);
+        DocumentTest::SetUp();
         form = std::make_unique<TVeskViewForm>();
         for (const char* caption : {"Товары", "Остатки"})
             form->MetaSourceList().AddNew()->SetCaption(QString::fromUtf8(caption));
@@ -84,9 +83,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        scope.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
+        DocumentTest::TearDown();
     }
 
     TQnLayoutManager* manager() { return form->PageControl()->ManagerOf(page); }
@@ -108,9 +105,6 @@ protected:
         marks = 0;
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    std::unique_ptr<UiServiceScope> scope;
     std::unique_ptr<TVeskViewForm> form;
     QWidget* page = nullptr;
     int marks = 0;   // how often the document was marked modified

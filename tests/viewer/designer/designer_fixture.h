@@ -12,6 +12,7 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/document_test.h"
 #include "support/shop_document.h"
 #include "viewer/container_factory.h"
 #include "viewer/designer_commands.h"

@@ -1,4 +1,5 @@
 #include "viewer/document_properties.h"
+#include "support/document_test.h"
 #include "viewer/property_form.h"
 
 #include "foundation/command_line.h"
@@ -58,26 +59,7 @@ TEST(PropertyForm, RowsInOrderAndOnlyAuthorAndCopyrightEditable)
     EXPECT_TRUE(vesk::test::saveScreenshot(&dialog, QStringLiteral("properties")));
 }
 
-class DocumentProperties : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        scope = std::make_unique<UiServiceScope>(ui);
-    }
-    void TearDown() override
-    {
-        scope.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
-
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    std::unique_ptr<UiServiceScope> scope;
-};
+using DocumentProperties = vesk::test::DocumentTest;
 
 // The user types into the author cell and the memo; OK writes author,
 // copyright and description back and marks the document modified, Cancel

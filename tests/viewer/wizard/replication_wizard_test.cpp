@@ -1,4 +1,5 @@
 #include "viewer/replication_wizard.h"
+#include "support/document_test.h"
 #include "viewer/replication_wizard_form.h"
 
 #include "data/cds_database.h"
@@ -85,23 +86,14 @@ void selectItem(QListWidget* list, const char* text)
     found.first()->setSelected(true);
 }
 
-class ReplicationWizard : public ::testing::Test
+class ReplicationWizard : public vesk::test::DocumentTest
 {
 protected:
     void SetUp() override
     {
-        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        scope = std::make_unique<UiServiceScope>(ui);
+        DocumentTest::SetUp();
         makeShopDatabase();
     }
-    void TearDown() override
-    {
-        scope.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
-
     // "shop.db": GOODS (ID, NAME, PRICE) with three rows and an empty CITIES.
     void makeShopDatabase()
     {
@@ -150,10 +142,7 @@ protected:
         w.ConnectionList().RegisterConnection(std::move(tav));
     }
 
-    QTemporaryDir tmp;
     QString shopPath;
-    ScriptedUiService ui;
-    std::unique_ptr<UiServiceScope> scope;
 };
 
 TEST(ReplicationWizardRules, ButtonsPerStep)
