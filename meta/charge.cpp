@@ -405,7 +405,7 @@ QStringList TQnDBCharge::FillTableList()
     QStringList names;
     if (m_technology == dtBDE || m_technology == dtADO) {
         std::unique_ptr<TSqlDatabase> own;
-        names = destinationDatabase(own).tableNames();
+        names = DestinationDatabase(own).tableNames();
     } else if (m_technology == dtCDE && m_cdsSession) {
         if (TQnCDSDatabase* db = m_cdsSession->FindDatabase(m_alias))
             db->GetTableNames(&names);
@@ -526,7 +526,7 @@ void TQnDBCharge::progress(int current, int total, const QString& text)
         m_onShowProgress(this, current, total, text);
 }
 
-TSqlDatabase& TQnDBCharge::destinationDatabase(std::unique_ptr<TSqlDatabase>& own)
+TSqlDatabase& TQnDBCharge::DestinationDatabase(std::unique_ptr<TSqlDatabase>& own)
 {
     if (m_onDBConnect)
         m_onDBConnect(this, m_alias);
@@ -555,7 +555,7 @@ void TQnDBCharge::runSqlList(const QStringList& lines)
     text.replace(QLatin1Char(';'), QStringLiteral("\r\n"));
     text = replaceMacros(text);
     std::unique_ptr<TSqlDatabase> own;
-    TSqlDatabase& db = destinationDatabase(own);
+    TSqlDatabase& db = DestinationDatabase(own);
     for (const QString& statement : text.split(QStringLiteral("\r\n")))
         if (!statement.trimmed().isEmpty())
             db.execute(statement);
@@ -607,7 +607,7 @@ bool TQnDBCharge::Run()
 void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
 {
     std::unique_ptr<TSqlDatabase> own;
-    TSqlDatabase& db = destinationDatabase(own);
+    TSqlDatabase& db = DestinationDatabase(own);
     const QString table = m_destTable.trimmed();
     const bool append = !m_onlySQL;
     bool create = false;

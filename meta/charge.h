@@ -143,6 +143,11 @@ public:
     // The connection string of the template named DBAlias (the last of that
     // name), "[PATH]" replaced by the data path once; for "CUSTOM" the own string.
     QString ResolveConnectionString() const;
+    // The SQL database of a BDE or ADO destination, once the connect hook has
+    // run: the alias's database in the session, the shared connection
+    // (opened), or a connection over the resolved string, kept in own.
+    // Raises when it cannot be opened.
+    TSqlDatabase& DestinationDatabase(std::unique_ptr<TSqlDatabase>& own);
     // The editor's drop-down lists.
     QStringList FillAliasList();
     QStringList FillTableList();
@@ -168,7 +173,6 @@ private:
     void runVirtualDestination(TDataSet& source, RunState& rs);
     void runSqlList(const QStringList& lines);
     QString replaceMacros(const QString& text);
-    TSqlDatabase& destinationDatabase(std::unique_ptr<TSqlDatabase>& own);
     void progress(int current, int total, const QString& text);
 
     QString m_caption;

@@ -50,19 +50,7 @@ QStringList destinationFields(TVeskViewForm& form, TQnDBCharge& charge, const TD
     case dtADO: {
         form.MetaSourceListDBConnect(&charge, charge.DBAlias());
         std::unique_ptr<TSqlDatabase> own;
-        TSqlDatabase* database = nullptr;
-        if (charge.DataTechnology() == dtBDE) {
-            TSqlSession* session = charge.BDESession() ? charge.BDESession() : &TSqlSession::defaultSession();
-            database = session->openDatabase(charge.DBAlias());
-        } else if (charge.ADOConnection()) {
-            database = charge.ADOConnection();
-            database->open();
-        } else {
-            own = std::make_unique<TSqlDatabase>();
-            own->setConnectionString(charge.ResolveConnectionString());
-            own->open();
-            database = own.get();
-        }
+        TSqlDatabase* database = &charge.DestinationDatabase(own);
         if (charge.DataTechnology() == dtBDE && !database->tableExists(table))
             return created;
         QStringList names;

@@ -69,21 +69,7 @@ TQnChargeDestination OpenChargeDestination(TQnDBCharge& charge)
     switch (charge.DataTechnology()) {
     case dtBDE:
     case dtADO: {
-        if (charge.OnDBConnect())
-            charge.OnDBConnect()(&charge, charge.DBAlias());
-        TSqlDatabase* db = nullptr;
-        if (charge.DataTechnology() == dtBDE) {
-            TSqlSession* session = charge.BDESession() ? charge.BDESession() : &TSqlSession::defaultSession();
-            db = session->openDatabase(charge.DBAlias());
-        } else if (charge.ADOConnection()) {
-            db = charge.ADOConnection();
-            db->open();
-        } else {
-            d.ownDatabase = std::make_unique<TSqlDatabase>();
-            d.ownDatabase->setConnectionString(charge.ResolveConnectionString());
-            d.ownDatabase->open();
-            db = d.ownDatabase.get();
-        }
+        TSqlDatabase* db = &charge.DestinationDatabase(d.ownDatabase);
         auto t = std::make_unique<TSqlTable>();
         t->setDatabase(db);
         t->setTableName(table);
