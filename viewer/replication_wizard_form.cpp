@@ -91,12 +91,7 @@ bool TReplicationTableList::fromPartner(const QDropEvent* event) const
 
 void TReplicationTableList::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!fromPartner(event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    dragMoveEvent(event);
 }
 
 void TReplicationTableList::dragMoveEvent(QDragMoveEvent* event)
