@@ -807,7 +807,9 @@ void TQnDesignerCommands::EditCharge()
         TQnDesignerNode* root = m_tree.Root(TQnDesignerTree::rtCharges);
         for (int i = 0; i < root->childCount(); ++i)
             if (root->Child(i)->childCount() == 0) {
-                m_tree.ChargeGroupRemoved(root->Child(i)->BaseText());
+                // A copy: the node holding the name goes on the way.
+                const QString emptied = root->Child(i)->BaseText();
+                m_tree.ChargeGroupRemoved(emptied);
                 break;
             }
         m_tree.Redraw();
