@@ -212,8 +212,7 @@ void TfrmMain::logLine(const QString& line)
 
 QString TfrmMain::recentFilesIni() const
 {
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return QDir(TQnVeskFile::getKavDir()).filePath(TQnRecentFiles::iniNameFor(program));
+    return TQnRecentFiles::programIniPath();
 }
 
 // ---- actions and menus ----

@@ -8,6 +8,7 @@
 #include "data/ui/environment_dialogs.h"
 #include "data/ui/sql_dictionary_editor.h"
 #include "data/ui/sql_script_editor.h"
+#include "foundation/ini_file.h"
 #include "foundation/ui/ini_file_manager.h"
 #include "meta/meta_key_code.h"
 #include "meta/meta_source.h"
@@ -19,10 +20,36 @@
 #include "meta/ui/script_editor.h"
 #include "meta/ui/transfer_editor.h"
 #include "viewer/doc_grid_dialogs.h"
+#include "viewer/recent_files.h"
 #include "visualizers/db_grid.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+// The outside administration programs of the connection list: section
+// "TOOLS" of the program's per-user ini names them (DBEXPLORER, ODBCADMIN);
+// without a name the ODBC administrator of unixODBC is looked up on the path.
+TQnAdminPrograms configuredAdminPrograms()
+{
+    TQnAdminPrograms programs;
+    const QString path = TQnRecentFiles::programIniPath();
+    if (QFileInfo::exists(path)) {
+        TQnIniFile ini(path);
+        programs.databaseExplorer = ini.ReadString(QStringLiteral("TOOLS"), QStringLiteral("DBEXPLORER"), QString());
+        programs.odbcAdministrator = ini.ReadString(QStringLiteral("TOOLS"), QStringLiteral("ODBCADMIN"), QString());
+    }
+    if (programs.odbcAdministrator.isEmpty())
+        programs.odbcAdministrator = QStandardPaths::findExecutable(QStringLiteral("ODBCManageDataSourcesQ4"));
+    return programs;
+}
+
+} // namespace
 
 void InstallProgramHooks(std::function<QWidget*()> mainForm)
 {
+    TfrmConnections::SetAdminPrograms(configuredAdminPrograms());
     InstallIniFileEditor();
     InstallConnectionEditors();
     InstallEnvironmentDialogs();

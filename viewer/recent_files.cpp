@@ -1,7 +1,11 @@
 #include "viewer/recent_files.h"
 
 #include "foundation/ini_file.h"
+#include "viewer/vesk_file.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -60,4 +64,10 @@ QString TQnRecentFiles::pathOfCaption(const QString& caption)
     static const QRegularExpression prefix(QStringLiteral("^&?\\d+ "));
     QString path = caption;
     return path.remove(prefix);
+}
+
+QString TQnRecentFiles::programIniPath()
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return QDir(TQnVeskFile::getKavDir()).filePath(iniNameFor(program));
 }

@@ -14,6 +14,9 @@ public:
     // ignoring case; a name without "exe" gets ".ini" appended, so the list
     // never lands in a file named like the program itself.
     static QString iniNameFor(const QString& programFile);
+    // The running program's per-user ini file (the list and the program's
+    // other per-user settings).
+    static QString programIniPath();
 
     // Reads LAST_DIR (defaultDir when absent) and COUNT_FILE entries.
     void load(const QString& iniPath, const QString& defaultDir);

@@ -9,7 +9,9 @@
 #include "foundation/ui/modal_driver.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
+#include "data/ui/connections_form.h"
 #include "viewer/about_module.h"
+#include "viewer/program_hooks.h"
 #include "viewer/recent_files.h"
 #include "viewer/vesk_file.h"
 
@@ -514,3 +516,24 @@ TEST_F(MainForm, ScreenshotsOfTheDemoDocument)
 }
 
 } // namespace
+
+TEST_F(MainForm, AdministrationProgramsComeFromTheProgramsIniFile)
+{
+    const QString ini = TQnRecentFiles::programIniPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    {
+        TQnIniFile file(ini);
+        file.WriteString("TOOLS", "DBEXPLORER", "/opt/tools/dbexplorer");
+        file.WriteString("TOOLS", "ODBCADMIN", "/opt/tools/odbcadmin");
+    }
+    InstallProgramHooks();
+    EXPECT_EQ(TfrmConnections::AdminPrograms().databaseExplorer, "/opt/tools/dbexplorer");
+    EXPECT_EQ(TfrmConnections::AdminPrograms().odbcAdministrator, "/opt/tools/odbcadmin");
+
+    // Writing the recent files keeps the section.
+    TQnRecentFiles recent;
+    recent.add(docPath);
+    recent.save(ini);
+    EXPECT_EQ(TQnIniFile(ini).ReadString("TOOLS", "DBEXPLORER", ""), "/opt/tools/dbexplorer");
+    TfrmConnections::SetAdminPrograms({});
+}
