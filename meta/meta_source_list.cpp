@@ -59,6 +59,8 @@ TQnMetaSource* TQnMetaSourceList::CreateSource()
     while (CaptionExists(QStringLiteral("Источник_%1").arg(n)))
         ++n;
     source->SetCaption(QStringLiteral("Источник_%1").arg(n));
+    source->SetOnExecuteScriptEvent(m_onExecuteScript);
+    source->SetOnGetScriptEvent(m_onGetScript);
     source->SetOnDBConnect(m_onDBConnect);
     if (m_bdeSession)
         source->SetBDESession(m_bdeSession);

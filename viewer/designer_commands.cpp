@@ -712,9 +712,6 @@ void TQnDesignerCommands::AddSource(TQnMetaSource* sample)
 {
     TQnMetaSourceList& list = m_form.MetaSourceList();
     std::unique_ptr<TQnMetaSource> source(list.CreateSource());
-    source->SetOnExecuteScriptEvent(
-        [this](QObject* sender, const QString& name) { return m_form.ExecuteSourceScript(sender, name); });
-    source->SetOnGetScriptEvent([this](QObject* sender, QString& name) { return m_form.GetSourceScript(sender, name); });
     m_form.ConnectionList().ListADOConnections(&source->ConnectionTemplates());
     const QString remembered = source->Caption();
     if (sample)

@@ -73,10 +73,6 @@ TQnMetaSource* CreateTableSource(TVeskViewForm& form, const QString& databaseNam
     TQnMetaSource* source = list.AddNew();
     if (!taken)
         source->SetCaption(caption);
-    // The same services a source added in the designer gets.
-    source->SetOnExecuteScriptEvent(
-        [&form](QObject* sender, const QString& name) { return form.ExecuteSourceScript(sender, name); });
-    source->SetOnGetScriptEvent([&form](QObject* sender, QString& name) { return form.GetSourceScript(sender, name); });
     form.ConnectionList().ListADOConnections(&source->ConnectionTemplates());
     source->SetDataTechnology(technology);
     source->SetDataBaseName(databaseName);
