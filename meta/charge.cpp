@@ -640,7 +640,9 @@ void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
         try {
             if (create)
                 db.createTable(table, ds.fieldDefs());
-            if (append && m_autoClear)
+            // The destination is emptied whenever asked, also when only the
+            // per-record statements fill it.
+            if (m_autoClear)
                 db.execute(QStringLiteral("DELETE FROM ") + db.qualifiedTableName(table));
             RowInserter inserter(db, table, rs.destFields, rs.sourceFields, ds);
             const int total = m_onShowProgress ? ds.recordCount() : 0;
@@ -687,8 +689,16 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
         if (defs.indexOf(f) < 0)
             throw EQnError(QStringLiteral("Поле '%1' не найдено в таблице %2").arg(f, table));
     progress(0, 0, QStringLiteral("Выполнение SQL скрипта до вставки"));
-    if (ds.isEmpty() || m_onlySQL)
+    if (ds.isEmpty())
         return;
+    if (m_onlySQL) {
+        if (m_autoClear && dest) {
+            if (!dest->active())
+                dest->open();
+            dest->emptyDataSet();
+        }
+        return;
+    }
 
     // The rows are gathered aside, already converted to the destination's
     // types, and put into the table only once all are read, so a failure

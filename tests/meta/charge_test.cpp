@@ -355,6 +355,36 @@ TEST(ChargeRun, PerRecordSqlQuotesValues)
     EXPECT_EQ(d.rows("SELECT ID FROM DEST"), QStringList{"1000"});   // nothing appended
 }
 
+// With OnlySQL the per-record statements fill the destination, emptied
+// first when AutoClear is set, in a database and in a virtual table alike.
+TEST(ChargeRun, OnlySqlWithAutoClearEmptiesTheDestinationFirst)
+{
+    SqliteDest d;
+    Source s(3);
+    std::unique_ptr<TQnDBCharge> c(sqlCharge(d, s));
+    c->SetOnlySQL(true);
+    c->SetAutoClear(true);
+    c->SQLNext() = QStringList{"INSERT INTO DEST (ID, TITLE) VALUES ([ID], '[NOTE]')"};
+    EXPECT_TRUE(c->Run());
+    EXPECT_EQ(d.rows("SELECT ID, TITLE FROM DEST ORDER BY ID"), (QStringList{"1|note1", "2|note2", "3|note3"}));
+
+    TQnCDSSession session;
+    TMemTable* t = session.AddDatabase("DB")->AddTable("DEST");
+    t->fieldDefs().add("ID", TFieldType::ftInteger);
+    t->createDataSet();
+    t->appendRecord({1000});
+    TQnDBCharge v;
+    v.SetCDSSession(&session);
+    v.SetDataTechnology(dtCDE);
+    v.SetDBAlias("DB");
+    v.SetDestTableName("DEST");
+    v.SetMetaSource(&s.meta);
+    v.SetOnlySQL(true);
+    v.SetAutoClear(true);
+    EXPECT_TRUE(v.Run());
+    EXPECT_TRUE(t->isEmpty());
+}
+
 TEST(ChargeList, GroupsRunsAndStop)
 {
     TQnCDSSession session;
