@@ -24,6 +24,18 @@ const QString kStars = QString(45, QLatin1Char('*'));
 const QString kDashes = QString(45, QLatin1Char('-'));
 const QString kDeactivated = QStringLiteral("Связь деактивирована");
 
+// The condition of a pattern sign: "LIKE %" finds texts that start with the
+// value, "LIKE %%" texts that hold it. Empty when the sign is no pattern sign.
+QString likeCondition(const QString& field, const QString& sign, const QString& value)
+{
+    const QString s = sign.simplified().toUpper();
+    const bool prefix = s == QLatin1String("LIKE %");
+    if (!prefix && s != QLatin1String("LIKE %%"))
+        return QString();
+    return field + QStringLiteral(" LIKE '") + (prefix ? QString() : QStringLiteral("%")) + DoubleQuotes(value)
+         + QStringLiteral("%'");
+}
+
 QString linkKey(int i, const char* key)
 {
     return QStringLiteral("FILTER_%1_").arg(i) + QLatin1String(key);
@@ -45,6 +57,7 @@ struct TQnMetaCoordinator::Value
 {
     bool ok = false;
     QString text;
+    QString plain;   // the value before it was written as a filter literal
 };
 
 TQnMetaCoordinator::TQnMetaCoordinator(QObject* owner) : QObject(owner) {}
@@ -205,7 +218,7 @@ TQnMetaCoordinator::Value TQnMetaCoordinator::variableValue(TQnFilterStruct& lin
     if (!variable) {
         note(QStringLiteral("Переменная %1 не найдена").arg(link.MASTER_FIELD));
         note(kDeactivated);
-        return {false, link.DEFAULT_VALUE};
+        return {false, link.DEFAULT_VALUE, link.DEFAULT_VALUE};
     }
     QString value = m_environment->GetVariableValue(link.MASTER_FIELD);
     if (value.isEmpty()) {
@@ -213,7 +226,7 @@ TQnMetaCoordinator::Value TQnMetaCoordinator::variableValue(TQnFilterStruct& lin
         value = variable->defaultValue;
     }
     link.VALUE = value;
-    return {true, value};
+    return {true, value, value};
 }
 
 TQnMetaCoordinator::Value TQnMetaCoordinator::sourceValue(TQnFilterStruct& link, bool forFilter)
@@ -222,37 +235,40 @@ TQnMetaCoordinator::Value TQnMetaCoordinator::sourceValue(TQnFilterStruct& link,
     if (!master) {
         note(QStringLiteral("Источник %1 не найден").arg(link.MASTER_SOURCE));
         note(kDeactivated);
-        return {false, link.DEFAULT_VALUE};
+        return {false, link.DEFAULT_VALUE, link.DEFAULT_VALUE};
     }
     TDataSet* dataSet = master->dataSet();
     if (!dataSet || !dataSet->active()) {
         note(QStringLiteral("Источник %1 не открыт").arg(link.MASTER_SOURCE));
         note(kDeactivated);
-        return {false, link.DEFAULT_VALUE};
+        return {false, link.DEFAULT_VALUE, link.DEFAULT_VALUE};
     }
     TField* field = dataSet->findField(link.MASTER_FIELD);
     if (!field) {
         note(QStringLiteral("Поле %1.%2 не найдено").arg(link.MASTER_SOURCE, link.MASTER_FIELD));
         note(kDeactivated);
-        return {false, link.DEFAULT_VALUE};
+        return {false, link.DEFAULT_VALUE, link.DEFAULT_VALUE};
     }
     QString value;
+    QString plain;
     if (field->isNull()) {
         if (link.CHECK_NULL) {
             note(QStringLiteral("%1.%2 = null").arg(link.MASTER_SOURCE, link.MASTER_FIELD));
             note(kDeactivated);
             value = link.DEFAULT_VALUE;
+            plain = value;
         } else if (forFilter) {
             // A null compared in a filter text is written as NULL.
             value = QStringLiteral("NULL");
         }
     } else {
-        value = forFilter ? TQnMetaSource::FilterLiteral(field) : DoubleQuotes(field->asString());
+        plain = field->asString();
+        value = forFilter ? TQnMetaSource::FilterLiteral(field) : DoubleQuotes(plain);
         if (forFilter)
             note(QStringLiteral("Значение связи: %1").arg(value));
     }
     link.VALUE = value;
-    return {true, value};
+    return {true, value, plain};
 }
 
 void TQnMetaCoordinator::reportLink(const TQnFilterStruct& link, bool macro)
@@ -284,7 +300,9 @@ QString TQnMetaCoordinator::BuildFilter(const QString& sourceName)
             // as macros do, so the condition stays one the filter accepts.
             const Value v = link.TYPE_VALUE == TQnFilterStruct::kValueVariable ? variableValue(link, true)
                                                                                : sourceValue(link, true);
-            condition = link.FIELD_NAME + QLatin1Char(' ') + link.SIGN + QLatin1Char(' ') + v.text;
+            condition = likeCondition(link.FIELD_NAME, link.SIGN, v.plain);
+            if (condition.isEmpty())
+                condition = link.FIELD_NAME + QLatin1Char(' ') + link.SIGN + QLatin1Char(' ') + v.text;
         }
         filter += filter.isEmpty() ? QStringLiteral("(") : QStringLiteral(" AND (");
         filter += condition + QLatin1Char(')');

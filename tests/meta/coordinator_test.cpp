@@ -118,6 +118,46 @@ TEST(Coordinator, FilterTextsFromLinks)
     EXPECT_EQ(c.BuildFilter("Заказы"), "(A = 1) AND (B = 2)");
 }
 
+// The pattern signs give conditions that the dependent data set's filter
+// reads: "LIKE %" finds names that start with the value, "LIKE %%" names
+// that hold it.
+TEST(Coordinator, PatternSignsFilterTheDependentDataSet)
+{
+    Document d;
+    auto& c = d.coordinator;
+    d.environment.Variables().AddVariable("WHO", "", true, "Иванов", kEnvVarLocal, "", "");
+    TMemTable* people = makeTable(&d.owner, {{"NAME", TFieldType::ftString}},
+                                  {{"Иванов"}, {"Иванова"}, {"Петров-Иванов"}, {"O'Brien"}, {"Smith O'Brien"},
+                                   {QVariant()}});
+    struct Case
+    {
+        const char* sign;
+        quint8 kind;
+        QString masterField, filter;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"LIKE %", TQnFilterStruct::kValueVariable, "WHO", "(NAME LIKE 'Иванов%')", {"Иванов", "Иванова"}},
+        {"LIKE %%", TQnFilterStruct::kValueVariable, "WHO", "(NAME LIKE '%Иванов%')",
+         {"Иванов", "Иванова", "Петров-Иванов"}},
+        {"LIKE %", TQnFilterStruct::kValueSource, "NAME", "(NAME LIKE 'O''Brien%')", {"O'Brien"}},
+        {"LIKE %%", TQnFilterStruct::kValueSource, "NAME", "(NAME LIKE '%O''Brien%')", {"O'Brien", "Smith O'Brien"}},
+    };
+    for (const Case& k : cases) {
+        c.Links().Clear();
+        TQnFilterStruct* link = addLink(c, TQnFilterStruct::kFilterLink, k.kind, "Люди", "NAME", "Клиенты", k.masterField);
+        link->SIGN = k.sign;
+        const QString filter = c.BuildFilter("Люди");
+        EXPECT_EQ(filter, k.filter);
+        people->setFilter(filter);
+        people->setFiltered(true);
+        QStringList names;
+        for (people->first(); !people->eof(); people->next())
+            names << people->fieldByName("NAME")->asString();
+        EXPECT_EQ(names, k.names) << k.sign << " " << k.masterField.toStdString();
+    }
+}
+
 TEST(Coordinator, MacroReplacement)
 {
     Document d;
