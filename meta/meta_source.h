@@ -16,6 +16,7 @@ class TQnCDSSession;
 class TQnSQLDictionary;
 class TMemTable;
 class TSqlDatabase;
+class TSqlQuery;
 class TSqlSession;
 
 // Runs a named Pascal script for a source; the script run's result.
@@ -275,18 +276,20 @@ public:
     // Goes to the record whose KEY fields hold the "|"-separated values.
     void LocateByKeyValues(const QString& values);
     // Filters EditDataSet to DataSet's current record by the KEY fields;
-    // without any shows "Не найдено ни одного ключевого поля.".
-    void FilterByKeyFields();
+    // without any shows "Не найдено ни одного ключевого поля.", leaves the
+    // filter empty and gives false.
+    bool FilterByKeyFields();
     // Locates values in ";"-separated fields of DataSet; shows "Не найдено..."
     // and stays when none matches.
     bool LocateValues(const QString& fieldNames, const QVariantList& values);
 
     // ---- Next numbers ----
-    // Largest value of the field in the main table + 1 (1 for none);
-    // -1 for a connection-string source.
+    // Largest value of the field in the whole main table + 1 (1 for none),
+    // asked of the database for sources over an alias or a connection
+    // string, of the virtual table for a virtual one; -1 for the others.
     int NextKeyValue(const QString& fieldName);
     // The same over the records dated in the current year; -1 unless the
-    // source reaches its database through an alias.
+    // source reads an SQL database.
     int NextNumberInYear(const QString& fieldName, const QString& dateFieldName);
 
     // ---- Captions ----
@@ -321,6 +324,8 @@ private:
     QObject* DataSetOwner();
     void SetEditDataSet(TDataSet* dataSet);
     TDataSet* MainTableDataSet() const;
+    // Puts a query on the database the source's tables come from.
+    void BindToSourceDatabase(TSqlQuery& query) const;
 
     QString m_caption;
     TDataTechnology m_technology = dtCustom;

@@ -236,7 +236,7 @@ void TQnMetaSource::LocateByKeyValues(const QString& values)
             break;
 }
 
-void TQnMetaSource::FilterByKeyFields()
+bool TQnMetaSource::FilterByKeyFields()
 {
     TDataSet* ds = dataSet();
     const QList<const TQnMetaField*> keys = keyFieldsOf(m_fields);
@@ -247,17 +247,15 @@ void TQnMetaSource::FilterByKeyFields()
         if (!ds)
             break;
         const QString name = f->FieldName.trimmed();
-        const TField* field = ds->fieldByName(name);
-        QString value = field->asString();
-        const TFieldType type = field->dataType();
-        if (isStringType(type) || type == TFieldType::ftDate || type == TFieldType::ftDateTime)
-            value = QLatin1Char('\'') + DoubleQuotes(value) + QLatin1Char('\'');
-        conditions << name + QStringLiteral(" = ") + value;
+        // Texts and dates quoted, numbers with a point, a null key as NULL:
+        // every value gives a condition the filter reads.
+        conditions << name + QStringLiteral(" = ") + FilterLiteral(ds->fieldByName(name));
     }
-    if (!m_editDataSet)
-        return;
-    m_editDataSet->setFilter(conditions.join(QStringLiteral(" AND ")));
-    m_editDataSet->setFiltered(true);
+    if (m_editDataSet) {
+        m_editDataSet->setFilter(conditions.join(QStringLiteral(" AND ")));
+        m_editDataSet->setFiltered(true);
+    }
+    return !keys.isEmpty();
 }
 
 bool TQnMetaSource::LocateValues(const QString& fieldNames, const QVariantList& values)
@@ -279,12 +277,24 @@ bool TQnMetaSource::LocateValues(const QString& fieldNames, const QVariantList& 
 
 // ---- Next numbers ----
 
-int TQnMetaSource::NextKeyValue(const QString& fieldName)
+// Sources over an alias and over a connection string reach their database
+// the same way, so both ask it for the largest value of the whole table
+// (never of the rows a filter shows).
+void TQnMetaSource::BindToSourceDatabase(TSqlQuery& query) const
 {
     if (m_technology == dtBDE) {
-        TSqlQuery query;
         query.setSession(m_bdeSession);
         query.setDatabaseName(m_dataBaseName);
+    } else {
+        query.setDatabase(m_adoConnection);
+    }
+}
+
+int TQnMetaSource::NextKeyValue(const QString& fieldName)
+{
+    if (m_technology == dtBDE || m_technology == dtADO) {
+        TSqlQuery query;
+        BindToSourceDatabase(query);
         query.setSql(QStringLiteral("SELECT MAX(") + fieldName + QStringLiteral(")\r\nFROM ")
                      + m_tables.FindByAlias(GetMainAlias())->TableName);
         return nextAfterMaximum(query);
@@ -301,11 +311,10 @@ int TQnMetaSource::NextKeyValue(const QString& fieldName)
 
 int TQnMetaSource::NextNumberInYear(const QString& fieldName, const QString& dateFieldName)
 {
-    if (m_technology != dtBDE)
+    if (m_technology != dtBDE && m_technology != dtADO)
         return -1;
     TSqlQuery query;
-    query.setSession(m_bdeSession);
-    query.setDatabaseName(m_dataBaseName);
+    BindToSourceDatabase(query);
     // The year ends before 1 January of the next one, so that date-times of
     // 31 December are counted as well.
     query.setSql(QStringLiteral("SELECT MAX(") + fieldName + QStringLiteral(")\r\nFROM ")

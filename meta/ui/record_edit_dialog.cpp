@@ -5,7 +5,6 @@
 #include "foundation/ui/db_combo_edit.h"
 #include "foundation/ui/slot_guard.h"
 #include "meta/field_switch.h"
-#include "meta/record_edit_support.h"
 #include "meta/script_runner.h"
 #include "meta/ui/field_binding.h"
 #include "meta/ui/record_edit_layout.h"
@@ -474,10 +473,7 @@ void TQnDBEditDlg::SetFieldValues()
                 writeProgramValue(field, [&] { field->setAsString(replaceVariables(d.value)); });
                 break;
             case TRecordDefault::NumberInYear: {
-                // Sources the database cannot be asked for count their own rows.
-                qint64 next = m_source->NextNumberInYear(meta->FieldName, d.value);
-                if (next < 0)
-                    next = NextNumberInYearInRows(edit, field->fieldName(), d.value);
+                const int next = m_source->NextNumberInYear(meta->FieldName, d.value);
                 writeProgramValue(field, [&] { field->setAsInteger(next); });
                 break;
             }
@@ -518,14 +514,14 @@ void TQnDBEditDlg::goAfterInsert(bool addMaket, bool queryTable)
         break;
     case aiInserted:
         if (queryTable && !addMaket) {
-            const QStringList keys = KeyFieldNames(*m_source, m_source->EditDataSet());
-            const QVariantList values = CurrentValues(m_source->EditDataSet(), keys);
-            if (!ValuesEmpty(values)) {
-                LocateValues(ds, keys, values);
+            const QString keys = m_source->GetEditKeyValues();
+            if (!QString(keys).remove(QLatin1Char('|')).isEmpty()) {
+                m_source->LocateByKeyValues(keys);
                 break;
             }
         }
-        LocateValues(ds, m_positionFields, m_positionValues);
+        if (!m_positionFields.isEmpty())
+            m_source->LocateValues(m_positionFields.join(QLatin1Char(';')), m_positionValues);
         break;
     default:
         break;
@@ -567,14 +563,9 @@ bool TQnDBEditDlg::AddMaket(TQnRecordDialogGrid* grid)
         return false;
     }
     const bool queryTable = m_source->DataType() == dtQueryTable;
-    if (queryTable) {
-        const QStringList keys = KeyFieldNames(*m_source, m_source->dataSet());
-        if (keys.isEmpty()) {
-            uiService().showMessage(QStringLiteral("Не указаны ключевые поля источника."));
-            return false;
-        }
-        FilterByValues(edit, keys, CurrentValues(m_source->dataSet(), keys));
-    }
+    // Without key fields the sample would be whatever record comes first.
+    if (queryTable && !m_source->FilterByKeyFields())
+        return false;
     QVariantList sample;
     for (TField* f : edit->fields())
         sample << (f->isNull() ? QVariant() : f->value());
@@ -620,16 +611,12 @@ bool TQnDBEditDlg::Edit(TQnRecordDialogGrid* grid)
         uiService().showMessage(QStringLiteral("Нет ни одной записи для редактирования."));
         return false;
     }
+    const QString keys = m_source->GetKeyValues();
     // Without key fields the edited table cannot be brought to the chosen record.
-    const QStringList keys = KeyFieldNames(*m_source, ds);
-    if (keys.isEmpty()) {
-        uiService().showMessage(QStringLiteral("Не указаны ключевые поля источника."));
+    if (!m_source->FilterByKeyFields())
         return false;
-    }
-    const QVariantList values = CurrentValues(ds, keys);
     if (grid)
         grid->StoreColumns();
-    FilterByValues(edit, keys, values);
     if (edit->isEmpty()) {
         uiService().showMessage(QStringLiteral("Нет ни одной записи для редактирования."));
         return false;
@@ -639,7 +626,7 @@ bool TQnDBEditDlg::Edit(TQnRecordDialogGrid* grid)
         return false;
     if (grid)
         grid->Refresh();
-    LocateValues(m_source->dataSet(), keys, values);
+    m_source->LocateByKeyValues(keys);
     if (grid)
         grid->RestoreColumns();
     return true;
@@ -658,19 +645,15 @@ bool TQnDBEditDlg::Delete(TQnRecordDialogGrid* grid)
         edit->deleteRecord();
         deleted = true;
     } else if (m_source->DataType() == dtQueryTable && grid) {
-        const QStringList keys = KeyFieldNames(*m_source, m_source->dataSet());
-        if (keys.isEmpty()) {
-            uiService().showMessage(QStringLiteral("Не указаны ключевые поля источника."));
-        } else {
-            grid->StoreColumns();
-            FilterByValues(edit, keys, CurrentValues(m_source->dataSet(), keys));
-            if (!edit->isEmpty()) {
-                edit->deleteRecord();
-                deleted = true;
-            }
-            grid->Refresh();
-            grid->RestoreColumns();
+        grid->StoreColumns();
+        // Without key fields the filter would be empty and the first record
+        // of the whole table would go: nothing is deleted then.
+        if (m_source->FilterByKeyFields() && !edit->isEmpty()) {
+            edit->deleteRecord();
+            deleted = true;
         }
+        grid->Refresh();
+        grid->RestoreColumns();
     }
     runScript(skAfterDelete);
     return deleted;
@@ -767,7 +750,11 @@ void TQnDBEditDlg::WritePositionFields()
     for (const auto& meta : m_source->Fields())
         if (meta->HasSwitch(QStringLiteral("POSITION")) && edit->findField(meta->GetDataFieldName()))
             m_positionFields << meta->GetDataFieldName();
-    m_positionValues = CurrentValues(edit, m_positionFields);
+    m_positionValues.clear();
+    for (const QString& name : m_positionFields) {
+        const TField* f = edit->fieldByName(name);
+        m_positionValues << (f->isNull() ? QVariant() : f->value());
+    }
 }
 
 bool TQnDBEditDlg::SetFieldValuesOnPost()
@@ -779,10 +766,7 @@ bool TQnDBEditDlg::SetFieldValuesOnPost()
         TField* field = edit->findField(meta->FieldName);
         const QString& s = meta->Switch;
         if (HasSwitch(s, QStringLiteral("AUTOCODE")) && edit->state() == TDataSetState::dsInsert && field) {
-            // Sources the database cannot be asked for count their own rows.
-            qint64 next = m_source->NextKeyValue(meta->FieldName);
-            if (next < 0)
-                next = NextValueInRows(edit, field->fieldName());
+            const int next = m_source->NextKeyValue(meta->FieldName);
             writeProgramValue(field, [&] { field->setAsInteger(next); });
         }
         if (HasSwitch(s, QStringLiteral("ASKOK"))) {

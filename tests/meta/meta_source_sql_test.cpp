@@ -196,22 +196,40 @@ TEST_F(MetaSourceOnAlias, FillDropListFromLookupAndDropSql)
     EXPECT_EQ(items, QStringList({"O'Brien"}));
 }
 
+// Next numbers come from the whole table, also when a filter shows only
+// some rows of it, for sources over an alias and over a connection string.
 TEST_F(MetaSourceOnAlias, NextNumbers)
 {
-    TQnMetaSource s;
-    s.SetDataTechnology(dtBDE);
-    s.SetDataBaseName("DEMO");
-    s.SetBDESession(&session);
-    s.Tables().AddTable("", "DOCS", "", "", "");
-    EXPECT_EQ(s.NextKeyValue("NO"), 51);
-    // 31 December late in the evening still belongs to the year.
-    EXPECT_EQ(s.NextNumberInYear("NO", "DT"), 9);
-    s.Tables().Last()->TableName = "EMPTY_DOCS";
-    EXPECT_EQ(s.NextKeyValue("NO"), 1);
-    EXPECT_EQ(s.NextNumberInYear("NO", "DT"), 1);
-    s.SetDataTechnology(dtADO);
-    EXPECT_EQ(s.NextKeyValue("NO"), -1);
-    EXPECT_EQ(s.NextNumberInYear("NO", "DT"), -1);
+    struct Case
+    {
+        TDataTechnology technology;
+        const char* table;
+        int key, number;
+    };
+    const Case cases[] = {
+        // 31 December late in the evening still belongs to the year.
+        {dtBDE, "DOCS", 51, 9},
+        {dtADO, "DOCS", 51, 9},
+        {dtBDE, "EMPTY_DOCS", 1, 1},
+        {dtADO, "EMPTY_DOCS", 1, 1},
+        {dtCustom, "DOCS", -1, -1},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(int(c.technology)) + " " + c.table;
+        TQnMetaSource s;
+        s.SetDataTechnology(c.technology);
+        s.SetDataType(dtTable);
+        s.SetDataBaseName("DEMO");
+        s.SetBDESession(&session);
+        s.SetADOConnection(t.db.get());
+        s.Tables().AddTable("", c.table, "", "ID", "");
+        if (c.technology != dtCustom) {
+            s.SetLinkFilter("ID = 2");
+            ASSERT_TRUE(s.Prepare()) << label;
+        }
+        EXPECT_EQ(s.NextKeyValue("NO"), c.key) << label;
+        EXPECT_EQ(s.NextNumberInYear("NO", "DT"), c.number) << label;
+    }
 }
 
 TEST_F(MetaSourceOnAlias, KeysLocateAndFilter)

@@ -306,4 +306,68 @@ TEST_F(RecordDialog, PreparationProblemsAndPageKeys)
     EXPECT_EQ(scripts.size(), 2);
 }
 
+// A grid that keeps nothing: the query-with-table operations need one.
+struct PlainGrid : TQnRecordDialogGrid
+{
+    void StoreColumns() override {}
+    void RestoreColumns() override {}
+    void Refresh() override {}
+};
+
+// Rows 7 and 8, the link filter showing only 7: the new code and number
+// come from the whole table, and the new record, hidden by the filter, is
+// reported as not found.
+TEST_F(RecordDialog, NewCodesAndNumbersCountRowsTheLinkFilterHides)
+{
+    const QDate today = QDate::currentDate();
+    t.db->execute("UPDATE CLIENTS SET BORN = ?, PRICE = 3 WHERE ID = 7", {today});
+    t.db->execute("INSERT INTO CLIENTS (ID, NAME, BORN, PRICE) VALUES (8, 'Петров', ?, 5)", {today});
+    source->Fields().FindDataField("NAME")->Switch = "FOCUS;POSITION";
+    source->Fields().FindDataField("PRICE")->Switch = "CALCULATOR;AUTONUMBER BORN";
+    source->SetGoAfterInsert(aiInserted);
+    source->SetLinkFilter("ID = 7");
+    ASSERT_TRUE(source->Prepare());
+    dialog->Prepare();
+    ASSERT_EQ(source->dataSet()->recordCount(), 1);
+
+    vesk::test::onNextModal([&](QDialog*) {
+        EXPECT_EQ(source->EditDataSet()->fieldByName("PRICE")->asInteger(), 6);
+        source->EditDataSet()->fieldByName("NAME")->setAsString("Сидоров");
+    }, mrOk);
+    ui.answer(mrNo);   // ASKOK
+    EXPECT_TRUE(dialog->Add());
+    EXPECT_EQ(row(9).value(0), "Сидоров");
+    EXPECT_EQ(ui.messages(), (QStringList{"Сохранить запись?", "Не найденоСидоров"}));
+}
+
+// A query over the table: the record is found, edited and gone back to by
+// the source's KEY fields; without a KEY field nothing is deleted.
+TEST_F(RecordDialog, QueryWithTableUsesTheSourcesKeys)
+{
+    t.db->execute("INSERT INTO CLIENTS (ID, NAME) VALUES (8, 'Петров')");
+    source->SetDataType(dtQueryTable);
+    source->SetSQL({"SELECT * FROM CLIENTS ORDER BY ID"});
+    ASSERT_TRUE(source->Prepare());
+    dialog->Prepare();
+    PlainGrid grid;
+
+    source->dataSet()->last();
+    vesk::test::onNextModal([&](QDialog*) {
+        EXPECT_EQ(source->EditDataSet()->filter(), "ID = 8");
+        source->EditDataSet()->fieldByName("NAME")->setAsString("Кузнецов");
+    }, mrOk);
+    ui.answer(mrNo);   // ASKOK
+    EXPECT_TRUE(dialog->Edit(&grid));
+    EXPECT_EQ(row(8).value(0), "Кузнецов");
+    EXPECT_EQ(source->dataSet()->fieldByName("ID")->asInteger(), 8);
+
+    source->Fields().FindDataField("ID")->Switch = "AUTOCODE;READONLY";
+    source->dataSet()->first();
+    EXPECT_FALSE(dialog->Delete(&grid));
+    EXPECT_EQ(ui.lastMessage(), "Не найдено ни одного ключевого поля.");
+    EXPECT_FALSE(row(7).isEmpty());
+    EXPECT_FALSE(row(8).isEmpty());
+    EXPECT_FALSE(dialog->Edit(&grid));
+}
+
 } // namespace
