@@ -117,6 +117,9 @@ protected:
 private:
     class Link;
     void layoutHeaders();
+    // Widens the data columns in view to their formatted values (the cells
+    // in view and the total row); columns never narrow here.
+    void fitColumnsInView();
     void wireBar(TCubeDimensionBar* bar);
     // Passes a mouse or key event of a part on; true when the part must not
     // handle it further (a data-cell move outside the cells).
