@@ -484,8 +484,15 @@ void TCubeGrid::fitColumnsInView()
 {
     const int rows = m_model->rowCount();
     const int cols = m_model->columnCount();
-    if (rows <= 0 || cols <= 0)
+    if (rows <= 0 || cols <= 0 || m_fitting)
         return;
+    // Widening a column moves the scroll bars, which ask for a fit again.
+    m_fitting = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_fitting};
     const QFontMetrics metrics(m_data->font());
     const QSize view = m_data->viewport()->size();
     // Before the view is laid out, a screenful of the usual size.

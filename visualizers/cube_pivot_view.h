@@ -142,6 +142,7 @@ private:
     TCubePivotModel* m_model = nullptr;
     std::unique_ptr<TMemTable> m_detail;
     bool m_updating = false;
+    bool m_fitting = false;
     bool m_autoHint = false;
     QPointer<QWidget> m_pressed;   // the part a mouse button went down on
 };
