@@ -107,22 +107,33 @@ void TfrmLogin::done(int result)
     QDialog::done(result);
 }
 
-bool TfrmLoginUiService::inputPassword(const QString& caption, QString& password)
+bool RunLoginForm(const QString& caption, QString& password, bool newPassword)
 {
-    TfrmLogin form(QApplication::activeWindow());
-    form.setOnePasswordMode(caption, password);
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    TfrmLogin form(parent);
+    if (newPassword)
+        form.setNewPasswordMode(caption);
+    else
+        form.setOnePasswordMode(caption, password);
     if (form.exec() != mrOk)
         return false;
-    password = form.edtPassword()->text();
+    password = newPassword ? form.edtLogin()->text() : form.edtPassword()->text();
     return true;
+}
+
+void InstallLoginForm()
+{
+    setPasswordPrompt(RunLoginForm);
+}
+
+bool TfrmLoginUiService::inputPassword(const QString& caption, QString& password)
+{
+    return RunLoginForm(caption, password, false);
 }
 
 bool TfrmLoginUiService::inputNewPassword(const QString& caption, QString& password)
 {
-    TfrmLogin form(QApplication::activeWindow());
-    form.setNewPasswordMode(caption);
-    if (form.exec() != mrOk)
-        return false;
-    password = form.edtLogin()->text();
-    return true;
+    return RunLoginForm(caption, password, true);
 }

@@ -45,8 +45,14 @@ private:
     TQnComPanel* m_panel;
 };
 
-// The windowed service with the login form as its password prompts; the
-// program installs it.
+// Runs the login form modally in one of its modes: true on OK with password
+// the typed text (one password: the form opens with it).
+bool RunLoginForm(const QString& caption, QString& password, bool newPassword);
+
+// Makes the login form the windowed service's password prompt (at start-up).
+void InstallLoginForm();
+
+// A windowed service with the login form as its password prompts.
 class TfrmLoginUiService : public QtUiService
 {
 public:

@@ -20,6 +20,7 @@
 #include "meta/ui/script_editor.h"
 #include "meta/ui/transfer_editor.h"
 #include "viewer/doc_grid_dialogs.h"
+#include "viewer/password_dialogs.h"
 #include "viewer/recent_files.h"
 #include "visualizers/db_grid.h"
 
@@ -50,6 +51,8 @@ TQnAdminPrograms configuredAdminPrograms()
 void InstallProgramHooks(std::function<QWidget*()> mainForm)
 {
     TfrmConnections::SetAdminPrograms(configuredAdminPrograms());
+    // Archive and access passwords are asked through the login form.
+    InstallLoginForm();
     InstallIniFileEditor();
     InstallConnectionEditors();
     InstallEnvironmentDialogs();

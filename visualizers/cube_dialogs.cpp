@@ -341,6 +341,12 @@ TfrmCubeSelector::TfrmCubeSelector(TCubeEngine& engine, QWidget* parent)
     m_items = new QTreeWidget(splitter);
     m_items->setRootIsDecorated(false);
     m_items->setHeaderLabels({QStringLiteral("Измерения/факты"), QStringLiteral("Выделено"), QStringLiteral("Всего")});
+    // The two counts keep the width of their numbers; the captions take the rest.
+    QHeaderView* header = m_items->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     auto* right = new QWidget(splitter);
     right->setMinimumWidth(210);
     auto* rightLayout = new QVBoxLayout(right);

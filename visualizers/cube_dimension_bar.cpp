@@ -416,7 +416,7 @@ void TCubeDimensionBar::openPopup(int i)
     m_popup->onClosed = [this](bool ok) { popupClosed(ok); };
     const QRect r = sectionRect(i);
     QPoint at = mapToGlobal(QPoint(r.left(), height()));
-    const int w = qMax(150, r.width());
+    const int w = qMax(m_popup->minimumWidth(), r.width());   // 150 or what its commands need
     if (QScreen* screen = this->screen()) {
         const int right = screen->availableGeometry().right();
         if (at.x() + w > right)

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
-#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TCubeFilterPopup::TCubeFilterPopup(QWidget* owner) : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint)
@@ -17,28 +17,48 @@ TCubeFilterPopup::TCubeFilterPopup(QWidget* owner) : QWidget(owner, Qt::Popup | 
     layout->setSpacing(1);
     m_list = new QListWidget(this);
     layout->addWidget(m_list, 1);
+    // The three marking commands on a row of their own above the two
+    // buttons, so that every caption shows at the popup's narrowest.
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(1);
+    const struct
+    {
+        const char* text;
+        const char* hint;
+        int mode;
+    } marks[] = {{"+", "Выбрать все", 1}, {"-", "Отменить все", 0}, {"*", "Инверсия отметок", 2}};
+    for (const auto& m : marks) {
+        auto* button = new QToolButton(this);
+        button->setText(QString::fromUtf8(m.text));
+        button->setToolTip(QString::fromUtf8(m.hint));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, [this, mode = m.mode] { setAll(mode); });
+        m_markButtons << button;
+        tools->addWidget(button);
+    }
+    tools->addStretch(1);
+    layout->addLayout(tools);
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(0, 0, 12, 0);
-    auto* tools = new QToolBar(this);
-    tools->setIconSize(QSize(16, 16));
-    QAction* all = tools->addAction(QStringLiteral("+"), this, [this] { setAll(1); });
-    all->setToolTip(QStringLiteral("Выбрать все"));
-    QAction* none = tools->addAction(QStringLiteral("-"), this, [this] { setAll(0); });
-    none->setToolTip(QStringLiteral("Отменить все"));
-    QAction* inv = tools->addAction(QStringLiteral("*"), this, [this] { setAll(2); });
-    inv->setToolTip(QStringLiteral("Инверсия отметок"));
-    bottom->addWidget(tools);
-    bottom->addStretch(1);
+    bottom->setContentsMargins(0, 0, 12, 0);   // room for the size grip
+    bottom->setSpacing(2);
     m_apply = new QPushButton(QStringLiteral("Применить "), this);
     m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    bottom->addWidget(m_apply);
-    bottom->addWidget(m_cancel);
+    for (QPushButton* b : {m_apply, m_cancel}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 12);
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        bottom->addWidget(b, 1);
+    }
     layout->addLayout(bottom);
     connect(m_apply, &QPushButton::clicked, this, [this] { finish(true); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
     m_resizer = new TCubeResizer(this);
     m_resizer->setCorner(2);
     m_resizer->placeInCorner();
+    // At least 150 pixels, and as wide as its commands need.
+    setMinimumSize(qMax(150, layout->minimumSize().width()), 75);
 }
 
 void TCubeFilterPopup::setValues(const QStringList& values, const QStringList& checked)

@@ -1,10 +1,12 @@
 #pragma once
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
 class QListWidget;
 class QPushButton;
+class QToolButton;
 class TCubeResizer;
 
 // The borderless check list of a dimension's values that a dimension bar
@@ -24,6 +26,8 @@ public:
     QListWidget* list() const { return m_list; }
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // "Выбрать все", "Отменить все", "Инверсия отметок".
+    const QList<QToolButton*>& markButtons() const { return m_markButtons; }
 
     void checkAll();
     void uncheckAll();
@@ -41,6 +45,7 @@ private:
     QListWidget* m_list;
     QPushButton* m_apply;
     QPushButton* m_cancel;
+    QList<QToolButton*> m_markButtons;
     TCubeResizer* m_resizer;
     int m_section = -1;
     bool m_finished = true;

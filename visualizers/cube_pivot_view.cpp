@@ -357,6 +357,9 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     connect(m_data->horizontalScrollBar(), &QScrollBar::valueChanged, m_colHeader->horizontalScrollBar(), &QScrollBar::setValue);
     connect(m_rowHeader->verticalScrollBar(), &QScrollBar::valueChanged, m_data->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_colHeader->horizontalScrollBar(), &QScrollBar::valueChanged, m_data->horizontalScrollBar(), &QScrollBar::setValue);
+    // Values are read as they come into view: their columns widen to them.
+    connect(m_data->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitColumnsInView(); });
+    connect(m_data->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitColumnsInView(); });
     connect(m_data->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int w) {
         if (m_colHeader->columnWidth(i) != w)
             m_colHeader->setColumnWidth(i, w);
@@ -446,6 +449,7 @@ void TCubeGrid::Update()
     m_model->reload();
     m_unusedBar->setVisible(m_unusedBar->sectionCount() > 0);
     layoutHeaders();
+    fitColumnsInView();
     if (current.isValid() && current.row() < m_model->rowCount() && current.column() < m_model->columnCount())
         m_data->setCurrentIndex(m_model->index(current.row(), current.column()));
     else if (m_model->rowCount() > 0 && m_model->columnCount() > 0)
@@ -474,6 +478,47 @@ void TCubeGrid::layoutHeaders()
     const int barHeight = m_colBar->sectionCount() > 0 ? m_colBar->height() : 0;
     m_colBar->setVisible(barHeight > 0);
     m_topPanel->setFixedHeight(headerHeight + barHeight);
+}
+
+void TCubeGrid::fitColumnsInView()
+{
+    const int rows = m_model->rowCount();
+    const int cols = m_model->columnCount();
+    if (rows <= 0 || cols <= 0 || m_fitting)
+        return;
+    // Widening a column moves the scroll bars, which ask for a fit again.
+    m_fitting = true;
+    struct Done
+    {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_fitting};
+    const QFontMetrics metrics(m_data->font());
+    const QSize view = m_data->viewport()->size();
+    // Before the view is laid out, a screenful of the usual size.
+    const int viewHeight = view.height() > 0 ? view.height() : 1000;
+    const int viewWidth = view.width() > 0 ? view.width() : 1600;
+    const int firstRow = qMax(0, m_data->rowAt(0));
+    const int lastRow = qMin(rows - 1, firstRow + viewHeight / qMax(1, defaultRowHeight()) + 1);
+    const int firstCol = qMax(0, m_data->columnAt(0));
+    TCubeCellInfo info;
+    int x = m_data->columnViewportPosition(firstCol);
+    for (int col = firstCol; col < cols && x < viewWidth; ++col) {
+        int need = 0;
+        auto measure = [&](int row) {
+            if (m_model->cell(row, col, info) && info.cell)
+                need = qMax(need, metrics.horizontalAdvance(m_model->cellText(row, col, info)));
+        };
+        for (int row = firstRow; row <= lastRow; ++row)
+            measure(row);
+        if (lastRow < rows - 1)
+            measure(rows - 1);   // the totals, usually the widest
+        // The text sits 3 pixels inside each border line.
+        const int width = need > 0 ? need + 8 : 0;
+        if (width > m_data->columnWidth(col))
+            m_data->setColumnWidth(col, width);
+        x += m_data->columnWidth(col);
+    }
 }
 
 void TCubeGrid::resizeEvent(QResizeEvent* event)
@@ -577,6 +622,8 @@ bool TCubeGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_data)   // still being built
         return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize && watched == m_data->viewport())
+        fitColumnsInView();   // more cells come into view
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -117,6 +117,9 @@ protected:
 private:
     class Link;
     void layoutHeaders();
+    // Widens the data columns in view to their formatted values (the cells
+    // in view and the total row); columns never narrow here.
+    void fitColumnsInView();
     void wireBar(TCubeDimensionBar* bar);
     // Passes a mouse or key event of a part on; true when the part must not
     // handle it further (a data-cell move outside the cells).
@@ -139,6 +142,7 @@ private:
     TCubePivotModel* m_model = nullptr;
     std::unique_ptr<TMemTable> m_detail;
     bool m_updating = false;
+    bool m_fitting = false;
     bool m_autoHint = false;
     QPointer<QWidget> m_pressed;   // the part a mouse button went down on
 };

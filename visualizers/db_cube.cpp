@@ -1,4 +1,5 @@
 #include "visualizers/db_cube.h"
+#include "foundation/bitmaps_bin.h"
 #include "foundation/ini_file.h"
 #include "foundation/strings_list_logic.h"
 #include "foundation/system_utils.h"
@@ -83,6 +84,21 @@ QStringList arrangementLines(TCubeEngine& e)
         setLayoutValue(lines, QStringLiteral("CUBE_CASE_") + e.cases().item(i)->fieldName,
                        e.cases().item(i)->visible ? QStringLiteral("1") : QStringLiteral("0"));
     return lines;
+}
+
+// What a build shows: the row and column dimensions in order and the visible facts.
+QString arrangementKey(TCubeEngine& e)
+{
+    QStringList parts;
+    for (int i = 0; i < e.rows().count(); ++i)
+        parts << e.rows().item(i)->fieldName();
+    parts << QStringLiteral("|");
+    for (int i = 0; i < e.cols().count(); ++i)
+        parts << e.cols().item(i)->fieldName();
+    parts << QStringLiteral("|");
+    for (int i = 0; i < e.cases().count(); ++i)
+        parts << (e.cases().item(i)->visible ? QStringLiteral("1") : QStringLiteral("0"));
+    return parts.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -198,6 +214,9 @@ void TQnDBCube::Build()
 {
     if (!parentWidget())
         return;
+    // Declared anew, the cube is not active until tuned: its next build puts
+    // the stored layout back rather than taking the declared one for a change.
+    m_active = false;
     m_engine->cases().clear();
     m_engine->cols().clear();
     m_engine->rows().clear();
@@ -241,8 +260,14 @@ void TQnDBCube::Build()
 void TQnDBCube::Tune()
 {
     rebuildWithProgress([this] {
+        const QString built = arrangementKey(*m_engine);
         m_source->setActive(true);
         m_engine->setActive(true);
+        // The after-build handler may rearrange the cube (a document puts its
+        // stored layout back there): the second build shows that arrangement.
+        // The data are those just loaded, so the cache is not read again.
+        if (m_engine->active() && arrangementKey(*m_engine) != built)
+            m_engine->build();
     });
     m_active = true;
 }
@@ -329,8 +354,11 @@ void TQnDBCube::RunFacts(QObject*)
 {
     TCubeAggDialog dialog;
     dialog.cubeEngine = m_engine.get();
-    if (dialog.Execute(this))
+    if (dialog.Execute(this)) {
+        // Facts are shown or hidden without a build: the layout follows here.
+        StoreLayout();
         setModified(true);
+    }
 }
 
 void TQnDBCube::RunPercent(QObject*)
@@ -383,6 +411,9 @@ void TQnDBCube::RunChart(QObject*)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* chart = new TQnDBCubeChart(&window);
     chart->SetDBCube(this);
+    // The chart's commands show the pictures the cube's own commands show.
+    if (TQnBitmapsBin* bin = bitmapsBin())
+        chart->setBitmapsBin(bin);
     chart->clearButtons();
     chart->formButtons();
     chart->addButton(QStringLiteral(" Esc    | Закрыть   | CLOSE     | DEFAULT      |"),
@@ -628,24 +659,59 @@ void TQnDBCube::WriteSettings(TQnIniFile* ini, const QString& section)
 {
     if (!ini)
         return;
-    for (const QString& line : arrangementLines(*m_engine)) {
+    // A cube that was never built writes back the layout it read: its engine
+    // holds only the arrangement its fields declare.
+    const QString exportKey = QStringLiteral("CUBE_EXPORTDIR");
+    const QStringList lines = m_active || m_layout.isEmpty() ? arrangementLines(*m_engine) : m_layout;
+    for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.left(eq).compare(exportKey, Qt::CaseInsensitive) == 0)
+            continue;
         ini->WriteString(section, line.left(eq), line.mid(eq + 1));
     }
-    ini->WriteString(section, QStringLiteral("CUBE_EXPORTDIR"), ExportDir);
+    ini->WriteString(section, exportKey, ExportDir);
+}
+
+QStringList TQnDBCube::layoutDimensionNames() const
+{
+    // Source fields in order; a date field stands for its text and the parts
+    // its cache column splits it into (named after it), each placed on its own.
+    const QStringList cacheDims = m_source->cache().dimNames();
+    QStringList names;
+    for (int i = 0; i < m_source->fields().count(); ++i) {
+        const TCubeSourceField* field = m_source->fields().item(i);
+        const QString name = field->fieldName();
+        if (field->fieldType == cftDate) {
+            const QString prefix = name + QStringLiteral("_As");
+            for (const QString& dim : cacheDims)
+                if ((dim.compare(name, Qt::CaseInsensitive) == 0 || dim.startsWith(prefix, Qt::CaseInsensitive)) &&
+                    !names.contains(dim, Qt::CaseInsensitive))
+                    names << dim;
+        } else if (!names.contains(name, Qt::CaseInsensitive)) {
+            names << name;
+        }
+    }
+    return names;
 }
 
 void TQnDBCube::ApplyLayout()
 {
-    m_engine->cols().clear();
-    m_engine->rows().clear();
-    for (int i = 0; i < m_source->fields().count(); ++i) {
-        const QString name = m_source->fields().item(i)->fieldName();
-        const QString where = layoutValue(m_layout, name, QStringLiteral("CUBE_NONE"));
-        if (where.compare(QStringLiteral("CUBE_HOR"), Qt::CaseInsensitive) == 0)
-            m_engine->rows().add(name);
-        else if (where.compare(QStringLiteral("CUBE_VER"), Qt::CaseInsensitive) == 0)
-            m_engine->cols().add(name);
+    // A layout that places none of the dimensions (a new cube, settings
+    // without an arrangement) keeps the arrangement the fields declare.
+    const QStringList names = layoutDimensionNames();
+    bool placed = false;
+    for (const QString& name : names)
+        placed = placed || !layoutValue(m_layout, name, QString()).isEmpty();
+    if (placed) {
+        m_engine->cols().clear();
+        m_engine->rows().clear();
+        for (const QString& name : names) {
+            const QString where = layoutValue(m_layout, name, QStringLiteral("CUBE_NONE"));
+            if (where.compare(QStringLiteral("CUBE_HOR"), Qt::CaseInsensitive) == 0)
+                m_engine->rows().add(name);
+            else if (where.compare(QStringLiteral("CUBE_VER"), Qt::CaseInsensitive) == 0)
+                m_engine->cols().add(name);
+        }
     }
     for (int i = 0; i < m_engine->cases().count(); ++i) {
         TCubeCase* c = m_engine->cases().item(i);

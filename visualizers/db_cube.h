@@ -127,6 +127,8 @@ protected:
 
 private:
     void runExport(const QString& kind, const QString& extension);
+    // The dimensions a layout can place, in source order.
+    QStringList layoutDimensionNames() const;
     void showPreferItems();
     void rebuildWithProgress(const std::function<void()>& work);
     TQnStatusBarProgress* statusBar() const;

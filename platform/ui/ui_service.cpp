@@ -2,6 +2,7 @@
 #include "platform/ui/batch_ui_service.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace {
 
@@ -58,6 +59,17 @@ QStringList qtNameFilters(const QString& filter)
         QStringList masks;
         for (const QString& mask : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
             masks << mask.trimmed();
+        // A description that already ends with its masks in parentheses
+        // ("HTML (*.htm)|*.htm") is shown as written, not with them twice.
+        const qsizetype open = title.lastIndexOf(QLatin1Char('('));
+        if (title.endsWith(QLatin1Char(')')) && open >= 0) {
+            static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+            const QStringList listed = title.mid(open + 1, title.size() - open - 2).split(separators, Qt::SkipEmptyParts);
+            if (!masks.isEmpty() && listed.join(QLatin1Char(' ')).compare(masks.join(QLatin1Char(' ')), Qt::CaseInsensitive) == 0) {
+                result << title;
+                continue;
+            }
+        }
         result << QStringLiteral("%1 (%2)").arg(title, masks.join(QLatin1Char(' ')));
     }
     return result;

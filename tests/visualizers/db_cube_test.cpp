@@ -22,7 +22,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -387,6 +391,42 @@ TEST(CubeDimensionBar, FilterPopupAndHint)
     EXPECT_EQ(f.rows(), QStringLiteral("Product"));
     ASSERT_TRUE(bar->dropFrom(unused, 0, QPoint(1, 5)));
     EXPECT_EQ(f.rows(), QStringLiteral("Region,Product"));
+}
+
+TEST(CubeDialogs, FilterPopupAndSelectorShowEveryCommandAndColumn)
+{
+    CubeFixture f;
+    // The popup at its narrowest: the three marking commands and both
+    // buttons show whole ("Применить " was cut, the marks hidden behind "››").
+    TCubeDimensionBar* bar = f.cube->CubeGrid()->rowBar();
+    bar->openPopup(0);
+    TCubeFilterPopup* popup = bar->popup();
+    ASSERT_TRUE(popup);
+    popup->resize(popup->minimumSize());
+    QCoreApplication::processEvents();
+    EXPECT_GE(popup->minimumWidth(), 150);
+    const QRect inside = popup->rect();
+    QList<QAbstractButton*> buttons{popup->applyButton(), popup->cancelButton()};
+    for (QToolButton* mark : popup->markButtons())
+        buttons << mark;
+    ASSERT_EQ(buttons.size(), 5);
+    for (QAbstractButton* button : buttons) {
+        EXPECT_TRUE(button->isVisible()) << qPrintable(button->toolTip());
+        EXPECT_TRUE(inside.contains(QRect(button->mapTo(popup, QPoint(0, 0)), button->size()))) << qPrintable(button->text());
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << qPrintable(button->text());
+    }
+    EXPECT_TRUE(vesk::test::saveScreenshot(popup, QStringLiteral("cube_filter_popup_narrowest")));
+    popup->finish(false);
+
+    // The selector's counts stay in view beside the captions.
+    TfrmCubeSelector selector(f.engine());
+    selector.show();
+    QCoreApplication::processEvents();
+    QTreeWidget* items = selector.itemList();
+    const int right = items->header()->sectionViewportPosition(2) + items->header()->sectionSize(2);
+    EXPECT_LE(right, items->viewport()->width());
+    EXPECT_GE(items->header()->sectionSize(2), items->header()->fontMetrics().horizontalAdvance(QStringLiteral("Всего")));
+    EXPECT_TRUE(vesk::test::saveScreenshot(&selector, QStringLiteral("cube_selector")));
 }
 
 TEST(CubeChart, ContainerCommandsAndTrend)

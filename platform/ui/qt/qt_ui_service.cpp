@@ -112,6 +112,12 @@ private:
     QLineEdit* m_second = nullptr;
 };
 
+TPasswordPrompt& installedPasswordPrompt()
+{
+    static TPasswordPrompt prompt;
+    return prompt;
+}
+
 bool runFileDialog(QWidget* parent, UiFileRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, request.caption, request.initialDir);
@@ -200,8 +206,20 @@ bool QtUiService::inputQuery(const QString& caption, const QString& prompt, QStr
     return true;
 }
 
+void setPasswordPrompt(TPasswordPrompt prompt)
+{
+    installedPasswordPrompt() = std::move(prompt);
+}
+
+const TPasswordPrompt& passwordPrompt()
+{
+    return installedPasswordPrompt();
+}
+
 bool QtUiService::inputPassword(const QString& caption, QString& password)
 {
+    if (const TPasswordPrompt& prompt = passwordPrompt())
+        return prompt(caption, password, false);
     PasswordDialog dialog(parentWidget(), caption, false);
     dialog.setText(password);
     if (dialog.exec() != QDialog::Accepted)
@@ -212,6 +230,8 @@ bool QtUiService::inputPassword(const QString& caption, QString& password)
 
 bool QtUiService::inputNewPassword(const QString& caption, QString& password)
 {
+    if (const TPasswordPrompt& prompt = passwordPrompt())
+        return prompt(caption, password, true);
     PasswordDialog dialog(parentWidget(), caption, true);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/ui/ui_service.h"
 
+#include <functional>
+
 class QWidget;
 
 // The service of the windowed program: Qt message boxes and dialogs, modal to
@@ -19,6 +21,14 @@ public:
 private:
     static QWidget* parentWidget();
 };
+
+// The program's own password form, asked for one password (newPassword false;
+// it opens with password) or for a new one with its confirmation; true on OK
+// with password the typed text. The viewer installs it at start; without it
+// the windowed service shows a plain form of its own.
+using TPasswordPrompt = std::function<bool(const QString& caption, QString& password, bool newPassword)>;
+void setPasswordPrompt(TPasswordPrompt prompt);
+const TPasswordPrompt& passwordPrompt();
 
 // Lets uiService() pick the Qt service on a windowed platform (offscreen and
 // minimal ones keep the batch service). The application object calls it.

@@ -78,6 +78,20 @@ TEST(UiService, NameFiltersFromPipeForm)
               (QStringList{QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("Все файлы (*.*)")}));
     EXPECT_EQ(qtNameFilters(QStringLiteral("Картинки|*.bmp;*.jpg")),
               QStringList{QStringLiteral("Картинки (*.bmp *.jpg)")});
+    // A description that lists its masks already is not given them twice.
+    const struct
+    {
+        const char* filter;
+        const char* shown;
+    } described[] = {
+        {"HTML (*.htm)|*.htm", "HTML (*.htm)"},
+        {"Excel (*.xls) | *.xls", "Excel (*.xls)"},
+        {"Картинки (*.bmp; *.jpg)|*.bmp;*.jpg", "Картинки (*.bmp; *.jpg)"},
+        {"Текст (с разделителями)|*.txt", "Текст (с разделителями) (*.txt)"},
+        {"Word (*.doc)|*.rtf", "Word (*.doc) (*.rtf)"},
+    };
+    for (const auto& d : described)
+        EXPECT_EQ(qtNameFilters(QString::fromUtf8(d.filter)), QStringList{QString::fromUtf8(d.shown)}) << d.filter;
 }
 
 // The Qt boxes, shown offscreen and answered by clicking.

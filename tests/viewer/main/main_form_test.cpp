@@ -11,6 +11,15 @@
 #include "support/test_support.h"
 #include "data/ui/connections_form.h"
 #include "viewer/about_module.h"
+#include "foundation/button_list.h"
+#include "foundation/ui/com_panel.h"
+#include "viewer/doc_cube.h"
+#include "viewer/password_dialogs.h"
+#include "platform/ui/qt/qt_ui_service.h"
+#include "visualizers/cube/cube_engine.h"
+#include "visualizers/cube_dimension_bar.h"
+#include "visualizers/cube_pivot_model.h"
+#include "visualizers/cube_pivot_view.h"
 #include "viewer/program_hooks.h"
 #include "viewer/recent_files.h"
 #include "viewer/vesk_file.h"
@@ -24,9 +33,17 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 using vesk::test::readBytes;
 
@@ -86,6 +103,104 @@ TEST(RecentFiles, IniFileNamesAndMenuCaptions)
     empty.load(dir.filePath("none.ini"), "/default");
     EXPECT_TRUE(empty.files().isEmpty());
     EXPECT_EQ(empty.lastDir(), "/default");
+}
+
+
+// Monthly sales of two years over SQLite, as a cube of the years and months
+// with the amount and the quantity as facts; the cube's user settings put the
+// months on the rows, the years on the columns and hide the quantity.
+void makeSalesCubeDocument(const QString& docPath)
+{
+    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("sales.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sales_fixture"));
+        db.setDatabaseName(dbPath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE SALES (ID INTEGER PRIMARY KEY, YEAR INTEGER, MONTH_NO INTEGER, AMOUNT REAL, QTY INTEGER)"));
+        const struct { int year, month; double amount; int qty; } rows[] = {
+            {2023, 1, 50000.25, 2}, {2023, 2, 1468.33, 3}, {2024, 1, 101468.58, 5}, {2024, 2, 999.5, 1}, {2024, 3, 12.4, 1}};
+        for (const auto& r : rows) {
+            q.prepare("INSERT INTO SALES (YEAR, MONTH_NO, AMOUNT, QTY) VALUES (?, ?, ?, ?)");
+            q.addBindValue(r.year);
+            q.addBindValue(r.month);
+            q.addBindValue(r.amount);
+            q.addBindValue(r.qty);
+            ASSERT_TRUE(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sales_fixture"));
+    {
+        TVeskViewForm w;
+        auto connection = std::make_unique<TQnConnectionDescriptor>();
+        connection->setAlias(QStringLiteral("SALES"));
+        connection->setKind(kConnectionADO);
+        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]sales.db"));
+        w.ConnectionList().RegisterConnection(std::move(connection));
+        TQnMetaSource* source = w.MetaSourceList().AddNew();
+        source->SetCaption(QStringLiteral("Продажи"));
+        source->SetDataTechnology(dtADO);
+        source->SetDataType(dtTable);
+        source->SetDataBaseName(QStringLiteral("SALES"));
+        source->Tables().AddTable(QString(), QStringLiteral("SALES"), QStringLiteral("T"), QStringLiteral("ID"), QString());
+        source->Fields().AddField("YEAR", "Год", "10", "1", "CUBE_DIM");
+        source->Fields().AddField("MONTH_NO", "Месяц", "10", "1", "CUBE_DIM");
+        source->Fields().AddField("AMOUNT", "Сумма", "12", "1", "CUBE_SUM");
+        source->Fields().AddField("QTY", "Количество", "10", "1", "CUBE_SUM");
+        QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Куб"));
+        TQnContainer* cube = CreateExtContainer(&w, ekCube);
+        IQnExtContainer* face = GetExtContainer(cube);
+        face->SetMetaSource(source);
+        for (const QString& line : TQnExtDBCube::OfferedLines())
+            face->GetEnabledButtons()->add(line);
+        w.PageControl()->ManagerOf(sheet)->AddContainer(cube);
+        w.ContainerList().Add(cube);
+        w.SaveFileAs(docPath);
+    }
+    // The layout goes into the stored part directly.
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    QByteArray pages = vesk::test::zipEntries(docPath).value(QStringLiteral("pages.ini"));
+    const qsizetype user = pages.indexOf("[PAGE_0_CONTAINER_0_USERSETTINGS]");
+    if (user >= 0) {
+        const qsizetype next = pages.indexOf("\r\n[", user + 1);
+        pages.remove(user, next < 0 ? pages.size() - user : next + 2 - user);
+    }
+    pages += "[PAGE_0_CONTAINER_0_USERSETTINGS]\r\nYEAR=CUBE_VER\r\nMONTH_NO=CUBE_HOR\r\nAMOUNT=CUBE_NONE\r\n"
+             "QTY=CUBE_NONE\r\nCUBE_CASE_AMOUNT=1\r\nCUBE_CASE_QTY=0\r\nCUBE_EXPORTDIR=\r\n\r\n";
+    auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
+    memcpy(bytes, pages.constData(), size_t(pages.size()));
+    zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
+    ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+TQnExtDBCube* cubeOf(TVeskViewForm* window)
+{
+    for (int i = 0; i < window->ContainerList().Count(); ++i)
+        if (auto* cube = qobject_cast<TQnExtDBCube*>(window->ContainerList().Items(i)))
+            return cube;
+    return nullptr;
+}
+
+// What the pivot view shows: the bars' captions, the visible facts and the
+// number of value columns.
+std::string shownArrangement(TQnExtDBCube* cube)
+{
+    auto bar = [](TCubeDimensionBar* b) {
+        QStringList texts;
+        for (int i = 0; i < b->sectionCount(); ++i)
+            texts << b->sectionText(i);
+        return texts.join(',');
+    };
+    TCubeGrid* grid = cube->CubeGrid();
+    return QStringLiteral("rows %1; cols %2; unused %3; facts %4; value columns %5")
+        .arg(bar(grid->rowBar()), bar(grid->colBar()), bar(grid->unusedBar()),
+             cube->CubeEngine()->visibleCases().join(','))
+        .arg(grid->pivotModel()->columnCount())
+        .toStdString();
 }
 
 // A main form over a private per-user folder with the shop document.
@@ -489,6 +604,166 @@ TEST_F(MainForm, OpenEditSaveReopenAndSaveAs)
     EXPECT_EQ(copied.keys(), original.keys());
     for (auto it = original.cbegin(); it != original.cend(); ++it)
         EXPECT_EQ(copied.value(it.key()), it.value()) << qPrintable(it.key());
+}
+
+TEST_F(MainForm, CubeShowsAndSavesItsStoredLayout)
+{
+    const QString sales = tmp.filePath("sales.vesk");
+    makeSalesCubeDocument(sales);
+    const std::string stored = "rows Месяц; cols Год; unused ; facts AMOUNT; value columns 3";
+    const std::string transposed = "rows Год; cols Месяц; unused ; facts AMOUNT; value columns 4";
+    {
+        auto form = makeForm();
+        form->show();
+        TVeskViewForm* window = form->OpenFile(sales);
+        ASSERT_NE(window, nullptr);
+        form->mdiArea()->subWindowList().at(0)->showMaximized();
+        QTest::qWait(50);
+        TQnExtDBCube* cube = cubeOf(window);
+        ASSERT_NE(cube, nullptr);
+        EXPECT_EQ(shownArrangement(cube), stored);
+        EXPECT_FALSE(cube->modified());
+
+        // Every value in view fits its cell ("101 468,58", not "101 468,").
+        QTableView* view = cube->CubeGrid()->dataView();
+        const QFontMetrics metrics(view->font());
+        bool seen = false;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            for (int col = 0; col < view->model()->columnCount(); ++col) {
+                const QString text = view->model()->index(row, col).data().toString();
+                seen = seen || text.endsWith("468,58");
+                EXPECT_GE(view->columnWidth(col), metrics.horizontalAdvance(text) + 4) << qPrintable(text);
+            }
+        EXPECT_TRUE(seen);
+
+        cube->RunTranspose();
+        EXPECT_EQ(shownArrangement(cube), transposed);
+        EXPECT_TRUE(window->Modified());
+        form->command("actSave")->trigger();
+        EXPECT_FALSE(window->Modified());
+    }
+    const QMap<QString, QByteArray> saved = vesk::test::archiveMap(sales);
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } keys[] = {{"YEAR", "CUBE_HOR"}, {"MONTH_NO", "CUBE_VER"}, {"CUBE_CASE_AMOUNT", "1"}, {"CUBE_CASE_QTY", "0"}};
+    for (const auto& k : keys)
+        EXPECT_EQ(saved.value(QStringLiteral("pages.ini/[PAGE_0_CONTAINER_0_USERSETTINGS]") + k.key), k.value) << k.key;
+
+    auto form = makeForm();
+    TVeskViewForm* window = form->OpenFile(sales);
+    ASSERT_NE(window, nullptr);
+    TQnExtDBCube* cube = cubeOf(window);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(shownArrangement(cube), transposed);
+    // Read again (the source returns to browsing) and declared again (as when
+    // designer mode is left), it keeps the stored layout and changes nothing.
+    cube->MetaSource()->dataSet()->close();
+    cube->MetaSource()->dataSet()->open();
+    EXPECT_EQ(shownArrangement(cube), transposed);
+    window->RefreshContainers();
+    EXPECT_EQ(shownArrangement(cube), transposed);
+    EXPECT_FALSE(cube->modified());
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+TEST_F(MainForm, PasswordsAreAskedThroughTheLoginForm)
+{
+    // As the program starts on a display: its hooks, then the windowed service.
+    InstallProgramHooks();
+    QtUiService windowed;
+    UiServiceScope scope(windowed);
+    {
+        auto form = makeForm();
+        form->show();
+        TVeskViewForm* window = form->OpenFile(docPath);
+        ASSERT_NE(window, nullptr);
+        bool asked = false;
+        vesk::test::onNextModal(
+            [&asked](QDialog* dialog) {
+                auto* login = qobject_cast<TfrmLogin*>(dialog);
+                ASSERT_NE(login, nullptr) << qPrintable(dialog->metaObject()->className());
+                asked = true;
+                EXPECT_EQ(login->windowTitle(), "Установить пароль");
+                EXPECT_TRUE(login->edtLogin()->isVisible());
+                EXPECT_EQ(login->edtLogin()->echoMode(), QLineEdit::Password);
+                login->edtLogin()->setText("секрет");
+                login->edtPassword()->setText("секрет");
+                vesk::test::saveScreenshot(login, "login_new_password");
+                login->comPanel()->btnOk()->click();
+            },
+            QDialog::Rejected);
+        form->command("miSetPassword")->trigger();
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(window->Modified());
+        form->command("actSave")->trigger();
+        EXPECT_FALSE(window->Modified());
+    }
+    auto form = makeForm();
+    form->show();
+    bool asked = false;
+    vesk::test::onNextModal(
+        [&asked](QDialog* dialog) {
+            auto* login = qobject_cast<TfrmLogin*>(dialog);
+            ASSERT_NE(login, nullptr) << qPrintable(dialog->metaObject()->className());
+            asked = true;
+            EXPECT_FALSE(login->edtLogin()->isVisible());
+            EXPECT_EQ(login->height(), 145);
+            EXPECT_EQ(login->edtPassword()->echoMode(), QLineEdit::Password);
+            login->edtPassword()->setText("секрет");
+            vesk::test::saveScreenshot(login, "login");
+            login->comPanel()->btnOk()->click();
+        },
+        QDialog::Rejected);
+    TVeskViewForm* window = form->OpenFile(docPath);
+    EXPECT_TRUE(asked);
+    ASSERT_NE(window, nullptr);
+    TQnMetaSource* goods = window->MetaSourceList().FindByCaption("Товары");
+    ASSERT_TRUE(goods && goods->dataSet());
+    EXPECT_EQ(goods->dataSet()->recordCount(), 3);
+    setPasswordPrompt(nullptr);
+}
+
+TEST_F(MainForm, CubePageAndItsChartWindow)
+{
+    for (const char* name : {"demo.vesk", "demo.sqlite"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    auto form = makeForm();
+    form->show();
+    TVeskViewForm* window = form->OpenFile(tmp.filePath("demo.vesk"));
+    ASSERT_NE(window, nullptr);
+    form->mdiArea()->subWindowList().at(0)->showMaximized();
+    TQnExtDBCube* cube = cubeOf(window);
+    ASSERT_NE(cube, nullptr);
+    for (int i = 0; i < window->PageControl()->count(); ++i)
+        if (window->PageControl()->widget(i)->isAncestorOf(cube))
+            window->PageControl()->setCurrentIndex(i);
+    QTest::qWait(100);
+    EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "main_form_cube_page"));
+
+    // The chart window's commands show the program's pictures, not captions.
+    bool shown = false;
+    cube->setChartWindow([&shown](QWidget* chartWindow) {
+        chartWindow->resize(900, 560);
+        chartWindow->show();
+        QTest::qWait(50);
+        auto* chart = chartWindow->findChild<TQnContainer*>();
+        ASSERT_NE(chart, nullptr);
+        EXPECT_NE(chart->bitmapsBin(), nullptr);
+        int pictures = 0;
+        for (QToolButton* button : chart->toolBar()->findChildren<QToolButton*>())
+            if (button->objectName() != "qt_toolbar_ext_button") {
+                EXPECT_FALSE(button->icon().isNull()) << qPrintable(button->text());
+                ++pictures;
+            }
+        EXPECT_GE(pictures, 8);
+        vesk::test::saveScreenshot(chartWindow, "cube_chart_window");
+        shown = true;
+    });
+    cube->RunChart();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
 TEST_F(MainForm, ScreenshotsOfTheDemoDocument)
