@@ -95,7 +95,7 @@ void arrange(TCubeEngine& e, const QStringList& rows, const QStringList& cols)
 
 struct Figures
 {
-    double build = 1e9, firstPaint = 1e9, scroll = 1e9, move = 1e9, freshMoved = 1e9, freeOld = 1e9;
+    double build = 1e9, firstPaint = 1e9, scroll = 1e9, move = 1e9, moveEngine = 1e9, freshMoved = 1e9, freeOld = 1e9;
     qint64 viewRows = 0, viewCols = 0;
 } figures;
 
@@ -160,6 +160,7 @@ bool timeMove()
     QApplication::processEvents();
     const auto a = Clock::now();
     grid.colBar()->dropFrom(grid.rowBar(), 1, QPoint(grid.colBar()->sectionRect(0).right() - 1, 5));
+    figures.moveEngine = std::min(figures.moveEngine, seconds(a, Clock::now()));
     QApplication::processEvents();
     paintInto(grid);
     figures.move = std::min(figures.move, seconds(a, Clock::now()));
@@ -222,6 +223,7 @@ int main(int argc, char** argv)
     std::printf("  first paint of the view:        %8.4f s\n", f.firstPaint);
     std::printf("  scroll to last row and column:  %8.4f s\n", f.scroll);
     std::printf("  move City to the columns:       %8.4f s (rearrange and repaint)\n", f.move);
+    std::printf("  of which the drop (rearranged cells and the views' refresh): %8.4f s\n", f.moveEngine);
     std::printf("  fresh build of that arrangement:%8.4f s\n", f.freshMoved);
     std::printf("  closing the previous cube:      %8.4f s (part of the move)\n", f.freeOld);
     vesk::bench::printRatio("first paint / build", f.firstPaint / f.build, 0.05, false);

@@ -165,59 +165,31 @@ void TCubeEngineMatrix::beginFill(qint64 colSpan, qint64 rowSpan, qint64 expecte
 
 void TCubeEngineMatrix::beginCells(qint64 expectedCells)
 {
-    const qint64 pairs = m_flatCols.count() * m_flatRows.count();
+    m_rowSlotCount = m_flatRows.count();
+    m_aggWidth = 3 * m_caseCount;
+    const qint64 pairs = m_flatCols.count() * m_rowSlotCount;
     m_cellDirect = pairs <= std::max<qint64>(expectedCells * 4, 1 << 16);
     if (m_cellDirect)
         m_cellTable.assign(size_t(pairs), -1);
     else
         m_cellHash.reserve(expectedCells);
-    const size_t guess = size_t(std::min<qint64>(expectedCells, pairs));
-    m_cellCounts.reserve(guess);
-    m_cellAgg.reserve(guess * size_t(3 * m_caseCount));
+    m_cellUsed = 0;
+    const size_t guess = size_t(std::max<qint64>(std::min(expectedCells, pairs), 1));
+    m_cellCounts.resize(guess);
+    m_cellAgg.resize(guess * size_t(m_aggWidth));
 }
 
-void TCubeEngineMatrix::mergeInto(qint32 c, qint32 r, qint64 count, const double* src)
+void TCubeEngineMatrix::growCells()
 {
-    const qint64 key = qint64(c) * m_flatRows.count() + r;
-    qint32 i;
-    bool fresh = false;
-    if (m_cellDirect) {
-        qint32& slot = m_cellTable[size_t(key)];
-        fresh = slot < 0;
-        if (fresh)
-            slot = qint32(m_cellCounts.size());
-        i = slot;
-    } else {
-        i = m_cellHash.findOrInsert(key, qint32(m_cellCounts.size()), &fresh);
-    }
-    const size_t w = size_t(3 * m_caseCount);
-    if (fresh) {
-        m_cellCounts.push_back(0);
-        m_cellAgg.resize(m_cellAgg.size() + w);
-    }
-    // The same folding as a cell's own mergeAggregates.
-    if (count <= 0)
-        return;
-    qint64& n = m_cellCounts[size_t(i)];
-    double* agg = m_cellAgg.data() + size_t(i) * w;
-    if (n == 0) {
-        std::copy(src, src + w, agg);
-    } else {
-        for (qint64 j = 0; j < m_caseCount; ++j) {
-            double* a = agg + 3 * j;
-            const double* b = src + 3 * j;
-            a[0] += b[0];
-            if (b[1] < a[1])
-                a[1] = b[1];
-            if (b[2] > a[2])
-                a[2] = b[2];
-        }
-    }
-    n += count;
+    const size_t n = std::max<size_t>(16, m_cellCounts.size() * 2);
+    m_cellCounts.resize(n);
+    m_cellAgg.resize(n * size_t(m_aggWidth));
 }
 
 void TCubeEngineMatrix::endFill()
 {
+    m_cellCounts.resize(size_t(m_cellUsed));
+    m_cellAgg.resize(size_t(m_cellUsed) * size_t(m_aggWidth));
     std::deque<TCubeEngineMatrixElement>().swap(m_cells);
     m_cellObjects.assign(m_cellCounts.size(), nullptr);
     m_flat = true;

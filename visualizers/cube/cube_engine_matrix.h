@@ -167,7 +167,41 @@ public:
     void beginCells(qint64 expectedCells);
     // Folds count records with aggregates agg (sum, min, max per case) into
     // the cell at slots (colSlot, rowSlot).
-    void mergeInto(qint32 colSlot, qint32 rowSlot, qint64 count, const double* agg);
+    void mergeInto(qint32 colSlot, qint32 rowSlot, qint64 count, const double* src)
+    {
+        const qint64 key = qint64(colSlot) * m_rowSlotCount + rowSlot;
+        qint32 i;
+        if (m_cellDirect) {
+            qint32& slot = m_cellTable[size_t(key)];
+            if (slot < 0)
+                slot = newCell();
+            i = slot;
+        } else {
+            bool fresh = false;
+            i = m_cellHash.findOrInsert(key, m_cellUsed, &fresh);
+            if (fresh)
+                newCell();
+        }
+        // The same folding as a cell's own mergeAggregates.
+        if (count <= 0)
+            return;
+        qint64& n = m_cellCounts[size_t(i)];
+        double* agg = m_cellAgg.data() + size_t(i) * size_t(m_aggWidth);
+        if (n == 0) {
+            std::copy(src, src + m_aggWidth, agg);
+        } else {
+            for (qint64 j = 0; j < m_caseCount; ++j) {
+                double* a = agg + 3 * j;
+                const double* b = src + 3 * j;
+                a[0] += b[0];
+                if (b[1] < a[1])
+                    a[1] = b[1];
+                if (b[2] > a[2])
+                    a[2] = b[2];
+            }
+        }
+        n += count;
+    }
     void endFill();
     // Gathers the records of the cell at (col, row) in selection order.
     using RecordGatherer = std::function<void(qint64 col, qint64 row, std::vector<qint32>& out)>;
@@ -246,6 +280,14 @@ private:
         return m_cellDirect ? m_cellTable[size_t(key)] : m_cellHash.find(key);
     }
     void clearFlat();
+    qint32 newCell()
+    {
+        if (size_t(m_cellUsed) == m_cellCounts.size())
+            growCells();
+        m_cellCounts[size_t(m_cellUsed)] = 0;
+        return m_cellUsed++;
+    }
+    void growCells();
 
     bool m_flat = false;
     bool m_keepBuffers = false;
@@ -254,6 +296,9 @@ private:
     bool m_cellDirect = true;
     std::vector<qint32> m_cellTable;
     TInt64IndexMap m_cellHash;
+    qint32 m_cellUsed = 0;
+    qint64 m_rowSlotCount = 0;
+    qint64 m_aggWidth = 0;
     std::vector<qint64> m_cellCounts;
     std::vector<double> m_cellAgg;            // 3 * caseCount per cell
     mutable std::vector<TCubeEngineMatrixElement*> m_cellObjects;
