@@ -578,32 +578,36 @@ void TCubeEngine::fillMatrix()
                        std::min<qint64>(qint64(groups) * kr, m_rowHeader.size() + 1));
     std::vector<int> ords(size_t(std::max(lc, lr)) + 1);
     std::vector<qint64> colPos(static_cast<size_t>(kc)), rowPos(static_cast<size_t>(kr));
-    std::vector<qint32>& colSlots = m_matrix.colSlots();
-    std::vector<qint32>& rowSlots = m_matrix.rowSlots();
-    colSlots.resize(groups * size_t(kc));
-    rowSlots.resize(groups * size_t(kr));
-    for (size_t i = 0; i < groups; ++i) {
-        const int rec = g.first[i];
+    auto positionsOf = [&](int rec) {
         for (int l = 0; l < lc; ++l)
             ords[size_t(l)] = colOrds[size_t(l)][rec];
         m_colHeader.getPositions(ords.data(), colPos.data());
         for (int l = 0; l < lr; ++l)
             ords[size_t(l)] = rowOrds[size_t(l)][rec];
         m_rowHeader.getPositions(ords.data(), rowPos.data());
+    };
+    // Positions are cheap to work out again: the second pass recomputes them
+    // rather than keeping a slot list per group.
+    for (size_t i = 0; i < groups; ++i) {
+        positionsOf(g.first[i]);
         for (int c = 0; c < kc; ++c)
-            colSlots[i * size_t(kc) + size_t(c)] = m_matrix.colSlot(colPos[size_t(c)]);
+            m_matrix.colSlot(colPos[size_t(c)]);
         for (int r = 0; r < kr; ++r)
-            rowSlots[i * size_t(kr) + size_t(r)] = m_matrix.rowSlot(rowPos[size_t(r)]);
+            m_matrix.rowSlot(rowPos[size_t(r)]);
     }
     m_matrix.beginCells(qint64(groups) * kc * kr);
     const size_t w = size_t(3 * m_matrix.caseCount());
+    std::vector<qint32> cs(static_cast<size_t>(kc)), rs(static_cast<size_t>(kr));
     for (size_t i = 0; i < groups; ++i) {
-        const qint32* cs = &colSlots[i * size_t(kc)];
-        const qint32* rs = &rowSlots[i * size_t(kr)];
+        positionsOf(g.first[i]);
+        for (int c = 0; c < kc; ++c)
+            cs[size_t(c)] = m_matrix.colSlot(colPos[size_t(c)]);
+        for (int r = 0; r < kr; ++r)
+            rs[size_t(r)] = m_matrix.rowSlot(rowPos[size_t(r)]);
         const double* a = g.agg.data() + i * w;
         for (int c = 0; c < kc; ++c)
             for (int r = 0; r < kr; ++r)
-                m_matrix.mergeInto(cs[c], rs[r], g.size[i], a);
+                m_matrix.mergeInto(cs[size_t(c)], rs[size_t(r)], g.size[i], a);
     }
     m_matrix.endFill();
 }

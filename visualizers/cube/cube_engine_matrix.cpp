@@ -142,15 +142,11 @@ void TCubeEngineMatrix::clearFlat()
         m_cellTable.clear();
         m_cellCounts.clear();
         m_cellAgg.clear();
-        m_colSlots.clear();
-        m_rowSlots.clear();
     } else {
         m_cellObjects = {};
         m_cellTable = {};
         m_cellCounts = {};
         m_cellAgg = {};
-        m_colSlots = {};
-        m_rowSlots = {};
     }
 }
 

@@ -210,9 +210,7 @@ public:
     // While on, clearing keeps the cell storage's memory for the next fill
     // (a rearranged cube is about as big as the one it replaces).
     void setKeepBuffers(bool on) { m_keepBuffers = on; }
-    // Scratch of a fill, kept with the other buffers.
-    std::vector<qint32>& colSlots() { return m_colSlots; }
-    std::vector<qint32>& rowSlots() { return m_rowSlots; }
+
     // Shared storage of the record lists of a bulk fill (freed by clear()).
     std::vector<qint32>& recordBuffer() { return m_recordBuffer; }
     qsizetype memoryBytes() const;
@@ -291,7 +289,6 @@ private:
 
     bool m_flat = false;
     bool m_keepBuffers = false;
-    std::vector<qint32> m_colSlots, m_rowSlots;
     PositionIndex m_flatCols, m_flatRows;
     bool m_cellDirect = true;
     std::vector<qint32> m_cellTable;
