@@ -106,8 +106,8 @@ using vesk::bench::residentBytes;
 
 struct Figures
 {
-    double engineShuffled = 0, engineSorted = 0, loadShuffled = 0, loadSorted = 0;
-    double sqlite = 0, plain = 0;
+    double engineShuffled = 1e9, engineSorted = 1e9, loadShuffled = 1e9, loadSorted = 1e9;
+    double sqlite = 0, plain = 1e9;
     double residentPerRow = 0, heapPerRow = 0, accountedPerRow = 0;
     qint64 cells = 0;
     double checkEngine = 0, checkSqlite = 0, checkPlain = 0;
@@ -119,11 +119,13 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-void runEngine(benchmark::State& state, bool sorted)
+// One source open and build; keeps each figure's minimum.
+void runEngine(bool sorted)
 {
     TMemTable& table = sorted ? *tables().sorted : *tables().shuffled;
-    double best = std::numeric_limits<double>::max(), bestLoad = best;
-    for (auto _ : state) {
+    double& best = sorted ? figures.engineSorted : figures.engineShuffled;
+    double& bestLoad = sorted ? figures.loadSorted : figures.loadShuffled;
+    {
         const qint64 before = residentBytes();
         const qint64 heapBefore = heapBytes();
         auto t0 = std::chrono::steady_clock::now();
@@ -158,15 +160,7 @@ void runEngine(benchmark::State& state, bool sorted)
         figures.checkEngine = total ? total->sum(0) : 0;
         benchmark::DoNotOptimize(total);
     }
-    (sorted ? figures.engineSorted : figures.engineShuffled) = best;
-    (sorted ? figures.loadSorted : figures.loadShuffled) = bestLoad;
-    state.counters["seconds"] = best;
-    state.counters["load_seconds"] = bestLoad;
-    state.counters["heap_bytes_per_row"] = figures.heapPerRow;
 }
-
-void BM_EngineShuffled(benchmark::State& state) { runEngine(state, false); }
-void BM_EngineSortedByFirst(benchmark::State& state) { runEngine(state, true); }
 
 // Lower-cases per character, as the cube compares texts.
 void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -242,12 +236,12 @@ void BM_SqliteGroupBy(benchmark::State& state)
     state.counters["seconds"] = best;
 }
 
-void BM_PlainReference(benchmark::State& state)
+void runPlainReference()
 {
     TMemTable& table = *tables().shuffled;
     const TRecordStore* store = table.store();
-    double best = std::numeric_limits<double>::max();
-    for (auto _ : state) {
+    double& best = figures.plain;
+    {
         auto t0 = std::chrono::steady_clock::now();
         // Text -> ordinal through a hash on the folded text.
         std::unordered_map<std::u16string, int> maps[kDims];
@@ -304,14 +298,25 @@ void BM_PlainReference(benchmark::State& state)
         figures.groupsPlain = groups;
         figures.checkPlain = acc[0][0].s[0];
     }
-    figures.plain = best;
-    state.counters["seconds"] = best;
 }
 
-BENCHMARK(BM_EngineShuffled)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineSortedByFirst)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The engine and the plain loop take turns, so a busy neighbour slows both
+// sides alike; each keeps its minimum over the rounds.
+void BM_EngineAndPlainRounds(benchmark::State& state)
+{
+    for (auto _ : state) {
+        runEngine(false);
+        runPlainReference();
+        runEngine(true);
+    }
+    state.counters["engine_seconds"] = figures.engineShuffled;
+    state.counters["load_seconds"] = figures.loadShuffled;
+    state.counters["plain_seconds"] = figures.plain;
+    state.counters["heap_bytes_per_row"] = figures.heapPerRow;
+}
+
+BENCHMARK(BM_EngineAndPlainRounds)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteGroupBy)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReference)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -333,8 +338,7 @@ int main(int argc, char** argv)
     std::printf("  engine cells: %lld\n", qint64(f.cells));
     if (f.sqlite > 0)
         std::printf("  ratio engine / SQLite:          %.3f (goal <= 0.1)\n", f.engineShuffled / f.sqlite);
-    if (f.plain > 0)
-        std::printf("  ratio engine / plain reference: %.3f (goal <= 3)\n", f.engineShuffled / f.plain);
+    vesk::bench::printRatio("open + build / plain reference", f.engineShuffled / f.plain, 1.0, false);
     if (f.engineShuffled > 0)
         std::printf("  ratio sorted / shuffled:        %.3f (goal <= 1)\n", f.engineSorted / f.engineShuffled);
     std::printf("  engine resident bytes per row:  %.1f held on the heap (%.1f counted by the engine,"

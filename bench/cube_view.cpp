@@ -1,11 +1,13 @@
 // The pivot view over a cube of 1,000,000 source rows (rows Region x City,
 // columns Product, two facts): first paint and a scroll to the last row and
-// column against the engine's build time in the same run, and moving a
-// dimension between the bars (with its rebuild) against a fresh build of the
+// column (each painted into the same image) against the engine's build time
+// in the same run, and moving a
+// dimension between the bars (with its repaint) against a fresh build of the
 // same arrangement.
 #include <benchmark/benchmark.h>
 #include "bench/bench_support.h"
 #include <QApplication>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTableView>
@@ -93,96 +95,115 @@ void arrange(TCubeEngine& e, const QStringList& rows, const QStringList& cols)
 
 struct Figures
 {
-    double build = 1e9, firstPaint = 1e9, scroll = 1e9, move = 1e9, freshMoved = 1e9, freeOld = 1e9;
+    double build = 1e9, firstPaint = 1e9, scroll = 1e9, move = 1e9, moveEngine = 1e9, freshMoved = 1e9, freeOld = 1e9;
     qint64 viewRows = 0, viewCols = 0;
 } figures;
 
-void BM_EngineBuild(benchmark::State& state)
+double timeBuild()
 {
     TCubeEngine e;
     arrange(e, {QStringLiteral("Region"), QStringLiteral("City")}, {QStringLiteral("Product")});
-    for (auto _ : state) {
-        e.close();
-        const auto a = Clock::now();
-        e.build();
-        figures.build = std::min(figures.build, seconds(a, Clock::now()));
-    }
-    state.counters["seconds"] = figures.build;
+    const auto a = Clock::now();
+    e.build();
+    return seconds(a, Clock::now());
 }
 
-void BM_ViewFirstPaintAndScroll(benchmark::State& state)
+// Paints the whole grid into one image kept for the run: what a repaint
+// costs, without the first touch of a fresh screen-sized buffer that a
+// grab() would allocate each time (on a virtual machine that alone can cost
+// more than the painting).
+void paintInto(QWidget& w)
+{
+    static QImage image;
+    if (image.size() != w.size())
+        image = QImage(w.size(), QImage::Format_ARGB32_Premultiplied);
+    w.render(&image);
+}
+
+void timeView()
 {
     TCubeEngine e;
     arrange(e, {QStringLiteral("Region"), QStringLiteral("City")}, {QStringLiteral("Product")});
     e.build();
-    for (auto _ : state) {
-        TCubeGrid grid;
-        grid.resize(1280, 800);
-        grid.show();
-        QApplication::processEvents();
-        const auto a = Clock::now();
-        grid.setCubeEngine(&e);
-        QApplication::processEvents();
-        grid.grab();
-        const auto b = Clock::now();
-        QTableView* view = grid.dataView();
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
-        QApplication::processEvents();
-        grid.grab();
-        const auto c = Clock::now();
-        figures.firstPaint = std::min(figures.firstPaint, seconds(a, b));
-        figures.scroll = std::min(figures.scroll, seconds(b, c));
-        figures.viewRows = view->model()->rowCount();
-        figures.viewCols = view->model()->columnCount();
-        grid.setCubeEngine(nullptr);
-    }
-    state.counters["first_paint_seconds"] = figures.firstPaint;
-    state.counters["scroll_seconds"] = figures.scroll;
+    TCubeGrid grid;
+    grid.resize(1280, 800);
+    grid.show();
+    QApplication::processEvents();
+    const auto a = Clock::now();
+    grid.setCubeEngine(&e);
+    QApplication::processEvents();
+    paintInto(grid);
+    const auto b = Clock::now();
+    QTableView* view = grid.dataView();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    paintInto(grid);
+    const auto c = Clock::now();
+    figures.firstPaint = std::min(figures.firstPaint, seconds(a, b));
+    figures.scroll = std::min(figures.scroll, seconds(b, c));
+    figures.viewRows = view->model()->rowCount();
+    figures.viewCols = view->model()->columnCount();
+    grid.setCubeEngine(nullptr);
 }
 
 // City goes from the row bar to the column bar, after Product.
-void BM_MoveDimensionBetweenBars(benchmark::State& state)
+bool timeMove()
+{
+    TCubeEngine e;
+    arrange(e, {QStringLiteral("Region"), QStringLiteral("City")}, {QStringLiteral("Product")});
+    e.build();
+    TCubeGrid grid;
+    grid.resize(1280, 800);
+    grid.setCubeEngine(&e);
+    grid.show();
+    QApplication::processEvents();
+    const auto a = Clock::now();
+    grid.colBar()->dropFrom(grid.rowBar(), 1, QPoint(grid.colBar()->sectionRect(0).right() - 1, 5));
+    figures.moveEngine = std::min(figures.moveEngine, seconds(a, Clock::now()));
+    QApplication::processEvents();
+    paintInto(grid);
+    figures.move = std::min(figures.move, seconds(a, Clock::now()));
+    grid.setCubeEngine(nullptr);
+
+    // What the move pays beyond a build: letting go of the previous cube.
+    TCubeEngine old;
+    arrange(old, {QStringLiteral("Region"), QStringLiteral("City")}, {QStringLiteral("Product")});
+    old.build();
+    const auto f0 = Clock::now();
+    old.close();
+    figures.freeOld = std::min(figures.freeOld, seconds(f0, Clock::now()));
+    return e.cols().count() == 2;
+}
+
+double timeFreshMoved()
+{
+    TCubeEngine fresh;
+    arrange(fresh, {QStringLiteral("Region")}, {QStringLiteral("Product"), QStringLiteral("City")});
+    const auto b = Clock::now();
+    fresh.build();
+    return seconds(b, Clock::now());
+}
+
+// One round measures every side in turn, so a busy neighbour slows both
+// sides of a ratio alike; each side keeps its minimum over the rounds.
+void BM_Rounds(benchmark::State& state)
 {
     for (auto _ : state) {
-        TCubeEngine e;
-        arrange(e, {QStringLiteral("Region"), QStringLiteral("City")}, {QStringLiteral("Product")});
-        e.build();
-        TCubeGrid grid;
-        grid.resize(1280, 800);
-        grid.setCubeEngine(&e);
-        grid.show();
-        QApplication::processEvents();
-        const auto a = Clock::now();
-        grid.colBar()->dropFrom(grid.rowBar(), 1, QPoint(grid.colBar()->sectionRect(0).right() - 1, 5));
-        QApplication::processEvents();
-        grid.grab();
-        figures.move = std::min(figures.move, seconds(a, Clock::now()));
-        if (e.cols().count() != 2)
+        figures.build = std::min(figures.build, timeBuild());
+        timeView();
+        if (!timeMove())
             state.SkipWithError("the move did not happen");
-        grid.setCubeEngine(nullptr);
-
-        // What the move pays beyond a build: letting go of the previous cube.
-        TCubeEngine old;
-        arrange(old, {QStringLiteral("Region"), QStringLiteral("City")}, {QStringLiteral("Product")});
-        old.build();
-        const auto f0 = Clock::now();
-        old.close();
-        figures.freeOld = std::min(figures.freeOld, seconds(f0, Clock::now()));
-
-        TCubeEngine fresh;
-        arrange(fresh, {QStringLiteral("Region")}, {QStringLiteral("Product"), QStringLiteral("City")});
-        const auto b = Clock::now();
-        fresh.build();
-        figures.freshMoved = std::min(figures.freshMoved, seconds(b, Clock::now()));
+        figures.freshMoved = std::min(figures.freshMoved, timeFreshMoved());
     }
+    state.counters["build_seconds"] = figures.build;
+    state.counters["first_paint_seconds"] = figures.firstPaint;
+    state.counters["scroll_seconds"] = figures.scroll;
     state.counters["move_seconds"] = figures.move;
     state.counters["fresh_build_seconds"] = figures.freshMoved;
 }
 
-BENCHMARK(BM_EngineBuild)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ViewFirstPaintAndScroll)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoveDimensionBetweenBars)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rounds)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -201,11 +222,12 @@ int main(int argc, char** argv)
     std::printf("  engine build:                   %8.4f s\n", f.build);
     std::printf("  first paint of the view:        %8.4f s\n", f.firstPaint);
     std::printf("  scroll to last row and column:  %8.4f s\n", f.scroll);
-    std::printf("  move City to the columns:       %8.4f s (rebuild and repaint)\n", f.move);
+    std::printf("  move City to the columns:       %8.4f s (rearrange and repaint)\n", f.move);
+    std::printf("  of which the drop (rearranged cells and the views' refresh): %8.4f s\n", f.moveEngine);
     std::printf("  fresh build of that arrangement:%8.4f s\n", f.freshMoved);
     std::printf("  closing the previous cube:      %8.4f s (part of the move)\n", f.freeOld);
-    vesk::bench::printRatio("first paint / build", f.firstPaint / f.build, 0.1, false);
-    vesk::bench::printRatio("scroll / build", f.scroll / f.build, 0.1, false);
-    vesk::bench::printRatio("move and rebuild / fresh build", f.move / f.freshMoved, 1.0, false);
+    vesk::bench::printRatio("first paint / build", f.firstPaint / f.build, 0.05, false);
+    vesk::bench::printRatio("scroll / build", f.scroll / f.build, 0.05, false);
+    vesk::bench::printRatio("move and repaint / fresh build", f.move / f.freshMoved, 0.1, false);
     return 0;
 }

@@ -54,6 +54,13 @@ double TCubePivotModel::cellValue(int row, int col) const
     return live() ? CubeCellValue(*m_engine, col, row, m_showAs) : 0.0;
 }
 
+double TCubePivotModel::cellValue(int row, int col, const TCubeCellInfo& info) const
+{
+    if (m_showAs == csmValues && live())
+        return info.cell ? info.value : 0.0;
+    return cellValue(row, col);
+}
+
 QString TCubePivotModel::cellText(int row, int col, const TCubeCellInfo& info) const
 {
     if (!info.cell)

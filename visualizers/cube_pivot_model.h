@@ -29,6 +29,9 @@ public:
     bool cell(int row, int col, TCubeCellInfo& info) const;
     // The shown value and its text ("" for an empty cell).
     double cellValue(int row, int col) const;
+    // The same for a cell already read into info (no second read of the cell
+    // when values are shown as they are).
+    double cellValue(int row, int col, const TCubeCellInfo& info) const;
     QString cellText(int row, int col, const TCubeCellInfo& info) const;
 
 private:

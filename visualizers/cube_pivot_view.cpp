@@ -95,7 +95,7 @@ public:
             p->drawLine(r.topLeft(), r.topRight());
         if (info.cell) {
             const QString text = m_model->cellText(index.row(), index.column(), info);
-            const double value = m_model->cellValue(index.row(), index.column());
+            const double value = m_model->cellValue(index.row(), index.column(), info);
             p->setPen(selected ? pal.color(QPalette::HighlightedText) : value < 0 ? QColor(Qt::red) : QColor(Qt::black));
             const QRect inner = r.adjusted(1, 1, -1, -1);
             const int w = p->fontMetrics().horizontalAdvance(text);

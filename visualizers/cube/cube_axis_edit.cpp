@@ -54,8 +54,7 @@ bool rebuildWith(TCubeEngine& e, const std::function<void()>& edit, QString* err
     cols.assign(e.cols());
     try {
         edit();
-        e.close();
-        e.build();
+        e.rebuildArrangement();
         return true;
     } catch (const std::exception& failure) {
         const QString text = dynamic_cast<const EQnError*>(&failure)

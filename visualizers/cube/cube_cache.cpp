@@ -8,6 +8,7 @@ TCubeCacheBase::~TCubeCacheBase() = default;
 
 void TCubeCacheBase::clear()
 {
+    ++m_generation;
     m_dimColumns.clear();
     m_ownDims.clear();
     m_factColumns.clear();
@@ -83,6 +84,7 @@ TCubeCacheFltCol* TCubeCacheBase::factColumn(int i) const
 
 TCubeCacheStrCol* TCubeCacheBase::addDimColumn(const QString& name, const QString& caption)
 {
+    ++m_generation;
     m_ownDims.push_back(std::make_unique<TCubeCacheStrCol>(name, true));
     m_ownDims.back()->displayLabel = caption;
     m_dimColumns.push_back(m_ownDims.back().get());
@@ -92,6 +94,7 @@ TCubeCacheStrCol* TCubeCacheBase::addDimColumn(const QString& name, const QStrin
 
 TCubeCacheFltCol* TCubeCacheBase::addFactColumn(const QString& name, const QString& caption)
 {
+    ++m_generation;
     m_factColumns.push_back(std::make_unique<TCubeCacheFltCol>(name));
     m_factColumns.back()->displayLabel = caption;
     m_factNames.append(name);
@@ -137,6 +140,7 @@ void TCubeCacheBase::load(TDataSet& dataSet, const std::vector<TCubeCacheFieldSp
     for (auto& c : m_ownDims) {
         c->beginLoad();
         c->setRecordCount(0);
+        c->reserveRecords(expected);
     }
     for (auto& d : m_dateColumns)
         d->beginLoad();
@@ -195,6 +199,7 @@ void TCubeCacheBase::load(TDataSet& dataSet, const std::vector<TCubeCacheFieldSp
                 readRecord(store ? dataSet.rowAt(dataSet.currentViewRow()) : kNoRow);
         }
         m_recordCount = recNo;
+        ++m_generation;
     } catch (...) {
         if (saved != kNoBookmark && dataSet.bookmarkValid(saved))
             dataSet.gotoBookmark(saved);

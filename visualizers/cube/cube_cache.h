@@ -51,12 +51,15 @@ public:
     // Adds columns by hand (for callers that fill a cache themselves):
     TCubeCacheStrCol* addDimColumn(const QString& name, const QString& caption);
     TCubeCacheFltCol* addFactColumn(const QString& name, const QString& caption);
-    void setRecordCount(int count) { m_recordCount = count; }
+    void setRecordCount(int count) { m_recordCount = count; ++m_generation; }
+    // Changes with every load, clear and change of the columns.
+    quint64 generation() const { return m_generation; }
 
     qsizetype memoryBytes() const;
 
 private:
     int m_recordCount = 0;
+    quint64 m_generation = 0;
     QStringList m_dimNames, m_factNames, m_dateNames;
     std::vector<std::unique_ptr<TCubeCacheStrCol>> m_ownDims;   // plain dimension columns
     std::vector<TCubeCacheStrCol*> m_dimColumns;                 // plain, then date text and parts

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 void cubeFoldCase(QStringView text, QVarLengthArray<char16_t, 128>& out)
@@ -46,6 +47,76 @@ quint32 TCubeCacheStrCol::hashOf(QStringView folded)
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ull;
     return quint32(h ^ (h >> 32));
+}
+
+namespace {
+
+// A hash of the exact UTF-16 text, eight bytes a step.
+quint64 exactHash(QStringView text)
+{
+    const char* p = reinterpret_cast<const char*>(text.utf16());
+    size_t n = size_t(text.size()) * 2;
+    quint64 h = 0x9E3779B97F4A7C15ull ^ (n * 0xff51afd7ed558ccdull);
+    while (n >= 8) {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+        p += 8;
+        n -= 8;
+    }
+    if (n) {
+        quint64 v = 0;
+        std::memcpy(&v, p, n);
+        h = (h ^ v) * 0x94d049bb133111ebull;
+    }
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 32);
+}
+
+} // namespace
+
+int TCubeCacheStrCol::findExact(QStringView text, quint64 hash) const
+{
+    if (m_exact.empty())
+        return -1;
+    const size_t mask = m_exact.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const ExactSlot& e = m_exact[i];
+        if (e.value < 0)
+            return -1;
+        if (e.hash == hash) {
+            const QString& s = m_spellings[size_t(e.spelling)];
+            if (s.size() == text.size() &&
+                std::memcmp(s.constData(), text.data(), size_t(text.size()) * sizeof(QChar)) == 0)
+                return e.value;
+        }
+    }
+}
+
+void TCubeCacheStrCol::addExact(QStringView text, quint64 hash, int index)
+{
+    if ((m_spellings.size() + 1) * 2 > m_exact.size()) {
+        std::vector<ExactSlot> old;
+        old.swap(m_exact);
+        m_exact.assign(std::max<size_t>(64, old.size() * 2), ExactSlot{0, -1, 0});
+        const size_t mask = m_exact.size() - 1;
+        for (const ExactSlot& e : old) {
+            if (e.value < 0)
+                continue;
+            size_t i = size_t(e.hash) & mask;
+            while (m_exact[i].value >= 0)
+                i = (i + 1) & mask;
+            m_exact[i] = e;
+        }
+    }
+    const size_t mask = m_exact.size() - 1;
+    size_t i = size_t(hash) & mask;
+    while (m_exact[i].value >= 0)
+        i = (i + 1) & mask;
+    m_exact[i] = ExactSlot{hash, qint32(index), qint32(m_spellings.size())};
+    m_spellings.push_back(text.toString());
 }
 
 const TCubeUniqValue& TCubeCacheStrCol::value(int i) const
@@ -157,6 +228,15 @@ int TCubeCacheStrCol::intern(QStringView text)
         if (last.size() == text.size() && QStringView(last) == text)
             return m_lastIndex;
     }
+    quint64 exact = 0;
+    if (m_loading) {
+        exact = exactHash(text);
+        const int known = findExact(text, exact);
+        if (known >= 0) {
+            m_lastIndex = known;
+            return known;
+        }
+    }
     cubeFoldCase(text, m_scratch);
     const QStringView f(m_scratch.data(), m_scratch.size());
     const quint32 h = hashOf(f);
@@ -173,6 +253,8 @@ int TCubeCacheStrCol::intern(QStringView text)
         }
         idx = insertNew(text, f, h, at);
     }
+    if (m_loading)
+        addExact(text, exact, idx);
     m_lastIndex = idx;
     return idx;
 }
@@ -221,12 +303,16 @@ void TCubeCacheStrCol::beginLoad()
 {
     m_loading = true;
     m_lastIndex = -1;
+    m_exact.clear();
+    m_spellings.clear();
 }
 
 void TCubeCacheStrCol::endLoad(const std::function<bool(int, int)>& less)
 {
     m_loading = false;
     m_lastIndex = -1;
+    std::vector<ExactSlot>().swap(m_exact);
+    std::vector<QString>().swap(m_spellings);
     std::vector<int> order;
     order.reserve(m_values.size());
     for (int i = 0; i < valueCount(); ++i)

@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 #include <functional>
 #include <memory>
+#include <algorithm>
 #include <vector>
 #include "visualizers/cube/cube_common.h"
 
@@ -57,6 +58,7 @@ public:
     // Stores the value index for a record and marks the value used.
     void setRecordIndex(int recNo, int valueIndex);
     void appendRecordIndex(int valueIndex);
+    void reserveRecords(int count) { m_records.reserve(size_t(std::max(0, count))); }
     const TCubeUniqValue* recordValue(int recNo) const;
     QString recordText(int recNo) const;
     // Ordinal of the record's value; unchecked, for engine loops.
@@ -77,6 +79,8 @@ private:
     int insertNew(QStringView text, QStringView folded, quint32 hash, int at);
     void rebuildIndex();
     static quint32 hashOf(QStringView folded);
+    int findExact(QStringView text, quint64 hash) const;
+    void addExact(QStringView text, quint64 hash, int index);
 
     bool m_sorted;
     bool m_loading = false;
@@ -86,6 +90,15 @@ private:
     std::vector<qint32> m_table;        // open addressing: value index or -1
     std::vector<qint32> m_records;      // value index per record
     int m_lastIndex = -1;               // the value interned last (runs of equal texts)
+    // While loading: every exact spelling met so far, to its value index, so
+    // a text seen before needs neither case folding nor the folded index.
+    struct ExactSlot {
+        quint64 hash;
+        qint32 value;     // -1 when free
+        qint32 spelling;
+    };
+    std::vector<ExactSlot> m_exact;
+    std::vector<QString> m_spellings;
     QVarLengthArray<char16_t, 128> m_scratch;
 };
 

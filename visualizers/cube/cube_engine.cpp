@@ -33,6 +33,25 @@ void TCubeFields::clear()
 
 // ---- TCubeEngine ----
 
+struct TCubeEngine::Groups
+{
+    // What the grouping was made from.
+    const TCubeCacheBase* cache = nullptr;
+    quint64 generation = 0;
+    std::vector<const TCubeCacheStrCol*> dims;   // distinct, sorted
+    TCubeFltCols facts;                          // per case
+    bool filtered = false;
+    std::vector<std::pair<QString, QStringList>> filters;
+    TCubeCaseFilter caseFilter;
+    int selectedCount = 0;
+
+    // Per group, in order of first appearance in the selection: its first
+    // record, its record count and per case its sum, minimum and maximum.
+    std::vector<qint32> first;
+    std::vector<qint64> size;
+    std::vector<double> agg;
+};
+
 void TCubeEngine::SourceLink::sourceDeactivating()
 {
     engine->setActive(false);
@@ -53,6 +72,9 @@ TCubeEngine::TCubeEngine(QObject* owner)
 {
     m_matrix.setHideEmptyCols(true);
     m_matrix.setHideEmptyRows(true);
+    m_matrix.setRecordGatherer([this](qint64 col, qint64 row, std::vector<qint32>& out) {
+        gatherRecords(col, row, out);
+    });
 }
 
 TCubeEngine::~TCubeEngine()
@@ -117,6 +139,8 @@ void TCubeEngine::resetState()
     m_rowColumns.clear();
     m_chartInfo->clear();
     m_selectedCount = 0;
+    m_groups.reset();
+    m_reuse.reset();
     m_active = false;
 }
 
@@ -124,6 +148,19 @@ void TCubeEngine::close()
 {
     resetState();
     refreshPresentation();
+}
+
+void TCubeEngine::rebuildArrangement()
+{
+    std::unique_ptr<Groups> keep;
+    if (m_active && m_groups) {
+        keep = std::move(m_groups);
+        keep->selectedCount = m_selectedCount;
+        m_matrix.setKeepBuffers(true);
+    }
+    close();
+    m_reuse = std::move(keep);
+    build();
 }
 
 void TCubeEngine::addLink(TCubeDataLink* link)
@@ -160,6 +197,11 @@ void TCubeEngine::transpose()
     for (int i = 0; i < nr; ++i) {
         m_cols.add()->assign(*m_rows.item(0));
         m_rows.remove(0);
+    }
+    // The same dimensions on other axes: the groups of the last build serve.
+    if (m_active && m_groups) {
+        m_groups->selectedCount = m_selectedCount;
+        m_reuse = std::move(m_groups);
     }
     build();
 }
@@ -223,6 +265,7 @@ QString TCubeEngine::caseCaption(const TCubeCase& c) const
 
 void TCubeEngine::build()
 {
+    std::unique_ptr<Groups> reuse = std::move(m_reuse);
     if (m_beforeBuild)
         m_beforeBuild(this);
     m_active = false;
@@ -235,13 +278,23 @@ void TCubeEngine::build()
 
     try {
         bindAxes(cache);
-        selectRecords(cache);
+        if (reuse && canReuse(*reuse, cache)) {
+            m_selectedCount = reuse->selectedCount;
+            m_groups = std::move(reuse);
+        } else {
+            reuse.reset();
+            m_groups.reset();
+            selectRecords(cache);
+            groupRecords(cache);
+        }
         fillMatrix();
         rebuildVisibleCases();
         rebuildCubeFields(cache);
         m_chartInfo->prepare();
     } catch (...) {
         resetState();
+        m_matrix.setKeepBuffers(false);
+        m_matrix.clear();
         throw;
     }
 
@@ -283,12 +336,12 @@ void TCubeEngine::bindAxes(TCubeCacheBase& cache)
     m_matrix.setCaseCount(m_cases.count());
     m_matrix.setColCount(m_colHeader.size() + 1);
     m_matrix.setRowCount(m_rowHeader.size() + 1);
-    m_selectedRecords.assign(size_t(cache.recordCount()), 0);
-    m_selectedCount = 0;
 }
 
 void TCubeEngine::selectRecords(TCubeCacheBase& cache)
 {
+    m_selectedRecords.assign(size_t(cache.recordCount()), 0);
+    m_selectedCount = 0;
     const int dimCount = cache.dimCount();
     const int recCount = cache.recordCount();
     // Accept flags per value of every dimension column.
@@ -389,11 +442,43 @@ void TCubeEngine::selectRecords(TCubeCacheBase& cache)
     select();
 }
 
-void TCubeEngine::fillMatrix()
+void TCubeEngine::snapshotInputs(Groups& g, const TCubeCacheBase& cache) const
 {
+    g.cache = &cache;
+    g.generation = cache.generation();
+    g.dims.assign(m_colColumns.begin(), m_colColumns.end());
+    g.dims.insert(g.dims.end(), m_rowColumns.begin(), m_rowColumns.end());
+    std::sort(g.dims.begin(), g.dims.end());
+    g.dims.erase(std::unique(g.dims.begin(), g.dims.end()), g.dims.end());
+    g.facts = m_matrix.factColumns();
+    g.filtered = m_filtered;
+    g.filters.clear();
+    for (int i = 0; i < m_filters.count(); ++i)
+        g.filters.emplace_back(m_filters.item(i)->fieldName, m_filters.item(i)->acceptValues());
+    g.caseFilter = m_caseFilter;
+}
+
+bool TCubeEngine::canReuse(const Groups& g, const TCubeCacheBase& cache) const
+{
+    Groups now;
+    snapshotInputs(now, cache);
+    const TCubeCaseFilter& a = g.caseFilter;
+    const TCubeCaseFilter& b = now.caseFilter;
+    return g.cache == now.cache && g.generation == now.generation && g.dims == now.dims &&
+           g.facts == now.facts && g.filtered == now.filtered && g.filters == now.filters &&
+           a.dimensionName == b.dimensionName && a.caseName == b.caseName && a.filterType == b.filterType &&
+           a.aggregationType == b.aggregationType && a.min == b.min && a.max == b.max && a.count == b.count &&
+           g.selectedCount <= qint64(m_selectedRecords.size());
+}
+
+void TCubeEngine::groupRecords(TCubeCacheBase& cache)
+{
+    auto g = std::make_unique<Groups>();
+    snapshotInputs(*g, cache);
+    g->selectedCount = m_selectedCount;
+
     const int lc = int(m_colColumns.size());
     const int lr = int(m_rowColumns.size());
-    const int kc = lc + 1, kr = lr + 1, k = kc * kr;
     std::vector<const qint32*> colOrds, rowOrds;
     for (auto* c : m_colColumns)
         colOrds.push_back(c->recordOrdinals());
@@ -402,138 +487,157 @@ void TCubeEngine::fillMatrix()
     const qint64 rowSpan = m_rowHeader.size() + 1;
     const qint64 keySpan = (m_colHeader.size() + 1) * rowSpan;   // < 2^62
     const int n = m_selectedCount;
+    const std::vector<qint64>& cw = m_colHeader.weights();
+    const std::vector<qint64>& rw = m_rowHeader.weights();
 
-    std::vector<int> ords(size_t(std::max(lc, lr)) + 1);
-    std::vector<qint64> colPos(static_cast<size_t>(kc)), rowPos(static_cast<size_t>(kr));
-    auto positionsOf = [&](int rec) {
-        for (int i = 0; i < lc; ++i)
-            ords[size_t(i)] = colOrds[size_t(i)][rec];
-        m_colHeader.getPositions(ords.data(), colPos.data());
-        for (int i = 0; i < lr; ++i)
-            ords[size_t(i)] = rowOrds[size_t(i)][rec];
-        m_rowHeader.getPositions(ords.data(), rowPos.data());
-    };
-
-    // Records of one innermost (column, row) pair fall into the same cells:
-    // group them, find each group's cells once, then add every record in
-    // selection order, so each cell's list keeps that order.
-    std::vector<qint32> recGroup(static_cast<size_t>(n));
-    std::vector<qint32> groupFirst;
-    std::vector<qint64> groupSize;
+    // Records of one innermost (column, row) pair fall into the same cells.
+    // Each group folds its records' facts in selection order.
+    const qint64 caseCount = m_matrix.caseCount();
+    const size_t w = size_t(3 * caseCount);
+    std::vector<const double*> facts;
+    for (const TCubeCacheFltCol* f : m_matrix.factColumns())
+        facts.push_back(f->values.data());
     const bool dense = keySpan <= std::max<qint64>(qint64(n) * 2, 1 << 16);
     std::vector<qint32> denseMap;
     TInt64IndexMap sparseMap;
     if (dense)
         denseMap.assign(size_t(keySpan), -1);
+    std::vector<qint32>& first = g->first;
+    std::vector<qint64>& size = g->size;
+    std::vector<double>& agg = g->agg;
+    // Room for as many groups as there can be, when that is known to be few.
+    const size_t most = size_t(dense ? std::min<qint64>(keySpan, n) : std::min<qint64>(n, 1 << 16));
+    first.reserve(most);
+    size.reserve(most);
+    agg.reserve(most * w);
     for (int i = 0; i < n; ++i) {
         const int rec = m_selectedRecords[size_t(i)];
         qint64 s = 0;
         for (int l = 0; l < lc; ++l)
-            s += colOrds[size_t(l)][rec] * m_colHeader.weights()[size_t(l)];
+            s += colOrds[size_t(l)][rec] * cw[size_t(l)];
         const qint64 colLeaf = lc > 0 ? s : m_colHeader.size();
         s = 0;
         for (int l = 0; l < lr; ++l)
-            s += rowOrds[size_t(l)][rec] * m_rowHeader.weights()[size_t(l)];
+            s += rowOrds[size_t(l)][rec] * rw[size_t(l)];
         const qint64 rowLeaf = lr > 0 ? s : m_rowHeader.size();
         const qint64 key = colLeaf * rowSpan + rowLeaf;
-        qint32 g;
+        qint32 gi;
+        bool fresh = false;
         if (dense) {
-            g = denseMap[size_t(key)];
-            if (g < 0) {
-                g = qint32(groupFirst.size());
-                denseMap[size_t(key)] = g;
-                groupFirst.push_back(rec);
-                groupSize.push_back(0);
-            }
+            qint32& slot = denseMap[size_t(key)];
+            fresh = slot < 0;
+            if (fresh)
+                slot = qint32(first.size());
+            gi = slot;
         } else {
-            bool inserted = false;
-            g = sparseMap.findOrInsert(key, qint32(groupFirst.size()), &inserted);
-            if (inserted) {
-                groupFirst.push_back(rec);
-                groupSize.push_back(0);
-            }
+            gi = sparseMap.findOrInsert(key, qint32(first.size()), &fresh);
         }
-        ++groupSize[size_t(g)];
-        recGroup[size_t(i)] = g;
-    }
-    denseMap = {};
-    sparseMap.clear();
-
-    const size_t groups = groupFirst.size();
-
-    // Aggregates per group, in selection order (one random access per record).
-    const qint64 caseCount = m_matrix.caseCount();
-    const TCubeFltCols& facts = m_matrix.factColumns();
-    std::vector<double> groupAgg(groups * size_t(3 * caseCount), 0.0);
-    {
-        std::vector<qint64> seen(groups, 0);
-        for (qint64 j = 0; j < caseCount; ++j) {
-            const double* values = facts[size_t(j)]->values.data();
-            std::fill(seen.begin(), seen.end(), 0);
-            for (int i = 0; i < n; ++i) {
-                const size_t g = size_t(recGroup[size_t(i)]);
-                const double v = values[m_selectedRecords[size_t(i)]];
-                double* a = &groupAgg[(g * size_t(caseCount) + size_t(j)) * 3];
-                if (seen[g]++ == 0) {
-                    a[0] = a[1] = a[2] = v;
-                } else {
-                    a[0] += v;
-                    if (v < a[1])
-                        a[1] = v;
-                    if (v > a[2])
-                        a[2] = v;
-                }
+        if (fresh) {
+            first.push_back(rec);
+            size.push_back(1);
+            agg.resize(agg.size() + w);
+            double* a = agg.data() + size_t(gi) * w;
+            for (qint64 j = 0; j < caseCount; ++j) {
+                const double v = facts[size_t(j)][rec];
+                a[3 * j] = a[3 * j + 1] = a[3 * j + 2] = v;
             }
+            continue;
+        }
+        ++size[size_t(gi)];
+        double* a = agg.data() + size_t(gi) * w;
+        for (qint64 j = 0; j < caseCount; ++j, a += 3) {
+            const double v = facts[size_t(j)][rec];
+            a[0] += v;
+            if (v < a[1])
+                a[1] = v;
+            if (v > a[2])
+                a[2] = v;
         }
     }
+    m_groups = std::move(g);
+}
 
-    // The cells of every group, found once; each cell folds in its groups'
-    // aggregates and learns its record count.
-    std::vector<qint32> groupCells(groups * size_t(k));
-    std::vector<TCubeEngineMatrixElement*> cells;
-    std::vector<qint64> cellSizes;
-    TInt64IndexMap cellIndex;
-    for (size_t g = 0; g < groups; ++g) {
-        positionsOf(groupFirst[g]);
-        qint32* out = &groupCells[g * size_t(k)];
+void TCubeEngine::fillMatrix()
+{
+    const Groups& g = *m_groups;
+    const int lc = int(m_colColumns.size());
+    const int lr = int(m_rowColumns.size());
+    const int kc = lc + 1, kr = lr + 1;
+    std::vector<const qint32*> colOrds, rowOrds;
+    for (auto* c : m_colColumns)
+        colOrds.push_back(c->recordOrdinals());
+    for (auto* c : m_rowColumns)
+        rowOrds.push_back(c->recordOrdinals());
+    const size_t groups = g.first.size();
+
+    // Every group's cells, found once: first the slots of its positions on
+    // each axis, then each cell folds in its groups' aggregates in group
+    // order (the order a scan of the records would give).
+    m_matrix.beginFill(m_colHeader.size() + 1, m_rowHeader.size() + 1,
+                       std::min<qint64>(qint64(groups) * kc, m_colHeader.size() + 1),
+                       std::min<qint64>(qint64(groups) * kr, m_rowHeader.size() + 1));
+    std::vector<int> ords(size_t(std::max(lc, lr)) + 1);
+    std::vector<qint64> colPos(static_cast<size_t>(kc)), rowPos(static_cast<size_t>(kr));
+    auto positionsOf = [&](int rec) {
+        for (int l = 0; l < lc; ++l)
+            ords[size_t(l)] = colOrds[size_t(l)][rec];
+        m_colHeader.getPositions(ords.data(), colPos.data());
+        for (int l = 0; l < lr; ++l)
+            ords[size_t(l)] = rowOrds[size_t(l)][rec];
+        m_rowHeader.getPositions(ords.data(), rowPos.data());
+    };
+    // Positions are cheap to work out again: the second pass recomputes them
+    // rather than keeping a slot list per group.
+    for (size_t i = 0; i < groups; ++i) {
+        positionsOf(g.first[i]);
         for (int c = 0; c < kc; ++c)
-            for (int r = 0; r < kr; ++r) {
-                TCubeEngineMatrixElement* cell = m_matrix.getOrCreateCell(colPos[size_t(c)], rowPos[size_t(r)]);
-                bool inserted = false;
-                const qint32 ci = cellIndex.findOrInsert(qint64(reinterpret_cast<quintptr>(cell)),
-                                                         qint32(cells.size()), &inserted);
-                if (inserted) {
-                    cells.push_back(cell);
-                    cellSizes.push_back(0);
-                }
-                *out++ = ci;
-                cellSizes[size_t(ci)] += groupSize[g];
-                cell->mergeAggregates(groupSize[g], groupAgg.data() + g * size_t(3 * caseCount));
-            }
+            m_matrix.colSlot(colPos[size_t(c)]);
+        for (int r = 0; r < kr; ++r)
+            m_matrix.rowSlot(rowPos[size_t(r)]);
     }
-    cellIndex.clear();
-    groupAgg = {};
+    m_matrix.beginCells(qint64(groups) * kc * kr);
+    const size_t w = size_t(3 * m_matrix.caseCount());
+    std::vector<qint32> cs(static_cast<size_t>(kc)), rs(static_cast<size_t>(kr));
+    for (size_t i = 0; i < groups; ++i) {
+        positionsOf(g.first[i]);
+        for (int c = 0; c < kc; ++c)
+            cs[size_t(c)] = m_matrix.colSlot(colPos[size_t(c)]);
+        for (int r = 0; r < kr; ++r)
+            rs[size_t(r)] = m_matrix.rowSlot(rowPos[size_t(r)]);
+        const double* a = g.agg.data() + i * w;
+        for (int c = 0; c < kc; ++c)
+            for (int r = 0; r < kr; ++r)
+                m_matrix.mergeInto(cs[size_t(c)], rs[size_t(r)], g.size[i], a);
+    }
+    m_matrix.endFill();
+}
 
-    // Record lists: one buffer, one slice per cell, filled in selection order
-    // so every list is ascending, as adding record by record would make it.
-    std::vector<qint32>& buffer = m_matrix.recordBuffer();
-    std::vector<qint64> cursor(cells.size());
-    qint64 total = 0;
-    for (size_t i = 0; i < cells.size(); ++i) {
-        cursor[i] = total;
-        total += cellSizes[i];
-    }
-    buffer.assign(size_t(total), 0);
-    for (size_t i = 0; i < cells.size(); ++i)
-        cells[i]->bindRecords(buffer.data() + cursor[i]);
-    qint32* buf = buffer.data();
-    for (int i = 0; i < n; ++i) {
+void TCubeEngine::gatherRecords(qint64 col, qint64 row, std::vector<qint32>& out) const
+{
+    // A record is in a cell when it has every value the cell's positions
+    // name; the selection is in record order, as the cells list them.
+    std::vector<const qint32*> ords;
+    std::vector<int> wanted;
+    std::vector<int> digits;
+    auto constrain = [&](const TCubeHeader& h, const std::vector<TCubeCacheStrCol*>& cols, qint64 position) {
+        h.decodeDigits(position, digits);
+        for (size_t l = 0; l < cols.size() && l < digits.size(); ++l)
+            if (digits[l] >= 0) {
+                ords.push_back(cols[l]->recordOrdinals());
+                wanted.push_back(digits[l]);
+            }
+    };
+    constrain(m_colHeader, m_colColumns, col);
+    constrain(m_rowHeader, m_rowColumns, row);
+    const size_t nc = ords.size();
+    for (int i = 0; i < m_selectedCount; ++i) {
         const qint32 rec = m_selectedRecords[size_t(i)];
-        const qint32* gc = &groupCells[size_t(recGroup[size_t(i)]) * size_t(k)];
-        for (int j = 0; j < k; ++j)
-            buf[cursor[size_t(gc[j])]++] = rec;
+        size_t l = 0;
+        while (l < nc && ords[l][rec] == wanted[l])
+            ++l;
+        if (l == nc)
+            out.push_back(rec);
     }
-    m_matrix.buildMaps();
 }
 
 void TCubeEngine::rebuildCubeFields(TCubeCacheBase& cache)
@@ -565,6 +669,9 @@ void TCubeEngine::rebuildCubeFields(TCubeCacheBase& cache)
 qsizetype TCubeEngine::memoryBytes() const
 {
     qsizetype bytes = qsizetype(m_selectedRecords.capacity() * sizeof(qint32)) + m_matrix.memoryBytes();
+    if (m_groups)
+        bytes += qsizetype(m_groups->first.capacity() * sizeof(qint32) + m_groups->size.capacity() * sizeof(qint64) +
+                           m_groups->agg.capacity() * sizeof(double));
     if (const TCubeSource* s = cubeSource())
         bytes += s->cache().memoryBytes();
     return bytes;

@@ -89,6 +89,12 @@ public:
     // Builds the cube; raises EComponentError on misuse (the engine then stays inactive).
     void build();
     void close();
+    // Closes and builds again after an edit of the rows and columns alone.
+    // While the dimensions in use, the facts, the filters and the source's
+    // data are those of the last build, the cells are made from that build's
+    // groups of records (the same cells to the bit, never a scan of the
+    // records); otherwise it is a full build.
+    void rebuildArrangement();
     // Rows and columns change places, keeping their level order, then builds.
     void transpose();
     // The filter of fieldName (exact) gets a sorted copy of values.
@@ -148,10 +154,18 @@ private:
         void sourceDestroying() override;
     };
 
+    // The records of the last build grouped by every dimension in use, with
+    // what decides which records were selected and how they aggregate.
+    struct Groups;
+
     void resetState();
     void bindAxes(TCubeCacheBase& cache);
     void selectRecords(TCubeCacheBase& cache);
+    bool canReuse(const Groups& g, const TCubeCacheBase& cache) const;
+    void snapshotInputs(Groups& g, const TCubeCacheBase& cache) const;
+    void groupRecords(TCubeCacheBase& cache);
     void fillMatrix();
+    void gatherRecords(qint64 col, qint64 row, std::vector<qint32>& out) const;
     void rebuildVisibleCases();
     void rebuildCubeFields(TCubeCacheBase& cache);
 
@@ -182,4 +196,6 @@ private:
     std::vector<TCubeCacheStrCol*> m_colColumns;
     std::vector<TCubeCacheStrCol*> m_rowColumns;
     std::vector<TCubeDataLink*> m_links;
+    std::unique_ptr<Groups> m_groups;   // of the last build
+    std::unique_ptr<Groups> m_reuse;    // handed to the next build by rebuildArrangement
 };

@@ -4,6 +4,7 @@
 #include <map>
 #include "platform/core/error.h"
 #include "platform/dataset/mem_table.h"
+#include "visualizers/cube/cube_axis_edit.h"
 #include "visualizers/cube/cube_engine.h"
 #include "visualizers/cube/cube_engine_views.h"
 
@@ -309,4 +310,108 @@ TEST(CubeEngine, BuildTwiceTransposeAndErrors)
     engine.build();
     src.setActive(false);
     EXPECT_FALSE(engine.active());
+}
+
+namespace {
+
+// Every cell of two engines, keyed by the texts of its positions: counts,
+// every aggregate to the bit, each case as the views show it, and records.
+void expectSameCells(const TCubeEngine& moved, const TCubeEngine& fresh)
+{
+    auto cellsOf = [](const TCubeEngine& e) {
+        std::map<std::pair<QStringList, QStringList>, const TCubeEngineMatrixElement*> out;
+        for (qint64 c = 0; c <= e.colHeader().size(); ++c)
+            for (qint64 r = 0; r <= e.rowHeader().size(); ++r)
+                if (auto* cell = e.matrix().getCell(c, r))
+                    out[{e.colHeader().decodePosition(c), e.rowHeader().decodePosition(r)}] = cell;
+        return out;
+    };
+    const auto a = cellsOf(moved), b = cellsOf(fresh);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(moved.selectedCount(), fresh.selectedCount());
+    EXPECT_EQ(moved.matrix().visibleColCount(), fresh.matrix().visibleColCount());
+    EXPECT_EQ(moved.matrix().visibleRowCount(), fresh.matrix().visibleRowCount());
+    for (const auto& [key, x] : a) {
+        const auto it = b.find(key);
+        ASSERT_NE(it, b.end()) << key.first.join(u'/').toStdString() << " " << key.second.join(u'/').toStdString();
+        const TCubeEngineMatrixElement* y = it->second;
+        EXPECT_EQ(x->count(), y->count());
+        for (int j = 0; j < int(x->caseCount()); ++j) {
+            EXPECT_EQ(x->sum(j), y->sum(j));
+            EXPECT_EQ(x->min(j), y->min(j));
+            EXPECT_EQ(x->max(j), y->max(j));
+            EXPECT_EQ(x->avg(j), y->avg(j));
+            EXPECT_EQ(moved.caseValue(*x, j), fresh.caseValue(*y, j));
+        }
+        EXPECT_TRUE(std::equal(x->records().begin(), x->records().end(), y->records().begin(), y->records().end()));
+    }
+}
+
+} // namespace
+
+TEST(CubeEngine, RearrangedCubeMatchesFullBuild)
+{
+    // Each edit of the axes against a fresh engine built straight into the
+    // arrangement it leads to, for every aggregation and with filters.
+    const struct {
+        std::vector<int> rows, cols;
+        TCubeDrop drop;
+        TAggregationType type;
+        bool filtered;
+        bool changeFilterFirst;   // a filter edited after the build, before the drop
+    } cases[] = {
+        {{0, 1}, {2}, {cdtRows, 1, cdtCols, -1, dzLeft}, atSum, false, false},
+        {{0, 1}, {2}, {cdtRows, 1, cdtCols, 0, dzLeft}, atMin, false, false},
+        {{0}, {2, 3}, {cdtCols, 0, cdtRows, 0, dzRight}, atMax, false, false},
+        {{0, 1, 3}, {2}, {cdtRows, 2, cdtRows, 0, dzLeft}, atAvg, false, false},
+        {{0, 1}, {2}, {cdtRows, 0, cdtCols, 0, dzMiddle}, atCount, true, false},
+        {{1}, {0, 3}, {cdtCols, 1, cdtRows, 0, dzLeft}, atAvg, true, false},
+        {{0, 1}, {2}, {cdtRows, 1, cdtUnused, 0, dzLeft}, atSum, false, false},
+        {{0}, {2}, {cdtUnused, 0, cdtRows, -1, dzLeft}, atMin, true, false},
+        {{0, 1}, {2}, {cdtRows, 1, cdtCols, -1, dzLeft}, atSum, true, true},
+    };
+    Data data(400, 11);
+    TCubeSource src;
+    setUpSource(src, data);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n++);
+        auto arrange = [&](TCubeEngine& e) {
+            e.setCubeSource(&src);
+            for (int d : c.rows)
+                e.rows().add(QStringLiteral("D%1").arg(d));
+            for (int d : c.cols)
+                e.cols().add(QStringLiteral("D%1").arg(d));
+            e.cases().add(QStringLiteral("F0"), c.type);
+            e.cases().add(QStringLiteral("F1"), atSum);
+            e.setDimensionFilter(QStringLiteral("D1"), {QStringLiteral("B"), QStringLiteral("<...>")});
+            e.caseFilter().dimensionName = QStringLiteral("D0");
+            e.caseFilter().caseName = QStringLiteral("F0");
+            e.caseFilter().aggregationType = c.type;
+            e.caseFilter().filterType = ftGreate;
+            e.caseFilter().min = c.type == atCount ? 20 : c.type == atMin ? -45 : 10;
+            e.setFiltered(c.filtered);
+        };
+        TCubeEngine moved;
+        arrange(moved);
+        moved.build();
+        if (c.changeFilterFirst)
+            moved.setDimensionFilter(QStringLiteral("D1"), {QStringLiteral("a")});
+        ASSERT_TRUE(CubeApplyDrop(moved, c.drop));
+        ASSERT_TRUE(moved.active());
+
+        TCubeEngine fresh;
+        arrange(fresh);
+        if (c.changeFilterFirst)
+            fresh.setDimensionFilter(QStringLiteral("D1"), {QStringLiteral("a")});
+        fresh.rows().assign(moved.rows());
+        fresh.cols().assign(moved.cols());
+        fresh.build();
+        expectSameCells(moved, fresh);
+
+        // Back again by transposing twice.
+        moved.transpose();
+        moved.transpose();
+        expectSameCells(moved, fresh);
+    }
 }
