@@ -7,7 +7,6 @@
 //   VESK_FUZZ_LOADER=sources build-fuzz/fuzz_part_loaders corpus/sources -max_total_time=300 -timeout=10
 #include <QApplication>
 #include <QByteArray>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <cstdint>
@@ -107,9 +106,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString text = fromCp1251(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    QString text = fromCp1251(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     TQnIniFile ini{QString()};
-    ini.SetStrings(text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))));
+    ini.SetStrings(text.split(QLatin1Char('\n')));
     try {
         feed(ini);
     } catch (const EQnError&) {
