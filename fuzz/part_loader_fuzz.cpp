@@ -4,7 +4,11 @@
 // buttons, environment, connections, scripts, sql_scripts, sources,
 // coordinator, pages, charges. Counts are read as the input writes them.
 //
-//   VESK_FUZZ_LOADER=sources build-fuzz/fuzz_part_loaders corpus/sources -max_total_time=300 -timeout=10
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVESK_FUZZ=ON
+//   cmake --build build-fuzz --target fuzz_part_loaders
+//   LSAN_OPTIONS=suppressions=fuzz/lsan.supp VESK_FUZZ_LOADER=sources build-fuzz/fuzz/fuzz_part_loaders \
+//       corpus/sources -dict=fuzz/part_files.dict -max_total_time=300 -timeout=10 -max_len=16384
+// The example document's part files (examples/src) make good seeds.
 #include <QApplication>
 #include <QByteArray>
 #include <QStandardPaths>
