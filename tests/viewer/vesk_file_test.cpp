@@ -712,7 +712,7 @@ TEST_F(VeskFileTest, LeftoversOfAKilledSaveGoWhenTheDocumentOpens)
     const qint64 deadPid = finished.processId();
     ASSERT_TRUE(finished.waitForFinished());
     const auto leftover = [&](const char* prefix, qint64 pid) {
-        return QStringLiteral("%1.%2-%3-0badf00d").arg(QString::fromLatin1(prefix), host).arg(pid);
+        return QStringLiteral("%1-%2-%3-0badf00d").arg(QString::fromLatin1(prefix), host).arg(pid);
     };
 
     const QString file = minimalDocument(QStringLiteral("doc.vesk"));
