@@ -143,7 +143,17 @@ void TQnConnectionList::SaveToFile(const QString& fileName, const QString& secti
 void TQnConnectionList::LoadFromIni(const TQnIniFile& ini, const QString& section)
 {
     Clear();
-    const int count = ini.ReadInteger(section, QStringLiteral("CONNECTION_COUNT"), 0);
+    // A connection is there when any of its keys is.
+    const auto connectionExists = [&](int i) {
+        for (const char* pattern : {"ALIAS_%1", "LOGIN_%1", "PASSWORD_%1", "TYPE_%1", "PARAM_%1", "ACTIVE_%1",
+                                    "AUTH_TYPE_%1", "SCRIPT_BEGIN_%1", "SCRIPT_END_%1", "START_SCRIPT_%1",
+                                    "FINISH_SCRIPT_%1"})
+            if (ini.ValueExists(section, key(pattern, i)))
+                return true;
+        return false;
+    };
+    const int count = ini.ReadItemCount(section, QStringLiteral("CONNECTION_COUNT"), TQnIniFile::ItemRoom::Keys,
+                                        connectionExists);
     for (int i = 0; i < count; ++i) {
         auto d = std::make_unique<TQnConnectionDescriptor>(BDESession());
         d->setAlias(ini.ReadString(section, key("ALIAS_%1", i), QString()));

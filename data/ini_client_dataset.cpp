@@ -101,7 +101,8 @@ void TQnIniClientDataSet::LoadFromIni(TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     emptyDataSet();
-    const int count = ini->ReadInteger(section, QStringLiteral("RecordCount"), 0);
+    const int count = ini->ReadItemCount(section, QStringLiteral("RecordCount"), TQnIniFile::ItemRoom::Sections,
+                                         [&](int i) { return ini->SectionExists(recordSection(section, i)); });
     disableControls();
     try {
         for (int i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/text/cp1251.h"
@@ -514,13 +515,63 @@ QStringList TQnIniFile::ReadStringList(const QString& section, const QString& na
     return out;
 }
 
+int TQnIniFile::KeyCount(const QString& section) const
+{
+    const Section* s = findSection(section);
+    return s ? int(s->entries.size()) : 0;
+}
+
+QString TQnIniFile::shownName() const
+{
+    return m_fileName.isEmpty() ? QStringLiteral("(в памяти)") : QFileInfo(m_fileName).fileName();
+}
+
+int TQnIniFile::ReadItemCount(const QString& section, const QString& countKey, ItemRoom room,
+                              const std::function<bool(int index)>& exists) const
+{
+    const int declared = std::max(0, ReadInteger(section, countKey, 0));
+    const int roomFor = room == ItemRoom::Sections ? SectionCount() : KeyCount(section);
+    const QString where = QStringLiteral("Файл %1, раздел [%2]: %3=%4")
+                              .arg(shownName(), section, countKey).arg(declared);
+    if (declared > roomFor) {
+        uiLog(where + QStringLiteral(", а места в файле не больше чем для %1").arg(roomFor));
+        throw EIniFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+    }
+    int present = 0;
+    while (present < declared && exists(present))
+        ++present;
+    if (present < declared)
+        uiLog(where + QStringLiteral(", прочитано %1, пропущено %2 (нет элемента %1)")
+                          .arg(present)
+                          .arg(declared - present));
+    return present;
+}
+
 void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStringList* strings) const
 {
     if (!strings)
         return;
     strings->clear();
-    // A damaged count must not make the reader allocate without end.
-    const int count = qBound(0, ReadInteger(section, name + kLines, 0), 10000000);
+    int count = std::max(0, ReadInteger(section, name + kLines, 0));
+    // A count the section cannot hold ends after the last line present.
+    if (const Section* s = findSection(section); s && count > int(s->entries.size())) {
+        const QString prefix = fold(name + kLine);
+        int last = -1;
+        for (const Entry& e : s->entries) {
+            const QString key = fold(e.key);
+            if (!key.startsWith(prefix))
+                continue;
+            bool ok = false;
+            const int index = QStringView(key).mid(prefix.size()).toInt(&ok);
+            if (ok && index < count && QString::number(index).size() == key.size() - prefix.size())
+                last = std::max(last, index);
+        }
+        uiLog(QStringLiteral("Файл %1, раздел [%2]: %3=%4, прочитано строк %5")
+                  .arg(shownName(), section, name + kLines)
+                  .arg(count)
+                  .arg(last + 1));
+        count = last + 1;
+    }
     const QString defaultLine = ReadString(section, name, QString());
     strings->reserve(count);
     for (int i = 0; i < count; ++i) {

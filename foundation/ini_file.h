@@ -11,6 +11,9 @@
 
 // A failed write of an ini file (UpdateFile).
 VESK_DECLARE_ERROR(EIniFileError, EQnError)
+// A file whose contents cannot be right: a declared count of items larger
+// than the file could hold ("Файл %s повреждён или имеет неверный формат").
+VESK_DECLARE_ERROR(EIniFileCorrupt, EQnError)
 
 // The program's ini file: the whole file in memory (sections and keys in file
 // order, names matched ignoring letter case), code page 1251 with CR LF on
@@ -75,8 +78,24 @@ public:
     void WriteTime(const QString& section, const QString& key, TDateTime value);
     void WriteBinaryStream(const QString& section, const QString& key, const QByteArray& value);
 
+    // Where the items of a counted list live: one section each, or keys of
+    // the section that holds the count.
+    enum class ItemRoom { Sections, Keys };
+    // How many items of a list to read whose count countKey of section
+    // declares: the declared value (0 when missing or negative) cut at the
+    // first index that `exists` denies, with one log line naming what was
+    // skipped. A count larger than the file could hold (more items than it has
+    // sections, or than the section has keys) raises EIniFileCorrupt after a
+    // log line, so a damaged count never makes a loader run on.
+    int ReadItemCount(const QString& section, const QString& countKey, ItemRoom room,
+                      const std::function<bool(int index)>& exists) const;
+    int SectionCount() const { return int(m_sections.size()); }
+    int KeyCount(const QString& section) const;
+
     // String lists under Name: "Name_Lines" (count), "Name" (the line a
     // missing line key reads as), "Name_Line_0", "Name_Line_1", ...
+    // A count beyond the keys of the section is cut after the last line
+    // present (a log line says so).
     // WriteStrings does nothing when the file name has no file part (empty,
     // or ending in "/" or "\").
     QStringList ReadStringList(const QString& section, const QString& name) const;
@@ -135,6 +154,7 @@ private:
     };
 
     static QString fold(const QString& name);
+    QString shownName() const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& sectionFor(const QString& name);

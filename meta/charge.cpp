@@ -290,9 +290,11 @@ bool TQnAccordanceList::ContainsDest(const QString& name) const
 void TQnAccordanceList::LoadFromIni(const TQnIniFile& ini, const QString& section)
 {
     m_items.clear();
-    const int count = ini.ReadInteger(section, QStringLiteral("RecordCount"), 0);
+    const auto pairSection = [&](int i) { return section + QLatin1Char('_') + QString::number(i); };
+    const int count = ini.ReadItemCount(section, QStringLiteral("RecordCount"), TQnIniFile::ItemRoom::Sections,
+                                        [&](int i) { return ini.SectionExists(pairSection(i)); });
     for (int i = 0; i < count; ++i) {
-        const QString s = section + QLatin1Char('_') + QString::number(i);
+        const QString s = pairSection(i);
         m_items.push_back({ini.ReadString(s, QStringLiteral("SourceField"), QString()),
                            ini.ReadString(s, QStringLiteral("DestField"), QString())});
     }

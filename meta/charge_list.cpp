@@ -238,7 +238,9 @@ void TQnDBChargeList::LoadFromIni(const TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     Clear();
-    const int count = ini->ReadInteger(section, QStringLiteral("COUNT"), 0);
+    const auto itemSection = [&](int i) { return QStringLiteral("%1_ITEM_%2").arg(section).arg(i); };
+    const int count = ini->ReadItemCount(section, QStringLiteral("COUNT"), TQnIniFile::ItemRoom::Sections,
+                                         [&](int i) { return ini->SectionExists(itemSection(i)); });
     for (int i = 0; i < count; ++i) {
         auto charge = std::make_unique<TQnDBCharge>();
         charge->SetOnShowProgress(m_onShowProgress);
@@ -246,7 +248,7 @@ void TQnDBChargeList::LoadFromIni(const TQnIniFile* ini, const QString& section)
             charge->SetBDESession(m_bdeSession);
         if (m_cdsSession)
             charge->SetCDSSession(m_cdsSession);
-        charge->LoadFromIni(ini, QStringLiteral("%1_ITEM_%2").arg(section).arg(i));
+        charge->LoadFromIni(ini, itemSection(i));
         charge->SetOnDBConnect(m_onDBConnect);
         const QString sourceName = charge->SourceName();
         if (m_sources)

@@ -530,7 +530,16 @@ void TQnMetaCoordinator::LoadFromIni(const TQnIniFile* ini, const QString& secti
 {
     if (!ini)
         return;
-    const int count = ini->ReadInteger(section, QStringLiteral("COUNT_FILTER"), 0);
+    // A link is there when any of its keys is.
+    const auto linkExists = [&](int i) {
+        for (const char* key : {"ID", "NAME", "TYPE_RELATION", "SOURCE_NAME", "FIELD_NAME", "SIGN", "TYPE_VALUE",
+                                "VALUE", "DEFAULT_VALUE", "ACTIVE", "MASTER_SOURCE", "MASTER_FIELD", "CHECK_NULL"})
+            if (ini->ValueExists(section, linkKey(i, key)))
+                return true;
+        return false;
+    };
+    const int count =
+        ini->ReadItemCount(section, QStringLiteral("COUNT_FILTER"), TQnIniFile::ItemRoom::Keys, linkExists);
     m_forcedFilter = ini->ReadBool(section, QStringLiteral("FORCE"), false);
     m_links.Clear();
     for (int i = 0; i < count; ++i) {

@@ -12,10 +12,58 @@
 
 namespace {
 
+// Messages said while a list loads, each once in the order they first came.
+struct HeldMessages
+{
+    QStringList order;
+    QHash<QString, qint64> counts;
+};
+
+HeldMessages*& heldMessages()
+{
+    static HeldMessages* held = nullptr;
+    return held;
+}
+
 void say(const QString& text)
 {
+    if (HeldMessages* held = heldMessages()) {
+        if (held->counts[text]++ == 0)
+            held->order << text;
+        return;
+    }
     uiService().showMessage(text);
 }
+
+// While it lives, a repeated message of a load is said once, with its count,
+// when the load ends (a damaged list must not bury the user or the log).
+class HoldMessages
+{
+public:
+    HoldMessages()
+    {
+        if (!heldMessages())
+            heldMessages() = &m_held;
+    }
+    ~HoldMessages()
+    {
+        if (heldMessages() != &m_held)
+            return;
+        heldMessages() = nullptr;
+        try {
+            for (const QString& text : std::as_const(m_held.order)) {
+                const qint64 n = m_held.counts.value(text);
+                say(n > 1 ? text + QStringLiteral(" (всего: %1)").arg(n) : text);
+            }
+        } catch (...) {
+        }
+    }
+    HoldMessages(const HoldMessages&) = delete;
+    HoldMessages& operator=(const HoldMessages&) = delete;
+
+private:
+    HeldMessages m_held;
+};
 
 // The checks every name of the script list shares: not empty, not the same,
 // a change of letter case only is accepted, and not held by another one.
@@ -478,14 +526,27 @@ void TQnMetaScript::LoadFromIni(const TQnIniFile* ini, const QString& section)
 {
     if (!ini)
         return;
+    HoldMessages hold;
     Clear();
-    const int count = ini->ReadInteger(section, QStringLiteral("SCRIPT_COUNT"), 0);
+    // A script (or a tab) is there when any of its keys is.
+    const auto anyKey = [&](const QString& prefix, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (ini->ValueExists(section, prefix + QLatin1String(name)))
+                return true;
+        return false;
+    };
+    const auto scriptPrefix = [](int i) { return QStringLiteral("SCRIPT%1_").arg(i); };
+    const int count =
+        ini->ReadItemCount(section, QStringLiteral("SCRIPT_COUNT"), TQnIniFile::ItemRoom::Keys,
+                           [&](int i) { return anyKey(scriptPrefix(i), {"NAME", "TEXT", "DESCR", "TABCOUNT"}); });
     for (int i = 0; i < count; ++i) {
-        const QString p = QStringLiteral("SCRIPT%1_").arg(i);
+        const QString p = scriptPrefix(i);
         auto script = std::make_unique<TScript>(ini->ReadString(section, p + QStringLiteral("NAME"), QString()));
         script->Text = ini->ReadString(section, p + QStringLiteral("TEXT"), QString());
         script->Description = ini->ReadString(section, p + QStringLiteral("DESCR"), QString());
-        const int tabs = ini->ReadInteger(section, p + QStringLiteral("TABCOUNT"), 0);
+        const int tabs =
+            ini->ReadItemCount(section, p + QStringLiteral("TABCOUNT"), TQnIniFile::ItemRoom::Keys,
+                               [&](int j) { return anyKey(p + QStringLiteral("TAB%1_").arg(j), {"NAME", "TEXT"}); });
         for (int j = 0; j < tabs; ++j) {
             const QString t = p + QStringLiteral("TAB%1_").arg(j);
             auto tab = std::make_unique<TSQLTab>(ini->ReadString(section, t + QStringLiteral("NAME"), QString()));
@@ -519,8 +580,11 @@ void TQnMetaScript::SaveToIni(TQnIniFile* ini, const QString& section) const
 
 void TQnMetaScript::loadAll(const TQnIniFile& ini, const QString& section)
 {
+    HoldMessages hold;
     LoadFromIni(&ini, section);
-    const int count = ini.ReadInteger(section, QStringLiteral("EXTRALINK_COUNT"), 0);
+    const int count =
+        ini.ReadItemCount(section, QStringLiteral("EXTRALINK_COUNT"), TQnIniFile::ItemRoom::Keys,
+                          [&](int i) { return ini.ValueExists(section, QStringLiteral("EXTRALINK_%1_NAME").arg(i)); });
     for (int i = 0; i < count; ++i) {
         const QString name = ini.ReadString(section, QStringLiteral("EXTRALINK_%1_NAME").arg(i), QString());
         if (!TQnExtraLink::IsValidName(name))

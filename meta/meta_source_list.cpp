@@ -175,7 +175,8 @@ void TQnMetaSourceList::LoadFromIni(const TQnIniFile* ini, const QString& sectio
     if (!ini)
         return;
     Clear();
-    const int count = ini->ReadInteger(section, QStringLiteral("COUNT"), 0);
+    const int count = ini->ReadItemCount(section, QStringLiteral("COUNT"), TQnIniFile::ItemRoom::Sections,
+                                         [&](int i) { return ini->SectionExists(SourceSection(section, i)); });
     for (int i = 0; i < count; ++i) {
         auto* source = new TQnMetaSource(m_ownerForm);
         source->SetOnExecuteScriptEvent(m_onExecuteScript);

@@ -135,7 +135,12 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
 {
     if (!ini)
         return;
-    const int pageCount = ini->ReadInteger(section, QStringLiteral("PAGE_COUNT"), 0);
+    const auto pageSectionOf = [](int i) { return QStringLiteral("PAGE_%1").arg(i); };
+    const auto containerSectionOf = [](const QString& page, int k) {
+        return page + QStringLiteral("_CONTAINER_%1").arg(k);
+    };
+    const int pageCount = ini->ReadItemCount(section, QStringLiteral("PAGE_COUNT"), TQnIniFile::ItemRoom::Sections,
+                                             [&](int i) { return ini->SectionExists(pageSectionOf(i)); });
     m_activePageIndexRead = ini->ReadInteger(section, QStringLiteral("ACTIVE_PAGE_INDEX"), -1);
     struct Loading
     {
@@ -153,13 +158,15 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
     TQnMetaSourceList* sources = m_host ? m_host->LayoutMetaSourceList() : nullptr;
 
     for (int i = 0; i < pageCount; ++i) {
-        const QString pageSection = QStringLiteral("PAGE_%1").arg(i);
+        const QString pageSection = pageSectionOf(i);
         QWidget* sheet = AddPage(ini->ReadString(pageSection, QStringLiteral("PAGE_CAPTION"), QString()));
         TQnLayoutManager* manager = ManagerOf(sheet);
-        const int containerCount = ini->ReadInteger(pageSection, QStringLiteral("CONTAINER_COUNT"), 0);
+        const int containerCount = ini->ReadItemCount(
+            pageSection, QStringLiteral("CONTAINER_COUNT"), TQnIniFile::ItemRoom::Sections,
+            [&](int k) { return ini->SectionExists(containerSectionOf(pageSection, k)); });
         manager->SetColumnCount(ini->ReadInteger(pageSection, QStringLiteral("COLUMN_COUNT"), 2));
         for (int k = 0; k < containerCount; ++k) {
-            const QString containerSection = pageSection + QStringLiteral("_CONTAINER_%1").arg(k);
+            const QString containerSection = containerSectionOf(pageSection, k);
             const QString userSection = containerSection + QStringLiteral("_USERSETTINGS");
             const QString word = ini->ReadString(containerSection, QStringLiteral("CONTAINER_TYPE"), QString());
             TQnContainer* container = CreateExtContainer(owner, StrToExtKind(word));

@@ -26,6 +26,7 @@
 #include "platform/ui/ui_service.h"
 #include "platform/zip/zip_archive.h"
 #include "viewer/password_dialogs.h"
+#include "viewer/recent_files.h"
 
 namespace {
 
@@ -101,6 +102,18 @@ bool processRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+qint64 processStartEpoch(qint64 pid);
+
+// Whether the process a leftover's name gives may still own it: it runs and
+// did not start after the leftover was last written (else its pid was reused).
+bool leftoverOwnerAlive(qint64 pid, const struct stat& st)
+{
+    if (!processRuns(pid))
+        return false;
+    const qint64 started = processStartEpoch(pid);
+    return started < 0 || started <= qint64(st.st_mtime) + 1;
+}
+
 // Removes what unusedSibling(path, tag) named for a process of this machine
 // that no longer runs (and the temporary file the archive library was writing
 // under that name when it was stopped).
@@ -114,11 +127,12 @@ void removeLeftovers(const QString& path, const QString& tag)
     const QDir folder = info.dir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch() || processRuns(match.captured(1).toLongLong()))
+        if (!match.hasMatch())
             continue;
         struct stat st;
         const QString leftover = folder.filePath(name);
-        if (pathExists(leftover, &st) && S_ISREG(st.st_mode))
+        if (pathExists(leftover, &st) && S_ISREG(st.st_mode)
+            && !leftoverOwnerAlive(match.captured(1).toLongLong(), st))
             ::unlink(native(leftover).constData());
     }
 }
@@ -162,6 +176,26 @@ QByteArray processStart(qint64 pid)
     // The fields after the parenthesised name begin with the third; the start is the 22nd.
     const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
     return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+// When a process started, in seconds since the epoch; -1 when unknown.
+qint64 processStartEpoch(qint64 pid)
+{
+    static const qint64 bootTime = [] {
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (QByteArray line = stat.readLine(); !line.isEmpty(); line = stat.readLine())
+            if (line.startsWith("btime "))
+                return line.mid(6).trimmed().toLongLong();
+        return qint64(-1);
+    }();
+    bool ok = false;
+    const qint64 ticks = processStart(pid).toLongLong(&ok);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ok || bootTime <= 0 || perSecond <= 0)
+        return -1;
+    return bootTime + ticks / perSecond;
 }
 
 QByteArray guardText()
@@ -416,11 +450,33 @@ int TQnVeskFile::RemoveStaleWorkFolders()
     return removed;
 }
 
+void TQnVeskFile::removeSaveLeftovers() const
+{
+    // What an earlier save that was stopped left beside the document.
+    const QString target = QFileInfo(m_fileName).absoluteFilePath();
+    removeLeftovers(target, QStringLiteral("~tmp"));
+    removeLeftovers(changeFileExt(target, kBackupExtension), QStringLiteral("~old"));
+}
+
+TZipLimits TQnVeskFile::unpackLimits()
+{
+    TZipLimits limits;
+    const QString path = TQnRecentFiles::programIniPath();
+    if (QFileInfo::exists(path)) {
+        const TQnIniFile ini(path);
+        const int megabytes = ini.ReadInteger(QStringLiteral("ARCHIVE"), QStringLiteral("UNPACK_LIMIT_MB"), -1);
+        if (megabytes >= 0)
+            limits.totalBytes = qint64(megabytes) << 20;
+    }
+    return limits;
+}
+
 bool TQnVeskFile::open()
 {
     m_extractionState = 2;
     if (!QFileInfo(m_fileName).isFile())
         throw EQnError(QStringLiteral("Файл %1 не найден").arg(m_fileName));
+    removeSaveLeftovers();
     createWorkDir();
 
     QString password = m_password;
@@ -437,7 +493,7 @@ bool TQnVeskFile::open()
                                                   retry = text;
                                                   return true;
                                               },
-                                              canonicalEntryPath);
+                                              canonicalEntryPath, unpackLimits());
         if (!done)
             m_extractionState = 0;
     } catch (const EZipCorrupt& e) {
@@ -471,9 +527,7 @@ void TQnVeskFile::save()
     writeSettings();
 
     const QString target = QFileInfo(m_fileName).absoluteFilePath();
-    // What an earlier save that was stopped left beside the document.
-    removeLeftovers(target, QStringLiteral("~tmp"));
-    removeLeftovers(changeFileExt(target, kBackupExtension), QStringLiteral("~old"));
+    removeSaveLeftovers();
     const QString packed = unusedSibling(target, QStringLiteral("~tmp"));
     try {
         zipfile::packFolder(m_workDir, packed, m_password);

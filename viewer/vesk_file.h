@@ -18,6 +18,7 @@ class TQnMetaScript;
 class TQnMetaSourceList;
 class TQnSQLScriptList;
 class TSqlSession;
+struct TZipLimits;
 
 // The document file: the ".vesk" ZIP archive and the private work folder it
 // is unpacked into while the document is open ("<per-user folder>/<name>{GUID}"
@@ -43,11 +44,22 @@ public:
     // path) is left alone.
     void deleteWorkDir();
 
+    // Removes what a stopped save left beside the document ("<document>.~tmp-
+    // <host>-<pid>-<random>", and a put-aside backup) when the process that
+    // made it no longer runs on this machine; called by open and save.
+    void removeSaveLeftovers() const;
+    // How far a document may unpack: section "ARCHIVE", key "UNPACK_LIMIT_MB"
+    // of the program's per-user ini (all entries together, in MiB; 0: no
+    // limit; 4096 when absent), and no entry past 100 MB that expands more than
+    // 1000 times its packed size.
+    static TZipLimits unpackLimits();
+
     // Unpacks the archive into the work folder, asking for the archive password
     // ("Введите пароль") as long as an entry cannot be decrypted, then reads
     // "settings.ini" and applies the version rule. False when the user cancelled
     // the password prompt. Throws EQnError for a missing file or a refused
-    // version, EQnVeskFileCorrupt for a damaged archive or no "settings.ini".
+    // version, EQnVeskFileCorrupt for a damaged archive (one that would unpack
+    // past unpackLimits() included) or no "settings.ini".
     bool open();
     // Writes "settings.ini" and packs the work folder into the document. The new
     // archive is built beside the document (named "<document>.~tmp-<host>-<pid>-

@@ -32,6 +32,22 @@ List* required(List* list, const char* message)
     return list;
 }
 
+QString corruptText(const QString& document)
+{
+    return QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(document);
+}
+
+// A part that cannot be right makes the document damaged.
+template <typename Load>
+void loadPart(const QString& document, Load&& load)
+{
+    try {
+        load();
+    } catch (const EIniFileCorrupt&) {
+        throw EQnVeskFileCorrupt(corruptText(document));
+    }
+}
+
 } // namespace
 
 QString TQnVeskFile::partFile(const QString& name) const
@@ -44,7 +60,7 @@ QString TQnVeskFile::requiredPartFile(const QString& name) const
     // Checked before any ini object opens it: that would create it empty.
     const QString path = partFile(name);
     if (!QFileInfo(path).isFile())
-        throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+        throw EQnVeskFileCorrupt(corruptText(m_fileName));
     return path;
 }
 
@@ -52,8 +68,10 @@ void TQnVeskFile::LoadEnvironment(TQnEnvironment* environment)
 {
     required(environment, "Список контролов не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("environments.ini"));
-    environment->LoadFromFile(path, kMain);
-    environment->LoadForcedFromFile(path, QStringLiteral("VARIABLES"), QStringLiteral("Локальная"));
+    loadPart(m_fileName, [&] {
+        environment->LoadFromFile(path, kMain);
+        environment->LoadForcedFromFile(path, QStringLiteral("VARIABLES"), QStringLiteral("Локальная"));
+    });
 }
 
 void TQnVeskFile::SaveEnvironment(TQnEnvironment* environment)
@@ -66,8 +84,9 @@ void TQnVeskFile::SaveEnvironment(TQnEnvironment* environment)
 
 void TQnVeskFile::LoadConnections(TQnConnectionList* connections)
 {
-    required(connections, "Список подключений не инициализирован")
-        ->LoadFromFile(requiredPartFile(QStringLiteral("connections.ini")), kMain);
+    auto* list = required(connections, "Список подключений не инициализирован");
+    const QString path = requiredPartFile(QStringLiteral("connections.ini"));
+    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveConnections(TQnConnectionList* connections)
@@ -78,8 +97,9 @@ void TQnVeskFile::SaveConnections(TQnConnectionList* connections)
 
 void TQnVeskFile::LoadScripts(TQnMetaScript* scripts)
 {
-    required(scripts, "Список скриптов не инициализирован")
-        ->LoadFromFile(partFile(QStringLiteral("scripts.ini")), kMain);
+    auto* list = required(scripts, "Список скриптов не инициализирован");
+    const QString path = partFile(QStringLiteral("scripts.ini"));
+    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveScripts(TQnMetaScript* scripts)
@@ -93,7 +113,7 @@ void TQnVeskFile::LoadSQLScripts(TQnSQLScriptList* scripts, TSqlSession* bdeSess
     if (!scripts)
         return;
     TQnIniFile ini(partFile(QStringLiteral("sql_scripts.ini")));
-    scripts->LoadFromIni(ini, bdeSession);
+    loadPart(m_fileName, [&] { scripts->LoadFromIni(ini, bdeSession); });
 }
 
 void TQnVeskFile::SaveSQLScripts(TQnSQLScriptList* scripts)
@@ -107,8 +127,9 @@ void TQnVeskFile::SaveSQLScripts(TQnSQLScriptList* scripts)
 
 void TQnVeskFile::LoadSources(TQnMetaSourceList* sources)
 {
-    required(sources, "Список настроеек не инициализирован")
-        ->LoadFromFile(requiredPartFile(QStringLiteral("sources.ini")), kMain);
+    auto* list = required(sources, "Список настроеек не инициализирован");
+    const QString path = requiredPartFile(QStringLiteral("sources.ini"));
+    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveSources(TQnMetaSourceList* sources)
@@ -119,8 +140,9 @@ void TQnVeskFile::SaveSources(TQnMetaSourceList* sources)
 
 void TQnVeskFile::LoadCoordinator(TQnMetaCoordinator* coordinator)
 {
-    required(coordinator, "Координатор источников не инициализирован")
-        ->LoadFromFile(requiredPartFile(QStringLiteral("coordinator.ini")), kMain);
+    auto* list = required(coordinator, "Координатор источников не инициализирован");
+    const QString path = requiredPartFile(QStringLiteral("coordinator.ini"));
+    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveCoordinator(TQnMetaCoordinator* coordinator)
@@ -131,8 +153,9 @@ void TQnVeskFile::SaveCoordinator(TQnMetaCoordinator* coordinator)
 
 void TQnVeskFile::LoadPages(TQnLayoutPageControl* pages)
 {
-    required(pages, "Список страниц разметки не инициализирован")
-        ->LoadFromFile(requiredPartFile(QStringLiteral("pages.ini")), kMain);
+    auto* list = required(pages, "Список страниц разметки не инициализирован");
+    const QString path = requiredPartFile(QStringLiteral("pages.ini"));
+    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SavePages(TQnLayoutPageControl* pages)
@@ -143,8 +166,9 @@ void TQnVeskFile::SavePages(TQnLayoutPageControl* pages)
 
 void TQnVeskFile::LoadCharges(TQnDBChargeList* charges)
 {
-    required(charges, "Список выгрузок не инициализирован")
-        ->LoadFromFile(partFile(QStringLiteral("charges.ini")), kMain);
+    auto* list = required(charges, "Список выгрузок не инициализирован");
+    const QString path = partFile(QStringLiteral("charges.ini"));
+    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveCharges(TQnDBChargeList* charges)

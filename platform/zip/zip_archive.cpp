@@ -150,6 +150,7 @@ struct Entry
     bool isDir = false;
     bool encrypted = false;
     qint64 size = 0;
+    qint64 packedSize = -1; // -1: not declared
     bool sizeKnown = false;
     bool special = false; // link, device, pipe
 };
@@ -165,6 +166,8 @@ Entry statEntry(zip_t* z, zip_uint64_t index, const QString& archive)
     e.name = decodeName(st.name);
     e.sizeKnown = (st.valid & ZIP_STAT_SIZE) && st.size <= zip_uint64_t(std::numeric_limits<qint64>::max());
     e.size = e.sizeKnown ? qint64(st.size) : 0;
+    if ((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size <= zip_uint64_t(std::numeric_limits<qint64>::max()))
+        e.packedSize = qint64(st.comp_size);
     e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     e.isDir = e.name.endsWith(QLatin1Char('/')) || e.name.endsWith(QLatin1Char('\\'));
 
@@ -314,6 +317,30 @@ QString sizeText(qint64 bytes)
     return QStringLiteral("%1 МБ").arg((bytes + kMb - 1) / kMb);
 }
 
+// Refuses an archive that declares more than the limits allow: a few packed
+// bytes must not fill the disk with zeros.
+void checkLimits(const QList<Entry>& entries, const QString& archive, const TZipLimits& limits)
+{
+    qint64 total = 0;
+    for (const Entry& e : entries) {
+        if (e.isDir)
+            continue;
+        if (e.size > limits.ratioFloorBytes && limits.maxRatio > 0
+            && (e.packedSize <= 0 || e.size / limits.maxRatio > e.packedSize))
+            throw EZipCorrupt(QStringLiteral("Архив %1: \"%2\" распаковывается в %3 из %4 байт, больше чем в %5 раз")
+                                  .arg(archive, e.name, sizeText(e.size))
+                                  .arg(e.packedSize)
+                                  .arg(limits.maxRatio));
+        total = e.size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
+                                                                   : total + e.size;
+    }
+    if (limits.totalBytes > 0 && total > limits.totalBytes)
+        throw EZipCorrupt(QStringLiteral("Архив %1 распаковывается в %2 байт, больше предела %3 байт")
+                              .arg(archive)
+                              .arg(total)
+                              .arg(limits.totalBytes));
+}
+
 // Refuses an archive whose entries, by their declared sizes, would not fit on
 // the disk of targetDir (or of its nearest existing folder).
 void checkFreeSpace(const QList<Entry>& entries, const QString& archive, const QString& targetDir)
@@ -371,7 +398,7 @@ QString safeRelativePath(const QString& entryName)
 }
 
 bool extractAll(const QString& archive, const QString& targetDir, QString& password,
-                const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath)
+                const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath, const TZipLimits& limits)
 {
     ZipHandle z = openForReading(archive);
     QList<Entry> entries = readEntries(z.get(), archive);
@@ -387,6 +414,7 @@ bool extractAll(const QString& archive, const QString& targetDir, QString& passw
         if (!e.isDir && !e.sizeKnown)
             throw EZipCorrupt(QStringLiteral("Архив %1 не указывает размер \"%2\"").arg(archive, e.name));
     }
+    checkLimits(entries, archive, limits);
     checkFreeSpace(entries, archive, targetDir);
 
     if (!QDir().mkpath(targetDir))

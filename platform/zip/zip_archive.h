@@ -44,6 +44,17 @@ using TZipPathMapper = std::function<QString(const QString& relativePath)>;
 // negative when unknown.
 using TZipFreeSpaceQuery = std::function<qint64(const QString& folder)>;
 
+// How far an archive may unpack, judged from the sizes its entries declare
+// before anything is written (an entry never unpacks past its declared size).
+struct TZipLimits
+{
+    // All entries together; 0: no limit.
+    qint64 totalBytes = qint64(4) << 30;
+    // An entry larger than this may expand at most maxRatio times its packed size.
+    qint64 ratioFloorBytes = qint64(100) << 20;
+    qint64 maxRatio = 1000;
+};
+
 namespace zipfile {
 
 // The entries of an archive. Throws EZipCorrupt when it cannot be read.
@@ -58,13 +69,15 @@ QString safeRelativePath(const QString& entryName);
 // files already there. Every name is checked before anything is written; a
 // refused name or a link throws EZipCorrupt. The sizes the archive declares
 // must fit in the free space of the target's disk, else EZipNoSpace before
-// anything is written; an entry that unpacks to another size than declared
+// anything is written; declared sizes beyond `limits` throw EZipCorrupt, also
+// before anything is written; an entry that unpacks to another size than declared
 // throws EZipCorrupt (its file removed) without writing past the declared
 // size. Only folders and regular files are made, never through a link.
 // `password` is the one to start with and holds the last one accepted.
 // Returns false when onPassword aborted (or is empty and a password was needed).
 bool extractAll(const QString& archive, const QString& targetDir, QString& password,
-                const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath = {});
+                const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath = {},
+                const TZipLimits& limits = {});
 
 // Replaces how extraction learns the free space of a disk (tests); an empty
 // query restores the real one.

@@ -6,6 +6,7 @@
 
 #include "foundation/ini_file.h"
 #include "support/test_support.h"
+#include "support/ui_log_capture.h"
 
 using vesk::test::fixturePath;
 using vesk::test::readBytes;
@@ -155,6 +156,57 @@ TEST(IniFile, StringLists)
     ini.setKeepLines(false);
     ini.WriteStrings(u("S"), u("L"), {u("z")});
     EXPECT_FALSE(ini.ValueExists(u("S"), u("L_Line_2")));
+}
+
+// A damaged line count reads the lines that exist, whatever it declares.
+TEST(IniFile, StringListCountBeyondItsLines)
+{
+    vesk::test::UiLogCapture log;
+    TQnIniFile ini{QString()};
+    ini.SetStrings({u("[S]"), u("L_Lines=2000000000"), u("L=dflt"), u("L_Line_0=a"), u("L_Line_2=c"),
+                    u("L_Line_x=no"), u("L_Line_02=no")});
+    EXPECT_EQ(ini.ReadStringList(u("S"), u("L")), (QStringList{u("a"), u("dflt"), u("c")}));
+    EXPECT_EQ(log.lines, QStringList{u("Файл (в памяти), раздел [S]: L_Lines=2000000000, прочитано строк 3")});
+}
+
+// Counted lists: the items read stop at the first missing one; a count the
+// file cannot hold is a damaged file.
+TEST(IniFile, ReadItemCount)
+{
+    TQnIniFile ini{QString()};
+    ini.SetStrings({u("[M]"), u("N=%1"), u("K=4"), u("X_0=a"), u("X_1=b"), u("X_3=d"), u("[M_0]"), u("[M_1]")});
+    const auto keyExists = [&](int i) { return ini.ValueExists(u("M"), u("X_%1").arg(i)); };
+    const struct
+    {
+        const char* count;
+        TQnIniFile::ItemRoom room;
+        int read;          // -1: damaged
+        const char* log;   // the one line logged, if any
+    } cases[] = {
+        {"2", TQnIniFile::ItemRoom::Keys, 2, ""},
+        {"4", TQnIniFile::ItemRoom::Keys, 2, "Файл (в памяти), раздел [M]: N=4, прочитано 2, пропущено 2 (нет элемента 2)"},
+        {"-5", TQnIniFile::ItemRoom::Keys, 0, ""},
+        {"6", TQnIniFile::ItemRoom::Keys, -1, "Файл (в памяти), раздел [M]: N=6, а места в файле не больше чем для 5"},
+        {"3", TQnIniFile::ItemRoom::Sections, 2, "Файл (в памяти), раздел [M]: N=3, прочитано 2, пропущено 1 (нет элемента 2)"},
+        {"2000000000", TQnIniFile::ItemRoom::Sections, -1,
+         "Файл (в памяти), раздел [M]: N=2000000000, а места в файле не больше чем для 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        ini.WriteString(u("M"), u("N"), QString::fromLatin1(c.count));
+        vesk::test::UiLogCapture log;
+        if (c.read < 0) {
+            try {
+                ini.ReadItemCount(u("M"), u("N"), c.room, keyExists);
+                ADD_FAILURE() << "no error";
+            } catch (const EIniFileCorrupt& e) {
+                EXPECT_EQ(e.message(), u("Файл  повреждён или имеет неверный формат"));
+            }
+        } else {
+            EXPECT_EQ(ini.ReadItemCount(u("M"), u("N"), c.room, keyExists), c.read);
+        }
+        EXPECT_EQ(log.lines.join(u'\n'), QString::fromUtf8(c.log));
+    }
 }
 
 // A list is written only into an object whose file name has a file part.

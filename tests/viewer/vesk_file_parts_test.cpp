@@ -12,6 +12,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/error_message.h"
+#include "support/ui_log_capture.h"
 #include "support/test_support.h"
 #include "viewer/layout_page_control.h"
 
@@ -168,4 +169,102 @@ TEST_F(VeskFileParts, DataFolderFollowsTheSession)
     doc->SaveData(&loaded);
     EXPECT_TRUE(QFileInfo(doc->dataDir()).isDir());
     EXPECT_TRUE(dataEntries().isEmpty());
+}
+
+// A count edited far beyond the items of its part is a damaged document, never
+// a loop to the declared number; a count a little beyond loads what is there
+// and says in one log line what it skipped.
+TEST_F(VeskFileParts, DeclaredCountsBeyondTheirItems)
+{
+    TQnVeskFile& d = *doc;
+    TQnMetaSourceList sources;
+    TQnMetaScript scripts;
+    TQnSQLScriptList sqlScripts;
+    TQnMetaCoordinator coordinator;
+    TQnLayoutPageControl pages;
+    TQnDBChargeList charges;
+    TQnConnectionList connections;
+    const auto containersOnFirstPage = [&] {
+        return pages.count() > 0 ? pages.ManagerOf(pages.widget(0))->Containers()->Count() : -1;
+    };
+    // Each part holds two items; %1 is the count under test.
+    const struct
+    {
+        const char* file;
+        const char* key;
+        const char* text;
+        std::function<void()> load;
+        std::function<int()> loaded;
+    } cases[] = {
+        {"sources.ini", "COUNT",
+         "[MAIN]\r\nCOUNT=%1\r\n[MAIN_SECTION_0]\r\nCAPTION=A\r\n[MAIN_SECTION_1]\r\nCAPTION=B\r\n",
+         [&] { d.LoadSources(&sources); }, [&] { return sources.GetCount(); }},
+        {"scripts.ini", "SCRIPT_COUNT",
+         "[MAIN]\r\nSCRIPT_COUNT=%1\r\nSCRIPT0_NAME=A\r\nSCRIPT1_NAME=B\r\n",
+         [&] { d.LoadScripts(&scripts); }, [&] { return scripts.GetScriptCount(); }},
+        {"scripts.ini", "SCRIPT0_TABCOUNT",
+         "[MAIN]\r\nSCRIPT_COUNT=1\r\nSCRIPT0_NAME=A\r\nSCRIPT0_TABCOUNT=%1\r\nSCRIPT0_TAB0_NAME=t\r\n"
+         "SCRIPT0_TAB1_NAME=u\r\n",
+         [&] { d.LoadScripts(&scripts); },
+         [&] { return scripts.GetScriptCount() == 1 ? scripts.GetScript(0)->GetTabCount() : -1; }},
+        {"sql_scripts.ini", "COUNT_SQL",
+         "[MAIN]\r\nCOUNT_SQL=%1\r\n[SCRIPT_0]\r\nSQL_CAPTION=a\r\n[SCRIPT_1]\r\nSQL_CAPTION=b\r\n",
+         [&] { d.LoadSQLScripts(&sqlScripts, nullptr); }, [&] { return sqlScripts.count(); }},
+        {"coordinator.ini", "COUNT_FILTER",
+         "[MAIN]\r\nCOUNT_FILTER=%1\r\nFILTER_0_ID=1\r\nFILTER_0_NAME=a\r\nFILTER_1_ID=2\r\nFILTER_1_NAME=b\r\n",
+         [&] { d.LoadCoordinator(&coordinator); }, [&] { return coordinator.Links().Count(); }},
+        {"pages.ini", "PAGE_COUNT",
+         "[MAIN]\r\nPAGE_COUNT=%1\r\n[PAGE_0]\r\nPAGE_CAPTION=a\r\n[PAGE_1]\r\nPAGE_CAPTION=b\r\n",
+         [&] { d.LoadPages(&pages); }, [&] { return pages.count(); }},
+        {"pages.ini", "CONTAINER_COUNT",
+         "[MAIN]\r\nPAGE_COUNT=1\r\n[PAGE_0]\r\nCONTAINER_COUNT=%1\r\n[PAGE_0_CONTAINER_0]\r\nCONTAINER_TYPE=Grid\r\n"
+         "[PAGE_0_CONTAINER_1]\r\nCONTAINER_TYPE=Grid\r\n",
+         [&] { d.LoadPages(&pages); }, containersOnFirstPage},
+        {"charges.ini", "COUNT",
+         "[MAIN]\r\nCOUNT=%1\r\n[MAIN_ITEM_0]\r\nCAPTION=a\r\n[MAIN_ITEM_1]\r\nCAPTION=b\r\n",
+         [&] { d.LoadCharges(&charges); }, [&] { return charges.Count(); }},
+        {"charges.ini", "RecordCount",
+         "[MAIN]\r\nCOUNT=1\r\n[MAIN_ITEM_0]\r\nCAPTION=a\r\nRecordCount=%1\r\n[MAIN_ITEM_0_0]\r\nSourceField=A\r\n"
+         "[MAIN_ITEM_0_1]\r\nSourceField=B\r\n",
+         [&] { d.LoadCharges(&charges); },
+         [&] { return charges.Count() == 1 ? charges.GetItem(0)->Accordance().Count() : -1; }},
+        {"connections.ini", "CONNECTION_COUNT",
+         "[MAIN]\r\nCONNECTION_COUNT=%1\r\nALIAS_0=a\r\nTYPE_0=ADO\r\nALIAS_1=b\r\nTYPE_1=ADO\r\n",
+         [&] { d.LoadConnections(&connections); }, [&] { return connections.GetConnectionCount(); }},
+    };
+    const QString corrupt = QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(d.fileName());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString path = d.partFile(QString::fromLatin1(c.file));
+        const QString countLine = QStringLiteral("%1=%2").arg(QString::fromLatin1(c.key));
+
+        vesk::test::writeBytes(path, QString::fromLatin1(c.text).arg(2000000000).toLatin1());
+        vesk::test::UiLogCapture far;
+        EXPECT_EQ(messageOf(c.load), corrupt);
+        ASSERT_EQ(far.lines.size(), 1) << far.lines.join(u'\n').toStdString();
+        EXPECT_TRUE(far.lines[0].contains(countLine.arg(2000000000))) << far.lines[0].toStdString();
+
+        vesk::test::writeBytes(path, QString::fromLatin1(c.text).arg(3).toLatin1());
+        vesk::test::UiLogCapture near;
+        EXPECT_EQ(messageOf(c.load), QStringLiteral("(no error)"));
+        EXPECT_EQ(c.loaded(), 2);
+        EXPECT_TRUE(near.lines.filter(countLine.arg(3) + QStringLiteral(", прочитано 2, пропущено 1")).size() == 1)
+            << near.lines.join(u'\n').toStdString();
+    }
+}
+
+// Scripts a load refuses say so once per message, with how often it came.
+TEST_F(VeskFileParts, RepeatedScriptMessagesOfALoadAreSaidOnce)
+{
+    QByteArray text = "[MAIN]\r\nSCRIPT_COUNT=5002\r\nSCRIPT0_NAME=A\r\nSCRIPT1_NAME=a\r\n";
+    for (int i = 2; i < 5002; ++i)
+        text += "SCRIPT" + QByteArray::number(i) + "_TEXT=x\r\n";
+    vesk::test::writeBytes(doc->partFile(QStringLiteral("scripts.ini")), text);
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnMetaScript scripts;
+    doc->LoadScripts(&scripts);
+    EXPECT_EQ(scripts.GetScriptCount(), 1);
+    EXPECT_EQ(ui.messages(), (QStringList{QStringLiteral("Скрипт с именем 'a' уже существует."),
+                                          QStringLiteral("Имя не задано. (всего: 5000)")}));
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <climits>
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "foundation/folder_utils.h"
 #include "platform/zip/zip_archive.h"
+#include "viewer/recent_files.h"
 #include "support/zip_fixture.h"
 #include "support/test_support.h"
 
@@ -669,6 +671,67 @@ TEST_F(VeskFileTest, DocumentThatWouldNotFitTheDiskIsRefused)
     }
     EXPECT_FALSE(QFileInfo::exists(doc.workDir() + QStringLiteral("/settings.ini")));
     EXPECT_TRUE(filesIn(doc.dataDir()).isEmpty());
+}
+
+TEST_F(VeskFileTest, DocumentPastTheUnpackLimitIsDamaged)
+{
+    EXPECT_EQ(TQnVeskFile::unpackLimits().totalBytes, qint64(4) << 30);
+    const QString file = path(QStringLiteral("zeros.vesk"));
+    makeZip(file, {{"settings.ini", settingsIni(QStringLiteral("2,2"))}, {"data/t.bin", QByteArray(2 << 20, '\0')}});
+    const QString programIni = TQnRecentFiles::programIniPath();
+    for (const char* limit : {"1", "0"}) {
+        SCOPED_TRACE(limit);
+        writeBytes(programIni, QByteArray("[ARCHIVE]\r\nUNPACK_LIMIT_MB=") + limit + "\r\n");
+        TQnVeskFile doc;
+        doc.setFileName(file);
+        if (limit == QByteArray("0")) {
+            EXPECT_TRUE(doc.open());
+            continue;
+        }
+        try {
+            doc.open();
+            ADD_FAILURE() << "opened";
+        } catch (const EQnVeskFileCorrupt& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(file));
+        }
+        EXPECT_TRUE(filesIn(doc.dataDir()).isEmpty());
+    }
+}
+
+// What a killed save left beside a document goes when the document opens,
+// unless the process named in it may still be writing it.
+TEST_F(VeskFileTest, LeftoversOfAKilledSaveGoWhenTheDocumentOpens)
+{
+    QString host = QSysInfo::machineHostName().left(16);
+    for (QChar& c : host)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
+            c = QLatin1Char('_');
+    QProcess finished;
+    finished.start(QStringLiteral("true"));
+    ASSERT_TRUE(finished.waitForStarted());
+    const qint64 deadPid = finished.processId();
+    ASSERT_TRUE(finished.waitForFinished());
+    const auto leftover = [&](const char* prefix, qint64 pid) {
+        return QStringLiteral("%1-%2-%3-0badf00d").arg(QString::fromLatin1(prefix), host).arg(pid);
+    };
+
+    const QString file = minimalDocument(QStringLiteral("doc.vesk"));
+    const QString reusedPid = leftover("doc.vesk.~tmp", ::getpid()) + QStringLiteral(".Ab12Cd");
+    const QStringList gone = {leftover("doc.vesk.~tmp", deadPid), leftover("doc.~vesk.~old", deadPid), reusedPid};
+    const QStringList kept = {leftover("doc.vesk.~tmp", ::getpid()), leftover("other.vesk.~tmp", deadPid)};
+    for (const QString& name : gone + kept)
+        writeBytes(path(name), "partial");
+    // Written long before this process started: its pid was another process's.
+    const struct timespec old[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path(reusedPid)).constData(), old, 0), 0);
+
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    ASSERT_TRUE(doc.open());
+    for (const QString& name : gone)
+        EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
 }
 
 TEST_F(VeskFileTest, WorkFolderNestedBeyondTheLongestPathIsDeleted)

@@ -344,6 +344,53 @@ TEST_F(ZipArchiveTest, ArchiveThatWouldNotFitTheDiskIsRefusedBeforeWriting)
     }
 }
 
+TEST_F(ZipArchiveTest, ArchivePastTheUnpackLimitsIsRefusedBeforeWriting)
+{
+    // Zeros pack about a thousand to one; random bytes do not pack at all.
+    QByteArray noise(1 << 20, '\0');
+    quint32 seed = 12345;
+    for (char& c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QString archive = path(QStringLiteral("limits.zip"));
+    makeZip(archive, {{"settings.ini", "[MAIN]"},
+                      {"data/zeros.bin", QByteArray(3 << 20, '\0')},
+                      {"data/noise.bin", noise}});
+    const qint64 total = 6 + (3 << 20) + (1 << 20);
+
+    const struct
+    {
+        qint64 totalBytes, ratioFloor, maxRatio;
+        const char* refusal; // empty: unpacks
+    } cases[] = {
+        {0, qint64(100) << 20, 1000, ""},
+        {total, qint64(100) << 20, 1000, ""},
+        {total - 1, qint64(100) << 20, 1000, "распаковывается в 4194310 байт, больше предела 4194309 байт"},
+        {qint64(2) << 20, qint64(100) << 20, 1000, "распаковывается в 4194310 байт, больше предела 2097152 байт"},
+        // Past the floor the zeros expand too far; the noise, as large, does not.
+        {0, 512 << 10, 100, "\"data/zeros.bin\" распаковывается в 3 МБ из"},
+        {0, 512 << 10, 100000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const QString target = path(QStringLiteral("o"));
+        QDir(target).removeRecursively();
+        QString password;
+        const TZipLimits limits{c.totalBytes, c.ratioFloor, c.maxRatio};
+        if (!*c.refusal) {
+            EXPECT_TRUE(zipfile::extractAll(archive, target, password, {}, {}, limits));
+            EXPECT_EQ(readBytes(target + QStringLiteral("/data/noise.bin")), noise);
+            continue;
+        }
+        try {
+            zipfile::extractAll(archive, target, password, {}, {}, limits);
+            ADD_FAILURE() << "extracted";
+        } catch (const EZipCorrupt& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
 TEST_F(ZipArchiveTest, EntryUnpackingToAnotherSizeThanDeclaredIsRefused)
 {
     QByteArray text;

@@ -1,0 +1,125 @@
+// libFuzzer program over the part-file loaders. An input is the text of one
+// part file (code page 1251); the environment variable VESK_FUZZ_LOADER names
+// the loader it is handed to: ini (the ini file itself and its string lists),
+// buttons, environment, connections, scripts, sql_scripts, sources,
+// coordinator, pages, charges. Counts are read as the input writes them.
+//
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVESK_FUZZ=ON
+//   cmake --build build-fuzz --target fuzz_part_loaders
+//   LSAN_OPTIONS=suppressions=fuzz/lsan.supp VESK_FUZZ_LOADER=sources build-fuzz/fuzz/fuzz_part_loaders \
+//       corpus/sources -dict=fuzz/part_files.dict -max_total_time=300 -timeout=10 -max_len=16384
+// The example document's part files (examples/src) make good seeds. On a busy
+// machine ASAN_OPTIONS=allocator_release_to_os_interval_ms=-1 keeps the
+// allocator from stalling in madvise for seconds (a false "timeout").
+#include <QApplication>
+#include <QByteArray>
+#include <QStandardPaths>
+#include <QString>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/connection_list.h"
+#include "data/environment.h"
+#include "data/sql_script.h"
+#include "foundation/button_list.h"
+#include "foundation/ini_file.h"
+#include "meta/charge_list.h"
+#include "meta/coordinator.h"
+#include "meta/meta_script.h"
+#include "meta/meta_source_list.h"
+#include "platform/text/cp1251.h"
+#include "platform/ui/ui_service.h"
+#include "viewer/layout_page_control.h"
+
+namespace {
+
+// Answers every box with its default and every prompt with Cancel, silently.
+class SilentUiService : public UiService
+{
+public:
+    int messageBox(const UiMessage& message) override { return defaultModalResult(message); }
+    bool inputQuery(const QString&, const QString&, QString&) override { return false; }
+    bool inputPassword(const QString&, QString&) override { return false; }
+    bool inputNewPassword(const QString&, QString&) override { return false; }
+    bool openFile(UiFileRequest&) override { return false; }
+    bool saveFile(UiFileRequest&) override { return false; }
+    bool chooseFolder(const QString&, QString&) override { return false; }
+};
+
+QByteArray g_loader;
+
+void feed(const TQnIniFile& ini)
+{
+    const QString main = QStringLiteral("MAIN");
+    if (g_loader == "ini") {
+        for (const QString& section : ini.ReadSections())
+            for (const QString& key : ini.ReadSection(section)) {
+                if (key.endsWith(QStringLiteral("_Lines"), Qt::CaseInsensitive))
+                    ini.ReadStringList(section, key.chopped(6));
+                ini.ReadInteger(section, key, 0);
+                ini.ReadFloat(section, key, 0);
+                ini.ReadDateTime(section, key, 0);
+            }
+        (void)ini.toBytes();
+    } else if (g_loader == "buttons") {
+        TQnButtonList buttons;
+        for (const QString& section : ini.ReadSections())
+            buttons.loadFromIni(&ini, section);
+    } else if (g_loader == "environment") {
+        TQnEnvironment environment;
+        environment.LoadFromIni(ini, main);
+        environment.LoadForcedValues(ini, QStringLiteral("VARIABLES"), QStringLiteral("Локальная"));
+    } else if (g_loader == "connections") {
+        TQnConnectionList connections;
+        connections.LoadFromIni(ini, main);
+    } else if (g_loader == "scripts") {
+        TQnMetaScript scripts;
+        scripts.LoadFromIni(&ini, main);
+    } else if (g_loader == "sql_scripts") {
+        TQnSQLScriptList scripts;
+        scripts.LoadFromIni(ini, nullptr);
+    } else if (g_loader == "sources") {
+        TQnMetaSourceList sources;
+        sources.LoadFromIni(&ini, main);
+    } else if (g_loader == "coordinator") {
+        TQnMetaCoordinator coordinator;
+        coordinator.LoadFromIni(&ini, main);
+    } else if (g_loader == "pages") {
+        TQnLayoutPageControl pages;
+        pages.LoadFromIni(const_cast<TQnIniFile*>(&ini), main);
+    } else if (g_loader == "charges") {
+        TQnDBChargeList charges;
+        charges.LoadFromIni(&ini, main);
+    } else {
+        std::fprintf(stderr, "VESK_FUZZ_LOADER: unknown loader \"%s\"\n", g_loader.constData());
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+    QStandardPaths::setTestModeEnabled(true);
+    static QApplication app(*argc, *argv);
+    static SilentUiService ui;
+    static UiServiceScope scope(ui);
+    g_loader = qgetenv("VESK_FUZZ_LOADER");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QString text = fromCp1251(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    TQnIniFile ini{QString()};
+    ini.SetStrings(text.split(QLatin1Char('\n')));
+    try {
+        feed(ini);
+    } catch (const EQnError&) {
+        // A refused part is the expected end of a bad input.
+    }
+    return 0;
+}
