@@ -241,9 +241,15 @@ void TQnCDSDatabase::ExchangeTables(int index1, int index2)
 
 void TQnCDSDatabase::EmptyAllTables()
 {
+    // All or nothing: a closed table raises the closed-data-set error before
+    // any table loses its rows.
     for (int i = 0; i < m_tables.count(); ++i) {
         TMemTable* table = GetTable(i);
-        if (table && table->active())
+        if (table && !table->active())
+            table->emptyDataSet();
+    }
+    for (int i = 0; i < m_tables.count(); ++i) {
+        if (TMemTable* table = GetTable(i))
             table->emptyDataSet();
     }
 }

@@ -76,7 +76,8 @@ public:
     void DeleteTableAt(int index);
     void ClearTables();
     void ExchangeTables(int index1, int index2);
-    // Deletes the records of every open table (closed tables are skipped).
+    // Deletes the records of every table. Every table must be open: a closed
+    // one raises the closed-data-set error and no table is emptied.
     void EmptyAllTables();
 
     static QString FileFormatToStr(TQnCashFileFormat f);

@@ -120,8 +120,8 @@ TSqlDatabase* TQnConnectionDescriptor::GetConnectionObject() const
 
 QStringList TQnConnectionDescriptor::hookedAliasLines(TSqlSession& session, bool* changed)
 {
-    // The alias as it was before this connection changed it.
-    QStringList lines = m_aliasModified ? m_savedAliasParams : session.aliasParams(m_alias);
+    // Always from the stored lines: a connection's own substitution never feeds another.
+    QStringList lines = session.storedAliasParams(m_alias);
     const QString saved = joinLines(lines);
     if (m_aliasHook)
         m_aliasHook(this, m_alias, lines);
@@ -137,14 +137,14 @@ void TQnConnectionDescriptor::PrepareAliasParams()
 {
     if (!m_bdeSession || !m_bdeSession->aliasExists(m_alias))
         return;
-    if (!m_aliasModified) {
-        m_savedAliasParams = m_bdeSession->aliasParams(m_alias);
-        m_modifiedAlias = m_alias;
-    }
+    restoreAlias();
+    m_savedAliasParams = m_bdeSession->storedAliasParams(m_alias);
     bool changed = false;
     const QStringList lines = hookedAliasLines(*m_bdeSession, &changed);
     if (changed) {
-        m_bdeSession->modifyAlias(m_alias, lines);
+        // Only for the connection: the stored lines (what is saved) stay as they are.
+        m_bdeSession->modifyAliasForConnection(m_alias, lines);
+        m_modifiedAlias = m_alias;
         m_aliasModified = true;
     }
 }
@@ -154,9 +154,8 @@ void TQnConnectionDescriptor::restoreAlias()
     if (!m_aliasModified)
         return;
     m_aliasModified = false;
-    if (m_bdeSession && m_bdeSession->aliasExists(m_modifiedAlias)
-        && m_bdeSession->aliasParams(m_modifiedAlias) != m_savedAliasParams)
-        m_bdeSession->modifyAlias(m_modifiedAlias, m_savedAliasParams);
+    if (m_bdeSession)
+        m_bdeSession->restoreAlias(m_modifiedAlias);
 }
 
 QStringList TQnConnectionDescriptor::hookedParameterLines()

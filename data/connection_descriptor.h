@@ -90,7 +90,7 @@ public:
     void setLoginHook(TQnLoginHook hook) { m_loginHook = std::move(hook); }
     const TBeforeAliasReplaceEvent& aliasHook() const { return m_aliasHook; }
     void setAliasHook(TBeforeAliasReplaceEvent hook) { m_aliasHook = std::move(hook); }
-    // The alias parameters as they were before this connection changed them.
+    // The alias's stored parameters when this connection last prepared it.
     const QStringList& savedAliasParams() const { return m_savedAliasParams; }
 
     // ---- operations ----

@@ -552,8 +552,10 @@ bool TQnConnectionList::EditConnectionParams()
         return false;
     if (m_current->kind() == kConnectionBDE) {
         try {
-            TSqlSession* session = BDESession();
-            QString text = session->aliasParams(m_current->alias()).join(QStringLiteral("\r\n"));
+            // The session the connection works in; the stored lines, not a
+            // live connection's substituted ones, are edited and saved.
+            TSqlSession* session = m_current->bdeSession() ? m_current->bdeSession() : BDESession();
+            QString text = session->storedAliasParams(m_current->alias()).join(QStringLiteral("\r\n"));
             if (!editScript(text))
                 return false;
             if (!uiService().confirmOk(QStringLiteral("Сохранить в BDE новые настройки на будущее")))

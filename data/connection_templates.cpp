@@ -1,10 +1,12 @@
 #include "data/connection_templates.h"
 #include "foundation/ini_file.h"
-#include <QCoreApplication>
+#include "foundation/program_files.h"
 #include <QFileInfo>
 #include <optional>
 
 namespace {
+
+const char kBuiltInTemplates[] = ":/veskviewer/connection_templates.ini";
 
 QString& fileOverride()
 {
@@ -24,7 +26,10 @@ QString ShippedConnectionTemplatesFile()
 {
     if (!fileOverride().isEmpty())
         return fileOverride();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/connection_templates.ini");
+    // Beside the program or where it is installed, where a site may edit the
+    // logins; else the copy built into the program, with the same values.
+    const QString shipped = ProgramDataFile(QStringLiteral("connection_templates.ini"));
+    return QFileInfo(shipped).isFile() ? shipped : QString::fromLatin1(kBuiltInTemplates);
 }
 
 void SetShippedConnectionTemplatesFile(const QString& fileName)

@@ -214,11 +214,12 @@ void TQnClientTavrelProvider::GetInfoText(QString& text)
 bool TQnClientTavrelProvider::Execute()
 {
     IQnTavrelProvider& p = provider();
+    // Whatever a provider raises (its own errors or anything else) is a failed run.
     try {
         p.setCommandText(m_commandText);
         p.execute();
         return true;
-    } catch (const EQnError&) {
+    } catch (...) {
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "viewer/about_module.h"
 
+#include "foundation/program_files.h"
 #include "platform/core/error.h"
 
 #include <QDir>
@@ -8,7 +9,7 @@
 
 QString TAboutModule::pathFor(const QString& programDir)
 {
-    return QDir(programDir).filePath(QStringLiteral("dll/libabout.so"));
+    return ProgramModuleFile(QStringLiteral("libabout.so"), programDir);
 }
 
 TAboutModule TAboutModule::load(const QString& path)

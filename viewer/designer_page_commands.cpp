@@ -3,6 +3,7 @@
 #include "data/sql_script.h"
 #include "foundation/bitmaps_bin.h"
 #include "foundation/button_list.h"
+#include "foundation/program_files.h"
 #include "foundation/ui/container.h"
 #include "foundation/ui/multi_string_dialog.h"
 #include "meta/meta_script.h"
@@ -393,6 +394,6 @@ void DesignerEditBitmapBin(TVeskViewForm& form)
     if (!bin.editComponent(&form))
         return;
     const QString file =
-        bin.fileName().isEmpty() ? TQnVeskFile::getProgramDir() + QStringLiteral("/bitmap.bin") : bin.fileName();
+        bin.fileName().isEmpty() ? ProgramDataFile(QStringLiteral("bitmap.bin")) : bin.fileName();
     bin.save(file);
 }

@@ -6,6 +6,7 @@
 #include "data/connection_descriptor.h"
 #include "data/sql_script.h"
 #include "foundation/log_manager.h"
+#include "foundation/program_files.h"
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "platform/ui/ui_service.h"
@@ -141,7 +142,7 @@ TVeskViewForm::TVeskViewForm(QWidget* parent)
     m_charges->SetBDESession(m_connectionList.BDESession());
     m_charges->SetCDSSession(CDSSession());
 
-    const QString bin = TQnVeskFile::getProgramDir() + QStringLiteral("/bitmap.bin");
+    const QString bin = ProgramDataFile(QStringLiteral("bitmap.bin"));
     if (!QFileInfo::exists(bin))
         uiService().error(QStringLiteral("Отсутсвует файл ресурсов %1").arg(bin));
     else

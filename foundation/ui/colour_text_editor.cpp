@@ -45,6 +45,10 @@ const CommandLine kLines[] = {
 
 const QString kTextFilter = QStringLiteral("Текстовые файлы|*.txt| Все файлы|*.*");
 
+const QString kLossyTextQuestion =
+    QStringLiteral("Текст содержит символы, которых нет в кодировке Windows-1251. "
+                   "В файле они будут заменены знаком \"?\". Сохранить?");
+
 } // namespace
 
 QString readEditorTextFile(const QString& fileName)
@@ -66,11 +70,16 @@ QString readEditorTextFile(const QString& fileName)
     return text;
 }
 
-void writeEditorTextFile(const QString& fileName, const QString& text)
+bool writeEditorTextFile(const QString& fileName, const QString& text)
 {
     QString crlf = text;
     crlf.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    // The file stays code page 1251 (what the program reads back); a loss is
+    // the user's choice, and "No" (the answer of unattended runs) writes nothing.
+    if (!isCp1251Representable(crlf)
+        && uiService().messageDlg(kLossyTextQuestion, TMsgDlgType::mtConfirmation, mbYesNo, mbNo) != mrYes)
+        return false;
     bool lossy = false;
     const QByteArray bytes = toCp1251(crlf, &lossy);
     if (lossy)
@@ -78,6 +87,7 @@ void writeEditorTextFile(const QString& fileName, const QString& text)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EQnError(QStringLiteral("Не удалось записать файл '%1': %2").arg(fileName, file.errorString()));
+    return true;
 }
 
 TQnRichEdit::TQnRichEdit(QWidget* owner)

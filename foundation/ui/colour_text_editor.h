@@ -88,5 +88,7 @@ QDialog* createTextPreview(const QString& text, bool readOnly, TQnRichEdit* sour
 
 // Text files of the editors: read as UTF-8 when they carry its mark or are
 // valid UTF-8, else as code page 1251; written in code page 1251 with CR LF.
+// A text with characters the code page lacks is written (as "?") only when
+// the user answers Yes to the question; false when nothing was written.
 QString readEditorTextFile(const QString& fileName);
-void writeEditorTextFile(const QString& fileName, const QString& text);
+bool writeEditorTextFile(const QString& fileName, const QString& text);

@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -124,13 +123,11 @@ void TfrmTextEditor::saveToFile()
     request.fileName = QStringLiteral("Текст");
     if (!uiService().saveFile(request))
         return;
+    // The memo's lines, each ended by a line break.
     QString text = m_memo->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (!text.isEmpty())
-        text += QStringLiteral("\r\n");
-    QSaveFile file(request.fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toCp1251(text)) < 0 || !file.commit())
-        throw EQnError(QStringLiteral("Не удается записать файл %1").arg(request.fileName));
+        text += QLatin1Char('\n');
+    writeEditorTextFile(request.fileName, text);
 }
 
 void TfrmTextEditor::find(bool fromStart)

@@ -71,7 +71,24 @@ TAliasRegistry& TAliasRegistry::global()
 
 void TAliasRegistry::load()
 {
+    // Live connections keep their temporary lines over a reload.
+    QList<Alias> live;
+    for (const Alias& a : m_aliases)
+        if (a.hasTemporary)
+            live << a;
     m_aliases.clear();
+    readFile();
+    for (const Alias& a : live) {
+        const int at = indexOf(a.name);
+        if (at >= 0) {
+            m_aliases[at].temporary = a.temporary;
+            m_aliases[at].hasTemporary = true;
+        }
+    }
+}
+
+void TAliasRegistry::readFile()
+{
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -90,7 +107,7 @@ void TAliasRegistry::load()
             if (at >= 0) {
                 current = &m_aliases[at];
             } else {
-                m_aliases.append({name, {}});
+                m_aliases.append({name, {}, {}, false});
                 current = &m_aliases.last();
             }
             continue;
@@ -143,7 +160,34 @@ QStringList TAliasRegistry::params(const QString& alias) const
     const int at = indexOf(alias);
     if (at < 0)
         throw EDatabaseError(aliasNotFoundMessage(alias));
+    const Alias& a = m_aliases[at];
+    return a.hasTemporary ? a.temporary : a.lines;
+}
+
+QStringList TAliasRegistry::storedParams(const QString& alias) const
+{
+    const int at = indexOf(alias);
+    if (at < 0)
+        throw EDatabaseError(aliasNotFoundMessage(alias));
     return m_aliases[at].lines;
+}
+
+void TAliasRegistry::setTemporaryParams(const QString& alias, const QStringList& lines)
+{
+    const int at = indexOf(alias);
+    if (at < 0)
+        throw EDatabaseError(aliasNotFoundMessage(alias));
+    m_aliases[at].temporary = withoutSecrets(lines);
+    m_aliases[at].hasTemporary = true;
+}
+
+void TAliasRegistry::dropTemporaryParams(const QString& alias)
+{
+    const int at = indexOf(alias);
+    if (at < 0)
+        return;
+    m_aliases[at].temporary.clear();
+    m_aliases[at].hasTemporary = false;
 }
 
 void TAliasRegistry::setParams(const QString& alias, const QStringList& lines)
@@ -156,7 +200,7 @@ void TAliasRegistry::setParams(const QString& alias, const QStringList& lines)
     if (at >= 0)
         m_aliases[at].lines = withoutSecrets(lines);
     else
-        m_aliases.append({name, withoutSecrets(lines)});
+        m_aliases.append({name, withoutSecrets(lines), {}, false});
 }
 
 void TAliasRegistry::remove(const QString& alias)

@@ -17,17 +17,27 @@ public:
     static QString defaultFileName();
 
     const QString& fileName() const { return m_fileName; }
-    // Reads the file again; a missing file gives no aliases. Malformed lines are skipped.
+    // Reads the file again; a missing file gives no aliases. Malformed lines
+    // are skipped. Temporary lines of aliases still present are kept.
     void load();
     // Writes the whole file (all or nothing). Throws EDatabaseError when it cannot.
     void save() const;
 
     QStringList aliasNames() const;
     bool exists(const QString& alias) const;
-    // Parameter lines "NAME=VALUE" in stored order; throws EDatabaseError for an unknown alias.
+    // Parameter lines "NAME=VALUE" as connections see them: the temporary
+    // lines of a live connection when it set some, else the stored ones.
+    // Throws EDatabaseError for an unknown alias.
     QStringList params(const QString& alias) const;
-    // Adds the alias or replaces its parameters (in memory; save() writes).
+    // The stored lines, in stored order (what save() writes); throws as params.
+    QStringList storedParams(const QString& alias) const;
+    // Adds the alias or replaces its stored parameters (in memory; save()
+    // writes). A temporary replacement stays until it is dropped.
     void setParams(const QString& alias, const QStringList& lines);
+    // Lines that stand in for an existing alias's stored ones until dropped
+    // (a connection's substituted values); never saved.
+    void setTemporaryParams(const QString& alias, const QStringList& lines);
+    void dropTemporaryParams(const QString& alias);
     void remove(const QString& alias);
 
     // The alias as connection parameters (throws for an unknown alias or a
@@ -40,8 +50,11 @@ private:
     {
         QString name;
         QStringList lines;
+        QStringList temporary;
+        bool hasTemporary = false;
     };
     int indexOf(const QString& alias) const;
+    void readFile();
 
     QString m_fileName;
     QList<Alias> m_aliases;

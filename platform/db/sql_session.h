@@ -25,9 +25,16 @@ public:
 
     QStringList aliasNames() const { return m_registry->aliasNames(); }
     bool aliasExists(const QString& alias) const { return m_registry->exists(alias); }
+    // The alias as connections see it (a live connection's temporary lines first).
     QStringList aliasParams(const QString& alias) const { return m_registry->params(alias); }
-    // Changes an alias in memory (saveConfigFile keeps it for later runs).
+    // The alias as stored (what saveConfigFile writes).
+    QStringList storedAliasParams(const QString& alias) const { return m_registry->storedParams(alias); }
+    // Changes an alias's stored lines in memory (saveConfigFile keeps them for later runs).
     void modifyAlias(const QString& alias, const QStringList& lines) { m_registry->setParams(alias, lines); }
+    // Lines that stand in for the alias for the time of a connection; never saved.
+    void modifyAliasForConnection(const QString& alias, const QStringList& lines)
+    { m_registry->setTemporaryParams(alias, lines); }
+    void restoreAlias(const QString& alias) { m_registry->dropTemporaryParams(alias); }
     void deleteAlias(const QString& alias) { m_registry->remove(alias); }
     void saveConfigFile() const { m_registry->save(); }
 

@@ -37,6 +37,8 @@ void TFakeTavrelProvider::call(const char* method, const QString& argument)
     m_state->calls << name + QLatin1Char('(') + argument + QLatin1Char(')');
     if (m_state->failing.contains(name))
         throw EOleSysError(QStringLiteral("Провайдер сообщил об ошибке в методе %1").arg(name));
+    if (m_state->onCall)
+        m_state->onCall(name);
 }
 
 QString TFakeTavrelProvider::getConnectionSettings() { call("getConnectionSettings"); return m_state->connectionSettings; }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 #include "platform/provider/tavrel_provider.h"
@@ -15,6 +16,9 @@ struct TFakeTavrelState
     QSet<QString> failing;
     // The factory itself fails (the class cannot be created).
     bool failCreate = false;
+    // Called with the method's name after it is recorded: a test may raise
+    // anything here, as a foreign provider could.
+    std::function<void(const QString& method)> onCall;
 
     // Answers.
     TDataPacket data;

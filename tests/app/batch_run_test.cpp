@@ -3,6 +3,8 @@
 #include "foundation/command_line.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
+#include "foundation/program_files.h"
+#include "viewer/about_module.h"
 #include "viewer/vesk_file.h"
 
 #include <QProcess>
@@ -38,7 +40,7 @@ protected:
         TQnVeskFile::setAppDataFolder(QString());
     }
 
-    RunResult run(const QStringList& arguments)
+    RunResult run(const QStringList& arguments, const QString& program = QStringLiteral(VESK_VIEWER_EXE))
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,7 +49,7 @@ protected:
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VESK_VIEWER_EXE), arguments);
+        process.start(program, arguments);
         RunResult result;
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -134,6 +136,38 @@ TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
     const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
+}
+
+// `cmake --install` into a prefix of its own: the installed program runs the
+// demo's batch job with its pictures, and finds its about module and templates.
+TEST_F(BatchRun, TheInstalledProgramFindsItsFiles)
+{
+    const QString prefix = tmp.filePath("prefix");
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(VESK_CMAKE_COMMAND), {"--install", QStringLiteral(VESK_BUILD_DIR), "--prefix", prefix});
+    ASSERT_TRUE(install.waitForFinished(300000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString bin = prefix + "/bin";
+    const QString program = bin + "/veskviewer";
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+
+    for (const char* name : {"demo.vesk", "demo.sqlite"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    const QString out = tmp.filePath("demo-out.vesk");
+    const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"}, program);
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_FALSE(result.err.contains("bitmap.bin")) << qPrintable(result.err);
+    EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
+
+    // The program's own lookup from its installed folder.
+    for (const QString& file : {ProgramDataFile("bitmap.bin", bin), ProgramDataFile("connection_templates.ini", bin),
+                                TAboutModule::pathFor(bin)}) {
+        EXPECT_TRUE(file.startsWith(prefix + "/") && !file.startsWith(bin + "/")) << qPrintable(file);
+        EXPECT_TRUE(QFileInfo(file).isFile()) << qPrintable(file);
+    }
+    EXPECT_TRUE(TAboutModule::pathFor(bin).endsWith("/veskviewer/libabout.so"));
+    EXPECT_NE(TAboutModule::load(TAboutModule::pathFor(bin)).AboutApplication, nullptr);
 }
 
 } // namespace

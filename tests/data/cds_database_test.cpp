@@ -114,7 +114,8 @@ TEST(CDSDatabase, TableNamesFollowTheTables)
     EXPECT_EQ(TQnCDSDatabase::StrToFileFormat(QStringLiteral("txt")), cffTXT);
 }
 
-TEST(CDSDatabase, EmptyAllTablesSkipsClosedTables)
+// All or nothing: one closed table, wherever it stands, keeps every row.
+TEST(CDSDatabase, EmptyAllTablesRefusesAClosedTable)
 {
     TQnCDSSession session;
     TQnCDSDatabase* db = session.AddDatabase(QStringLiteral("db"));
@@ -124,6 +125,17 @@ TEST(CDSDatabase, EmptyAllTablesSkipsClosedTables)
     a->appendRecord({1, QStringLiteral("x")});
     c->appendRecord({2, QStringLiteral("y")});
     closed->close();
+    try {
+        db->EmptyAllTables();
+        ADD_FAILURE() << "a closed table was skipped";
+    } catch (const EDataSetError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Невозможно выполнить операцию на закрытом наборе данных")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(a->recordCount(), 1);
+    EXPECT_EQ(c->recordCount(), 1);
+
+    closed->open();
     db->EmptyAllTables();
     EXPECT_EQ(a->recordCount(), 0);
     EXPECT_EQ(c->recordCount(), 0);

@@ -6,6 +6,7 @@
 #include "data/environment.h"
 #include "data/sql_dictionary.h"
 #include "foundation/ini_file.h"
+#include "platform/db/alias_registry.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_query.h"
 #include "platform/db/sql_session.h"
@@ -565,6 +566,72 @@ TEST_F(ConnectionAliases, FailuresAreShownAndLeaveTheAliasAlone)
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("Не найден алиас VESK_NO_SUCH_ALIAS"));
     c->TestConnection(QString(), QString());
     EXPECT_EQ(ui.lastMessage(), kConnectFailedMessage);
+}
+
+// Two connected aliases with a placeholder in their paths, in a per-user alias
+// file of the test's own: editing one stores its unsubstituted lines, the other
+// keeps its own, and the substitution lives only as long as each connection.
+TEST(ConnectionAliasParams, EditingStoresTheUnsubstitutedLinesOfThatAliasOnly)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    struct Restore
+    {
+        ~Restore() { TQnConnectionList::SetEditors({}); }
+    } restore;
+    QTemporaryDir user;
+    QTemporaryDir data;
+    const QString file = user.filePath(QStringLiteral("Quenlor/Kav/aliases.ini"));
+    TAliasRegistry registry(file);
+    registry.setParams(QStringLiteral("Sales"), {QStringLiteral("TYPE=SQLITE"), QStringLiteral("DATABASE NAME=[DIR]/sales.db")});
+    registry.setParams(QStringLiteral("Stock"), {QStringLiteral("TYPE=SQLITE"), QStringLiteral("DATABASE NAME=[DIR]/stock.db")});
+    registry.save();
+    TSqlSession session(QStringLiteral("Own"), &registry);
+
+    TQnConnectionList list;
+    list.setOnScriptReplace([&](QObject*, QString& text) { text.replace(QStringLiteral("[DIR]"), data.path()); });
+    for (const QString alias : {QStringLiteral("Sales"), QStringLiteral("Stock")}) {
+        auto d = std::make_unique<TQnConnectionDescriptor>(&session);
+        d->setAlias(alias);
+        d->setBeginScript(QStringLiteral("CREATE TABLE IF NOT EXISTS t (x INTEGER)"));
+        list.RegisterConnection(std::move(d));
+    }
+    if (!list.GetConnection(0)->bdeAvailable())
+        GTEST_SKIP() << "no alias engine";
+    ASSERT_TRUE(list.ConnectByName(QStringLiteral("Sales"))) << ui.lastMessage().toStdString();
+    ASSERT_TRUE(list.ConnectByName(QStringLiteral("Stock"))) << ui.lastMessage().toStdString();
+    const QString liveSales = QStringLiteral("DATABASE NAME=") + data.filePath(QStringLiteral("sales.db"));
+    EXPECT_TRUE(session.aliasParams(QStringLiteral("Sales")).contains(liveSales));
+
+    QString shown;
+    TQnConnectionEditors editors;
+    editors.editText = [&](QString& text, const QStringList&, const QStringList&) {
+        shown = text;
+        text.replace(QStringLiteral("sales.db"), QStringLiteral("sales2.db"));
+        return true;
+    };
+    TQnConnectionList::SetEditors(editors);
+    list.SelectConnection(QStringLiteral("Sales"));
+    ui.answer(mrOk);
+    ASSERT_TRUE(list.EditConnectionParams()) << ui.lastMessage().toStdString();
+    EXPECT_EQ(shown, QStringLiteral("TYPE=SQLITE\r\nDATABASE NAME=[DIR]/sales.db"));
+
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("[Sales]\r\nTYPE=SQLITE\r\nDATABASE NAME=[DIR]/sales2.db\r\n\r\n"
+                                          "[Stock]\r\nTYPE=SQLITE\r\nDATABASE NAME=[DIR]/stock.db\r\n\r\n"));
+    // The live connection keeps its substituted lines until it closes.
+    EXPECT_TRUE(session.aliasParams(QStringLiteral("Sales")).contains(liveSales));
+
+    list.DisconnectAll();
+    EXPECT_EQ(registry.params(QStringLiteral("Sales")),
+              (QStringList{QStringLiteral("TYPE=SQLITE"), QStringLiteral("DATABASE NAME=[DIR]/sales2.db")}));
+    EXPECT_EQ(registry.params(QStringLiteral("Stock")),
+              (QStringList{QStringLiteral("TYPE=SQLITE"), QStringLiteral("DATABASE NAME=[DIR]/stock.db")}));
+    // The next connection substitutes the edited lines.
+    ASSERT_TRUE(list.ConnectByName(QStringLiteral("Sales"))) << ui.lastMessage().toStdString();
+    EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("sales2.db"))));
+    list.DisconnectAll();
 }
 
 // ---- virtual databases copy tables of a real connection ----

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include "data/connection_templates.h"
+#include "foundation/program_files.h"
+#include <QFileInfo>
 
 TEST(ConnectionTemplates, ShippedFileHoldsTheFiveDefaults)
 {
@@ -30,4 +32,18 @@ TEST(ConnectionTemplates, ShippedFileHoldsTheFiveDefaults)
     EXPECT_TRUE(ShippedConnectionTemplates().isEmpty());
     EXPECT_FALSE(QFile::exists(missing));
     SetShippedConnectionTemplatesFile(QString());
+}
+
+// A program with no settings file beside it (as the test programs are) and
+// none installed answers the copy built into it, with the same values.
+TEST(ConnectionTemplates, BuiltInWhenNoFileIsShipped)
+{
+    SetShippedConnectionTemplatesFile(QString());
+    if (QFileInfo(ProgramDataFile(QStringLiteral("connection_templates.ini"))).isFile())
+        GTEST_SKIP() << "a settings file is shipped beside the test program";
+    EXPECT_EQ(ShippedConnectionTemplatesFile(), QStringLiteral(":/veskviewer/connection_templates.ini"));
+    const QStringList shipped =
+        ReadConnectionTemplates(QStringLiteral(VESK_SOURCE_DIR "/data/connection_templates.ini"));
+    ASSERT_EQ(shipped.size(), 5);
+    EXPECT_EQ(ShippedConnectionTemplates(), shipped);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "data/tavrel_provider.h"
 #include "platform/provider/fake_tavrel_provider.h"
 #include "platform/provider/provider_registry.h"
@@ -194,6 +197,23 @@ TEST_F(TavrelClient, QueriesAndCommands)
     EXPECT_FALSE(client.Execute());
     EXPECT_EQ(state->calls, calls({"setCommandText(RUN 1)", "execute()", "setCommandText(RUN 1)", "execute()",
                                    "setCommandText(RUN 1)"}));
+    // A provider may raise what it likes in either step: the run fails, nothing escapes.
+    state->failing.clear();
+    const std::function<void()> foreign[] = {[] { throw std::runtime_error("provider fault"); },
+                                             [] { throw std::bad_alloc(); }, [] { throw 42; }};
+    for (const QString& step : {QStringLiteral("setCommandText"), QStringLiteral("execute")}) {
+        for (const auto& raise : foreign) {
+            state->onCall = [&](const QString& method) {
+                if (method == step)
+                    raise();
+            };
+            bool ok = true;
+            EXPECT_NO_THROW(ok = client.Execute()) << step.toStdString();
+            EXPECT_FALSE(ok) << step.toStdString();
+        }
+    }
+    state->onCall = nullptr;
+    EXPECT_TRUE(client.Execute());
     state->failing = {QStringLiteral("setText")};
     EXPECT_THROW(client.SetText(QStringLiteral("x")), EOleSysError);
 

@@ -1,8 +1,11 @@
 #include "foundation/bitmaps_bin.h"
 #include "foundation/ui/bitmaps_bin_editor.h"
 #include "foundation/ui/colour_text_editor.h"
+#include "foundation/ui/text_editor.h"
+#include "platform/ui/batch_ui_service.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
+#include "support/ui_log_capture.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -11,9 +14,11 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -216,6 +221,56 @@ TEST(ColourTextEditor, TextFilesRoundTripInCodePage1251)
     ui.answerText(path);
     editor.runOpenFile();
     EXPECT_EQ(editor.text(), QStringLiteral("выбрать\nвсё"));
+}
+
+// A text with characters code page 1251 lacks is written (as "?") only after
+// a Yes, from either editor; No and unattended runs leave the file as it was.
+TEST(TextEditors, CharactersOutsideTheCodePageAskBeforeSaving)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.txt"));
+    const QString text = QStringLiteral("Цена ≥ 3");
+    const QString question = QStringLiteral("Текст содержит символы, которых нет в кодировке Windows-1251. "
+                                            "В файле они будут заменены знаком \"?\". Сохранить?");
+    TQnRichEdit rich;
+    rich.setText(text);
+    TfrmTextEditor memo;
+    memo.memo()->setPlainText(text);
+    const struct
+    {
+        const char* editor;
+        std::function<void()> save;
+        QByteArray written;
+    } cases[] = {
+        {"colour editor", [&] { rich.runSaveFile(); }, QByteArray("\xD6\xE5\xED\xE0 ? 3")},
+        {"text editor", [&] { memo.saveToFile(); }, QByteArray("\xD6\xE5\xED\xE0 ? 3\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editor);
+        ScriptedUiService ui;
+        UiServiceScope scope(ui);
+        vesk::test::writeBytes(path, "old");
+        ui.answerText(path);
+        ui.answer(mrNo);
+        c.save();
+        EXPECT_EQ(vesk::test::readBytes(path), QByteArray("old"));
+        ASSERT_EQ(ui.shown().size(), 2);
+        EXPECT_EQ(ui.shown()[1].text, question);
+        EXPECT_EQ(ui.shown()[1].type, TMsgDlgType::mtConfirmation);
+        EXPECT_EQ(ui.shown()[1].buttons, mbYesNo);
+        ui.answerText(path);
+        ui.answer(mrYes);
+        c.save();
+        EXPECT_EQ(vesk::test::readBytes(path), c.written);
+    }
+
+    BatchUiService batch;
+    UiServiceScope scope(batch);
+    vesk::test::UiLogCapture log;
+    vesk::test::writeBytes(path, "old");
+    EXPECT_FALSE(writeEditorTextFile(path, text));
+    EXPECT_EQ(vesk::test::readBytes(path), QByteArray("old"));
+    EXPECT_TRUE(log.lines.contains(question)) << log.lines.join('\n').toStdString();
 }
 
 // Pictures of the container with its tool bar and of the pictures editor,
