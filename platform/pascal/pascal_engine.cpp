@@ -573,7 +573,7 @@ TPasValue* Engine::lref(const Expr* e, VType& type)
         if (!iv.isNumber())
             fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("индекс массива '%1' должен быть числом").arg(e->display));
         const long double i = std::trunc(iv.number);
-        if (i < a->lo || i > a->hi)
+        if (!(i >= a->lo && i <= a->hi))   // NaN too
             fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("индекс %1 вне границ массива '%2' [%3..%4]")
                                                           .arg(pasNumberToText(iv.number), e->display)
                                                           .arg(a->lo).arg(a->hi));
@@ -637,7 +637,7 @@ void Engine::assign(const Expr* t, TPasValue&& v)
         if (!iv.isNumber())
             fail(t, TPascalInterpreter::RuntimeError, QStringLiteral("индекс строки должен быть числом"));
         const long double i = std::trunc(iv.number);
-        if (i < 1 || i > p->text.size())
+        if (!(i >= 1 && i <= p->text.size()))
             fail(t, TPascalInterpreter::RuntimeError, QStringLiteral("индекс %1 вне строки длиной %2")
                                                           .arg(pasNumberToText(iv.number)).arg(p->text.size()));
         if (v.kind != TPasValue::String || v.text.size() != 1)
@@ -805,7 +805,7 @@ void Engine::evalSlow(const Expr* e, TPasValue& out)
         if (!iv.isNumber())
             fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("индекс строки должен быть числом"));
         const long double i = std::trunc(iv.number);
-        if (i < 1 || i > out.text.size())
+        if (!(i >= 1 && i <= out.text.size()))
             fail(e, TPascalInterpreter::RuntimeError, QStringLiteral("индекс %1 вне строки длиной %2")
                                                           .arg(pasNumberToText(iv.number)).arg(out.text.size()));
         out.text = QString(out.text.at(qsizetype(i) - 1));

@@ -8,6 +8,9 @@ namespace pascal_detail {
 
 namespace {
 
+// Elements an array may have.
+constexpr quint64 kMaxArrayLength = 16 * 1024 * 1024;
+
 const QSet<QString>& reservedWords()
 {
     static const QSet<QString> words = {
@@ -227,9 +230,10 @@ private:
             if (!isSym("["))
                 failAt(at, QStringLiteral("конструкция 'array of' не поддерживается"));
             next();
-            const TPasValue lo = constExpr();
+            QString loText, hiText;
+            const TPasValue lo = writtenConstExpr(loText);
             expectSym("..");
-            const TPasValue hi = constExpr();
+            const TPasValue hi = writtenConstExpr(hiText);
             if (isSym(","))
                 failAt(tok(), QStringLiteral("конструкция 'многомерный массив' не поддерживается"));
             expectSym("]");
@@ -237,10 +241,11 @@ private:
             if (!lo.isNumber() || !hi.isNumber())
                 failAt(at, QStringLiteral("границы массива должны быть числами"));
             d.isArray = true;
-            d.lo = qint64(std::trunc(lo.number));
-            d.hi = qint64(std::trunc(hi.number));
-            if (d.hi < d.lo || d.hi - d.lo >= 16 * 1024 * 1024)
-                failAt(at, QStringLiteral("неверные границы массива [%1..%2]").arg(d.lo).arg(d.hi));
+            d.lo = arrayBound(lo.number, loText, at);
+            d.hi = arrayBound(hi.number, hiText, at);
+            // The difference taken unsigned cannot overflow once hi >= lo.
+            if (d.hi < d.lo || quint64(d.hi) - quint64(d.lo) >= kMaxArrayLength)
+                failAt(at, QStringLiteral("неверные границы массива [%1..%2]").arg(loText, hiText));
             if (isKw("ARRAY"))
                 failAt(tok(), QStringLiteral("конструкция 'массив массивов' не поддерживается"));
             d.type = simpleType();
@@ -808,6 +813,25 @@ private:
     {
         ExprP e = parseExpr();
         return constValue(e.get());
+    }
+
+    // A constant expression and its text as written.
+    TPasValue writtenConstExpr(QString& written)
+    {
+        const int from = tok().begin;
+        TPasValue v = constExpr();
+        written = m_src.mid(from, prev().end - from).trimmed();
+        return v;
+    }
+
+    // An array bound truncated toward zero; a bound outside the 64-bit range
+    // (or no finite number) is an error naming it as written.
+    qint64 arrayBound(long double x, const QString& written, const Token& at) const
+    {
+        const long double t = std::trunc(x);
+        if (!(t >= -9223372036854775807.0L - 1 && t < 9223372036854775808.0L))
+            failAt(at, QStringLiteral("граница массива вне допустимых пределов: %1").arg(written));
+        return qint64(t);
     }
 
     TPasValue constValue(const Expr* e)
