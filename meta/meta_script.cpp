@@ -25,6 +25,18 @@ HeldMessages*& heldMessages()
     return held;
 }
 
+// Tells the run watch that a run has ended, however it ends.
+struct RunEnd
+{
+    const TQnMetaScript::TRunWatch& watch;
+    const QString& name;
+    ~RunEnd()
+    {
+        if (watch)
+            watch(name, false);
+    }
+};
+
 void say(const QString& text)
 {
     if (HeldMessages* held = heldMessages()) {
@@ -447,11 +459,18 @@ bool TQnMetaScript::RunScript(const QString& nameIn)
         context.interpreter = &interpreter;
         TQnScriptRunScope scope(context);
         QString failure;
+        int code = TPascalInterpreter::NoError;
         try {
             const QString text = PrepareScriptText(*script);
-            if (!interpreter.run(text))
+            const TRunWatch watch = m_runWatch;
+            if (watch)
+                watch(scriptName, true);
+            const RunEnd ended{watch, scriptName};
+            if (!interpreter.run(text)) {
+                code = interpreter.errorCode();
                 failure = QStringLiteral("Выражение: ") + interpreter.errorExpression() + kCrLf
                           + QStringLiteral("Сообщение: ") + interpreter.errorMessage();
+            }
         } catch (const EQnError& e) {
             failure = e.message();
         } catch (const std::exception& e) {
@@ -462,9 +481,15 @@ bool TQnMetaScript::RunScript(const QString& nameIn)
             external = v.toText();
             hasExternal = true;
         }
-        if (!failure.isNull())
-            uiService().showMessage(QStringLiteral("Ошибка выполнения скрипта '") + scriptName + QStringLiteral("'")
-                                    + kCrLf + failure);
+        if (!failure.isNull()) {
+            const QString text = QStringLiteral("Ошибка выполнения скрипта '") + scriptName + QStringLiteral("'")
+                                 + kCrLf + failure;
+            // A run past its time limit is an error an unattended run ends with.
+            if (code == TPascalInterpreter::TimedOut)
+                uiService().error(text);
+            else
+                uiService().showMessage(text);
+        }
     }
     if (hasExternal)
         throw EScriptException(external);

@@ -104,9 +104,17 @@ public:
 
     // Limits of every run: a stop flag (owned by the caller), a callback
     // asked about every 50 ms (true stops), a time limit in ms (0: none).
+    // A stopped run ends with the interpreter's "выполнение скрипта прервано"
+    // in the usual run-error message; a run past its time limit is shown as
+    // an error (which fails an unattended run).
     void SetCancelFlag(const std::atomic<bool>* flag) { m_cancelFlag = flag; }
     void SetCancelCallback(std::function<bool()> fn) { m_cancelCallback = std::move(fn); }
     void SetTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
+    int TimeLimit() const { return m_timeLimit; }
+    // Told with true just before the interpreter runs a script and with false
+    // once it has ended, however it ended (also for a run inside a run).
+    using TRunWatch = std::function<void(const QString& scriptName, bool running)>;
+    void SetRunWatch(TRunWatch fn) { m_runWatch = std::move(fn); }
 
     bool ExecuteScriptForSource(QObject* sender, const QString& scriptName);
     bool ChooseScriptForSource(QObject* sender, QString& scriptName);
@@ -150,4 +158,5 @@ private:
     const std::atomic<bool>* m_cancelFlag = nullptr;
     std::function<bool()> m_cancelCallback;
     int m_timeLimit = 0;
+    TRunWatch m_runWatch;
 };

@@ -16,6 +16,7 @@
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
 #include "viewer/pick_window.h"
+#include "viewer/script_run_progress.h"
 #include "viewer/vesk_file.h"
 #include "viewer/view_form_services.h"
 
@@ -103,6 +104,9 @@ TVeskViewForm::TVeskViewForm(QWidget* parent)
     m_coordinator.SetEnvironment(&m_environment);
     m_coordinator.SetForcedFilter(false);
     m_metaScript.SetEnvironment(&m_environment);
+    // An unattended run must end even when a script never does.
+    m_scriptRuns = std::make_unique<TScriptRunProgress>(
+        m_metaScript, this, ScriptTimeLimitMs(m_cmdLine.HasSwitch(QStringLiteral("autoexit"))));
 
     m_file = new TQnVeskFile(this);
     m_file->setGenerator(QString());

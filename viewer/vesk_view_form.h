@@ -26,6 +26,7 @@ class TQnSQLScriptList;
 class TQnVeskFile;
 class TQnDesignerTree;
 class TQnDesignerCommands;
+class TScriptRunProgress;
 
 // The document to open does not exist.
 VESK_DECLARE_ERROR(EVeskFileNotFound, EQnError)
@@ -208,4 +209,6 @@ private:
     bool m_modified = false;
     bool m_editMode = false;
     bool m_batch = false;
+    // The progress, stop and time limit of the script runs (goes first).
+    std::unique_ptr<TScriptRunProgress> m_scriptRuns;
 };

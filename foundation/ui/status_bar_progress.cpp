@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -229,8 +230,13 @@ bool TQnStatusBarProgress::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (isUserInput(event->type()) && !allowed(watched))
+    if (isUserInput(event->type()) && !allowed(watched)) {
+        // Esc anywhere in the blocked windows stands for the stop button.
+        if (event->type() == QEvent::KeyPress && m_onStop
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            guardedCall([this] { m_onStop(this); });
         return true;
+    }
     // Shortcuts reach actions, which are no widgets: only a dialog that the
     // operation itself opened may use them.
     if (event->type() == QEvent::Shortcut && !watched->isWidgetType() && !QApplication::activeModalWidget())

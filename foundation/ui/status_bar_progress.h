@@ -12,8 +12,9 @@ class QToolButton;
 // The main window's status bar: command buttons on the left and a progress
 // area (caption, bar, pause / stop / run buttons) shown while a long
 // operation runs. Between Start and Stop every user input outside the
-// progress area is dropped and closing a window is put off until Stop, since
-// SetProgress lets the event loop run inside the operation.
+// progress area is dropped (Esc there presses the stop button when it has a
+// handler) and closing a window is put off until Stop, since SetProgress lets
+// the event loop run inside the operation.
 class TQnStatusBarProgress : public QStatusBar
 {
     Q_OBJECT

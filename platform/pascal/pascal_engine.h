@@ -4,6 +4,7 @@
 #include <QHash>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -24,6 +25,22 @@ struct FuncEntry
 // with err set when the operands do not fit (kinds, division by zero).
 bool applyOp(XOp op, TPasValue& a, const TPasValue& b, QString& err);
 QString opName(XOp op);
+
+// Truncates toward zero; 0 outside the 64-bit range. Below 2^52 through
+// double, whose truncation needs no switch of the x87 rounding mode (slow),
+// then undoes the one step that rounding to double may add.
+inline qint64 toInt(long double x)
+{
+    if (x > -4.5e15L && x < 4.5e15L) {
+        qint64 i = qint64(double(x));
+        if (x >= 0 ? (long double)i > x : (long double)i < x)
+            i += x >= 0 ? -1 : 1;
+        return i;
+    }
+    if (!(x > -9.2e18L && x < 9.2e18L))
+        return 0;
+    return qint64(std::trunc(x));
+}
 
 struct Engine
 {

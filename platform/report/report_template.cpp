@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -24,14 +25,35 @@ QString number(double v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-double attrNumber(const QXmlStreamAttributes& a, const char* name, double fallback)
+// Largest magnitude of a number in a template: a hundred metres in the
+// tenths of a millimetre the layout counts in, so sizes and positions always
+// convert to integers on the way to a page.
+constexpr double kMaxNumber = 1e6;
+// Alignment flags are a 16-bit set.
+constexpr double kMaxAlignment = 0xFFFF;
+
+// A numeric attribute; fallback when absent or no number. A number that is
+// not finite or outside [low, high] is an error naming its line and text.
+double attrNumber(const QXmlStreamReader& r, const QXmlStreamAttributes& a, const char* name, double fallback,
+                  double low = -kMaxNumber, double high = kMaxNumber)
 {
     const QStringView v = a.value(QLatin1String(name));
     if (v.isEmpty())
         return fallback;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    return ok ? d : fallback;
+    if (!ok) {
+        // Qt says "no number" for one beyond the range of double too.
+        const QString text = v.trimmed().toString();
+        static const QRegularExpression numeric(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+        if (!numeric.match(text).hasMatch())
+            return fallback;
+    }
+    if (!ok || !(d >= low && d <= high))
+        throw EReportError(QStringLiteral("Строка %1: число вне допустимых пределов в атрибуте '%2': %3")
+                               .arg(r.lineNumber())
+                               .arg(QLatin1String(name), v.toString()));
+    return d;
 }
 
 bool attrBool(const QXmlStreamAttributes& a, const char* name)
@@ -87,19 +109,19 @@ TReportObject readObject(QXmlStreamReader& r)
                                                : TReportObjectKind::Text;
     const QXmlStreamAttributes a = r.attributes();
     o.name = a.value(QLatin1String("name")).toString();
-    o.rect = QRectF(attrNumber(a, "x", 0), attrNumber(a, "y", 0), attrNumber(a, "width", 0),
-                    attrNumber(a, "height", 0));
-    o.lineWidth = attrNumber(a, "lineWidth", 2);
+    o.rect = QRectF(attrNumber(r, a, "x", 0), attrNumber(r, a, "y", 0), attrNumber(r, a, "width", 0),
+                    attrNumber(r, a, "height", 0));
+    o.lineWidth = attrNumber(r, a, "lineWidth", 2);
     if (a.hasAttribute(QLatin1String("font")))
         o.font.family = a.value(QLatin1String("font")).toString();
-    o.font.size = attrNumber(a, "size", 10);
+    o.font.size = attrNumber(r, a, "size", 10);
     o.font.bold = attrBool(a, "bold");
     o.font.italic = attrBool(a, "italic");
     o.font.underline = attrBool(a, "underline");
     if (a.hasAttribute(QLatin1String("color")))
         o.font.color = QColor(a.value(QLatin1String("color")).toString());
     if (a.hasAttribute(QLatin1String("align")))
-        o.alignment = Qt::Alignment(int(attrNumber(a, "align", 0)));
+        o.alignment = Qt::Alignment(int(attrNumber(r, a, "align", 0, 0, kMaxAlignment)));
     o.frame = attrBool(a, "frame");
     o.wordWrap = attrBool(a, "wordWrap");
     const QString body = r.readElementText();
@@ -236,12 +258,12 @@ TReportTemplate TReportTemplate::fromXml(const QByteArray& bytes)
             continue;
         const QXmlStreamAttributes a = r.attributes();
         if (r.name() == QLatin1String("Page")) {
-            t.page.width = attrNumber(a, "width", 2100);
-            t.page.height = attrNumber(a, "height", 2970);
-            t.page.leftMargin = attrNumber(a, "left", 100);
-            t.page.topMargin = attrNumber(a, "top", 100);
-            t.page.rightMargin = attrNumber(a, "right", 100);
-            t.page.bottomMargin = attrNumber(a, "bottom", 100);
+            t.page.width = attrNumber(r, a, "width", 2100);
+            t.page.height = attrNumber(r, a, "height", 2970);
+            t.page.leftMargin = attrNumber(r, a, "left", 100);
+            t.page.topMargin = attrNumber(r, a, "top", 100);
+            t.page.rightMargin = attrNumber(r, a, "right", 100);
+            t.page.bottomMargin = attrNumber(r, a, "bottom", 100);
         } else if (r.name() == QLatin1String("Band")) {
             const QString kind = a.value(QLatin1String("kind")).toString();
             const auto* k = std::find_if(std::begin(kAllKinds), std::end(kAllKinds),
@@ -252,7 +274,7 @@ TReportTemplate TReportTemplate::fromXml(const QByteArray& bytes)
             }
             current = &t.ensureBand(*k);
             current->name = a.value(QLatin1String("name")).toString();
-            current->height = attrNumber(a, "height", 60);
+            current->height = attrNumber(r, a, "height", 60);
             current->dataSet = a.value(QLatin1String("dataSet")).toString();
             current->condition = a.value(QLatin1String("condition")).toString();
         } else if (current && (r.name() == QLatin1String("Text") || r.name() == QLatin1String("Line") ||

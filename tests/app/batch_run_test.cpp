@@ -1,12 +1,14 @@
 #include "support/shop_document.h"
 
 #include "foundation/command_line.h"
+#include "foundation/ini_file.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
 #include "foundation/program_files.h"
 #include "viewer/about_module.h"
 #include "viewer/vesk_file.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -168,6 +170,33 @@ TEST_F(BatchRun, TheInstalledProgramFindsItsFiles)
     }
     EXPECT_TRUE(TAboutModule::pathFor(bin).endsWith("/veskviewer/libabout.so"));
     EXPECT_NE(TAboutModule::load(TAboutModule::pathFor(bin)).AboutApplication, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// An endless script of an opening source ends at the time limit of the
+// per-user ini file, and the unattended run ends with an error.
+TEST_F(BatchRun, AScriptPastItsTimeLimitEndsTheRunWithAnError)
+{
+    {
+        TVeskViewForm w;
+        w.OpenFile(docPath);
+        w.MetaScript().AddScript("Loop")->Text = "repeat until false;";
+        w.MetaSourceList().FindByCaption("Товары")->SetScriptName(skAfterOpen, "Loop");
+        w.SaveFile();
+    }
+    const QString kav = tmp.filePath("home/Quenlor/Kav");
+    ASSERT_TRUE(QDir().mkpath(kav));
+    {
+        TQnIniFile ini(kav + "/veskviewer.ini");
+        ini.WriteString("SCRIPTS", "TIME_LIMIT", "1");
+    }
+    const RunResult result = run({docPath, "/autoexit"});
+    EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.contains("Ошибка выполнения скрипта 'Loop'")) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.contains("превышено время выполнения скрипта")) << qPrintable(result.err);
 }
 
 } // namespace

@@ -204,6 +204,50 @@ TEST_F(ScriptComponent, StopFlagAndTimeLimitEndARun)
     EXPECT_TRUE(ui.lastMessage().startsWith("Ошибка выполнения скрипта 'Loop'"));
 }
 
+// However a run ends (stopped, out of time, a failing or raising script),
+// the watch hears its end; only a run out of time is shown as an error.
+TEST_F(ScriptComponent, StoppedAndTimedOutRunsEndCleanlyAndTellTheWatch)
+{
+    scripts.AddScript("Loop")->Text = "repeat x := 1 until false;";
+    scripts.AddScript("Raise")->Text = "RaiseException('Stop');";
+    QStringList watched;
+    scripts.SetRunWatch([&](const QString& name, bool running) { watched << name + (running ? "+" : "-"); });
+    const struct
+    {
+        const char* script;
+        int limitMs;
+        bool callbackStops;
+        TMsgDlgType type;
+        const char* message;   // the end of the message
+    } cases[] = {
+        {"Loop", 0, true, TMsgDlgType::mtCustom, ": выполнение скрипта прервано"},
+        {"Loop", 50, false, TMsgDlgType::mtError, ": превышено время выполнения скрипта"},
+        {"Raise", 50, false, TMsgDlgType::mtCustom, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        ui.clear();
+        watched.clear();
+        int asked = 0;
+        scripts.SetTimeLimit(c.limitMs);
+        scripts.SetCancelCallback([&] { return ++asked >= 2 && c.callbackStops; });
+        try {
+            scripts.RunScript(c.script);
+        } catch (const EScriptException& e) {
+            EXPECT_EQ(e.message(), "Stop");
+        }
+        EXPECT_EQ(watched, (QStringList{QString(c.script) + "+", QString(c.script) + "-"}));
+        if (!*c.message) {
+            EXPECT_TRUE(ui.shown().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(ui.shown().size(), 1);
+        EXPECT_EQ(ui.shown().front().type, c.type);
+        EXPECT_TRUE(ui.lastMessage().startsWith("Ошибка выполнения скрипта 'Loop'\r\n")) << ui.lastMessage().toStdString();
+        EXPECT_TRUE(ui.lastMessage().endsWith(QString::fromUtf8(c.message))) << ui.lastMessage().toStdString();
+    }
+}
+
 TEST_F(ScriptComponent, NestedRunRestoresTheOuterContext)
 {
     TQnScriptRunContext outer;

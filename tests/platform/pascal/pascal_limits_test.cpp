@@ -346,3 +346,45 @@ TEST(PascalLimits, NegativeZeroReadsAsZero)
 }
 
 } // namespace
+
+struct RangeCase
+{
+    const char* script;
+    const char* message;   // empty: the script runs
+};
+
+// Numbers beyond what an array bound or an index can be are errors naming the
+// line and the number as written, never an array of some other size.
+TEST(PascalLimits, OutOfRangeBoundsAndIndexesAreErrors)
+{
+    const RangeCase cases[] = {
+        {"x := 1;\nvar a: array[0..1e20] of integer;", "Строка 2: граница массива вне допустимых пределов: 1e20"},
+        {"var a: array[-1e20..0] of integer;", "Строка 1: граница массива вне допустимых пределов: -1e20"},
+        {"var a: array[0..1e5000] of integer;", "Строка 1: граница массива вне допустимых пределов: 1e5000"},
+        {"var a: array[0..9223372036854775808] of integer;",
+         "Строка 1: граница массива вне допустимых пределов: 9223372036854775808"},
+        {"var a: array[-9000000000000000000..9000000000000000000] of integer;",
+         "Строка 1: неверные границы массива [-9000000000000000000..9000000000000000000]"},
+        {"var a: array[-9223372036854775808..9223372036854775807] of integer;",
+         "Строка 1: неверные границы массива [-9223372036854775808..9223372036854775807]"},
+        {"const N = 1e19;\nvar a: array[1..N * 2] of integer;", "Строка 2: граница массива вне допустимых пределов: N * 2"},
+        {"var a: array[0..16777216] of integer;", "Строка 1: неверные границы массива [0..16777216]"},
+        {"var a: array[5..4] of integer;", "Строка 1: неверные границы массива [5..4]"},
+        {"var a: array[9223372036854775806..9223372036854775807] of integer;\nbegin a[9223372036854775807] := 1 end.",
+         ""},
+        {"var a: array[-2..2] of integer;\nbegin a[-2] := 1; a[2] := 1 end.", ""},
+        {"var a: array[1..3] of integer;\nbegin a[1e5000 - 1e5000] := 1 end.",
+         "Строка 2: индекс NAN вне границ массива 'a' [1..3]"},
+        {"s := 'abc';\nc := s[1e5000 - 1e5000]", "Строка 2: индекс NAN вне строки длиной 3"},
+    };
+    for (const RangeCase& c : cases) {
+        TPascalInterpreter in;
+        const bool ok = in.run(QString::fromUtf8(c.script));
+        if (!*c.message) {
+            EXPECT_TRUE(ok) << c.script << " " << in.errorMessage().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(ok) << c.script;
+        EXPECT_EQ(in.errorMessage().toStdString(), c.message) << c.script;
+    }
+}

@@ -123,6 +123,47 @@ TEST(ReportTemplate, OnlyOurOwnXmlIsReadAsATemplate)
     }
 }
 
+// A number a template cannot hold (an alignment beyond its flags, a size
+// beyond any page, no finite number) is an error naming the line and the
+// number as written; the numbers a template really uses read as before.
+TEST(ReportTemplate, OutOfRangeNumbersAreErrorsWithLineAndText)
+{
+    const auto xml = [](const char* page, const char* text) {
+        return QByteArray("<?xml version=\"1.0\"?>\n<VeskReport version=\"1\">\n<Page ") + page
+               + "/>\n<Band kind=\"MasterData\" height=\"60\">\n<Text " + text + ">a</Text>\n</Band>\n</VeskReport>\n";
+    };
+    const struct
+    {
+        const char* page;
+        const char* text;
+        const char* message;   // empty: read
+    } cases[] = {
+        {"", "align=\"1e70\"", "Строка 5: число вне допустимых пределов в атрибуте 'align': 1e70"},
+        {"", "align=\"-1\"", "Строка 5: число вне допустимых пределов в атрибуте 'align': -1"},
+        {"", "align=\"65536\"", "Строка 5: число вне допустимых пределов в атрибуте 'align': 65536"},
+        {"", "size=\"1e400\"", "Строка 5: число вне допустимых пределов в атрибуте 'size': 1e400"},
+        {"", "x=\"nan\"", "Строка 5: число вне допустимых пределов в атрибуте 'x': nan"},
+        {"", "width=\"-inf\"", "Строка 5: число вне допустимых пределов в атрибуте 'width': -inf"},
+        {"width=\"2e9\"", "", "Строка 3: число вне допустимых пределов в атрибуте 'width': 2e9"},
+        {"width=\"2100\" height=\"2970.5\"", "align=\"132\" size=\"10.5\" x=\"-20\"", ""},
+        {"", "align=\"left\"", ""},   // no number at all: the default, as ever
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = xml(c.page, c.text);
+        if (!*c.message) {
+            const TReportTemplate t = TReportTemplate::fromXml(bytes);
+            EXPECT_EQ(t.bands.size(), 1u) << c.text;
+            continue;
+        }
+        try {
+            TReportTemplate::fromXml(bytes);
+            ADD_FAILURE() << "read: " << c.page << c.text;
+        } catch (const EReportError& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message) << c.page << c.text;
+        }
+    }
+}
+
 class ExpressionScope : public TReportScope
 {
 public:
