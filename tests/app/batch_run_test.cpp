@@ -2,6 +2,7 @@
 
 #include "foundation/command_line.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "platform/text/cp1251.h"
 #include "support/test_support.h"
 #include "viewer/vesk_file.h"
 
@@ -124,6 +125,25 @@ TEST_F(BatchRun, AFailedLoadWritesNothingAndEndsWithAnError)
     const RunResult missing = run({tmp.filePath("none.vesk"), "/autoexit"});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_TRUE(missing.err.contains("Файл " + tmp.filePath("none.vesk") + " не найден")) << qPrintable(missing.err);
+}
+
+TEST_F(BatchRun, AMessageOfAFailedStepEndsTheRunWithAnError)
+{
+    // The goods' source names an AFTEROPEN script the document does not hold.
+    QByteArray sources = zipEntries(docPath).value("sources.ini");
+    const QByteArray caption = QByteArray("SOURCECAPTION=") + toCp1251(QStringLiteral("Товары")) + "\r\n";
+    ASSERT_TRUE(sources.contains(caption));
+    sources.replace(caption, caption + "AFTEROPEN_SCRIPT=NoSuchScript\r\n");
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* data = zip_source_buffer(z, sources.constData(), zip_uint64_t(sources.size()), 0);
+    ASSERT_GE(zip_file_add(z, "sources.ini", data, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(z), 0);
+
+    const RunResult result = run({docPath, "/autoexit"});
+    EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.contains("Не найден скрипт с именем 'NoSuchScript'.")) << qPrintable(result.err);
 }
 
 TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
