@@ -348,11 +348,23 @@ void TQnMetaScript::SetEnvironment(TQnEnvironment* environment)
     m_environment = environment;
 }
 
-bool TQnMetaScript::ExecuteScriptForSource(QObject*, const QString& scriptName)
+bool TQnMetaScript::ExecuteScriptForSource(QObject* sender, const QString& scriptName)
 {
     const QString name = scriptName.trimmed();
     if (name.isEmpty())
         return false;
+    // The script runs for the source that asked, whichever source was set before.
+    auto* source = qobject_cast<TQnMetaSource*>(sender);
+    if (!source)
+        return RunScript(name);
+    const QPointer<TQnMetaSource> previous = m_source;
+    m_source = source;
+    struct Restore
+    {
+        TQnMetaScript* self;
+        QPointer<TQnMetaSource> previous;
+        ~Restore() { self->m_source = previous; }
+    } restore{this, previous};
     return RunScript(name);
 }
 
@@ -375,7 +387,7 @@ bool TQnMetaScript::RunScript(const QString& nameIn)
         return false;
     TScript* script = FindScript(name);
     if (!script) {
-        say(QStringLiteral("Не найден скрипт с именем '") + name + QStringLiteral("'."));
+        uiService().failure(QStringLiteral("Не найден скрипт с именем '") + name + QStringLiteral("'."));
         return false;
     }
     if (script->Text.trimmed().isEmpty())
@@ -415,7 +427,7 @@ bool TQnMetaScript::RunScript(const QString& nameIn)
             hasExternal = true;
         }
         if (!failure.isNull())
-            uiService().showMessage(QStringLiteral("Ошибка выполнения скрипта '") + scriptName + QStringLiteral("'")
+            uiService().failure(QStringLiteral("Ошибка выполнения скрипта '") + scriptName + QStringLiteral("'")
                                     + kCrLf + failure);
     }
     if (hasExternal)
