@@ -154,6 +154,14 @@ TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
     const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
+    // The layout nobody changed is stored as it was read.
+    const QMap<QString, QByteArray> before = vesk::test::archiveMap(tmp.filePath("demo.vesk"));
+    const QMap<QString, QByteArray> after = vesk::test::archiveMap(out);
+    for (const char* key : {"pages.ini/[PAGE_0]RAW_0_HEIGHT", "pages.ini/[PAGE_1]CONTAINER_0_0_WIDTH",
+                            "pages.ini/[PAGE_2]RAW_0_HEIGHT", "pages.ini/[PAGE_2]CONTAINER_1_0_WIDTH"}) {
+        EXPECT_FALSE(before.value(QString::fromLatin1(key)).isEmpty()) << key;
+        EXPECT_EQ(after.value(QString::fromLatin1(key)), before.value(QString::fromLatin1(key))) << key;
+    }
 }
 
 } // namespace
