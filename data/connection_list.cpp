@@ -177,7 +177,11 @@ void TQnConnectionList::LoadFromIni(const TQnIniFile& ini, const QString& sectio
 
 void TQnConnectionList::SaveToIni(TQnIniFile& ini, const QString& section) const
 {
+    // The dictionaries follow the main section: erased with it, they come
+    // back in the same place, so a second save writes the same file.
     ini.EraseSection(section);
+    for (int i = 0; i < GetConnectionCount(); ++i)
+        ini.EraseSection(QStringLiteral("%1_DICTIONARY_%2").arg(section).arg(i));
     ini.WriteInteger(section, QStringLiteral("CONNECTION_COUNT"), GetConnectionCount());
     for (int i = 0; i < GetConnectionCount(); ++i) {
         const TQnConnectionDescriptor& d = *m_connections[size_t(i)];

@@ -281,7 +281,7 @@ void TQnEnvironment::LoadFromIni(const TQnIniFile& ini, const QString& section)
     const QStringList defaults = ini.ReadStringList(section, kVarDefault);
     if (names.size() != actionNames.size() || names.size() != fieldNames.size()
         || names.size() != types.size()) {
-        uiService().showMessage(QStringLiteral("Environment. Сбой. Не совпадает количество строк."));
+        uiService().failure(QStringLiteral("Environment. Сбой. Не совпадает количество строк."));
         return;
     }
     const QStringList actNames = ini.ReadStringList(section, kActName);
@@ -346,7 +346,7 @@ void TQnEnvironment::GetVariableValue(const QString& name, QString& value)
     value.clear();
     TQnEnvVariable* v = m_variables.FindVariable(name);
     if (!v) {
-        uiService().showMessage(QStringLiteral("Переменная не найдена ") + name);
+        uiService().failure(QStringLiteral("Переменная не найдена ") + name);
         return;
     }
     if (v->varType == kEnvVarDynamic) {
@@ -375,7 +375,7 @@ bool TQnEnvironment::CallVariable(const QString& name)
 {
     TQnEnvVariable* v = m_variables.FindVariable(name);
     if (!v) {
-        uiService().showMessage(QStringLiteral("Переменная не найдена ") + name);
+        uiService().failure(QStringLiteral("Переменная не найдена ") + name);
         return false;
     }
     const QString actionName = v->actionName;
@@ -394,7 +394,7 @@ bool TQnEnvironment::CallAction(const QString& actionName, const QString& value)
 {
     TQnEnvAction* action = m_actions.FindAction(actionName);
     if (!action) {
-        uiService().showMessage(QStringLiteral("Действие не найдено ") + actionName);
+        uiService().failure(QStringLiteral("Действие не найдено ") + actionName);
         return false;
     }
     const QString type = action->type;

@@ -101,7 +101,7 @@ void TQnSQLDictionary::setDictName(const QString& name)
                 break;
             }
         if (found.isEmpty()) {
-            uiService().showMessage(QStringLiteral("Словарь %1 не найден").arg(name));
+            uiService().failure(QStringLiteral("Словарь %1 не найден").arg(name));
             return;
         }
         LoadFromIni(ini, found);

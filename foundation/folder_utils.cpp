@@ -77,7 +77,7 @@ private:
 
 void reportUndeletable(const QString& path)
 {
-    uiService().showMessage(QStringLiteral("Не могу удалить файл ") + QDir::toNativeSeparators(path));
+    uiService().failure(QStringLiteral("Не могу удалить файл ") + QDir::toNativeSeparators(path));
 }
 
 // Opens a folder entry of parent for listing; a link is refused (ELOOP or

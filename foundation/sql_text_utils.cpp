@@ -139,7 +139,7 @@ QString InsertBetweenTags(const QString& text, const QString& insert, const QStr
     const qsizetype begin = beginTag.isEmpty() ? -1 : text.indexOf(beginTag);
     const qsizetype end = begin < 0 || endTag.isEmpty() ? -1 : text.indexOf(endTag, begin);
     if (begin < 0 || end < 0) {
-        uiService().showMessage(QStringLiteral("Не найдены теги для вставки.") + beginTag
+        uiService().failure(QStringLiteral("Не найдены теги для вставки.") + beginTag
                                 + QLatin1Char(' ') + endTag);
         return text;
     }

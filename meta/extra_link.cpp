@@ -200,7 +200,7 @@ QString TQnExtraLink::FilterText(const TQnExtraParameters& parameters) const
 void TQnExtraLink::ActivateParameters()
 {
     if (!m_source || !m_source->dataSet()) {
-        uiService().showMessage(QStringLiteral("Не указан источник."));
+        uiService().failure(QStringLiteral("Не указан источник."));
         return;
     }
     const QString f1 = FilterText(m_filter);
@@ -319,7 +319,7 @@ QString TQnExtraLink::BuildCaption() const
 void TQnExtraLink::AddSpecialParameters()
 {
     if (!m_source || !m_source->dataSet()) {
-        uiService().showMessage(QStringLiteral("Не указан источник."));
+        uiService().failure(QStringLiteral("Не указан источник."));
         return;
     }
     for (TField* f : m_source->dataSet()->fields()) {

@@ -408,11 +408,23 @@ void TQnMetaScript::SetEnvironment(TQnEnvironment* environment)
     m_environment = environment;
 }
 
-bool TQnMetaScript::ExecuteScriptForSource(QObject*, const QString& scriptName)
+bool TQnMetaScript::ExecuteScriptForSource(QObject* sender, const QString& scriptName)
 {
     const QString name = scriptName.trimmed();
     if (name.isEmpty())
         return false;
+    // The script runs for the source that asked, whichever source was set before.
+    auto* source = qobject_cast<TQnMetaSource*>(sender);
+    if (!source)
+        return RunScript(name);
+    const QPointer<TQnMetaSource> previous = m_source;
+    m_source = source;
+    struct Restore
+    {
+        TQnMetaScript* self;
+        QPointer<TQnMetaSource> previous;
+        ~Restore() { self->m_source = previous; }
+    } restore{this, previous};
     return RunScript(name);
 }
 
@@ -435,7 +447,7 @@ bool TQnMetaScript::RunScript(const QString& nameIn)
         return false;
     TScript* script = FindScript(name);
     if (!script) {
-        say(QStringLiteral("Не найден скрипт с именем '") + name + QStringLiteral("'."));
+        uiService().failure(QStringLiteral("Не найден скрипт с именем '") + name + QStringLiteral("'."));
         return false;
     }
     if (script->Text.trimmed().isEmpty())
@@ -488,7 +500,7 @@ bool TQnMetaScript::RunScript(const QString& nameIn)
             if (code == TPascalInterpreter::TimedOut)
                 uiService().error(text);
             else
-                uiService().showMessage(text);
+                uiService().failure(text);
         }
     }
     if (hasExternal)

@@ -84,7 +84,7 @@ void TQnMetaSource::AddMissingFields()
 {
     TDataSet* ds = dataSet();
     if (!ds) {
-        uiService().showMessage(QStringLiteral("Нет источника данных."));
+        uiService().failure(QStringLiteral("Нет источника данных."));
         return;
     }
     const TFieldDefs& defs = ds->fieldDefs();

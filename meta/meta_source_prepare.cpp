@@ -120,7 +120,7 @@ bool TQnMetaSource::CheckSettings(bool showMessages)
 {
     auto fail = [&](const char* text) {
         if (showMessages)
-            uiService().showMessage(QString::fromUtf8(text));
+            uiService().failure(QString::fromUtf8(text));
         return false;
     };
     if (m_technology == dtCustom && !dataSet())
@@ -282,7 +282,7 @@ void TQnMetaSource::PrepareQuery()
 void TQnMetaSource::PrepareTables()
 {
     if (m_tables.IsEmpty()) {
-        uiService().showMessage(QStringLiteral("Не указаны таблицы"));
+        uiService().failure(QStringLiteral("Не указаны таблицы"));
         return;
     }
     for (const auto& t : m_tables) {

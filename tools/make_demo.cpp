@@ -6,6 +6,10 @@
 //   <src>/data/<base>/<table>.csv  virtual-database tables: a header of
 //                                  "NAME:TYPE" columns (string, integer, float),
 //                                  then one record a line, values split by ";"
+// The document is then opened and saved once by the program's document
+// window (offscreen), so its parts are stored as the program writes them and
+// a user's open and save gives them back unchanged. An error shown on the way
+// fails the run. The program's pictures (bitmap.bin) lie beside this tool.
 // Usage: make_demo <src folder> <output folder>; writes demo.vesk and demo.sqlite.
 
 #include "data/cds_database.h"
@@ -13,9 +17,11 @@
 #include "platform/core/error.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/batch_ui_service.h"
 #include "viewer/vesk_file.h"
+#include "viewer/vesk_view_form.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -107,11 +113,28 @@ void loadTable(TMemTable* table, const QString& csvFile)
     }
 }
 
+// Opens the document in a document window and saves it again.
+void storeAsTheProgramWrites(const QString& document)
+{
+    BatchUiService ui;
+    UiServiceScope scope(ui);
+    {
+        TVeskViewForm window;
+        window.OpenFile(document);
+        window.SaveFile();
+    }
+    QFile::remove(QFileInfo(document).dir().filePath(QFileInfo(document).completeBaseName() + QStringLiteral(".~vesk")));
+    if (ui.failed())
+        throw EQnError(QStringLiteral("the document window showed an error for %1").arg(document));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) {
         std::fprintf(stderr, "usage: make_demo <src folder> <output folder>\n");
@@ -152,6 +175,7 @@ int main(int argc, char** argv)
         }
         doc.SaveData(&session);
         doc.save();
+        storeAsTheProgramWrites(document);
     } catch (const EQnError& e) {
         std::fprintf(stderr, "make_demo: %s\n", qPrintable(e.message()));
         return 1;

@@ -79,7 +79,7 @@ TQnLayoutManager::TQnLayoutManager(QWidget* parent) : QFrame(parent), m_containe
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_emptyLabel);
     m_rowsPanel = makeSplitter(Qt::Vertical);
-    connect(m_rowsPanel, &QSplitter::splitterMoved, this, [this] { m_evenShares = false; });
+    connect(m_rowsPanel, &QSplitter::splitterMoved, this, [this] { dropStoredLayout(); });
     layout->addWidget(m_rowsPanel);
     updateEmptyText();
 }
@@ -116,13 +116,14 @@ void TQnLayoutManager::change()
 
 bool TQnLayoutManager::AddContainer(TQnContainer* container)
 {
+    dropStoredLayout();
     const int rowIndex = m_containers.Count() / m_columnCount;
     m_containers.Add(container);
     updateEmptyText();
 
     if (int(m_rows.size()) < rowIndex + 1) {
         QSplitter* panel = makeSplitter(Qt::Horizontal);
-        connect(panel, &QSplitter::splitterMoved, this, [this] { m_evenShares = false; });
+        connect(panel, &QSplitter::splitterMoved, this, [this] { dropStoredLayout(); });
         m_rowsPanel->addWidget(panel);
         m_rows.push_back({panel, 0});
         lastTakesTheRest(m_rowsPanel);
@@ -173,6 +174,7 @@ bool TQnLayoutManager::RemoveContainer(TQnContainer* container)
 {
     if (!container || m_containers.IndexOf(container) < 0)
         return false;
+    dropStoredLayout();
     container->setOnModified(nullptr);
     QWidget* cell = cellOf(container);
     m_containers.Remove(container);
@@ -389,6 +391,20 @@ void TQnLayoutManager::WriteLayout(TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     ini->WriteBool(section, QStringLiteral("HIDDEN"), m_hidden);
+    if (m_followStored) {
+        // Nobody changed the layout since it was read: the file gets back what
+        // it held, whatever size the page has (or had, never shown) now.
+        for (int r = 0; r < int(m_storedHeights.size()); ++r)
+            if (m_storedHeights[r] != kEvenShare)
+                ini->WriteInteger(section, QStringLiteral("RAW_%1_HEIGHT").arg(r), m_storedHeights[r]);
+        for (int r = 0; r < int(m_rows.size()); ++r)
+            for (int c = 0; c < m_rows[size_t(r)].count - 1; ++c) {
+                const int width = m_storedWidths.value(r * m_columnCount + c, kEvenShare);
+                if (width != kEvenShare)
+                    ini->WriteInteger(section, QStringLiteral("CONTAINER_%1_%2_WIDTH").arg(r).arg(c), width);
+            }
+        return;
+    }
     if (m_rows.size() > 1) {
         const QList<int> heights = m_rowsPanel->sizes();
         for (int r = 0; r < int(m_rows.size()) - 1; ++r)
@@ -440,10 +456,15 @@ void TQnLayoutManager::ReadLayout(TQnIniFile* ini, const QString& section)
                                                                            : kEvenShare);
         }
     }
-    // Until the page is shown at its size, the sizes are put in place again.
-    m_layoutPending = true;
-    m_evenShares = m_storedHeights.contains(kEvenShare) || std::find(m_storedWidths.cbegin(), m_storedWidths.cend(), kEvenShare) != m_storedWidths.cend();
+    m_followStored = true;
     applyStoredLayout();
+}
+
+void TQnLayoutManager::dropStoredLayout()
+{
+    m_followStored = false;
+    m_storedHeights.clear();
+    m_storedWidths.clear();
 }
 
 void TQnLayoutManager::applyStoredLayout()
@@ -477,26 +498,23 @@ void TQnLayoutManager::applyStoredLayout()
 void TQnLayoutManager::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
-    if (m_layoutPending) {
-        m_layoutPending = false;
-        applyStoredLayout();
-    }
+    if (!m_followStored)
+        return;
+    applyStoredLayout();
     // A page shown for the first time lays its splitters out after this:
-    // even shares are put in place again once they have their size.
-    if (m_evenShares)
-        QTimer::singleShot(0, this, [this] {
-            if (m_evenShares)
-                applyStoredLayout();
-        });
+    // the sizes are put in place again once they have their size.
+    QTimer::singleShot(0, this, [this] {
+        if (m_followStored)
+            applyStoredLayout();
+    });
 }
 
 void TQnLayoutManager::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    if ((m_layoutPending || m_evenShares) && isVisible()) {
-        m_layoutPending = false;
+    // A smaller page squeezes the stored sizes; a larger one gets them back.
+    if (m_followStored && isVisible())
         applyStoredLayout();
-    }
 }
 
 // ---- what tests and the page control look at ----

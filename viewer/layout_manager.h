@@ -89,7 +89,7 @@ private:
         int count;
     };
     void change();
-    // Puts the sizes read by ReadLayout in place; again once the page has its real size.
+    // Puts the sizes read by ReadLayout in place; again at every size of the page.
     void applyStoredLayout();
     void enterEditMode();
     void leaveEditMode();
@@ -106,9 +106,13 @@ private:
     bool m_hidden = false;
     QPointer<TQnContainer> m_selected;
     QHash<const TQnContainer*, QPointer<TQnBitmapPanel>> m_snapshots;
+    // Forgets the sizes read: the layout is now what is on screen.
+    void dropStoredLayout();
+
     QList<int> m_storedHeights;      // rows but the last
     QHash<int, int> m_storedWidths;  // list position -> width
-    bool m_layoutPending = false;
-    // Some sizes are even shares: they follow the page's size until a bar is dragged.
-    bool m_evenShares = false;
+    // From ReadLayout until a bar is dragged or the containers are placed
+    // again, the sizes read are what the page shows at any size and what
+    // WriteLayout writes; sizes the file left out are even shares.
+    bool m_followStored = false;
 };

@@ -435,7 +435,10 @@ TVeskViewForm* TfrmMain::createDocument()
 {
     auto* window = new TVeskViewForm;
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The frame would otherwise take the size the window's contents ask for.
+    const QSize designed = window->size();
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+    sub->resize(designed);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // A closed window's commands leave the menus with it.
     connect(sub, &QObject::destroyed, this, [this] {

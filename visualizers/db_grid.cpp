@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -412,6 +413,7 @@ TQnDBGrid::CellPaint TQnDBGrid::cellColours(int row, int column, bool focused)
 
 void TQnDBGrid::prepare()
 {
+    refreshSortItems();
     TQnContainer::prepare();
     TDataSet* ds = dataSet();
     if (!DataSource())
@@ -878,6 +880,28 @@ QString TQnDBGrid::GetSortCaptions() const
     if (!ds || !ds->active())
         return QString();
     return GridSortCaptions(ds, gridColumns());
+}
+
+void TQnDBGrid::refreshSortItems()
+{
+    TDataSet* ds = dataSet();
+    if (!ds || !ds->active())
+        return;
+    const QString items = QStringLiteral("Без сортировки.;-;") + GetSortCaptions();
+    for (int i = 0; i < bill().count(); ++i) {
+        TQnBillItem* item = bill().getItem(i);
+        if (!item->dropDown || item->pictureName != QLatin1String("GRID_SORT") || item->dropItems == items)
+            continue;
+        item->dropItems = items;
+        if (!item->toolButton)
+            continue;   // made with these choices when the buttons are built
+        QPointer<QMenu> oldMenu = item->dropMenu;
+        QPointer<QMenu> oldSub = item->menuItem ? item->menuItem->menu() : nullptr;
+        createDropMenu(item, item->toolButton, item->menuItem);
+        for (QMenu* old : {oldMenu.data(), oldSub.data()})
+            if (old)
+                old->deleteLater();
+    }
 }
 
 void TQnDBGrid::ApplySort(int n)

@@ -161,6 +161,9 @@ private:
     bool promptSearch(const QString& caption, TSearchRequest& request);
     void startFind(const QString& firstChar);
     void rebuildFastPanel();
+    // The sort command's choices from the open data's fields (a closed data
+    // set has none to offer when the command is declared).
+    void refreshSortItems();
     void DataChange();
     void applyFixedCols();
     void boldIndexColumn();

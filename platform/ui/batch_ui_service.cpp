@@ -12,7 +12,7 @@ void BatchUiService::write(const QString& line)
 
 int BatchUiService::messageBox(const UiMessage& message)
 {
-    if (message.type == TMsgDlgType::mtError)
+    if (message.type == TMsgDlgType::mtError || message.failure)
         m_failed = true;
     const int answer = defaultModalResult(message);
     write(message.text);

@@ -3,7 +3,7 @@
 
 // The service of unattended runs: every message goes to the log and to
 // stderr, every question gets its default answer, prompts and choosers are
-// cancelled. An error shown (or a password nobody can type) marks the run failed, so the process
+// cancelled. An error or a failure shown (or a password nobody can type) marks the run failed, so the process
 // can exit non-zero.
 class BatchUiService : public UiService
 {

@@ -105,6 +105,13 @@ void UiService::showMessage(const QString& text)
     messageBox({TMsgDlgType::mtCustom, applicationTitle(), text, mbOK, mbOK});
 }
 
+void UiService::failure(const QString& text)
+{
+    UiMessage message{TMsgDlgType::mtCustom, applicationTitle(), text, mbOK, mbOK};
+    message.failure = true;
+    messageBox(message);
+}
+
 void UiService::info(const QString& text)
 {
     messageBox({TMsgDlgType::mtInformation, applicationTitle(), text, mbOK, mbOK});

@@ -55,6 +55,7 @@ struct UiMessage
     QString text;
     int buttons = mbOK;     // TMsgDlgBtn flags
     int defaultButton = 0;  // one TMsgDlgBtn; 0: the first of Yes, OK, No, Cancel... present
+    bool failure = false;   // tells that a step failed, whatever the box looks like
 };
 
 // One file chooser request. The filter is in the "Описание|*.a;*.b|Все|*.*" form;
@@ -121,6 +122,8 @@ public:
     void info(const QString& text);
     void warning(const QString& text);
     void error(const QString& text);
+    // The box of showMessage for a step that failed: an unattended run ends non-zero.
+    void failure(const QString& text);
     // OK/Cancel with a question icon; true for OK.
     bool confirmOk(const QString& text);
     // Yes/No/Cancel with a question icon: mrYes (6), mrNo (7) or mrCancel (2).

@@ -3,6 +3,7 @@
 #include "foundation/command_line.h"
 #include "foundation/ini_file.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "platform/text/cp1251.h"
 #include "support/test_support.h"
 #include "foundation/program_files.h"
 #include "viewer/about_module.h"
@@ -130,6 +131,25 @@ TEST_F(BatchRun, AFailedLoadWritesNothingAndEndsWithAnError)
     EXPECT_TRUE(missing.err.contains("Файл " + tmp.filePath("none.vesk") + " не найден")) << qPrintable(missing.err);
 }
 
+TEST_F(BatchRun, AMessageOfAFailedStepEndsTheRunWithAnError)
+{
+    // The goods' source names an AFTEROPEN script the document does not hold.
+    QByteArray sources = zipEntries(docPath).value("sources.ini");
+    const QByteArray caption = QByteArray("SOURCECAPTION=") + toCp1251(QStringLiteral("Товары")) + "\r\n";
+    ASSERT_TRUE(sources.contains(caption));
+    sources.replace(caption, caption + "AFTEROPEN_SCRIPT=NoSuchScript\r\n");
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* data = zip_source_buffer(z, sources.constData(), zip_uint64_t(sources.size()), 0);
+    ASSERT_GE(zip_file_add(z, "sources.ini", data, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(z), 0);
+
+    const RunResult result = run({docPath, "/autoexit"});
+    EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.contains("Не найден скрипт с именем 'NoSuchScript'.")) << qPrintable(result.err);
+}
+
 TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
 {
     for (const char* name : {"demo.vesk", "demo.sqlite"})
@@ -138,6 +158,14 @@ TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
     const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
+    // The layout nobody changed is stored as it was read.
+    const QMap<QString, QByteArray> before = vesk::test::archiveMap(tmp.filePath("demo.vesk"));
+    const QMap<QString, QByteArray> after = vesk::test::archiveMap(out);
+    for (const char* key : {"pages.ini/[PAGE_0]RAW_0_HEIGHT", "pages.ini/[PAGE_1]CONTAINER_0_0_WIDTH",
+                            "pages.ini/[PAGE_2]RAW_0_HEIGHT", "pages.ini/[PAGE_2]CONTAINER_1_0_WIDTH"}) {
+        EXPECT_FALSE(before.value(QString::fromLatin1(key)).isEmpty()) << key;
+        EXPECT_EQ(after.value(QString::fromLatin1(key)), before.value(QString::fromLatin1(key))) << key;
+    }
 }
 
 // `cmake --install` into a prefix of its own: the installed program runs the

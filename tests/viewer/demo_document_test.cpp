@@ -112,7 +112,7 @@ TEST_F(DemoDocument, EveryPartLoadsAndTheVisualizersFindTheirSources)
     ASSERT_NO_FATAL_FAILURE(loadAll());
 
     EXPECT_TRUE(connections.AliasExists(QStringLiteral("DEMO")));
-    EXPECT_EQ(scripts.GetScriptCount(), 1);
+    EXPECT_EQ(scripts.GetScriptCount(), 2);
     ASSERT_EQ(sqlScripts.count(), 1);
     EXPECT_EQ(sqlScripts.GetScript(0)->SQLCaption(), QStringLiteral("Пересчитать суммы строк"));
     ASSERT_NE(session.FindDatabase(QStringLiteral("Итоги")), nullptr);

@@ -10,6 +10,10 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
 #include "data/ui/connections_form.h"
+#include "foundation/bill.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/text/cp1251.h"
 #include "viewer/about_module.h"
 #include "foundation/button_list.h"
 #include "foundation/ui/com_panel.h"
@@ -20,6 +24,10 @@
 #include "visualizers/cube_dimension_bar.h"
 #include "visualizers/cube_pivot_model.h"
 #include "visualizers/cube_pivot_view.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+#include "visualizers/db_cube.h"
+#include "visualizers/db_grid.h"
 #include "viewer/program_hooks.h"
 #include "viewer/recent_files.h"
 #include "viewer/vesk_file.h"
@@ -788,6 +796,142 @@ TEST_F(MainForm, ScreenshotsOfTheDemoDocument)
     EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "main_form_designer"));
     form->command("miEditMode")->trigger();
     EXPECT_FALSE(window->EditMode());
+}
+
+// What of a part file must come back byte for byte: settings.ini without the
+// moment of the save, pages.ini without the visualizers' user settings.
+QByteArray designedPart(const QString& name, const QByteArray& bytes)
+{
+    QByteArray out;
+    bool skipping = false;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.startsWith('['))
+            skipping = name == "pages.ini" && line.trimmed().endsWith("_USERSETTINGS]");
+        if (skipping)
+            continue;
+        if (name == "settings.ini" && (line.startsWith("DATE_MODIFY=") || line.startsWith("TIME_MODIFY=")))
+            continue;
+        out += line + '\n';
+    }
+    // A dropped section may have been the last one.
+    while (out.endsWith('\n') || out.endsWith('\r'))
+        out.chop(1);
+    return out;
+}
+
+QStringList sortChoices(TQnDBGrid* grid)
+{
+    QStringList out;
+    for (int i = 0; i < grid->bill().count(); ++i) {
+        const TQnBillItem* item = grid->bill().getItem(i);
+        if (item->pictureName == "GRID_SORT" && item->dropMenu)
+            for (QAction* choice : item->dropMenu->actions())
+                out << (choice->isSeparator() ? QStringLiteral("-") : choice->text());
+    }
+    return out;
+}
+
+QStringList barFields(const TCubeDimensionBar* bar)
+{
+    QStringList out;
+    for (int i = 0; i < bar->sectionCount(); ++i)
+        out << bar->sectionField(i);
+    return out;
+}
+
+// The demo as a user meets it: every page shown, designer mode on and off, a
+// grid sorted, a cube dimension moved away and back, a save. Nothing asks or
+// complains, and the document comes back as it was designed.
+TEST_F(MainForm, TheDemoDocumentInUseComesBackAsDesigned)
+{
+    for (const char* name : {"demo.vesk", "demo.sqlite"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    const QString demo = tmp.filePath("demo.vesk");
+    const QMap<QString, QByteArray> opened = vesk::test::zipEntries(demo);
+    const QMap<QString, QByteArray> stored = vesk::test::archiveMap(demo);
+    auto form = makeForm();
+    form->show();
+    TVeskViewForm* window = form->OpenFile(demo);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(form->mdiArea()->subWindowList().at(0)->size(), QSize(732, 480));
+
+    TQnLayoutPageControl* pages = window->PageControl();
+    for (int i = pages->count() - 1; i >= 0; --i) {
+        pages->setCurrentIndex(i);
+        QTest::qWait(20);
+    }
+    // The sales page: its rows as stored, the master grid offering its fields.
+    TQnLayoutManager* sales = pages->ManagerOf(pages->widget(0));
+    ASSERT_EQ(sales->Containers()->Count(), 2);
+    const int storedHeight = stored.value("pages.ini/[PAGE_0]RAW_0_HEIGHT").toInt();
+    ASSERT_GT(storedHeight, 0);
+    EXPECT_EQ(sales->rowHeight(0), storedHeight);
+    auto* master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
+    auto* detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
+    ASSERT_TRUE(master && detail && master->dataSet() && detail->dataSet());
+    const QStringList choices{"Без сортировки.", "-", "Номер", "Дата", "Покупатель", "Менеджер", "Сумма"};
+    EXPECT_EQ(sortChoices(master).join('|').toStdString(), choices.join('|').toStdString());
+    const int detailRows = detail->dataSet()->recordCount();
+    EXPECT_GT(detailRows, 0);
+
+    form->command("miEditMode")->trigger();
+    EXPECT_TRUE(window->EditMode());
+    form->command("miEditMode")->trigger();
+    EXPECT_FALSE(window->EditMode());
+    QTest::qWait(50);
+    ASSERT_TRUE(master->dataSet() && detail->dataSet());
+    EXPECT_EQ(detail->dataSet()->recordCount(), detailRows);
+    EXPECT_EQ(sales->rowHeight(0), storedHeight);
+    EXPECT_EQ(sortChoices(master).join('|').toStdString(), choices.join('|').toStdString());
+    EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "grid_after_designer"));
+
+    // Sorted by the sum: the smallest sale comes first.
+    for (int i = 0; i < master->bill().count(); ++i)
+        if (const TQnBillItem* item = master->bill().getItem(i); item->pictureName == "GRID_SORT" && item->dropMenu)
+            for (QAction* choice : item->dropMenu->actions())
+                if (choice->text() == "Сумма")
+                    choice->trigger();
+    TDataSet* sold = master->dataSet();
+    ASSERT_TRUE(sold && sold->active());
+    double smallest = 0;
+    bool first = true;
+    for (sold->first(); !sold->eof(); sold->next()) {
+        const double total = sold->fieldByName("TOTAL")->asFloat();
+        smallest = first ? total : qMin(smallest, total);
+        first = false;
+    }
+    sold->first();
+    EXPECT_EQ(sold->fieldByName("TOTAL")->asFloat(), smallest);
+
+    // An unused dimension of the cube goes to the columns and comes back.
+    pages->setCurrentIndex(1);
+    QTest::qWait(20);
+    auto* cube = qobject_cast<TQnDBCube*>(pages->ManagerOf(pages->widget(1))->Containers()->Items(0));
+    ASSERT_NE(cube, nullptr);
+    TCubeGrid* pivot = cube->CubeGrid();
+    const QString rows = barFields(pivot->rowBar()).join(',');
+    const QString cols = barFields(pivot->colBar()).join(',');
+    const QStringList unused = barFields(pivot->unusedBar());
+    ASSERT_FALSE(unused.isEmpty());
+    ASSERT_TRUE(pivot->colBar()->dropFrom(pivot->unusedBar(), 0, QPoint(pivot->colBar()->width() - 1, 5)));
+    EXPECT_TRUE(barFields(pivot->colBar()).contains(unused.first()));
+    const int moved = barFields(pivot->colBar()).indexOf(unused.first());
+    ASSERT_GE(moved, 0);
+    ASSERT_TRUE(pivot->unusedBar()->dropFrom(pivot->colBar(), moved, QPoint(1, 5)));
+    EXPECT_EQ(barFields(pivot->unusedBar()), unused);
+    EXPECT_EQ(barFields(pivot->rowBar()).join(','), rows);
+    EXPECT_EQ(barFields(pivot->colBar()).join(','), cols);
+
+    pages->setCurrentIndex(0);
+    form->Save();
+    EXPECT_FALSE(window->Modified());
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    const QMap<QString, QByteArray> saved = vesk::test::zipEntries(demo);
+    EXPECT_EQ(saved.keys(), opened.keys());
+    for (auto it = opened.cbegin(); it != opened.cend(); ++it)
+        EXPECT_EQ(fromCp1251(designedPart(it.key(), saved.value(it.key()))).toStdString(),
+                  fromCp1251(designedPart(it.key(), it.value())).toStdString())
+            << qPrintable(it.key());
 }
 
 } // namespace
