@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vesk::text {
 
@@ -146,8 +147,9 @@ int generalFloatChars(double value, char decimalSeparator, char* out)
     // digits ending in 5) goes the general way, which rounds such halves up.
     auto r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
     int n = splitScientific(text, r.ptr, digits, exponent);
-    if (n > kPrecision) {
-        if (n == 16 && digits[15] == '5') {
+    // Below the normal range the shortest digits say less than 15 digits do.
+    if (n > kPrecision || magnitude < std::numeric_limits<double>::min()) {
+        if ((n == 16 && digits[15] == '5') || magnitude < std::numeric_limits<double>::min()) {
             const QByteArray general = generalFloat(value, QLatin1Char(decimalSeparator)).toLatin1();
             std::memcpy(out, general.constData(), size_t(general.size()));
             return int(general.size());
