@@ -1,7 +1,8 @@
 // TMemTable with 1,000,000 rows of 8 fields (integer, float, string(50), date,
 // date-time, boolean, currency, memo): append through the cursor, sort by an
 // index, filter with a two-condition text, locate by key. Each step is set
-// against a plain loop over a std::vector of the same values in the same run.
+// against a plain loop over a std::vector of the same values in the same run
+// (the append: the two in turns, the best of each).
 // Memory: resident bytes per row against the raw bytes of the values.
 #include <benchmark/benchmark.h>
 #include "bench/bench_support.h"
@@ -80,61 +81,71 @@ void makeValues()
     g.rawPerRow = raw / kRows;
 }
 
+// Plain vectors of the same values, the reference of the append.
+double appendPlainNs()
+{
+    const double t0 = nowSec();
+    std::vector<PlainRow> copy;
+    for (const PlainRow& row : g_rows) {
+        PlainRow r = row;
+        r.s = QString(row.s.constData(), row.s.size());          // own copies, as a table holds
+        r.memo = QString(row.memo.constData(), row.memo.size());
+        copy.push_back(std::move(r));
+    }
+    const double ns = (nowSec() - t0) * 1e9 / kRows;
+    benchmark::DoNotOptimize(copy.data());
+    return ns;
+}
+
+// The table filled through the cursor; kept for the steps after.
+double appendTableNs()
+{
+    g_table.reset();
+    const double rssBefore = residentBytes();
+    auto t = std::make_unique<TMemTable>();
+    t->fieldDefs().add("I", TFieldType::ftInteger);
+    t->fieldDefs().add("F", TFieldType::ftFloat);
+    t->fieldDefs().add("S", TFieldType::ftString, 50);
+    t->fieldDefs().add("D", TFieldType::ftDate);
+    t->fieldDefs().add("DT", TFieldType::ftDateTime);
+    t->fieldDefs().add("B", TFieldType::ftBoolean);
+    t->fieldDefs().add("C", TFieldType::ftCurrency);
+    t->fieldDefs().add("M", TFieldType::ftMemo);
+    t->createDataSet();
+    TField* f[8];
+    for (int k = 0; k < 8; ++k)
+        f[k] = t->field(k);
+    const double t0 = nowSec();
+    t->disableControls();
+    for (const PlainRow& row : g_rows) {
+        t->append();
+        f[0]->setAsInteger(row.i);
+        f[1]->setAsFloat(row.f);
+        f[2]->setAsString(row.s);
+        f[3]->setAsDateTime(row.d);
+        f[4]->setAsDateTime(row.dt);
+        f[5]->setAsBoolean(row.b);
+        f[6]->setAsFloat(row.c);
+        f[7]->setAsString(row.memo);
+        t->post();
+    }
+    t->enableControls();
+    const double ns = (nowSec() - t0) * 1e9 / kRows;
+    g.rssPerRow = (residentBytes() - rssBefore) / kRows;
+    g.storePerRow = double(t->store()->memoryBytes()) / kRows;
+    g_table = std::move(t);
+    return ns;
+}
+
+// The table and the plain vectors in turns, each side's best kept, so a
+// busy neighbour slows both or neither.
 void BM_Append(benchmark::State& state)
 {
     makeValues();
+    g.appendNs = g.appendPlainNs = 1e18;
     for (auto _ : state) {
-        g_table.reset();
-        const double rssBefore = residentBytes();
-        auto t = std::make_unique<TMemTable>();
-        t->fieldDefs().add("I", TFieldType::ftInteger);
-        t->fieldDefs().add("F", TFieldType::ftFloat);
-        t->fieldDefs().add("S", TFieldType::ftString, 50);
-        t->fieldDefs().add("D", TFieldType::ftDate);
-        t->fieldDefs().add("DT", TFieldType::ftDateTime);
-        t->fieldDefs().add("B", TFieldType::ftBoolean);
-        t->fieldDefs().add("C", TFieldType::ftCurrency);
-        t->fieldDefs().add("M", TFieldType::ftMemo);
-        t->createDataSet();
-        TField* f[8];
-        for (int k = 0; k < 8; ++k)
-            f[k] = t->field(k);
-        const double t0 = nowSec();
-        t->disableControls();
-        for (const PlainRow& row : g_rows) {
-            t->append();
-            f[0]->setAsInteger(row.i);
-            f[1]->setAsFloat(row.f);
-            f[2]->setAsString(row.s);
-            f[3]->setAsDateTime(row.d);
-            f[4]->setAsDateTime(row.dt);
-            f[5]->setAsBoolean(row.b);
-            f[6]->setAsFloat(row.c);
-            f[7]->setAsString(row.memo);
-            t->post();
-        }
-        t->enableControls();
-        g.appendNs = (nowSec() - t0) * 1e9 / kRows;
-        g.rssPerRow = (residentBytes() - rssBefore) / kRows;
-        g.storePerRow = double(t->store()->memoryBytes()) / kRows;
-        g_table = std::move(t);
-    }
-}
-
-void BM_AppendPlain(benchmark::State& state)
-{
-    makeValues();
-    for (auto _ : state) {
-        const double t0 = nowSec();
-        std::vector<PlainRow> copy;
-        for (const PlainRow& row : g_rows) {
-            PlainRow r = row;
-            r.s = QString(row.s.constData(), row.s.size());          // own copies, as a table holds
-            r.memo = QString(row.memo.constData(), row.memo.size());
-            copy.push_back(std::move(r));
-        }
-        g.appendPlainNs = (nowSec() - t0) * 1e9 / kRows;
-        benchmark::DoNotOptimize(copy.data());
+        g.appendPlainNs = std::min(g.appendPlainNs, appendPlainNs());
+        g.appendNs = std::min(g.appendNs, appendTableNs());
     }
 }
 
@@ -221,8 +232,7 @@ void BM_Locate(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Append)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendPlain)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPlain)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // Opening a document to its first painted page: the demo document as built,
 // and a copy whose virtual-database tables were grown to 1,000,000 records
 // each, against loading those tables alone from the same files in the same
-// run (the storage's own load, as the document's open calls it). Prints both
-// figures and their ratio.
+// run (the storage's own load, as the document's open calls it). Saving the
+// grown document is set against the same load, the two taken in turns and
+// each side's best kept. Prints the figures and their ratios.
 //
 // The demo document is found in "examples" beside this program (the build
 // folder, where make_demo writes it) or in the folder VESK_DEMO_DIR names.
@@ -39,6 +40,7 @@ double seconds(Clock::time_point a, Clock::time_point b)
 struct Figures
 {
     double demoOpen = 1e9, grownOpen = 1e9, tablesLoad = 1e9, grow = 0, save = 0, unpack = 1e9;
+    double resave = 1e9, resaveLoad = 1e9;
     qint64 grownRecords = 0, loadedRecords = 0;
     QStringList tables;
 } figures;
@@ -188,29 +190,49 @@ void BM_OpenGrown(benchmark::State& state)
 }
 
 // The reference: the same database folders read by the storage alone.
+double loadTablesAlone()
+{
+    TQnCDSSession session;
+    TQnCDSStorage storage;
+    const auto a = Clock::now();
+    storage.SetDataPath(setup().dataPath);
+    for (const QString& name : TQnCDSStorage::ListDatabaseFolders(setup().dataPath)) {
+        storage.SetDatabase(session.AddDatabase(name));
+        storage.Load();
+    }
+    const double t = seconds(a, Clock::now());
+    figures.loadedRecords = recordsOf(&session);
+    return t;
+}
+
 void BM_LoadTablesAlone(benchmark::State& state)
 {
-    for (auto _ : state) {
-        TQnCDSSession session;
-        TQnCDSStorage storage;
-        const auto a = Clock::now();
-        storage.SetDataPath(setup().dataPath);
-        for (const QString& name : TQnCDSStorage::ListDatabaseFolders(setup().dataPath)) {
-            storage.SetDatabase(session.AddDatabase(name));
-            storage.Load();
-        }
-        figures.tablesLoad = std::min(figures.tablesLoad, seconds(a, Clock::now()));
-        figures.loadedRecords = recordsOf(&session);
-        state.PauseTiming();
-        session.Clear();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        figures.tablesLoad = std::min(figures.tablesLoad, loadTablesAlone());
     state.counters["seconds"] = figures.tablesLoad;
+}
+
+// Saving the open grown document (its tables written, packed and checked),
+// in turns with loading its tables alone.
+void BM_SaveGrown(benchmark::State& state)
+{
+    auto w = openToFirstPaint(setup().grown);
+    for (auto _ : state) {
+        w->SetModified();
+        const auto a = Clock::now();
+        w->SaveFile();
+        figures.resave = std::min(figures.resave, seconds(a, Clock::now()));
+        figures.resaveLoad = std::min(figures.resaveLoad, loadTablesAlone());
+    }
+    if (recordsOf(w->CDSSession()) != figures.grownRecords)
+        state.SkipWithError("the grown tables are not whole");
+    state.counters["seconds"] = figures.resave;
 }
 
 BENCHMARK(BM_OpenDemo)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTablesAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -242,7 +264,10 @@ int main(int argc, char** argv)
     std::printf("  its tables loaded alone (%lld rec): %8.4f s\n", f.loadedRecords, f.tablesLoad);
     if (!ui.messages().isEmpty())
         std::printf("  messages shown: %s\n", qPrintable(ui.messages().join(QStringLiteral(" | "))));
+    std::printf("  grown document saved (best of turns):%8.4f s, its tables loaded alone in the same turns %.4f s\n",
+                f.resave, f.resaveLoad);
     vesk::bench::printRatio("grown open / tables alone", f.grownOpen / f.tablesLoad, 1.5, false);
+    vesk::bench::printRatio("grown save / tables alone", f.resave / f.resaveLoad, 1.0, false);
     TQnCommandLine::resetProcessCommandLine();
     TQnVeskFile::setAppDataFolder(QString());
     return 0;

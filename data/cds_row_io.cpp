@@ -1,6 +1,8 @@
 #include "data/cds_row_io.h"
 
+#include "platform/text/cp1251_file_writer.h"
 #include "platform/text/date_time.h"
+#include "platform/text/float_digits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -194,4 +196,79 @@ QStringView TQnCDSRowReader::textView(int column) const
 QByteArray TQnCDSRowReader::bytes(int column) const
 {
     return m_store->bytesValue(m_row, m_columns[column].store);
+}
+
+namespace {
+
+char* twoDigits(char* p, int v)
+{
+    *p++ = char('0' + v / 10);
+    *p++ = char('0' + v % 10);
+    return p;
+}
+
+// "dd.MM.yyyy" and, unless at midnight, " H:mm:ss" (withTime): the stored
+// forms, for years 1..9999; 0 for other values (the general way writes them).
+int dateChars(TDateTime value, bool withTime, char* out)
+{
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    if (y < 1 || y > 9999)
+        return 0;
+    char* p = twoDigits(out, d);
+    *p++ = '.';
+    p = twoDigits(p, m);
+    *p++ = '.';
+    p = twoDigits(p, y / 100);
+    p = twoDigits(p, y % 100);
+    if (withTime) {
+        int h, mi, s, ms;
+        DecodeTime(value, h, mi, s, ms);
+        if (h != 0 || mi != 0 || s != 0 || ms != 0) {
+            *p++ = ' ';
+            p = std::to_chars(p, p + 4, h).ptr;
+            *p++ = ':';
+            p = twoDigits(p, mi);
+            *p++ = ':';
+            p = twoDigits(p, s);
+        }
+    }
+    return int(p - out);
+}
+
+} // namespace
+
+void TQnCDSRowReader::addXmlText(int column, TCp1251FileWriter& out) const
+{
+    const Column& c = m_columns[column];
+    if (m_store->isNull(m_row, c.store))
+        return;
+    if (c.text) {
+        out.addXmlText(m_store->stringValue(m_row, c.store));
+        return;
+    }
+    using enum TFieldType;
+    using S = TRecordStore::Storage;
+    const S storage = m_store->storage(c.store);
+    if (storage == S::Int32 || storage == S::Int64) {
+        char* p = out.room(24);
+        out.commit(std::to_chars(p, p + 24, m_store->intValue(m_row, c.store)).ptr - p);
+        return;
+    }
+    if (storage == S::Double) {
+        const double v = m_store->floatValue(m_row, c.store);
+        int n = -1;
+        char* p = out.room(40);
+        switch (c.type) {
+        case ftFloat: case ftBCD: case ftFMTBcd: n = vesk::text::generalFloatChars(v, ',', p); break;
+        case ftDate: n = dateChars(v, false, p); break;
+        case ftDateTime: case ftTimeStamp: n = dateChars(v, true, p); break;
+        default: n = 0; break;
+        }
+        if (n > 0) {
+            out.commit(n);
+            return;
+        }
+    }
+    out.addXmlText(text(column));
 }

@@ -65,6 +65,9 @@ public:
     // valid until the table changes.
     QStringView textView(int column) const;
     QByteArray bytes(int column) const;
+    // The stored text as XML text straight into out (nothing for null): no
+    // string is made for strings, numbers and dates.
+    void addXmlText(int column, class TCp1251FileWriter& out) const;
 
 private:
     struct Column { TField* field; int store; TFieldType type; bool text; bool binary; };

@@ -448,31 +448,28 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int wr
         TCp1251FileWriter& file = *out;
         file.add(lines);
         lines.clear();
-        std::vector<QString> names;
+        // Each column's ` name="` in the file's bytes, made once.
+        std::vector<QByteArray> names;
         for (int c = 0; c < rows->columnCount(); ++c)
-            names.push_back(xmlAttributeNameOfField(rows->field(c)->fieldName()));
+            names.push_back(toCp1251(xmlAttributeNameOfField(rows->field(c)->fieldName()) + QLatin1String("=\"")));
         const QString message = QStringLiteral("Сохранение таблицы %1").arg(tableName);
         const int end = packet < 0 ? rows->rowCount() : std::min(rows->rowCount(), writtenSoFar + packet);
-        QString line;
         for (int r = writtenSoFar; r < end; ++r) {
             rows->seek(r);
-            line = QStringLiteral("<record ");
+            file.addBytes("<record ");
             for (int c = 0; c < rows->columnCount(); ++c) {
-                line += names[size_t(c)];
-                line += QLatin1String("=\"");
+                file.addBytes(names[size_t(c)]);
                 if (rows->isNull(c))
-                    line += QLatin1String("#NULL");
+                    file.addBytes("#NULL");
                 else if (base64Blobs && rows->isBinary(c))
-                    line += QString::fromLatin1(rows->bytes(c).toBase64());
+                    file.addBytes(rows->bytes(c).toBase64());
                 else if (escaped && rows->isText(c))
-                    line += EscapeXMLText(escapeTextLine(rows->textView(c)));
+                    file.addXmlText(escapeTextLine(rows->textView(c)));
                 else
-                    line += EscapeXMLText(rows->text(c));
-                line += QLatin1String("\" ");
+                    rows->addXmlText(c, file);
+                file.addBytes("\" ");
             }
-            line += QLatin1String(" />");
-            line += kCrLf;
-            file.add(line);
+            file.addBytes(" />\r\n");
             ++written;
             if (m_onProgress)
                 m_onProgress(this, written, n, message);

@@ -368,6 +368,7 @@ private:
     void registerDataSource(TDataSource* ds);
     void unregisterDataSource(TDataSource* ds);
     std::unique_ptr<TFilterExpression> compileFilter(const QString& text, TFilterOptions options);
+    void changeFilter(const QString& text, bool on, TFilterOptions options, bool refilter);
     void filterChanged();
     int dataColumnOf(const QString& name) const;
     // The current index's fields and sort keys, worked out again only when

@@ -91,32 +91,63 @@ void TField::setAsString(const QString& text)
     m_dataSet->writeFieldCanonical(this, canonicalOfText(text, m_dataType, m_size, m_fieldName));
 }
 
-qint64 TField::asInteger() const
+namespace {
+
+// Whether a store column holds numbers a typed getter reads straight
+// (Booleans too when withBool).
+bool numberColumn(const TRecordStore* st, int column, bool withBool)
 {
     using S = TRecordStore::Storage;
-    TRowId row;
-    if (storeRow(row)) {
-        const TRecordStore* st = m_dataSet->store();
-        switch (st->storage(m_column)) {
-        case S::Bool: case S::Int32: case S::Int64: case S::Double:
-            return row == kNoRow ? 0 : st->intValue(row, m_column);
+    switch (st->storage(column)) {
+    case S::Bool: return withBool;
+    case S::Int32: case S::Int64: case S::Double: return true;
+    default: return false;
+    }
+}
+
+// How a typed getter reads a canonical value: null is zero, numbers and
+// Booleans convert, anything else is text parsed into the kind (what names
+// the kind in the message). A Boolean without fromBool is parsed as text.
+template <typename T>
+struct CanonicalReading
+{
+    T (*fromInt)(qint64);
+    T (*fromDouble)(double);
+    T (*fromBool)(bool);
+    bool (*parse)(const QString&, T&);
+    const char* what;
+
+    T operator()(const QVariant& c) const
+    {
+        if (!c.isValid())
+            return T{};
+        switch (c.typeId()) {
+        case QMetaType::LongLong: return fromInt(c.toLongLong());
+        case QMetaType::Double: return fromDouble(c.toDouble());
+        case QMetaType::Bool:
+            if (fromBool)
+                return fromBool(c.toBool());
+            break;
         default: break;
         }
+        T v{};
+        if (!parse(c.toString(), v))
+            badConversion(c.toString(), QString::fromUtf8(what));
+        return v;
     }
-    const QVariant c = m_dataSet->fieldCanonical(this);
-    if (!c.isValid())
-        return 0;
-    switch (c.typeId()) {
-    case QMetaType::LongLong: return c.toLongLong();
-    case QMetaType::Bool: return c.toBool() ? 1 : 0;
-    case QMetaType::Double: return std::llround(c.toDouble());
-    default: {
-        qint64 i = 0;
-        if (!parseStoredInteger(c.toString(), i))
-            badConversion(c.toString(), QStringLiteral("целым значением"));
-        return i;
-    }
-    }
+};
+
+} // namespace
+
+qint64 TField::asInteger() const
+{
+    TRowId row;
+    if (storeRow(row) && numberColumn(m_dataSet->store(), m_column, true))
+        return row == kNoRow ? 0 : m_dataSet->store()->intValue(row, m_column);
+    static constexpr CanonicalReading<qint64> read{
+        [](qint64 i) { return i; }, [](double d) { return qint64(std::llround(d)); },
+        [](bool b) { return qint64(b ? 1 : 0); }, parseStoredInteger, "целым значением"};
+    return read(m_dataSet->fieldCanonical(this));
 }
 
 void TField::setAsInteger(qint64 v)
@@ -127,30 +158,13 @@ void TField::setAsInteger(qint64 v)
 
 double TField::asFloat() const
 {
-    using S = TRecordStore::Storage;
     TRowId row;
-    if (storeRow(row)) {
-        const TRecordStore* st = m_dataSet->store();
-        switch (st->storage(m_column)) {
-        case S::Bool: case S::Int32: case S::Int64: case S::Double:
-            return row == kNoRow ? 0 : st->floatValue(row, m_column);
-        default: break;
-        }
-    }
-    const QVariant c = m_dataSet->fieldCanonical(this);
-    if (!c.isValid())
-        return 0;
-    switch (c.typeId()) {
-    case QMetaType::LongLong: return double(c.toLongLong());
-    case QMetaType::Bool: return c.toBool() ? 1 : 0;
-    case QMetaType::Double: return c.toDouble();
-    default: {
-        double d = 0;
-        if (!parseStoredFloat(c.toString(), d))
-            badConversion(c.toString(), QStringLiteral("значением с плавающей точкой"));
-        return d;
-    }
-    }
+    if (storeRow(row) && numberColumn(m_dataSet->store(), m_column, true))
+        return row == kNoRow ? 0 : m_dataSet->store()->floatValue(row, m_column);
+    static constexpr CanonicalReading<double> read{
+        [](qint64 i) { return double(i); }, [](double d) { return d; }, [](bool b) { return b ? 1.0 : 0.0; },
+        parseStoredFloat, "значением с плавающей точкой"};
+    return read(m_dataSet->fieldCanonical(this));
 }
 
 void TField::setAsFloat(double v)
@@ -161,29 +175,13 @@ void TField::setAsFloat(double v)
 
 TDateTime TField::asDateTime() const
 {
-    using S = TRecordStore::Storage;
     TRowId row;
-    if (storeRow(row)) {
-        const TRecordStore* st = m_dataSet->store();
-        switch (st->storage(m_column)) {
-        case S::Int32: case S::Int64: case S::Double:
-            return row == kNoRow ? 0 : st->floatValue(row, m_column);
-        default: break;
-        }
-    }
-    const QVariant c = m_dataSet->fieldCanonical(this);
-    if (!c.isValid())
-        return 0;
-    switch (c.typeId()) {
-    case QMetaType::LongLong: return double(c.toLongLong());
-    case QMetaType::Double: return c.toDouble();
-    default: {
-        double d = 0;
-        if (!parseStoredDateTime(c.toString(), d))
-            badConversion(c.toString(), QStringLiteral("значением даты и времени"));
-        return d;
-    }
-    }
+    if (storeRow(row) && numberColumn(m_dataSet->store(), m_column, false))
+        return row == kNoRow ? 0 : m_dataSet->store()->floatValue(row, m_column);
+    static constexpr CanonicalReading<double> read{
+        [](qint64 i) { return double(i); }, [](double d) { return d; }, nullptr, parseStoredDateTime,
+        "значением даты и времени"};
+    return read(m_dataSet->fieldCanonical(this));
 }
 
 void TField::setAsDateTime(TDateTime v)
@@ -198,32 +196,18 @@ void TField::setAsDateTime(TDateTime v)
 
 bool TField::asBoolean() const
 {
-    using S = TRecordStore::Storage;
     TRowId row;
-    if (storeRow(row)) {
+    if (storeRow(row) && numberColumn(m_dataSet->store(), m_column, true)) {
         const TRecordStore* st = m_dataSet->store();
-        switch (st->storage(m_column)) {
-        case S::Bool: case S::Int32: case S::Int64:
-            return row != kNoRow && st->intValue(row, m_column) != 0;
-        case S::Double:
-            return row != kNoRow && st->floatValue(row, m_column) != 0;
-        default: break;
-        }
+        if (row == kNoRow)
+            return false;
+        return st->storage(m_column) == TRecordStore::Storage::Double ? st->floatValue(row, m_column) != 0
+                                                                      : st->intValue(row, m_column) != 0;
     }
-    const QVariant c = m_dataSet->fieldCanonical(this);
-    if (!c.isValid())
-        return false;
-    switch (c.typeId()) {
-    case QMetaType::Bool: return c.toBool();
-    case QMetaType::LongLong: return c.toLongLong() != 0;
-    case QMetaType::Double: return c.toDouble() != 0;
-    default: {
-        bool b = false;
-        if (!parseStoredBool(c.toString(), b))
-            badConversion(c.toString(), QStringLiteral("логическим значением"));
-        return b;
-    }
-    }
+    static constexpr CanonicalReading<bool> read{
+        [](qint64 i) { return i != 0; }, [](double d) { return d != 0; }, [](bool b) { return b; },
+        parseStoredBool, "логическим значением"};
+    return read(m_dataSet->fieldCanonical(this));
 }
 
 void TField::setAsBoolean(bool v)

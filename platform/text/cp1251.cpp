@@ -58,25 +58,37 @@ QString fromCp1251(const QByteArray& bytes)
     return out;
 }
 
-QByteArray toCp1251(const QString& text, bool* lossy)
+qsizetype encodeCp1251(QStringView text, char* out, bool* lossy)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    char* p = out;
     bool lost = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        int b = encodeChar(c.unicode());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        int b = encodeChar(c);
         if (b < 0) {
             b = '?';
             lost = true;
             // A surrogate pair is one character: one "?" for both halves.
-            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate())
                 ++i;
         }
-        out.append(char(b));
+        *p++ = char(b);
     }
     if (lossy)
         *lossy = lost;
+    return p - out;
+}
+
+int cp1251Byte(char16_t c)
+{
+    return encodeChar(c);
+}
+
+QByteArray toCp1251(const QString& text, bool* lossy)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(encodeCp1251(text, out.data(), lossy));
     return out;
 }
 

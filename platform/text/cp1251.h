@@ -12,6 +12,13 @@ QString fromCp1251(const QByteArray& bytes);
 // *lossy (when given) is set to true if that happened.
 QByteArray toCp1251(const QString& text, bool* lossy = nullptr);
 
+// The same into out (room for text.size() bytes); returns the bytes written
+// (a surrogate pair gives one "?").
+qsizetype encodeCp1251(QStringView text, char* out, bool* lossy = nullptr);
+
+// The byte of one character, -1 when the code page has none.
+int cp1251Byte(char16_t c);
+
 // True when every character of text has a CP1251 byte.
 bool isCp1251Representable(const QString& text);
 bool isCp1251Representable(QChar c);

@@ -2,7 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace vesk::text {
 
@@ -97,6 +100,95 @@ QString generalFloat(double value, QChar decimalSeparator, int precision)
         out += digits.mid(d.exponent);
     }
     return out;
+}
+
+namespace {
+
+// The significant digits (no trailing zeros) and the decimal exponent of a
+// "d.ddde+XX" text from std::to_chars; value = 0.digits * 10^exponent.
+int splitScientific(const char* begin, const char* end, char* digits, int& exponent)
+{
+    int n = 0;
+    const char* p = begin;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[n++] = *p;
+    int e = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, e);
+    exponent = e + 1;
+    while (n > 0 && digits[n - 1] == '0')
+        --n;
+    return n;
+}
+
+} // namespace
+
+int generalFloatChars(double value, char decimalSeparator, char* out)
+{
+    constexpr int kPrecision = 15;
+    auto put = [&](const char* text) {
+        const int n = int(std::strlen(text));
+        std::memcpy(out, text, size_t(n));
+        return n;
+    };
+    if (std::isnan(value))
+        return put("NAN");
+    if (std::isinf(value))
+        return put(value < 0 ? "-INF" : "INF");
+    if (value == 0)
+        return put("0");
+    const double magnitude = std::fabs(value);
+    char text[40];
+    char digits[24];
+    int exponent = 0;
+    // The shortest digits that read back as the value are its 15 digits when
+    // there are at most 15 of them. With more, the value rounded to 15
+    // digits; a value exactly halfway between two 15-digit numbers (16
+    // digits ending in 5) goes the general way, which rounds such halves up.
+    auto r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+    int n = splitScientific(text, r.ptr, digits, exponent);
+    // Below the normal range the shortest digits say less than 15 digits do.
+    if (n > kPrecision || magnitude < std::numeric_limits<double>::min()) {
+        if ((n == 16 && digits[15] == '5') || magnitude < std::numeric_limits<double>::min()) {
+            const QByteArray general = generalFloat(value, QLatin1Char(decimalSeparator)).toLatin1();
+            std::memcpy(out, general.constData(), size_t(general.size()));
+            return int(general.size());
+        }
+        r = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, kPrecision - 1);
+        n = splitScientific(text, r.ptr, digits, exponent);
+    }
+    char* p = out;
+    if (value < 0)
+        *p++ = '-';
+    if (exponent > kPrecision || exponent < -4) {
+        *p++ = digits[0];
+        if (n > 1) {
+            *p++ = decimalSeparator;
+            std::memcpy(p, digits + 1, size_t(n - 1));
+            p += n - 1;
+        }
+        *p++ = 'E';
+        p = std::to_chars(p, p + 8, exponent - 1).ptr;
+    } else if (exponent <= 0) {
+        *p++ = '0';
+        *p++ = decimalSeparator;
+        std::memset(p, '0', size_t(-exponent));
+        p += -exponent;
+        std::memcpy(p, digits, size_t(n));
+        p += n;
+    } else if (n <= exponent) {
+        std::memcpy(p, digits, size_t(n));
+        p += n;
+        std::memset(p, '0', size_t(exponent - n));
+        p += exponent - n;
+    } else {
+        std::memcpy(p, digits, size_t(exponent));
+        p += exponent;
+        *p++ = decimalSeparator;
+        std::memcpy(p, digits + exponent, size_t(n - exponent));
+        p += n - exponent;
+    }
+    return int(p - out);
 }
 
 namespace {

@@ -30,6 +30,10 @@ void roundToDecimals(DecimalDigits& d, int decimals);
 // NaN and infinities give "NAN", "INF", "-INF".
 QString generalFloat(double value, QChar decimalSeparator, int precision = 15);
 
+// generalFloat with 15 digits and an ASCII separator, written into out
+// (room for 32 bytes) without a string made; returns the bytes written.
+int generalFloatChars(double value, char decimalSeparator, char* out);
+
 // Parses "d<sep>m<sep>y" (year of 1, 2 or 4 digits; two-digit years fall in the
 // 50-year window around today), optionally without the year when allowMissingYear.
 bool parseDayMonthYear(QStringView text, QChar separator, bool allowMissingYear, TDateTime& out);

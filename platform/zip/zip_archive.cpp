@@ -512,6 +512,10 @@ void packFolder(const QString& folder, const QString& archive, const QString& pa
                     zip_source_free(source);
                     fail(name);
                 }
+                // The fastest deflate level: a document is written on every
+                // save, and its big table files pack to nearly the same size.
+                if (zip_set_file_compression(z.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1) != 0)
+                    fail(name);
                 if (!passwordBytes.isEmpty()
                     && zip_file_set_encryption(z.get(), zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
                                                passwordBytes.constData()) != 0)

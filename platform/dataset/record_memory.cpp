@@ -1,0 +1,163 @@
+#include "platform/dataset/record_store_private.h"
+
+#include <map>
+#include <mutex>
+
+using namespace record_store_internal;
+
+namespace {
+
+// Bytes of mappings kept for reuse at most: enough for the tables of a large
+// document, little beside what they held while they lived.
+constexpr size_t kKeepMax = size_t(1) << 30;
+
+struct Pool
+{
+    std::mutex lock;
+    std::multimap<size_t, char*> kept;   // by size
+    size_t keptBytes = 0;
+};
+
+Pool& pool()
+{
+    static Pool* p = new Pool;   // lives to the end: buffers of static tables die late
+    return *p;
+}
+
+#ifdef __linux__
+// bytes (a multiple of kHuge) of fresh zeroed memory starting on a kHuge
+// boundary, asked for as huge pages.
+char* mapAligned(size_t bytes)
+{
+    constexpr size_t kHuge = mapping_pool::kHuge;
+    void* q = mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (q == MAP_FAILED)
+        throw std::bad_alloc();
+    char* raw = static_cast<char*>(q);
+    char* p = reinterpret_cast<char*>((reinterpret_cast<quintptr>(raw) + kHuge - 1) & ~quintptr(kHuge - 1));
+    if (p > raw)
+        munmap(raw, size_t(p - raw));
+    munmap(p + bytes, size_t(raw + bytes + kHuge - (p + bytes)));
+    madvise(p, bytes, MADV_HUGEPAGE);   // a hint: refused, small pages serve
+    return p;
+}
+
+// A kept mapping of exactly bytes, not cleared; nullptr when none.
+char* takeKept(size_t bytes)
+{
+    Pool& p = pool();
+    std::lock_guard guard(p.lock);
+    const auto it = p.kept.find(bytes);
+    if (it == p.kept.end())
+        return nullptr;
+    char* q = it->second;
+    p.kept.erase(it);
+    p.keptBytes -= bytes;
+    return q;
+}
+#endif
+
+} // namespace
+
+namespace record_store_internal::mapping_pool {
+
+char* take(size_t bytes)
+{
+#ifdef __linux__
+    if (char* q = takeKept(bytes)) {
+        std::memset(q, 0, bytes);
+        return q;
+    }
+    return mapAligned(bytes);
+#else
+    void* q = std::calloc(1, bytes);
+    if (!q)
+        throw std::bad_alloc();
+    return static_cast<char*>(q);
+#endif
+}
+
+void give(char* q, size_t bytes)
+{
+#ifdef __linux__
+    Pool& p = pool();
+    {
+        std::lock_guard guard(p.lock);
+        if (p.keptBytes + bytes <= kKeepMax) {
+            p.kept.emplace(bytes, q);
+            p.keptBytes += bytes;
+            return;
+        }
+    }
+    munmap(q, bytes);
+#else
+    Q_UNUSED(bytes);
+    std::free(q);
+#endif
+}
+
+} // namespace record_store_internal::mapping_pool
+
+namespace record_store_internal {
+
+void GrowBuffer::grow(size_t bytes)
+{
+    if (bytes <= m_bytes)
+        return;
+    if (bytes >= kMapMin) {
+        constexpr size_t kHuge = mapping_pool::kHuge;
+        const size_t mapBytes = (bytes + kHuge - 1) / kHuge * kHuge;
+#ifdef __linux__
+        if (m_mapped) {
+            // A kept mapping of the new size: its pages are warm, the copy is cheap.
+            if (char* q = takeKept(mapBytes)) {
+                std::memcpy(q, m_data, m_bytes);
+                std::memset(q + m_bytes, 0, mapBytes - m_bytes);
+                mapping_pool::give(m_data, m_bytes);
+                m_data = q;
+                m_bytes = mapBytes;
+                return;
+            }
+            // Else extended in place where the address space after it is
+            // free, or moved into a fresh aligned range (no copy either way).
+            void* q = mremap(m_data, m_bytes, mapBytes, 0);
+            if (q == MAP_FAILED) {
+                char* dst = mapAligned(mapBytes);
+                q = mremap(m_data, m_bytes, mapBytes, MREMAP_MAYMOVE | MREMAP_FIXED, dst);
+                if (q == MAP_FAILED) {
+                    munmap(dst, mapBytes);
+                    throw std::bad_alloc();
+                }
+            }
+            madvise(q, mapBytes, MADV_HUGEPAGE);
+            m_data = static_cast<char*>(q);
+            m_bytes = mapBytes;
+            return;
+        }
+#endif
+        char* p = mapping_pool::take(mapBytes);
+        if (m_bytes)
+            std::memcpy(p, m_data, m_bytes);
+        std::free(m_data);
+        m_data = p;
+        m_bytes = mapBytes;
+        m_mapped = true;
+        return;
+    }
+    void* p = std::realloc(m_data, bytes);
+    if (!p)
+        throw std::bad_alloc();
+    m_data = static_cast<char*>(p);
+    std::memset(m_data + m_bytes, 0, bytes - m_bytes);
+    m_bytes = bytes;
+}
+
+void GrowBuffer::release()
+{
+    if (m_mapped)
+        mapping_pool::give(m_data, m_bytes);
+    else
+        std::free(m_data);
+}
+
+} // namespace record_store_internal
