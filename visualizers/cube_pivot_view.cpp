@@ -69,6 +69,75 @@ void drawEdges(QPainter* p, const QRect& r, int edges, bool lastRow, bool lastCo
     }
 }
 
+// The layout a one-line, left and top aligned drawText makes of a text;
+// none for texts with control characters (drawText rewrites those).
+std::unique_ptr<QTextLayout> lineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x9c)
+            return nullptr;
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);
+    option.setTextDirection(direction);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
+}
+
+// Draws a laid out text into box as drawText does: clipped to the box only
+// when the text overflows it.
+void drawLaidOut(QPainter* p, const QRect& box, const QTextLayout& layout)
+{
+    const QTextLine line = layout.lineAt(0);
+    const QRectF boxF(box);
+    if (boxF.contains(QRectF(boxF.x(), boxF.y(), line.naturalTextWidth(), line.height()))) {
+        layout.draw(p, boxF.topLeft());
+        return;
+    }
+    p->save();
+    p->setClipRect(boxF, Qt::IntersectClip);
+    layout.draw(p, boxF.topLeft());
+    p->restore();
+}
+
+// Header texts laid out once per distinct text.
+class THeaderTexts
+{
+public:
+    void draw(QPainter* p, const QRect& box, const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        if (p->layoutDirection() != m_direction || !(m_font.isCopyOf(p->font()) || m_font == p->font())) {
+            m_layouts.clear();
+            m_font = p->font();
+            m_direction = p->layoutDirection();
+        }
+        auto it = m_layouts.find(text);
+        if (it == m_layouts.end()) {
+            if (m_layouts.size() >= 4000)
+                m_layouts.clear();
+            it = m_layouts.emplace(text, lineLayout(text, m_font, m_direction)).first;
+        }
+        if (it->second)
+            drawLaidOut(p, box, *it->second);
+        else
+            p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+
+private:
+    QFont m_font;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    std::unordered_map<QString, std::unique_ptr<QTextLayout>> m_layouts;
+};
+
 } // namespace
 
 // What a data cell shows, read from the engine and laid out once: painting
@@ -123,30 +192,14 @@ public:
 private:
     static constexpr size_t kMaxEntries = 20000;
 
-    // The layout a one-line, left and top aligned drawText makes of the text.
     void layOut(Entry& e) const
     {
-        for (QChar c : e.text)
-            if (c.unicode() < 0x20 || c.unicode() == 0x9c) {
-                e.simple = false;
-                e.width = QFontMetrics(m_font).horizontalAdvance(e.text);
-                return;
-            }
         if (e.text.isEmpty())
             return;
-        e.layout = std::make_unique<QTextLayout>(e.text, m_font);
-        QTextOption option;
-        option.setAlignment(Qt::AlignLeft);
-        option.setTextDirection(m_direction);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        e.layout->setTextOption(option);
-        e.layout->setCacheEnabled(true);
-        e.layout->beginLayout();
-        QTextLine line = e.layout->createLine();
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        e.layout->endLayout();
-        e.width = qRound(line.horizontalAdvance());
+        e.layout = lineLayout(e.text, m_font, m_direction);
+        e.simple = e.layout != nullptr;
+        e.width = e.layout ? qRound(e.layout->lineAt(0).horizontalAdvance())
+                           : QFontMetrics(m_font).horizontalAdvance(e.text);
     }
 
     TCubePivotModel* m_model;
@@ -175,12 +228,23 @@ public:
         p->save();
         p->fillRect(r, background);
         p->setPen(Qt::black);
-        p->drawLine(r.topRight(), r.bottomRight());
-        p->drawLine(r.bottomLeft(), r.bottomRight());
-        if (index.column() == 0)
-            p->drawLine(r.topLeft(), r.bottomLeft());
-        if (index.row() == 0)
-            p->drawLine(r.topLeft(), r.topRight());
+        if (p->transform().type() <= QTransform::TxTranslate && !p->testRenderHint(QPainter::Antialiasing)) {
+            // One-pixel lines as filled strips: the same pixels, without the line stroker.
+            const QColor black(Qt::black);
+            p->fillRect(QRect(r.right(), r.top(), 1, r.height()), black);
+            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), black);
+            if (index.column() == 0)
+                p->fillRect(QRect(r.left(), r.top(), 1, r.height()), black);
+            if (index.row() == 0)
+                p->fillRect(QRect(r.left(), r.top(), r.width(), 1), black);
+        } else {
+            p->drawLine(r.topRight(), r.bottomRight());
+            p->drawLine(r.bottomLeft(), r.bottomRight());
+            if (index.column() == 0)
+                p->drawLine(r.topLeft(), r.bottomLeft());
+            if (index.row() == 0)
+                p->drawLine(r.topLeft(), r.topRight());
+        }
         if (e.cell) {
             p->setPen(selected ? pal.color(QPalette::HighlightedText) : e.negative ? QColor(Qt::red) : QColor(Qt::black));
             const QRect inner = r.adjusted(1, 1, -1, -1);
@@ -195,12 +259,7 @@ public:
             if (!e.simple) {
                 p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, e.text);
             } else if (e.layout) {
-                // As drawText does: clipped to the box only when the text overflows it.
-                const QTextLine line = e.layout->lineAt(0);
-                const QRectF boxF(box);
-                if (!boxF.contains(QRectF(boxF.x(), boxF.y(), line.naturalTextWidth(), line.height())))
-                    p->setClipRect(boxF, Qt::IntersectClip);
-                e.layout->draw(p, boxF.topLeft());
+                drawLaidOut(p, box, *e.layout);
             }
         }
         p->restore();
@@ -250,8 +309,7 @@ public:
             }
             const QRect box(m_view->visualRect(m_model->index(row, start)).topLeft(), r.bottomRight());
             p->setClipRect(r);
-            p->drawText(QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4),
-                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, info.text);
+            m_texts.draw(p, QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4), info.text);
         } else {
             const int firstVisible = qMax(0, m_view->rowAt(0));
             if (row == firstVisible && !(info.edges & edTop)) {
@@ -259,7 +317,7 @@ public:
                 info.edges |= edTop;
             }
             if (info.edges & edTop)
-                p->drawText(r.adjusted(16, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, info.text);
+                m_texts.draw(p, r.adjusted(16, 2, 0, 0), info.text);
         }
         p->setClipping(false);
         if (icon >= 0 && (horizontal || (info.edges & edTop)))
@@ -271,6 +329,7 @@ public:
 private:
     TCubeHeaderModel* m_model;
     QTableView* m_view;
+    mutable THeaderTexts m_texts;
 };
 
 void setupTable(QTableView* v)
