@@ -495,12 +495,19 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     m_model = new TCubePivotModel(m_data);
     m_data->setModel(m_model);
     setupTable(m_data);
+    // One per font: the painter's and the view's fonts are equal in what they
+    // draw but may not compare equal, and each would empty the other's store.
     m_texts = std::make_unique<TCubeCellTexts>(m_model);
+    m_fitTexts = std::make_unique<TCubeCellTexts>(m_model);
     m_data->setItemDelegate(new TCasesDelegate(m_texts.get(), m_data));
     // Texts laid out for the cells are kept until the model changes.
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_texts->clear(); });
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { m_texts->clear(); });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_texts->clear(); });
+    auto forget = [this] {
+        m_texts->clear();
+        m_fitTexts->clear();
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, forget);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, forget);
     m_data->setSelectionMode(QAbstractItemView::SingleSelection);
     m_data->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_data->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -666,7 +673,7 @@ void TCubeGrid::fitColumnsInView()
     for (int col = firstCol; col < cols && x < viewWidth; ++col) {
         int need = 0;
         auto measure = [&](int row) {
-            const TCubeCellTexts::Entry& e = m_texts->at(row, col, font, direction);
+            const TCubeCellTexts::Entry& e = m_fitTexts->at(row, col, font, direction);
             if (e.cell)
                 need = qMax(need, e.width);
         };
