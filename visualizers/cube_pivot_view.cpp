@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <unordered_map>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -67,52 +69,204 @@ void drawEdges(QPainter* p, const QRect& r, int edges, bool lastRow, bool lastCo
     }
 }
 
+// The layout a one-line, left and top aligned drawText makes of a text;
+// none for texts with control characters (drawText rewrites those).
+std::unique_ptr<QTextLayout> lineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x9c)
+            return nullptr;
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);
+    option.setTextDirection(direction);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
+}
+
+// Draws a laid out text into box as drawText does: clipped to the box only
+// when the text overflows it.
+void drawLaidOut(QPainter* p, const QRect& box, const QTextLayout& layout)
+{
+    const QTextLine line = layout.lineAt(0);
+    const QRectF boxF(box);
+    if (boxF.contains(QRectF(boxF.x(), boxF.y(), line.naturalTextWidth(), line.height()))) {
+        layout.draw(p, boxF.topLeft());
+        return;
+    }
+    p->save();
+    p->setClipRect(boxF, Qt::IntersectClip);
+    layout.draw(p, boxF.topLeft());
+    p->restore();
+}
+
+// Header texts laid out once per distinct text.
+class THeaderTexts
+{
+public:
+    void draw(QPainter* p, const QRect& box, const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        if (p->layoutDirection() != m_direction || !(m_font.isCopyOf(p->font()) || m_font == p->font())) {
+            m_layouts.clear();
+            m_font = p->font();
+            m_direction = p->layoutDirection();
+        }
+        auto it = m_layouts.find(text);
+        if (it == m_layouts.end()) {
+            if (m_layouts.size() >= 4000)
+                m_layouts.clear();
+            it = m_layouts.emplace(text, lineLayout(text, m_font, m_direction)).first;
+        }
+        if (it->second)
+            drawLaidOut(p, box, *it->second);
+        else
+            p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+
+private:
+    QFont m_font;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    std::unordered_map<QString, std::unique_ptr<QTextLayout>> m_layouts;
+};
+
+} // namespace
+
+// What a data cell shows, read from the engine and laid out once: painting
+// and fitting the columns reuse it until the model changes or the font does.
+class TCubeCellTexts
+{
+public:
+    struct Entry
+    {
+        bool cell = false;       // an aggregated cell (else no text)
+        bool total = false;
+        bool negative = false;
+        bool simple = true;      // laid out here (no control characters)
+        TCubeAlignment alignment = taLeftJustify;
+        int width = 0;           // the text's advance
+        QString text;
+        std::unique_ptr<QTextLayout> layout;
+    };
+
+    explicit TCubeCellTexts(TCubePivotModel* model) : m_model(model) {}
+    void clear() { m_entries.clear(); }
+
+    const Entry& at(int row, int col, const QFont& font, Qt::LayoutDirection direction)
+    {
+        if (direction != m_direction || !(m_font.isCopyOf(font) || m_font == font)) {
+            m_entries.clear();
+            m_font = font;
+            m_direction = direction;
+        }
+        const quint64 key = (quint64(quint32(row)) << 32) | quint32(col);
+        auto it = m_entries.find(key);
+        if (it != m_entries.end())
+            return *it->second;
+        // Only what is on screen is kept; a long scroll starts afresh.
+        if (m_entries.size() >= kMaxEntries)
+            m_entries.clear();
+        auto e = std::make_unique<Entry>();
+        TCubeCellInfo info;
+        if (m_model->cell(row, col, info)) {
+            e->total = (info.kind & ckTotal) != 0;
+            if (info.cell) {
+                e->cell = true;
+                e->alignment = info.alignment;
+                e->text = m_model->cellText(row, col, info);
+                e->negative = m_model->cellValue(row, col, info) < 0;
+                layOut(*e);
+            }
+        }
+        return *m_entries.emplace(key, std::move(e)).first->second;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 20000;
+
+    void layOut(Entry& e) const
+    {
+        if (e.text.isEmpty())
+            return;
+        e.layout = lineLayout(e.text, m_font, m_direction);
+        e.simple = e.layout != nullptr;
+        e.width = e.layout ? qRound(e.layout->lineAt(0).horizontalAdvance())
+                           : QFontMetrics(m_font).horizontalAdvance(e.text);
+    }
+
+    TCubePivotModel* m_model;
+    QFont m_font;
+    Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    std::unordered_map<quint64, std::unique_ptr<Entry>> m_entries;
+};
+
+namespace {
+
 // Paints the data cells from the engine.
 class TCasesDelegate : public QStyledItemDelegate
 {
 public:
-    TCasesDelegate(TCubePivotModel* model, QTableView* view) : QStyledItemDelegate(view), m_model(model), m_view(view) {}
+    TCasesDelegate(TCubeCellTexts* texts, QTableView* view) : QStyledItemDelegate(view), m_texts(texts), m_view(view) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        TCubeCellInfo info;
-        if (!m_model->cell(index.row(), index.column(), info))
-            return;
+        const TCubeCellTexts::Entry& e = m_texts->at(index.row(), index.column(), p->font(), p->layoutDirection());
         const bool selected = m_view->currentIndex() == index;
         const QPalette& pal = option.palette;
-        QColor background = (info.kind & ckTotal) ? kInfoBk : pal.color(QPalette::Base);
+        QColor background = e.total ? kInfoBk : pal.color(QPalette::Base);
         if (selected)
             background = pal.color(QPalette::Highlight);
         const QRect r = option.rect;
         p->save();
         p->fillRect(r, background);
         p->setPen(Qt::black);
-        p->drawLine(r.topRight(), r.bottomRight());
-        p->drawLine(r.bottomLeft(), r.bottomRight());
-        if (index.column() == 0)
-            p->drawLine(r.topLeft(), r.bottomLeft());
-        if (index.row() == 0)
-            p->drawLine(r.topLeft(), r.topRight());
-        if (info.cell) {
-            const QString text = m_model->cellText(index.row(), index.column(), info);
-            const double value = m_model->cellValue(index.row(), index.column(), info);
-            p->setPen(selected ? pal.color(QPalette::HighlightedText) : value < 0 ? QColor(Qt::red) : QColor(Qt::black));
+        if (p->transform().type() <= QTransform::TxTranslate && !p->testRenderHint(QPainter::Antialiasing)) {
+            // One-pixel lines as filled strips: the same pixels, without the line stroker.
+            const QColor black(Qt::black);
+            p->fillRect(QRect(r.right(), r.top(), 1, r.height()), black);
+            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), black);
+            if (index.column() == 0)
+                p->fillRect(QRect(r.left(), r.top(), 1, r.height()), black);
+            if (index.row() == 0)
+                p->fillRect(QRect(r.left(), r.top(), r.width(), 1), black);
+        } else {
+            p->drawLine(r.topRight(), r.bottomRight());
+            p->drawLine(r.bottomLeft(), r.bottomRight());
+            if (index.column() == 0)
+                p->drawLine(r.topLeft(), r.bottomLeft());
+            if (index.row() == 0)
+                p->drawLine(r.topLeft(), r.topRight());
+        }
+        if (e.cell) {
+            p->setPen(selected ? pal.color(QPalette::HighlightedText) : e.negative ? QColor(Qt::red) : QColor(Qt::black));
             const QRect inner = r.adjusted(1, 1, -1, -1);
-            const int w = p->fontMetrics().horizontalAdvance(text);
+            const int w = e.width;
             int x = inner.left() + 2;
-            if (info.alignment == taRightJustify)
+            if (e.alignment == taRightJustify)
                 x = qMax(inner.left() + 2, inner.right() - w - 2);
-            else if (info.alignment == taCenter)
+            else if (e.alignment == taCenter)
                 x = qMax(inner.left() + 2, (inner.left() + inner.right() - w) / 2);
             p->setClipRect(inner);
-            p->drawText(QRect(x, inner.top() + 2, inner.right() - x, inner.height() - 2),
-                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+            const QRect box(x, inner.top() + 2, inner.right() - x, inner.height() - 2);
+            if (!e.simple) {
+                p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, e.text);
+            } else if (e.layout) {
+                drawLaidOut(p, box, *e.layout);
+            }
         }
         p->restore();
     }
 
 private:
-    TCubePivotModel* m_model;
+    TCubeCellTexts* m_texts;
     QTableView* m_view;
 };
 
@@ -155,8 +309,7 @@ public:
             }
             const QRect box(m_view->visualRect(m_model->index(row, start)).topLeft(), r.bottomRight());
             p->setClipRect(r);
-            p->drawText(QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4),
-                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, info.text);
+            m_texts.draw(p, QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4), info.text);
         } else {
             const int firstVisible = qMax(0, m_view->rowAt(0));
             if (row == firstVisible && !(info.edges & edTop)) {
@@ -164,7 +317,7 @@ public:
                 info.edges |= edTop;
             }
             if (info.edges & edTop)
-                p->drawText(r.adjusted(16, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, info.text);
+                m_texts.draw(p, r.adjusted(16, 2, 0, 0), info.text);
         }
         p->setClipping(false);
         if (icon >= 0 && (horizontal || (info.edges & edTop)))
@@ -176,6 +329,7 @@ public:
 private:
     TCubeHeaderModel* m_model;
     QTableView* m_view;
+    mutable THeaderTexts m_texts;
 };
 
 void setupTable(QTableView* v)
@@ -341,7 +495,19 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     m_model = new TCubePivotModel(m_data);
     m_data->setModel(m_model);
     setupTable(m_data);
-    m_data->setItemDelegate(new TCasesDelegate(m_model, m_data));
+    // One per font: the painter's and the view's fonts are equal in what they
+    // draw but may not compare equal, and each would empty the other's store.
+    m_texts = std::make_unique<TCubeCellTexts>(m_model);
+    m_fitTexts = std::make_unique<TCubeCellTexts>(m_model);
+    m_data->setItemDelegate(new TCasesDelegate(m_texts.get(), m_data));
+    // Texts laid out for the cells are kept until the model changes.
+    auto forget = [this] {
+        m_texts->clear();
+        m_fitTexts->clear();
+    };
+    connect(m_model, &QAbstractItemModel::modelReset, this, forget);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, forget);
     m_data->setSelectionMode(QAbstractItemView::SingleSelection);
     m_data->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_data->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -392,6 +558,7 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
 
 TCubeGrid::~TCubeGrid()
 {
+    disconnect(m_model, nullptr, this, nullptr);
     m_link->setEngine(nullptr);
 }
 
@@ -493,7 +660,8 @@ void TCubeGrid::fitColumnsInView()
         bool& flag;
         ~Done() { flag = false; }
     } done{m_fitting};
-    const QFontMetrics metrics(m_data->font());
+    const QFont font = m_data->viewport()->font();
+    const Qt::LayoutDirection direction = m_data->viewport()->layoutDirection();
     const QSize view = m_data->viewport()->size();
     // Before the view is laid out, a screenful of the usual size.
     const int viewHeight = view.height() > 0 ? view.height() : 1000;
@@ -501,13 +669,13 @@ void TCubeGrid::fitColumnsInView()
     const int firstRow = qMax(0, m_data->rowAt(0));
     const int lastRow = qMin(rows - 1, firstRow + viewHeight / qMax(1, defaultRowHeight()) + 1);
     const int firstCol = qMax(0, m_data->columnAt(0));
-    TCubeCellInfo info;
     int x = m_data->columnViewportPosition(firstCol);
     for (int col = firstCol; col < cols && x < viewWidth; ++col) {
         int need = 0;
         auto measure = [&](int row) {
-            if (m_model->cell(row, col, info) && info.cell)
-                need = qMax(need, metrics.horizontalAdvance(m_model->cellText(row, col, info)));
+            const TCubeCellTexts::Entry& e = m_fitTexts->at(row, col, font, direction);
+            if (e.cell)
+                need = qMax(need, e.width);
         };
         for (int row = firstRow; row <= lastRow; ++row)
             measure(row);

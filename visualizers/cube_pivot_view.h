@@ -10,6 +10,7 @@
 class QKeyEvent;
 class QLabel;
 class QMouseEvent;
+class TCubeCellTexts;
 class TCubeDimensionBar;
 class TCubeEngine;
 class TCubeHeaderModel;
@@ -140,6 +141,7 @@ private:
     TCubeHeaderView* m_colHeader = nullptr;
     QTableView* m_data = nullptr;
     TCubePivotModel* m_model = nullptr;
+    std::unique_ptr<TCubeCellTexts> m_texts, m_fitTexts;
     std::unique_ptr<TMemTable> m_detail;
     bool m_updating = false;
     bool m_fitting = false;

@@ -1,6 +1,7 @@
 #include "platform/text/format.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/core/error.h"
 #include "platform/text/float_digits.h"
@@ -218,13 +219,29 @@ QString FormatFloat(const QString& format, double value, const TFormatSettings& 
 {
     if (format.isEmpty() || !std::isfinite(value))
         return FloatToStr(value, fs);
-    const QStringList sections = floatSections(format);
+    // A view formats many values with one format: its sections and their
+    // pictures are worked out once per format in a row.
+    struct Parsed
+    {
+        QString format;
+        QStringList sections;
+        std::vector<Picture> pictures;
+    };
+    thread_local Parsed parsed;
+    if (parsed.format.isNull() || parsed.format != format) {
+        parsed.sections = floatSections(format);
+        parsed.pictures.clear();
+        for (const QString& s : parsed.sections)
+            parsed.pictures.push_back(scanSection(s));
+        parsed.format = format;
+    }
+    const QStringList& sections = parsed.sections;
     DecimalDigits d = decimalDigits(value, 15);
     int index = d.digits.isEmpty() ? 2 : (d.negative ? 1 : 0);
     if (index >= sections.size() || sections[index].isEmpty())
         index = 0;
-    const QString& section = sections[index];
-    const Picture p = scanSection(section);
+    const QString section = sections[index];
+    const Picture p = parsed.pictures[size_t(index)];
 
     QString intDigits, fracDigits, exponentText;
     if (p.scientific) {
