@@ -344,3 +344,13 @@ void TQnLookupComboBinding::setEditorReadOnly(bool readOnly)
     m_combo->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
     m_combo->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
+
+QWidget* TQnFieldBinding::editor() const
+{
+    return m_editor;
+}
+
+TDataSource* TQnFieldBinding::dataSource() const
+{
+    return m_source;
+}

@@ -25,8 +25,8 @@ public:
     TQnFieldBinding(QWidget* editor, TDataSource* source, const QString& fieldName);
     ~TQnFieldBinding() override;
 
-    QWidget* editor() const { return m_editor; }
-    TDataSource* dataSource() const { return m_source; }
+    QWidget* editor() const;
+    TDataSource* dataSource() const;
     const QString& fieldName() const { return m_fieldName; }
     // The bound field, nullptr when there is none.
     TField* field() const;
