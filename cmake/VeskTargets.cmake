@@ -1,3 +1,29 @@
+# vesk_header_check(<name> <library> <headers...>)
+# Compiles each header alone, in a source of its own, against <library>'s
+# include paths and dependencies, so that every header brings what it needs.
+# Part of the normal build (target header_check); the sanitizer build skips it.
+if(NOT TARGET header_check)
+  add_custom_target(header_check ALL)
+endif()
+function(vesk_header_check name library)
+  if(VESK_SANITIZE)
+    return()
+  endif()
+  set(check_sources)
+  foreach(header IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
+    string(MAKE_C_IDENTIFIER ${relative} stem)
+    set(check ${CMAKE_BINARY_DIR}/header_check/${name}/${stem}.cpp)
+    file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${relative}\"\n#include \"${relative}\"\n")
+    list(APPEND check_sources ${check})
+  endforeach()
+  add_library(${name}_header_check OBJECT EXCLUDE_FROM_ALL ${check_sources})
+  target_link_libraries(${name}_header_check PRIVATE ${library})
+  target_include_directories(${name}_header_check PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(${name}_header_check PROPERTIES AUTOMOC OFF)
+  add_dependencies(header_check ${name}_header_check)
+endfunction()
+
 # vesk_library(<target> <folder> <deps...>)
 # A static library of every .cpp in <folder> (not its subfolders). A folder with
 # no sources yet is an INTERFACE library carrying the same dependencies.
@@ -13,6 +39,7 @@ function(vesk_library target folder)
     target_precompile_headers(${target} PRIVATE
       <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QDateTime>
       <memory> <vector> <functional>)
+    vesk_header_check(${target} ${target} ${headers})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})

@@ -6,6 +6,17 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/ui_service.h"
 
+QString TrimText(const QString& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
 QString CutToken(QString& s, QChar separator)
 {
     const qsizetype pos = s.indexOf(separator);

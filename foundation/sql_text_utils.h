@@ -14,6 +14,10 @@ class TDataSet;
 // separator. Without a separator the whole s (trimmed) is returned and s is emptied.
 QString CutToken(QString& s, QChar separator);
 
+// s without the blanks and control characters (codes up to 32) at either end,
+// which stored option texts count as surrounding space.
+QString TrimText(const QString& s);
+
 QString ReplaceFirst(const QString& text, const QString& oldPattern, const QString& newPattern);
 QString ReplaceAll(const QString& text, const QString& oldPattern, const QString& newPattern);
 

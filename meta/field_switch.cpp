@@ -1,4 +1,5 @@
 #include "meta/field_switch.h"
+#include "foundation/sql_text_utils.h"
 #include "platform/text/cp1251.h"
 
 namespace {
@@ -71,19 +72,6 @@ constexpr Row kRows[] = {
     {"GRAPH_TYPE", 4, ""},
 };
 
-// Blanks and control characters count as surrounding space, as in the
-// stored texts.
-QString trimText(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 } // namespace
 
 const std::vector<TFieldSwitchKeyword>& FieldSwitchKeywords()
@@ -108,13 +96,13 @@ QStringList OfferedSwitchKeywords()
 
 bool HasSwitch(const QString& switchText, const QString& keyword)
 {
-    return ansiUpperCase(trimText(switchText)).contains(ansiUpperCase(trimText(keyword)));
+    return ansiUpperCase(TrimText(switchText)).contains(ansiUpperCase(TrimText(keyword)));
 }
 
 QString GetSwitchValue(const QString& switchText, const QString& keyword)
 {
-    const QString text = trimText(switchText);
-    const QString key = ansiUpperCase(trimText(keyword));
+    const QString text = TrimText(switchText);
+    const QString key = ansiUpperCase(TrimText(keyword));
     const qsizetype at = ansiUpperCase(text).indexOf(key);
     if (at < 0)
         return QString();
@@ -122,5 +110,5 @@ QString GetSwitchValue(const QString& switchText, const QString& keyword)
     qsizetype end = text.indexOf(QLatin1Char(';'), from);
     if (end < 0)
         end = text.size();
-    return trimText(text.mid(from, end - from));
+    return TrimText(text.mid(from, end - from));
 }

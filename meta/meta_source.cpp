@@ -5,6 +5,7 @@
 #include "data/connection_templates.h"
 #include "data/sql_dictionary.h"
 #include "foundation/ini_file.h"
+#include "foundation/sql_text_utils.h"
 #include "meta/meta_key_code.h"
 #include "foundation/key_code_hook.h"
 #include "platform/dataset/mem_table.h"
@@ -12,18 +13,6 @@
 #include "platform/db/sql_session.h"
 
 namespace {
-
-// Blanks and control characters count as surrounding space in stored texts.
-QString trimText(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // The text before the first "|" (trimmed); s loses it and the "|".
 QString cutField(QString& s)
@@ -37,7 +26,7 @@ QString cutField(QString& s)
         token = s.left(bar);
         s.remove(0, bar + 1);
     }
-    return trimText(token);
+    return TrimText(token);
 }
 
 template <class E>
@@ -175,8 +164,8 @@ QString TQnMetaSource::FieldsText() const
     QStringList parts;
     const QString sep = QStringLiteral(" | ");
     for (const auto& f : m_fields)
-        parts << QLatin1Char(' ') + trimText(f->FieldName) + sep + trimText(f->Caption) + sep
-                     + trimText(f->Width) + sep + trimText(f->Order) + sep + trimText(f->Switch)
+        parts << QLatin1Char(' ') + TrimText(f->FieldName) + sep + TrimText(f->Caption) + sep
+                     + TrimText(f->Width) + sep + TrimText(f->Order) + sep + TrimText(f->Switch)
                      + QStringLiteral(" |");
     return parts.join(QChar(15));
 }

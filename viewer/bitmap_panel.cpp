@@ -136,3 +136,8 @@ void TQnBitmapPanel::dropEvent(QDropEvent* event)
     if (onDragDrop)
         onDragDrop(this, event->source());
 }
+
+TQnContainer* TQnBitmapPanel::container() const
+{
+    return m_container;
+}

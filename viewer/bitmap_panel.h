@@ -16,7 +16,7 @@ class TQnBitmapPanel : public QFrame
 public:
     TQnBitmapPanel(TQnContainer* container, QWidget* parent);
 
-    TQnContainer* container() const { return m_container; }
+    TQnContainer* container() const;
     const QPixmap& memoryPicture() const { return m_memory; }
     bool active() const { return m_active; }
     // Renders the picture again and repaints.

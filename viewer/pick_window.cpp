@@ -103,3 +103,13 @@ TAskWindowRec TfrmLayoutWindow::PickValue(const TAskWindowRec& request)
     giveManagerBack();
     return result;
 }
+
+void TfrmLayoutWindow::SetPageControl(TQnLayoutPageControl* pageControl)
+{
+    m_pageControl = pageControl;
+}
+
+TQnLayoutManager* TfrmLayoutWindow::shownManager() const
+{
+    return m_manager;
+}

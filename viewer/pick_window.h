@@ -19,10 +19,10 @@ public:
     explicit TfrmLayoutWindow(QWidget* parent = nullptr);
     ~TfrmLayoutWindow() override;
 
-    void SetPageControl(TQnLayoutPageControl* pageControl) { m_pageControl = pageControl; }
+    void SetPageControl(TQnLayoutPageControl* pageControl);
     // Shows the manager here, remembering where it was (null: only remembered).
     void ShowManager(TQnLayoutManager* manager);
-    TQnLayoutManager* shownManager() const { return m_manager; }
+    TQnLayoutManager* shownManager() const;
     // The answer to a request: the chosen key (and display value) with
     // Chosen true on "Выбрать", Chosen false on cancel; the request itself
     // when it names no page.

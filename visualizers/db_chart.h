@@ -134,6 +134,8 @@ private:
     void applyUniformY();
     void rememberRanges();
     void setCommandChecked(const QString& picture, bool on);
+    // Turns uniform scaling along one axis on or off (the scale commands).
+    void toggleUniform(bool& uniform, const QString& picture, void (TQnDBChart::*apply)());
     QColor basePointColor(int series, int point) const;
     void paintPoint(int series, int point, const QColor& color);
     // Applies the point's filter, runs fn, and puts the saved filter back.

@@ -483,3 +483,8 @@ void TQnDBReport::RunModifyReport(QObject*)
         ShowReport();
     RunTune();
 }
+
+TQnMetaSource* TQnDBReport::MetaSource() const
+{
+    return m_metaSource;
+}

@@ -31,7 +31,7 @@ public:
     explicit TQnDBReport(QWidget* owner = nullptr);
     ~TQnDBReport() override;
 
-    TQnMetaSource* MetaSource() const { return m_metaSource; }
+    TQnMetaSource* MetaSource() const;
     void SetMetaSource(TQnMetaSource* source);
     void SetOnUserFunction(TReport::TUserFunctionEvent fn) { m_report.setOnUserFunction(std::move(fn)); }
     bool IsDictionaryEmpty() const { return m_report.dictionary().isFieldAliasesEmpty(); }

@@ -1,4 +1,5 @@
 #include "foundation/ui/cool_db_grid.h"
+#include "foundation/ui/ellipsis_cell_editor.h"
 #include "foundation/ui/slot_guard.h"
 #include "foundation/ui/strings_dialog.h"
 #include "platform/dataset/data_set_model.h"
@@ -64,23 +65,10 @@ public:
             return combo;
         }
         if (kind == 2 || kind == 3) {
-            auto* frame = new QWidget(parent);
-            frame->setAutoFillBackground(true);
-            auto* layout = new QHBoxLayout(frame);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-            auto* edit = new QLineEdit(frame);
-            edit->setFrame(false);
-            edit->setObjectName(QStringLiteral("text"));
-            auto* button = new QToolButton(frame);
-            button->setText(QStringLiteral("..."));
-            button->setFixedWidth(18);
-            layout->addWidget(edit, 1);
-            layout->addWidget(button);
-            frame->setFocusProxy(edit);
+            const TEllipsisCellEditor cell = makeEllipsisCellEditor(parent);
             TQnCoolDBGrid* grid = m_grid;
-            QObject::connect(button, &QToolButton::clicked, grid, [grid] { grid->runColumnEditor(); });
-            return frame;
+            QObject::connect(cell.button, &QToolButton::clicked, grid, [grid] { grid->runColumnEditor(); });
+            return cell.frame;
         }
         return QStyledItemDelegate::createEditor(parent, option, index);
     }

@@ -1,4 +1,5 @@
 #include "foundation/ui/db_combo_edit.h"
+#include "foundation/ui/bound_field.h"
 #include "foundation/ui/calculator_form.h"
 #include "foundation/ui/date_dialog.h"
 #include "foundation/ui/resource_pictures.h"
@@ -103,9 +104,7 @@ void TQnDBEdit::setDataField(const QString& name)
 
 TField* TQnDBEdit::field() const
 {
-    if (!m_source || !m_source->dataSet() || m_fieldName.isEmpty())
-        return nullptr;
-    return m_source->dataSet()->findField(m_fieldName);
+    return boundField(m_source, m_fieldName);
 }
 
 void TQnDBEdit::setDataReadOnly(bool value)
@@ -116,8 +115,7 @@ void TQnDBEdit::setDataReadOnly(bool value)
 
 void TQnDBEdit::updateReadOnly()
 {
-    TField* f = field();
-    setReadOnly(m_readOnly || !f || f->readOnly() || !m_source->dataSet()->active());
+    setReadOnly(boundFieldReadOnly(m_readOnly, field()));
 }
 
 void TQnDBEdit::refreshFromField()

@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include "foundation/ui/com_panel.h"
+#include "foundation/ui/ellipsis_cell_editor.h"
 #include "foundation/ui/data_input_dialog.h"
 #include "foundation/ui/strings_dialog.h"
 #include "meta/meta_source.h"
@@ -106,20 +107,9 @@ public:
         }
         if (column != ExtraLinkEditing::colFrom && column != ExtraLinkEditing::colSwitch)
             return QStyledItemDelegate::createEditor(parent, option, index);
-        auto* frame = new QWidget(parent);
-        frame->setAutoFillBackground(true);
-        auto* layout = new QHBoxLayout(frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        auto* edit = new QLineEdit(frame);
-        edit->setFrame(false);
-        edit->setObjectName(QStringLiteral("text"));
-        auto* button = new QToolButton(frame);
-        button->setText(QStringLiteral("..."));
-        button->setFixedWidth(18);
-        layout->addWidget(edit, 1);
-        layout->addWidget(button);
-        frame->setFocusProxy(edit);
+        const TEllipsisCellEditor cell = makeEllipsisCellEditor(parent);
+        QWidget* frame = cell.frame;
+        QToolButton* button = cell.button;
         auto* self = const_cast<ParameterDelegate*>(this);
         QPointer<TfrmExtraLinkEdit> form = m_form;
         const int row = index.row();

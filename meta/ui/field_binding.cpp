@@ -1,4 +1,5 @@
 #include "meta/ui/field_binding.h"
+#include "foundation/ui/bound_field.h"
 #include "foundation/ui/slot_guard.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/dataset.h"
@@ -63,9 +64,7 @@ TQnFieldBinding::~TQnFieldBinding() = default;
 
 TField* TQnFieldBinding::field() const
 {
-    if (!m_source || !m_source->dataSet() || m_fieldName.isEmpty())
-        return nullptr;
-    return m_source->dataSet()->findField(m_fieldName);
+    return boundField(m_source, m_fieldName);
 }
 
 void TQnFieldBinding::setDataReadOnly(bool value)
@@ -76,8 +75,7 @@ void TQnFieldBinding::setDataReadOnly(bool value)
 
 void TQnFieldBinding::updateReadOnly()
 {
-    TField* f = field();
-    setEditorReadOnly(m_readOnly || !f || f->readOnly() || !f->dataSet()->active());
+    setEditorReadOnly(boundFieldReadOnly(m_readOnly, field()));
 }
 
 void TQnFieldBinding::refreshFromField()
@@ -163,8 +161,7 @@ bool TQnFieldBinding::eventFilter(QObject* watched, QEvent* event)
 // ---- memo ----
 
 TQnMemoBinding::TQnMemoBinding(QPlainTextEdit* memo, TDataSource* source, const QString& fieldName)
-    : TQnFieldBinding(memo, source, fieldName)
-    , m_memo(memo)
+    : TQnEditorBinding(memo, source, fieldName)
 {
     connect(memo, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_showing)
@@ -177,22 +174,21 @@ TQnMemoBinding::TQnMemoBinding(QPlainTextEdit* memo, TDataSource* source, const 
 void TQnMemoBinding::showField(TField* field)
 {
     const QString text = field ? field->asString() : QString();
-    if (text == m_memo->toPlainText())
+    if (text == m_edit->toPlainText())
         return;
     m_showing = true;
-    m_memo->setPlainText(text);
+    m_edit->setPlainText(text);
     m_showing = false;
 }
 
-void TQnMemoBinding::writeField(TField* field) { field->setAsString(m_memo->toPlainText()); }
-void TQnMemoBinding::setEditorReadOnly(bool readOnly) { m_memo->setReadOnly(readOnly); }
+void TQnMemoBinding::writeField(TField* field) { field->setAsString(m_edit->toPlainText()); }
+void TQnMemoBinding::setEditorReadOnly(bool readOnly) { m_edit->setReadOnly(readOnly); }
 
 // ---- check box ----
 
 TQnCheckBoxBinding::TQnCheckBoxBinding(QCheckBox* box, TDataSource* source, const QString& fieldName,
                                        const QString& valueChecked, const QString& valueUnchecked)
-    : TQnFieldBinding(box, source, fieldName)
-    , m_box(box)
+    : TQnEditorBinding(box, source, fieldName)
     , m_checked(valueChecked)
     , m_unchecked(valueUnchecked)
 {
@@ -208,34 +204,33 @@ void TQnCheckBoxBinding::showField(TField* field)
 {
     m_showing = true;
     if (!field || field->isNull())
-        m_box->setChecked(false);
+        m_edit->setChecked(false);
     else if (field->dataType() == TFieldType::ftBoolean)
-        m_box->setChecked(field->asBoolean());
+        m_edit->setChecked(field->asBoolean());
     else
-        m_box->setChecked(field->asString() == m_checked);
+        m_edit->setChecked(field->asString() == m_checked);
     m_showing = false;
 }
 
 void TQnCheckBoxBinding::writeField(TField* field)
 {
     if (field->dataType() == TFieldType::ftBoolean)
-        field->setAsBoolean(m_box->isChecked());
+        field->setAsBoolean(m_edit->isChecked());
     else
-        field->setAsString(m_box->isChecked() ? m_checked : m_unchecked);
+        field->setAsString(m_edit->isChecked() ? m_checked : m_unchecked);
 }
 
 void TQnCheckBoxBinding::setEditorReadOnly(bool readOnly)
 {
     // A read-only box keeps its look but takes no clicks.
-    m_box->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
-    m_box->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+    m_edit->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+    m_edit->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 // ---- drop-down list ----
 
 TQnComboBinding::TQnComboBinding(QComboBox* combo, TDataSource* source, const QString& fieldName)
-    : TQnFieldBinding(combo, source, fieldName)
-    , m_combo(combo)
+    : TQnEditorBinding(combo, source, fieldName)
 {
     if (combo->lineEdit()) {
         combo->lineEdit()->installEventFilter(this);
@@ -256,27 +251,26 @@ void TQnComboBinding::showField(TField* field)
 {
     m_showing = true;
     const QString text = field ? field->text() : QString();
-    const int index = m_combo->findText(text);
-    m_combo->setCurrentIndex(index);
-    if (m_combo->isEditable())
-        m_combo->setEditText(text);
+    const int index = m_edit->findText(text);
+    m_edit->setCurrentIndex(index);
+    if (m_edit->isEditable())
+        m_edit->setEditText(text);
     m_showing = false;
 }
 
-void TQnComboBinding::writeField(TField* field) { field->setAsString(m_combo->currentText()); }
+void TQnComboBinding::writeField(TField* field) { field->setAsString(m_edit->currentText()); }
 
 void TQnComboBinding::setEditorReadOnly(bool readOnly)
 {
-    if (m_combo->lineEdit())
-        m_combo->lineEdit()->setReadOnly(readOnly);
-    m_combo->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+    if (m_edit->lineEdit())
+        m_edit->lineEdit()->setReadOnly(readOnly);
+    m_edit->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
 }
 
 // ---- lookup list ----
 
 TQnLookupComboBinding::TQnLookupComboBinding(QComboBox* combo, TDataSource* source, const QString& fieldName)
-    : TQnFieldBinding(combo, source, fieldName)
-    , m_combo(combo)
+    : TQnEditorBinding(combo, source, fieldName)
 {
     connect(combo, &QComboBox::activated, this, [this] {
         if (!m_showing)
@@ -296,7 +290,7 @@ QString TQnLookupComboBinding::keyFieldName() const
 void TQnLookupComboBinding::fillItems()
 {
     m_showing = true;
-    m_combo->clear();
+    m_edit->clear();
     m_keys.clear();
     TField* f = field();
     TDataSet* lookup = f && f->isLookup() ? f->lookupDataSet() : nullptr;
@@ -311,7 +305,7 @@ void TQnLookupComboBinding::fillItems()
             QVariantList values;
             for (TField* k : keys)
                 values << lookup->valueAt(row, k);
-            m_combo->addItem(lookup->displayTextAt(row, result));
+            m_edit->addItem(lookup->displayTextAt(row, result));
             m_keys << values;
         }
     }
@@ -321,13 +315,13 @@ void TQnLookupComboBinding::fillItems()
 void TQnLookupComboBinding::showField(TField* field)
 {
     m_showing = true;
-    m_combo->setCurrentIndex(field ? m_combo->findText(field->displayText()) : -1);
+    m_edit->setCurrentIndex(field ? m_edit->findText(field->displayText()) : -1);
     m_showing = false;
 }
 
 void TQnLookupComboBinding::writeField(TField* field)
 {
-    const int index = m_combo->currentIndex();
+    const int index = m_edit->currentIndex();
     const QStringList keyFields = splitFieldNames(field->keyFields());
     TDataSet* record = field->dataSet();
     for (int i = 0; i < keyFields.size(); ++i) {
@@ -341,6 +335,16 @@ void TQnLookupComboBinding::writeField(TField* field)
 
 void TQnLookupComboBinding::setEditorReadOnly(bool readOnly)
 {
-    m_combo->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
-    m_combo->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+    m_edit->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+    m_edit->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+QWidget* TQnFieldBinding::editor() const
+{
+    return m_editor;
+}
+
+TDataSource* TQnFieldBinding::dataSource() const
+{
+    return m_source;
 }

@@ -25,8 +25,8 @@ public:
     TQnFieldBinding(QWidget* editor, TDataSource* source, const QString& fieldName);
     ~TQnFieldBinding() override;
 
-    QWidget* editor() const { return m_editor; }
-    TDataSource* dataSource() const { return m_source; }
+    QWidget* editor() const;
+    TDataSource* dataSource() const;
     const QString& fieldName() const { return m_fieldName; }
     // The bound field, nullptr when there is none.
     TField* field() const;
@@ -71,8 +71,24 @@ private:
     std::function<void()> m_onChange;
 };
 
+// The binding of one kind of editor; m_showing is set while the binding fills
+// the editor, so that the editor's change signals are not taken for the user's.
+template <class Editor>
+class TQnEditorBinding : public TQnFieldBinding
+{
+protected:
+    TQnEditorBinding(Editor* editor, TDataSource* source, const QString& fieldName)
+        : TQnFieldBinding(editor, source, fieldName)
+        , m_edit(editor)
+    {
+    }
+
+    Editor* m_edit;
+    bool m_showing = false;
+};
+
 // A memo: typed text is written when the memo is left.
-class TQnMemoBinding : public TQnFieldBinding
+class TQnMemoBinding : public TQnEditorBinding<QPlainTextEdit>
 {
     Q_OBJECT
 public:
@@ -82,15 +98,11 @@ protected:
     void showField(TField* field) override;
     void writeField(TField* field) override;
     void setEditorReadOnly(bool readOnly) override;
-
-private:
-    QPlainTextEdit* m_memo;
-    bool m_showing = false;
 };
 
 // A check box storing two texts (or true and false in a Boolean field);
 // a click writes at once.
-class TQnCheckBoxBinding : public TQnFieldBinding
+class TQnCheckBoxBinding : public TQnEditorBinding<QCheckBox>
 {
     Q_OBJECT
 public:
@@ -103,15 +115,13 @@ protected:
     void setEditorReadOnly(bool readOnly) override;
 
 private:
-    QCheckBox* m_box;
     QString m_checked;
     QString m_unchecked;
-    bool m_showing = false;
 };
 
 // An editable drop-down list of fixed items: typed text is written when the
 // list is left, a chosen item at once.
-class TQnComboBinding : public TQnFieldBinding
+class TQnComboBinding : public TQnEditorBinding<QComboBox>
 {
     Q_OBJECT
 public:
@@ -121,15 +131,11 @@ protected:
     void showField(TField* field) override;
     void writeField(TField* field) override;
     void setEditorReadOnly(bool readOnly) override;
-
-private:
-    QComboBox* m_combo;
-    bool m_showing = false;
 };
 
 // A lookup field shown as a list of its lookup data set's result values;
 // choosing one writes the lookup key into the key fields of the record.
-class TQnLookupComboBinding : public TQnFieldBinding
+class TQnLookupComboBinding : public TQnEditorBinding<QComboBox>
 {
     Q_OBJECT
 public:
@@ -145,7 +151,5 @@ protected:
     void setEditorReadOnly(bool readOnly) override;
 
 private:
-    QComboBox* m_combo;
     QList<QVariantList> m_keys;   // per item, the lookup key values
-    bool m_showing = false;
 };

@@ -382,3 +382,13 @@ void TQnMetaFilter::CallPickWindow(TQnDBComboEdit* edit)
         m_record->fieldByName(edit->dataField())->setAsString(answer.DisplayValue);
     }
 }
+
+TQnMetaSource* TQnMetaFilter::MetaSource() const
+{
+    return m_source;
+}
+
+void TQnMetaFilter::SetMetaSource(TQnMetaSource* source)
+{
+    m_source = source;
+}

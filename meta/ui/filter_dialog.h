@@ -44,8 +44,8 @@ public:
     explicit TQnMetaFilter(QObject* owner = nullptr);
     ~TQnMetaFilter() override;
 
-    TQnMetaSource* MetaSource() const { return m_source; }
-    void SetMetaSource(TQnMetaSource* source) { m_source = source; }
+    TQnMetaSource* MetaSource() const;
+    void SetMetaSource(TQnMetaSource* source);
     void SetOnCallModal(TCallWindowEvent fn) { m_onCallModal = std::move(fn); }
     // Shows a table for choosing a lookup value; true on OK (its current
     // record is the choice).

@@ -531,10 +531,14 @@ void TQnDBEditDlg::goAfterInsert(bool addMaket, bool queryTable)
 bool TQnDBEditDlg::Add(TQnRecordDialogGrid* grid)
 {
     requireEditDataSet();
-    TDataSet* edit = m_source->EditDataSet();
     if (m_source->DataType() == dtQuery)
         return false;
-    const bool queryTable = m_source->DataType() == dtQueryTable;
+    return insertRecord(grid, m_source->DataType() == dtQueryTable, nullptr);
+}
+
+bool TQnDBEditDlg::insertRecord(TQnRecordDialogGrid* grid, bool queryTable, const QVariantList* sample)
+{
+    TDataSet* edit = m_source->EditDataSet();
     if (queryTable) {
         if (grid)
             grid->StoreColumns();
@@ -543,12 +547,19 @@ bool TQnDBEditDlg::Add(TQnRecordDialogGrid* grid)
     }
     edit->insert();
     m_source->ApplyPresetValues();
-    if (!execute(mdAdd))
+    if (sample) {
+        for (size_t i = 0; i < edit->fields().size(); ++i) {
+            TField* f = edit->fields()[i];
+            if (!f->readOnly() && f->fieldKind() == TFieldKind::fkData)
+                f->setValue(sample->value(int(i)));
+        }
+    }
+    if (!execute(sample ? mdAddMaket : mdAdd))
         return false;
     m_source->RefreshData();
     if (queryTable && grid)
         grid->RestoreColumns();
-    goAfterInsert(false, queryTable);
+    goAfterInsert(sample != nullptr, queryTable);
     return true;
 }
 
@@ -569,26 +580,7 @@ bool TQnDBEditDlg::AddMaket(TQnRecordDialogGrid* grid)
     QVariantList sample;
     for (TField* f : edit->fields())
         sample << (f->isNull() ? QVariant() : f->value());
-    if (queryTable) {
-        if (grid)
-            grid->StoreColumns();
-        edit->setFilter(m_source->dataSet()->filter());
-        edit->setFiltered(!edit->filter().isEmpty());
-    }
-    edit->insert();
-    m_source->ApplyPresetValues();
-    for (size_t i = 0; i < edit->fields().size(); ++i) {
-        TField* f = edit->fields()[i];
-        if (!f->readOnly() && f->fieldKind() == TFieldKind::fkData)
-            f->setValue(sample.value(int(i)));
-    }
-    if (!execute(mdAddMaket))
-        return false;
-    m_source->RefreshData();
-    if (queryTable && grid)
-        grid->RestoreColumns();
-    goAfterInsert(true, queryTable);
-    return true;
+    return insertRecord(grid, queryTable, &sample);
 }
 
 bool TQnDBEditDlg::Edit(TQnRecordDialogGrid* grid)

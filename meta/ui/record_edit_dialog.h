@@ -127,6 +127,9 @@ private:
     bool runScript(TQnMetaScriptKind kind);
     bool execute(TMode mode);
     void goAfterInsert(bool addMaket, bool queryTable);
+    // Inserts a record (filled from sample when given), runs the dialog on it
+    // and, when it was kept, rereads the source and finds the new record.
+    bool insertRecord(TQnRecordDialogGrid* grid, bool queryTable, const QVariantList* sample);
     QString replaceVariables(const QString& text) const;
     void focusEditor(QWidget* editor);
     void nextPage(int step);

@@ -77,3 +77,8 @@ int TQnDBTabSheet::linesBottom() const
         bottom += line->sizeHint().height();
     return bottom;
 }
+
+TQnMetaSource* TQnDBCell::metaSource() const
+{
+    return m_source;
+}

@@ -28,7 +28,7 @@ public:
     const QString& page() const { return m_page; }
     void setPage(const QString& page) { m_page = page; }
     const TQnMetaField* metaField() const { return m_field; }
-    TQnMetaSource* metaSource() const { return m_source; }
+    TQnMetaSource* metaSource() const;
 
 private:
     QLabel* m_label;

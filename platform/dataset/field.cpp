@@ -498,3 +498,8 @@ TEditMaskInfo translateEditMask(const QString& editMask)
     info.qtMask = out + QLatin1Char(';') + info.blank;
     return info;
 }
+
+TDataSet* TField::lookupDataSet() const
+{
+    return m_lookupDataSet;
+}

@@ -115,7 +115,7 @@ public:
 
     // Lookup fields: the value of lookupResultField of the lookup data set's
     // record whose lookupKeyFields equal this data set's keyFields.
-    TDataSet* lookupDataSet() const { return m_lookupDataSet; }
+    TDataSet* lookupDataSet() const;
     void setLookupDataSet(TDataSet* ds);
     const QString& keyFields() const { return m_keyFields; }
     void setKeyFields(const QString& f) { m_keyFields = f; invalidateLookupCache(); }

@@ -370,3 +370,8 @@ void TSqlDatabase::fail(const QString& message)
     m_lastResult = e.result();
     throw e;
 }
+
+TSqlSession* TSqlDatabase::session() const
+{
+    return m_session;
+}

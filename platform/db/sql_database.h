@@ -34,7 +34,7 @@ public:
     const QString& databaseName() const { return m_databaseName; }
     void setDatabaseName(const QString& name);
     // Registers with a session (nullptr leaves it). A name already taken raises.
-    TSqlSession* session() const { return m_session; }
+    TSqlSession* session() const;
     void setSession(TSqlSession* session);
 
     // The source of the connection: an alias wins over a connection string.

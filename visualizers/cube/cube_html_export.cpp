@@ -182,3 +182,13 @@ bool TCubeExport::Execute()
         AfterExport(this);
     return ok;
 }
+
+TCubeEngine* TCubeExport::cubeEngine() const
+{
+    return m_engine;
+}
+
+void TCubeExport::setCubeEngine(TCubeEngine* engine)
+{
+    m_engine = engine;
+}

@@ -28,8 +28,8 @@ public:
     quint32 ColorCell = 0xFFFFFF;
     std::function<void(TCubeExport*)> BeforeExport, AfterExport, OnExportRow;
 
-    TCubeEngine* cubeEngine() const { return m_engine; }
-    void setCubeEngine(TCubeEngine* engine) { m_engine = engine; }
+    TCubeEngine* cubeEngine() const;
+    void setCubeEngine(TCubeEngine* engine);
 
     // Writes the file; false without an engine (no events) or when the file
     // cannot be written (AfterExport still fires).

@@ -1,0 +1,229 @@
+// The points of a chart: the filter a clicked point selects, their colours,
+// the selection and the value marks beside them.
+
+#include "visualizers/db_chart.h"
+
+#include "foundation/colour_codes.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+
+#include <QGraphicsSimpleTextItem>
+#include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QXYSeries>
+
+namespace {
+
+const QColor kGrey(0x80, 0x80, 0x80);
+
+bool isTextField(const TField* f)
+{
+    return f && (f->dataType() == TFieldType::ftString || f->dataType() == TFieldType::ftWideString
+                 || f->dataType() == TFieldType::ftFixedChar || f->dataType() == TFieldType::ftMemo);
+}
+
+} // namespace
+
+QString TQnDBChart::PointFilterText() const
+{
+    if (m_clickedSeries < 0 || m_clickedSeries >= int(m_series.size()))
+        return {};
+    const TSeries& s = m_series[size_t(m_clickedSeries)];
+    const size_t i = size_t(m_clickedPoint);
+    if (i >= s.y.size())
+        return {};
+    TChartPointFilter p;
+    p.gantt = s.kind == TGraphType::gtGantt;
+    p.pointChart = m_graphType == TGraphType::gtPoint;
+    p.xField = m_plan.xField;
+    p.xIsDate = m_xIsDate;
+    p.x = s.x[i];
+    p.yField = s.plan.yField;
+    p.y = s.y[i];
+    p.labelField = s.plan.labelField;
+    p.label = s.labels.value(int(i));
+    p.labelIsText = dataSet() && isTextField(dataSet()->findField(p.labelField));
+    if (p.gantt) {
+        p.startField = m_plan.startField;
+        p.start = s.start[i];
+        p.end = s.end[i];
+    }
+    return chartPointFilterText(p);
+}
+
+void TQnDBChart::withPointFilter(const std::function<void()>& fn)
+{
+    TDataSet* ds = dataSet();
+    if (!ds)
+        return;
+    const QString saved = ds->filter();
+    const bool wasFiltered = ds->filtered();
+    ds->setFilter(chartPointFilterWithSaved(PointFilterText(), saved));
+    ds->setFiltered(true);
+    // The saved filter comes back however fn ends.
+    struct Restore
+    {
+        TDataSet* ds;
+        QString filter;
+        bool filtered;
+        ~Restore()
+        {
+            try {
+                ds->setFilter(filter);
+                ds->setFiltered(filtered);
+            } catch (...) {
+            }
+        }
+    } restore{ds, saved, wasFiltered};
+    fn();
+}
+
+QColor TQnDBChart::basePointColor(int series, int point) const
+{
+    const TSeries& s = m_series[size_t(series)];
+    if (s.kind == TGraphType::gtGantt)
+        return s.colors.value(point);
+    return colour_codes::toColor(s.plan.color);
+}
+
+QColor TQnDBChart::pointColor(int series, int point) const
+{
+    const TSeries& s = m_series[size_t(series)];
+    if (s.kind == TGraphType::gtGantt)
+        return static_cast<QXYSeries*>(s.series.value(point))->pen().color();
+    if (auto* pie = qobject_cast<QPieSeries*>(s.series.value(0)))
+        return pie->slices().value(point)->color();
+    if (s.barSet)
+        return s.barSet->isBarSelected(point) ? s.barSet->selectedColor() : s.barSet->color();
+    if (auto* xy = qobject_cast<QXYSeries*>(s.series.value(0))) {
+        const auto config = xy->pointConfiguration(point);
+        return config.contains(QXYSeries::PointConfiguration::Color)
+                   ? config.value(QXYSeries::PointConfiguration::Color).value<QColor>()
+                   : xy->color();
+    }
+    if (auto* area = qobject_cast<QAreaSeries*>(s.series.value(0))) {
+        const auto config = area->upperSeries()->pointConfiguration(point);
+        return config.value(QXYSeries::PointConfiguration::Color, area->color()).value<QColor>();
+    }
+    return {};
+}
+
+void TQnDBChart::paintPoint(int series, int point, const QColor& color)
+{
+    TSeries& s = m_series[size_t(series)];
+    if (s.kind == TGraphType::gtGantt) {
+        auto* bar = static_cast<QXYSeries*>(s.series.value(point));
+        QPen pen = bar->pen();
+        pen.setColor(color);
+        bar->setPen(pen);
+    } else if (auto* pie = qobject_cast<QPieSeries*>(s.series.value(0))) {
+        pie->slices().value(point)->setColor(color);
+    } else if (s.barSet) {
+        s.barSet->setSelectedColor(kGrey);
+        if (color == kGrey)
+            s.barSet->selectBar(point);
+        else
+            s.barSet->deselectBar(point);
+    } else if (auto* xy = qobject_cast<QXYSeries*>(s.series.value(0))) {
+        xy->setPointConfiguration(point, QXYSeries::PointConfiguration::Color, color);
+    } else if (auto* area = qobject_cast<QAreaSeries*>(s.series.value(0))) {
+        area->upperSeries()->setPointConfiguration(point, QXYSeries::PointConfiguration::Color, color);
+    }
+}
+
+void TQnDBChart::SelectPoint(int series, int point)
+{
+    if (series < 0 || series >= int(m_series.size()) || point < 0 || size_t(point) >= m_series[size_t(series)].y.size())
+        return;
+    if (m_clickedSeries >= 0 && m_clickedSeries < int(m_series.size()))
+        paintPoint(m_clickedSeries, m_clickedPoint, m_clickedColor);
+    m_clickedColor = pointColor(series, point);
+    paintPoint(series, point, kGrey);
+    m_clickedSeries = series;
+    m_clickedPoint = point;
+}
+
+void TQnDBChart::applyMarks()
+{
+    const bool on = m_markType != TMarkType::mtNone;
+    for (TSeries& s : m_series) {
+        double total = 0;
+        for (double v : s.y)
+            total += v;
+        auto text = [&](int i) {
+            switch (m_markType) {
+            case TMarkType::mtLabel: return s.labels.value(i);
+            case TMarkType::mtPercent:
+                return total != 0 ? QString::number(s.y[size_t(i)] / total * 100, 'f', 0) + QLatin1Char('%') : QString();
+            default: return QString::number(s.y[size_t(i)]);
+            }
+        };
+        if (auto* pie = qobject_cast<QPieSeries*>(s.series.value(0))) {
+            const auto slices = pie->slices();
+            for (int i = 0; i < slices.size(); ++i) {
+                slices[i]->setLabel(text(i));
+                slices[i]->setLabelVisible(on);
+            }
+        } else if (s.barSet) {
+            auto* bars = static_cast<QAbstractBarSeries*>(s.series.value(0));
+            // Values are the bars' own labels; labels and percentages are placed as marks.
+            bars->setLabelsVisible(m_markType == TMarkType::mtValue);
+        }
+    }
+    placeMarks();
+}
+
+void TQnDBChart::placeMarks()
+{
+    for (QGraphicsItem* item : std::as_const(m_marks))
+        delete item;
+    m_marks.clear();
+    if (m_markType == TMarkType::mtNone)
+        return;
+    QChart* c = chart();
+    for (TSeries& s : m_series) {
+        if (qobject_cast<QPieSeries*>(s.series.value(0)) || (s.barSet && m_markType == TMarkType::mtValue))
+            continue;
+        double total = 0;
+        for (double v : s.y)
+            total += v;
+        for (size_t i = 0; i < s.y.size(); ++i) {
+            QString text;
+            if (m_markType == TMarkType::mtLabel)
+                text = s.labels.value(int(i));
+            else if (m_markType == TMarkType::mtPercent)
+                text = total != 0 ? QString::number(s.y[i] / total * 100, 'f', 0) + QLatin1Char('%') : QString();
+            else
+                text = QString::number(s.y[i]);
+            if (text.isEmpty())
+                continue;
+            QAbstractSeries* series = s.kind == TGraphType::gtGantt ? s.series.value(int(i)) : s.series.value(0);
+            QPointF at;
+            if (s.barSet)
+                at = s.kind == TGraphType::gtHorizBar ? c->mapToPosition(QPointF(s.y[i], qreal(i)), series)
+                                                      : c->mapToPosition(QPointF(qreal(i), s.y[i]), series);
+            else if (auto* area = qobject_cast<QAreaSeries*>(series))
+                at = c->mapToPosition(area->upperSeries()->at(int(i)), series);
+            else if (auto* xy = qobject_cast<QXYSeries*>(series))
+                at = c->mapToPosition(xy->at(s.kind == TGraphType::gtGantt ? 0 : int(i)), series);
+            // Marks sit on a white background just above their point
+            // (Gantt marks at the bar's start, further up).
+            auto* label = new QGraphicsSimpleTextItem(text, c);
+            const QRectF box = label->boundingRect();
+            const qreal lift = s.kind == TGraphType::gtGantt ? 20 : 6;
+            label->setPos(at.x() - box.width() / 2, at.y() - box.height() - lift);
+            auto* background = new QGraphicsRectItem(box.adjusted(-2, -1, 2, 1), label);
+            background->setBrush(Qt::white);
+            background->setPen(QPen(Qt::gray));
+            background->setFlag(QGraphicsItem::ItemStacksBehindParent);
+            label->setZValue(10);
+            m_marks << label;
+        }
+    }
+}

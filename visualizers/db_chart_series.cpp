@@ -1,0 +1,374 @@
+// Building the series of a chart from its meta source's records: the field
+// chart (bars, areas, pies, points, lines) and the Gantt chart, and their axes.
+
+#include "visualizers/db_chart.h"
+
+#include "foundation/colour_codes.h"
+#include "meta/meta_source.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/text/date_time.h"
+
+#include <cmath>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+
+namespace {
+
+bool isDateField(const TField* f)
+{
+    if (!f)
+        return false;
+    const TFieldType t = f->dataType();
+    return t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime
+           || t == TFieldType::ftTimeStamp;
+}
+
+// Days since 30.12.1899 as the milliseconds a date-time axis counts.
+qreal axisMsecs(double days)
+{
+    return qreal(dateTimeToQt(days).toMSecsSinceEpoch());
+}
+
+// A range that shows every value; an empty one is widened a little.
+void setAxisRange(QAbstractAxis* axis, double lo, double hi)
+{
+    if (hi <= lo)
+        lo -= 1, hi += 1;
+    if (auto* dates = qobject_cast<QDateTimeAxis*>(axis)) {
+        dates->setRange(QDateTime::fromMSecsSinceEpoch(qint64(lo)), QDateTime::fromMSecsSinceEpoch(qint64(hi)));
+        // A tick a day over short spans, so no day is labelled twice.
+        const double days = (hi - lo) / 86400000.0;
+        if (days >= 1 && days <= 10 && days == std::floor(days))
+            dates->setTickCount(int(days) + 1);
+    } else if (auto* values = qobject_cast<QValueAxis*>(axis))
+        values->setRange(lo, hi);
+}
+
+} // namespace
+
+void TQnDBChart::readValues(TSeries& s, const QString& xField, bool gantt)
+{
+    TDataSet* ds = dataSet();
+    const TField* x = xField.isEmpty() ? nullptr : ds->findField(xField);
+    const TField* y = ds->findField(gantt ? m_plan.yField : s.plan.yField);
+    const TField* label = ds->findField(gantt ? m_plan.labelField : s.plan.labelField);
+    const TField* start = gantt ? ds->findField(m_plan.startField) : nullptr;
+    const TField* end = gantt ? ds->findField(m_plan.endField) : nullptr;
+    const TField* color = gantt && !m_plan.colorField.isEmpty() ? ds->findField(m_plan.colorField) : nullptr;
+    // A text field that holds no number puts its points at their row
+    // numbers (and names them when there is no label field) instead of
+    // failing in the middle of a data notification.
+    auto number = [](const TField* f, double fallback, QString* text = nullptr) {
+        if (!f || f->isNull())
+            return fallback;
+        if (!isStringType(f->dataType()) && !isMemoType(f->dataType()))
+            return f->asFloat();
+        bool ok = false;
+        const QString value = f->asString().trimmed();
+        const double v = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        if (!ok && text)
+            *text = value;
+        return ok ? v : fallback;
+    };
+    const int current = ds->recNo();
+    ds->disableControls();
+    struct Restore
+    {
+        TDataSet* ds;
+        int current;
+        ~Restore()
+        {
+            if (current > 0)
+                ds->setRecNo(current);
+            ds->enableControls();
+        }
+    } restore{ds, current};
+    int n = 0;
+    for (ds->first(); !ds->eof(); ds->next(), ++n) {
+        QString xText;
+        s.x.push_back(x ? number(x, n, &xText) : n);
+        s.y.push_back(number(y, 0));
+        s.labels << (label ? label->asString() : xText);
+        if (gantt) {
+            s.start.push_back(number(start, 0));
+            s.end.push_back(number(end, 0));
+            s.colors << (color && !color->isNull() ? colour_codes::toColor(qint32(color->asFloat()))
+                                                   : colour_codes::toColor(nextSeriesColor(n + 1)));
+        }
+    }
+}
+
+void TQnDBChart::BuildGraph()
+{
+    m_clickedSeries = m_clickedPoint = -1;
+    TDataSet* ds = dataSet();
+    if (!m_metaSource || !ds)
+        return;
+    ClearGraph();
+    m_plan = planChart(m_metaSource->Fields(), m_graphType);
+    if (!ds->active())
+        return;
+    if (m_graphType == TGraphType::gtGantt)
+        buildGanttSeries();
+    else
+        buildFieldSeries();
+    applyAxes();
+    rememberRanges();
+    applyMarks();
+    m_built = true;
+}
+
+void TQnDBChart::buildFieldSeries()
+{
+    TDataSet* ds = dataSet();
+    m_xIsDate = isDateField(ds->findField(m_plan.xField));
+    QChart* c = chart();
+    QAbstractAxis* xAxis = nullptr;
+    if (m_xIsDate) {
+        auto* axis = new QDateTimeAxis;
+        axis->setFormat(QStringLiteral("dd.MM.yyyy"));
+        xAxis = axis;
+    } else {
+        xAxis = new QValueAxis;
+    }
+    auto* yAxis = new QValueAxis;
+    // Vertical bars share the value axis of the other series; horizontal
+    // bars have a pair of axes of their own.
+    QBarCategoryAxis* categories[2] = {nullptr, nullptr};
+    QValueAxis* barValues[2] = {yAxis, nullptr};
+    c->addAxis(xAxis, Qt::AlignBottom);
+    c->addAxis(yAxis, Qt::AlignLeft);
+    xAxis->setTitleText(m_plan.xCaption);
+
+    int pieCount = 0;
+    for (const TChartSeriesPlan& p : m_plan.series)
+        pieCount += p.kind == TGraphType::gtPie;
+    int pieIndex = 0;
+    for (const TChartSeriesPlan& p : m_plan.series) {
+        TSeries s;
+        s.plan = p;
+        s.kind = p.kind;
+        readValues(s, m_plan.xField, false);
+        const QColor color = colour_codes::toColor(p.color);
+        const int index = int(m_series.size());
+        auto toX = [this](double v) { return m_xIsDate ? axisMsecs(v) : qreal(v); };
+        switch (p.kind) {
+        case TGraphType::gtPie: {
+            auto* pie = new QPieSeries;
+            for (size_t i = 0; i < s.y.size(); ++i) {
+                QPieSlice* slice = pie->append(s.labels.value(int(i)), s.y[i]);
+                slice->setColor(i == 0 ? color : colour_codes::toColor(nextSeriesColor(int(i) + 1)));
+                connect(slice, &QPieSlice::clicked, this, [this, index, i] { SelectPoint(index, int(i)); });
+            }
+            pie->setPieSize(pieCount > 1 ? 0.9 / pieCount : 0.7);
+            pie->setHorizontalPosition((pieIndex++ + 0.5) / pieCount);
+            s.series << pie;
+            break;
+        }
+        case TGraphType::gtBar:
+        case TGraphType::gtHorizBar: {
+            const bool horizontal = p.kind == TGraphType::gtHorizBar;
+            QAbstractBarSeries* bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                                  : static_cast<QAbstractBarSeries*>(new QBarSeries);
+            s.barSet = new QBarSet(p.title);
+            s.barSet->setColor(color);
+            s.barSet->setBorderColor(p.barOutline ? color : QColor(Qt::black));
+            for (double v : s.y)
+                s.barSet->append(v);
+            bars->append(s.barSet);
+            connect(s.barSet, &QBarSet::clicked, this, [this, index](int i) { SelectPoint(index, i); });
+            s.series << bars;
+            if (!categories[horizontal]) {
+                categories[horizontal] = new QBarCategoryAxis;
+                categories[horizontal]->append(s.labels);
+                c->addAxis(categories[horizontal], horizontal ? Qt::AlignLeft : Qt::AlignBottom);
+                if (horizontal) {
+                    barValues[1] = new QValueAxis;
+                    c->addAxis(barValues[1], Qt::AlignBottom);
+                }
+            }
+            break;
+        }
+        case TGraphType::gtArea: {
+            auto* upper = new QLineSeries;
+            for (size_t i = 0; i < s.y.size(); ++i)
+                upper->append(toX(s.x[i]), s.y[i]);
+            auto* areaSeries = new QAreaSeries(upper);
+            areaSeries->setColor(color);
+            areaSeries->setBorderColor(color.darker());
+            s.series << areaSeries;
+            break;
+        }
+        default: {
+            QXYSeries* xy = p.kind == TGraphType::gtPoint ? static_cast<QXYSeries*>(new QScatterSeries)
+                                                          : static_cast<QXYSeries*>(new QLineSeries);
+            for (size_t i = 0; i < s.y.size(); ++i)
+                xy->append(toX(s.x[i]), s.y[i]);
+            xy->setColor(color);
+            if (auto* scatter = qobject_cast<QScatterSeries*>(xy)) {
+                scatter->setMarkerSize(p.smallCircles ? 5 : 10);
+                scatter->setBorderColor(p.smallCircles ? QColor(Qt::white) : color.darker());
+            } else {
+                QPen pen(color);
+                pen.setWidth(p.penWidth);
+                xy->setPen(pen);
+                xy->setPointsVisible(true);
+            }
+            connect(xy, &QXYSeries::clicked, this, [this, index, xy](const QPointF& at) {
+                int best = -1;
+                qreal bestDistance = 0;
+                const QPointF pos = chart()->mapToPosition(at, xy);
+                for (int i = 0; i < xy->count(); ++i) {
+                    const QPointF d = chart()->mapToPosition(xy->at(i), xy) - pos;
+                    const qreal distance = d.x() * d.x() + d.y() * d.y();
+                    if (best < 0 || distance < bestDistance)
+                        best = i, bestDistance = distance;
+                }
+                if (best >= 0)
+                    SelectPoint(index, best);
+            });
+            s.series << xy;
+            break;
+        }
+        }
+        for (QAbstractSeries* series : std::as_const(s.series)) {
+            series->setName(p.title);
+            c->addSeries(series);
+            if (qobject_cast<QAbstractBarSeries*>(series)) {
+                const bool horizontal = p.kind == TGraphType::gtHorizBar;
+                series->attachAxis(categories[horizontal]);
+                series->attachAxis(barValues[horizontal]);
+            } else if (!qobject_cast<QPieSeries*>(series)) {
+                series->attachAxis(xAxis);
+                series->attachAxis(yAxis);
+            }
+        }
+        m_series.push_back(std::move(s));
+    }
+    // Axes without series of their own stay out of sight.
+    bool anyXY = false;
+    double xLo = 0, xHi = 0, yLo = 0, yHi = 0, hLo = 0, hHi = 0;
+    bool first = true;
+    for (const TSeries& s : m_series) {
+        if (s.kind == TGraphType::gtHorizBar) {
+            for (double v : s.y)
+                hLo = std::min(hLo, v), hHi = std::max(hHi, v);
+            continue;
+        }
+        if (s.kind == TGraphType::gtPie)
+            continue;
+        for (size_t i = 0; i < s.y.size(); ++i) {
+            yLo = std::min(yLo, s.y[i]), yHi = std::max(yHi, s.y[i]);
+            if (s.barSet)
+                continue;
+            const double x = m_xIsDate ? axisMsecs(s.x[i]) : s.x[i];
+            xLo = first ? x : std::min(xLo, x), xHi = first ? x : std::max(xHi, x);
+            first = false;
+        }
+        anyXY = anyXY || !s.barSet;
+    }
+    // Axes without series of their own are dropped.
+    if (anyXY) {
+        setAxisRange(xAxis, xLo, xHi);
+    } else {
+        c->removeAxis(xAxis);
+        delete xAxis;
+    }
+    if (anyXY || categories[0]) {
+        setAxisRange(yAxis, yLo, yHi);
+    } else {
+        c->removeAxis(yAxis);
+        delete yAxis;
+    }
+    if (barValues[1])
+        setAxisRange(barValues[1], hLo, hHi);
+
+    if (!m_plan.titleField.isEmpty())
+        if (const TField* title = ds->findField(m_plan.titleField))
+            c->setTitle(title->asString());
+}
+
+void TQnDBChart::buildGanttSeries()
+{
+    QChart* c = chart();
+    TSeries s;
+    s.kind = TGraphType::gtGantt;
+    s.plan.yField = m_plan.yField;
+    s.plan.labelField = m_plan.labelField;
+    readValues(s, QString(), true);
+    TDataSet* ds = dataSet();
+    m_xIsDate = isDateField(ds->findField(m_plan.startField));
+    QAbstractAxis* xAxis = m_xIsDate ? static_cast<QAbstractAxis*>(new QDateTimeAxis) : new QValueAxis;
+    if (auto* dates = qobject_cast<QDateTimeAxis*>(xAxis))
+        dates->setFormat(QStringLiteral("dd.MM.yyyy"));
+    auto* yAxis = new QValueAxis;
+    c->addAxis(xAxis, Qt::AlignBottom);
+    c->addAxis(yAxis, Qt::AlignLeft);
+    const int index = 0;
+    for (size_t i = 0; i < s.start.size(); ++i) {
+        // One thick segment per bar, from its start to its end at its Y value.
+        auto* bar = new QLineSeries;
+        const qreal from = m_xIsDate ? axisMsecs(s.start[i]) : s.start[i];
+        const qreal to = m_xIsDate ? axisMsecs(s.end[i]) : s.end[i];
+        bar->append(from, s.y[i]);
+        bar->append(to, s.y[i]);
+        QPen pen(s.colors.value(int(i)));
+        pen.setWidth(14);
+        pen.setCapStyle(Qt::FlatCap);
+        bar->setPen(pen);
+        bar->setName(s.labels.value(int(i)));
+        c->addSeries(bar);
+        bar->attachAxis(xAxis);
+        bar->attachAxis(yAxis);
+        connect(bar, &QXYSeries::clicked, this, [this, i] { SelectPoint(index, int(i)); });
+        s.series << bar;
+    }
+    if (!s.start.empty()) {
+        const double xLo = *std::min_element(s.start.begin(), s.start.end());
+        const double xHi = *std::max_element(s.end.begin(), s.end.end());
+        const double yLo = *std::min_element(s.y.begin(), s.y.end());
+        const double yHi = *std::max_element(s.y.begin(), s.y.end());
+        setAxisRange(xAxis, m_xIsDate ? axisMsecs(xLo) : xLo, m_xIsDate ? axisMsecs(xHi) : xHi);
+        setAxisRange(yAxis, yLo - 1, yHi + 1);
+    }
+    m_series.push_back(std::move(s));
+}
+
+void TQnDBChart::applyAxes()
+{
+    QChart* c = chart();
+    for (QAbstractAxis* axis : c->axes()) {
+        axis->setLabelsVisible(m_axes);
+        axis->setLineVisible(m_axes);
+        axis->setGridLineVisible(m_axes);
+        if (axis->alignment() == Qt::AlignBottom)
+            axis->setLabelsAngle(m_vertical ? -90 : 0);
+    }
+    if (auto* y = c->axes(Qt::Vertical).value(0)) {
+        if (auto* v = qobject_cast<QValueAxis*>(y); v && v->max() > v->min())
+            v->applyNiceNumbers();
+    }
+}
+
+void TQnDBChart::rememberRanges()
+{
+    auto range = [](QAbstractAxis* axis, double& lo, double& hi) {
+        if (auto* v = qobject_cast<QValueAxis*>(axis))
+            lo = v->min(), hi = v->max();
+        else if (auto* d = qobject_cast<QDateTimeAxis*>(axis))
+            lo = d->min().toMSecsSinceEpoch(), hi = d->max().toMSecsSinceEpoch();
+    };
+    range(chart()->axes(Qt::Horizontal).value(0), m_xMin, m_xMax);
+    range(chart()->axes(Qt::Vertical).value(0), m_yMin, m_yMax);
+}
