@@ -190,14 +190,14 @@ TEST(ButtonList, ContainsSelectionAndIniRoundTrip)
     loaded.loadFromIni(&ini, QStringLiteral("BUTTONS"));
     EXPECT_EQ(loaded.lines(), list.lines());
 
-    // A count beyond the stored lines reads the missing ones as empty.
+    // A count beyond the stored lines stops at the last line present.
     ini.EraseSection(QStringLiteral("SHORT"));
     ini.WriteInteger(QStringLiteral("SHORT"), QStringLiteral("BUTTON_COUNT"), 2);
     ini.WriteString(QStringLiteral("SHORT"), QStringLiteral("BUTTON_LINE_0"), QStringLiteral("F2|A|NONE||"));
     loaded.loadFromIni(&ini, QStringLiteral("SHORT"));
-    EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||"), QString()}));
+    EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||")}));
     loaded.loadFromIni(nullptr, QStringLiteral("SHORT"));
-    EXPECT_EQ(loaded.count(), 2);
+    EXPECT_EQ(loaded.count(), 1);
 }
 
 TEST(Container, PicturesComeFromTheBinByName)

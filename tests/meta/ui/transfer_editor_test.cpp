@@ -84,8 +84,9 @@ TEST_F(TransferEditor, TechnologyAndAddingSetTheControls)
 {
     TQnDBChargeEditorForm form(&t.charge);
     EXPECT_EQ(form.sourceCombo()->currentText(), "Клиенты");
-    EXPECT_EQ(form.aliasCombo()->currentText(), "");
-    EXPECT_TRUE(form.pathEdit()->isEnabled());
+    // "CUSTOM" is one of the built-in ADO templates: its string is set up, not typed as a path.
+    EXPECT_EQ(form.aliasCombo()->currentText(), "CUSTOM");
+    EXPECT_FALSE(form.pathEdit()->isEnabled());
     form.technologyCombo()->setCurrentIndex(dtCDE);
     EXPECT_TRUE(form.addBox()->isChecked());
     EXPECT_FALSE(form.addBox()->isEnabled());
