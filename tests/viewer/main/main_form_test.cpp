@@ -50,6 +50,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -224,8 +225,16 @@ protected:
         docPath = tmp.filePath("shop.vesk");
         // The program's pictures beside the test program, as beside the real one.
         const QString bin = QCoreApplication::applicationDirPath() + "/bitmap.bin";
-        if (!QFileInfo::exists(bin))
-            QFile::copy(QStringLiteral(VESK_BITMAP_BIN), bin);
+        // Renewed when the build drew other pictures; replaced by a rename, as other
+        // test programs in the folder may be reading it.
+        QFile built(QStringLiteral(VESK_BITMAP_BIN));
+        QFile present(bin);
+        if (built.open(QIODevice::ReadOnly) && (!present.open(QIODevice::ReadOnly) || present.readAll() != built.readAll())) {
+            const QString part = bin + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+            QFile::remove(part);
+            QFile::copy(built.fileName(), part);
+            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(bin).constData());
+        }
         vesk::test::makeShopDocument(docPath);
         ui.clear();
     }
