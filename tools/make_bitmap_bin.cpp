@@ -6,6 +6,7 @@
 // Usage: make_bitmap_bin <pictures folder> <icon theme folder> <source folder> <output bitmap.bin>
 
 #include "foundation/bitmaps_bin.h"
+#include "tools/command_pictures.h"
 #include "platform/core/error.h"
 
 #include <QCoreApplication>
@@ -105,31 +106,10 @@ QMap<QString, QString> readThemeIcons(const QString& path)
     return icons;
 }
 
-// Picture names of the command lines in the program's sources: the third field
-// of every string literal shaped "keys | caption | PICTURE | options |" (the
-// closing bar sets them apart from other bar-separated tables).
-QSet<QString> commandPictureNames(const QString& sourceDir)
+// The command pictures the sources ask for; none found means a wrong folder.
+QSet<QString> requiredPictureNames(const QString& sourceDir)
 {
-    QSet<QString> names;
-    const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
-    const QRegularExpression pictureName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
-    for (const char* folder : {"visualizers", "viewer", "meta/ui", "foundation/ui", "data/ui"}) {
-        QDirIterator it(sourceDir + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp")}, QDir::Files);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (!file.open(QIODevice::ReadOnly))
-                fail(QStringLiteral("cannot read %1").arg(file.fileName()));
-            const QString text = QString::fromUtf8(file.readAll());
-            for (auto m = literal.globalMatch(text); m.hasNext();) {
-                const QStringList fields = m.next().captured(1).split(QLatin1Char('|'));
-                if (fields.size() != 5 || !fields[4].trimmed().isEmpty())
-                    continue;
-                const QString name = fields[2].trimmed();
-                if (pictureName.match(name).hasMatch() && name != QLatin1String("NONE"))
-                    names << name;
-            }
-        }
-    }
+    const QSet<QString> names = commandPictureNames(sourceDir);
     if (names.isEmpty())
         fail(QStringLiteral("no command lines found under %1").arg(sourceDir));
     return names;
@@ -177,7 +157,7 @@ int main(int argc, char** argv)
         }
 
         QStringList missing;
-        for (const QString& name : commandPictureNames(args[3]))
+        for (const QString& name : requiredPictureNames(args[3]))
             if (!pictures.contains(name))
                 missing << name;
         if (!missing.isEmpty()) {

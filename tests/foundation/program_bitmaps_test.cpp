@@ -1,44 +1,9 @@
 #include "foundation/bitmaps_bin.h"
+#include "tools/command_pictures.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
-namespace {
-
-// Picture names of the command lines in the program's sources: the third field
-// of every string literal shaped "keys | caption | PICTURE | options |" (the
-// closing bar sets them apart from other bar-separated tables).
-QSet<QString> commandPictureNames()
-{
-    QSet<QString> names;
-    const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
-    const QRegularExpression pictureName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
-    for (const char* folder : {"visualizers", "viewer", "meta/ui", "foundation/ui", "data/ui"}) {
-        QDirIterator it(QStringLiteral(VESK_SOURCE_DIR "/") + QLatin1String(folder), {QStringLiteral("*.cpp")},
-                        QDir::Files);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString text = QString::fromUtf8(file.readAll());
-            for (auto m = literal.globalMatch(text); m.hasNext();) {
-                const QStringList fields = m.next().captured(1).split(QLatin1Char('|'));
-                if (fields.size() != 5 || !fields[4].trimmed().isEmpty())
-                    continue;
-                const QString name = fields[2].trimmed();
-                if (pictureName.match(name).hasMatch() && name != QLatin1String("NONE"))
-                    names << name;
-            }
-        }
-    }
-    return names;
-}
-
-} // namespace
 
 TEST(ProgramBitmaps, EveryCommandPictureIsInTheShippedBin)
 {
@@ -46,7 +11,7 @@ TEST(ProgramBitmaps, EveryCommandPictureIsInTheShippedBin)
     bin.load(QStringLiteral(VESK_BITMAP_BIN));
     ASSERT_GT(bin.count(), 0) << VESK_BITMAP_BIN;
 
-    const QSet<QString> names = commandPictureNames();
+    const QSet<QString> names = commandPictureNames(QStringLiteral(VESK_SOURCE_DIR));
     // The scan itself must see the commands of the grid, chart, cube and report.
     for (const char* known : {"GRID_FIND", "CHART_3D", "CUBE_DRILLDOWN", "REPORT_DATA", "RUN_SQLSCRIPT"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(known))) << known;

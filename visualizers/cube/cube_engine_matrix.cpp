@@ -41,20 +41,7 @@ void TCubeEngineMatrixElement::mergeAggregates(qint64 count, const double* src)
 {
     if (count <= 0)
         return;
-    double* agg = m_agg;
-    if (m_count == 0) {
-        std::copy(src, src + 3 * m_caseCount, agg);
-    } else {
-        for (qint64 j = 0; j < m_caseCount; ++j) {
-            double* a = agg + 3 * j;
-            const double* b = src + 3 * j;
-            a[0] += b[0];
-            if (b[1] < a[1])
-                a[1] = b[1];
-            if (b[2] > a[2])
-                a[2] = b[2];
-        }
-    }
+    foldCaseAggregates(m_agg, src, m_caseCount, m_count == 0);
     m_count += count;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -10,6 +11,25 @@
 class TCubeCacheBase;
 class TCubeCases;
 class TCubeEngineMatrix;
+
+// Folds one group's per-fact sum, minimum and maximum (three doubles a fact)
+// into a cell's; a cell with no records yet takes the group's as they are.
+inline void foldCaseAggregates(double* agg, const double* src, qint64 caseCount, bool empty)
+{
+    if (empty) {
+        std::copy(src, src + 3 * caseCount, agg);
+        return;
+    }
+    for (qint64 j = 0; j < caseCount; ++j) {
+        double* a = agg + 3 * j;
+        const double* b = src + 3 * j;
+        a[0] += b[0];
+        if (b[1] < a[1])
+            a[1] = b[1];
+        if (b[2] > a[2])
+            a[2] = b[2];
+    }
+}
 
 // One aggregated cell: the records that fell into it and, per fact, their
 // sum, minimum and maximum.
@@ -186,20 +206,7 @@ public:
         if (count <= 0)
             return;
         qint64& n = m_cellCounts[size_t(i)];
-        double* agg = m_cellAgg.data() + size_t(i) * size_t(m_aggWidth);
-        if (n == 0) {
-            std::copy(src, src + m_aggWidth, agg);
-        } else {
-            for (qint64 j = 0; j < m_caseCount; ++j) {
-                double* a = agg + 3 * j;
-                const double* b = src + 3 * j;
-                a[0] += b[0];
-                if (b[1] < a[1])
-                    a[1] = b[1];
-                if (b[2] > a[2])
-                    a[2] = b[2];
-            }
-        }
+        foldCaseAggregates(m_cellAgg.data() + size_t(i) * size_t(m_aggWidth), src, m_caseCount, n == 0);
         n += count;
     }
     void endFill();
