@@ -1,0 +1,145 @@
+// The grid's sorting by a chosen column caption and its filtered search.
+#include "visualizers/db_grid.h"
+#include "foundation/bill.h"
+#include "foundation/sql_text_utils.h"
+#include "foundation/ui/grid_layout.h"
+#include "meta/meta_source.h"
+#include "platform/core/error.h"
+#include "platform/dataset/data_set_model.h"
+#include "platform/dataset/dataset.h"
+#include "platform/db/sql_query.h"
+#include "platform/ui/ui_service.h"
+#include "visualizers/grid_marks.h"
+#include "visualizers/grid_sort.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+
+QString TQnDBGrid::GetSortCaptions() const
+{
+    TDataSet* ds = dataSet();
+    if (!ds || !ds->active())
+        return QString();
+    return GridSortCaptions(ds, gridColumns());
+}
+
+void TQnDBGrid::refreshSortItems()
+{
+    TDataSet* ds = dataSet();
+    if (!ds || !ds->active())
+        return;
+    const QString items = QStringLiteral("Без сортировки.;-;") + GetSortCaptions();
+    for (int i = 0; i < bill().count(); ++i) {
+        TQnBillItem* item = bill().getItem(i);
+        if (!item->dropDown || item->pictureName != QLatin1String("GRID_SORT") || item->dropItems == items)
+            continue;
+        item->dropItems = items;
+        if (!item->toolButton)
+            continue;   // made with these choices when the buttons are built
+        QPointer<QMenu> oldMenu = item->dropMenu;
+        QPointer<QMenu> oldSub = item->menuItem ? item->menuItem->menu() : nullptr;
+        createDropMenu(item, item->toolButton, item->menuItem);
+        for (QMenu* old : {oldMenu.data(), oldSub.data()})
+            if (old)
+                old->deleteLater();
+    }
+}
+
+void TQnDBGrid::ApplySort(int n)
+{
+    if (!dataSet())
+        return;
+    m_sortColumn = n;
+    ApplyGridSort(dataSet(), n, m_indexFieldName);
+}
+
+void TQnDBGrid::RunSort(QObject* sender)
+{
+    auto* item = qobject_cast<QAction*>(sender);
+    TDataSet* ds = dataSet();
+    if (!item || !ds || !ds->active())
+        return;
+    QString caption = item->text();
+    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+    if (amp >= 0)
+        caption.remove(amp, 1);
+    if (item->isCheckable())
+        item->setChecked(true);
+    SortByCaption(caption);
+}
+
+void TQnDBGrid::SortByCaption(const QString& chosen)
+{
+    TDataSet* ds = dataSet();
+    if (!ds || !ds->active())
+        return;
+    TQnMetaSource* meta = metaSource();
+    const QString caption = meta ? meta->GetSortCaption(chosen) : chosen;
+    const TBookmark bookmark = ds->bookmark();
+    StoreColumns();
+    // The name is only remembered here: setting it through SetIndexFiledName
+    // would rewrite a query's ORDER BY with whatever text was found.
+    int n = -1;
+    if (meta) {
+        m_indexFieldName = meta->FieldNameByCaption(caption);
+        n = meta->FieldNoByDisplayName(caption);
+    } else {
+        m_indexFieldName = FieldNameByDisplayName(m_grid, caption);
+        n = FieldNoByDisplayName(m_grid, caption);
+    }
+    if (n - 1 >= 0)
+        ApplySort(n - 1);
+    Refresh();
+    if (m_marks->Fields().isEmpty() && bookmark != kNoBookmark && ds->bookmarkValid(bookmark)) {
+        try {
+            ds->gotoBookmark(bookmark);
+        } catch (const EQnError&) {
+        }
+    }
+    RestoreColumns();
+}
+
+bool TQnDBGrid::AddFindFilter(const QString& expression, const QString& value, int condition, int caseMode)
+{
+    TDataSet* ds = dataSet();
+    if (!ds)
+        return false;
+    const bool wasActive = ds->active();
+    const bool done = AddGridFindFilter(ds, expression, value, condition, caseMode);
+    if (done && wasActive)
+        ds->open();
+    return true;
+}
+
+void TQnDBGrid::RunAddFindFilter(QObject*)
+{
+    TDataSet* ds = dataSet();
+    TSearchRequest request = m_search;
+    TField* selected = m_grid->dataModel()->fieldAt(qMax(0, m_grid->currentIndex().column()));
+    request.fieldLabel = selected ? selected->displayLabel() : QString();
+    if (!promptSearch(QStringLiteral("Поиск с фильтрацией"), request))
+        return;
+    request.fieldLabel = request.fieldLabel.trimmed();
+    request.text = request.text.trimmed();
+    m_search.condition = request.condition;
+    m_search.caseMode = request.caseMode;
+    auto* query = qobject_cast<TSqlQuery*>(ds);
+    if (!query)
+        return;
+    StoreColumns();
+    const QString fieldName = FieldNameByDisplayName(m_grid, request.fieldLabel);
+    const QString expression = AliasExpression(query->sql(), fieldName);
+    if (!IsSimpleName(expression)) {
+        uiService().showMessage(QStringLiteral("Фильтрация по этому полю не предумотрена."));
+        return;
+    }
+    AddFindFilter(expression, request.text, request.condition, request.caseMode);
+    Refresh();
+    const int n = FieldNoByDisplayName(m_grid, request.fieldLabel);
+    if (n - 1 >= 0)
+        ApplySort(n - 1);
+    Refresh();
+    RestoreColumns();
+}
