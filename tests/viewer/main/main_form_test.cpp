@@ -244,6 +244,14 @@ protected:
         TQnVeskFile::setAppDataFolder(QString());
     }
 
+    // The built demo and its database, copied to the test's folder; the copy's path.
+    QString copyDemo()
+    {
+        for (const char* name : {"demo.vesk", "demo.sqlite"})
+            EXPECT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
+                                    tmp.filePath(QLatin1String(name))));
+        return tmp.filePath("demo.vesk");
+    }
     std::unique_ptr<TfrmMain> makeForm()
     {
         auto form = std::make_unique<TfrmMain>();
@@ -744,11 +752,10 @@ TEST_F(MainForm, PasswordsAreAskedThroughTheLoginForm)
 
 TEST_F(MainForm, CubePageAndItsChartWindow)
 {
-    for (const char* name : {"demo.vesk", "demo.sqlite"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    const QString demo = copyDemo();
     auto form = makeForm();
     form->show();
-    TVeskViewForm* window = form->OpenFile(tmp.filePath("demo.vesk"));
+    TVeskViewForm* window = form->OpenFile(demo);
     ASSERT_NE(window, nullptr);
     form->mdiArea()->subWindowList().at(0)->showMaximized();
     TQnExtDBCube* cube = cubeOf(window);
@@ -785,11 +792,10 @@ TEST_F(MainForm, CubePageAndItsChartWindow)
 
 TEST_F(MainForm, ScreenshotsOfTheDemoDocument)
 {
-    for (const char* name : {"demo.vesk", "demo.sqlite"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    const QString demo = copyDemo();
     auto form = makeForm();
     form->show();
-    TVeskViewForm* window = form->OpenFile(tmp.filePath("demo.vesk"));
+    TVeskViewForm* window = form->OpenFile(demo);
     ASSERT_NE(window, nullptr);
     form->mdiArea()->subWindowList().at(0)->showMaximized();
     QTest::qWait(100);
@@ -853,9 +859,7 @@ QStringList barFields(const TCubeDimensionBar* bar)
 // complains, and the document comes back as it was designed.
 TEST_F(MainForm, TheDemoDocumentInUseComesBackAsDesigned)
 {
-    for (const char* name : {"demo.vesk", "demo.sqlite"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
-    const QString demo = tmp.filePath("demo.vesk");
+    const QString demo = copyDemo();
     const QMap<QString, QByteArray> opened = vesk::test::zipEntries(demo);
     const QMap<QString, QByteArray> stored = vesk::test::archiveMap(demo);
     auto form = makeForm();
