@@ -3,6 +3,8 @@
 #include "visualizers/cube/cube_engine.h"
 #include "visualizers/cube/cube_engine_views.h"
 #include "visualizers/cube/cube_texts.h"
+#include "visualizers/cached_scroll_bar.h"
+#include "visualizers/cube_cell_texts.h"
 #include "visualizers/cube_dimension_bar.h"
 #include "visualizers/cube_filter_popup.h"
 #include "visualizers/cube_pivot_model.h"
@@ -20,6 +22,7 @@
 #include <QTextLayout>
 #include <unordered_map>
 #include <QVBoxLayout>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -69,44 +72,6 @@ void drawEdges(QPainter* p, const QRect& r, int edges, bool lastRow, bool lastCo
     }
 }
 
-// The layout a one-line, left and top aligned drawText makes of a text;
-// none for texts with control characters (drawText rewrites those).
-std::unique_ptr<QTextLayout> lineLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction)
-{
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x9c)
-            return nullptr;
-    auto layout = std::make_unique<QTextLayout>(text, font);
-    QTextOption option;
-    option.setAlignment(Qt::AlignLeft);
-    option.setTextDirection(direction);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(0x01000000);
-    line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    return layout;
-}
-
-// Draws a laid out text into box as drawText does: clipped to the box only
-// when the text overflows it.
-void drawLaidOut(QPainter* p, const QRect& box, const QTextLayout& layout)
-{
-    const QTextLine line = layout.lineAt(0);
-    const QRectF boxF(box);
-    if (boxF.contains(QRectF(boxF.x(), boxF.y(), line.naturalTextWidth(), line.height()))) {
-        layout.draw(p, boxF.topLeft());
-        return;
-    }
-    p->save();
-    p->setClipRect(boxF, Qt::IntersectClip);
-    layout.draw(p, boxF.topLeft());
-    p->restore();
-}
-
 // Header texts laid out once per distinct text.
 class THeaderTexts
 {
@@ -124,10 +89,10 @@ public:
         if (it == m_layouts.end()) {
             if (m_layouts.size() >= 4000)
                 m_layouts.clear();
-            it = m_layouts.emplace(text, lineLayout(text, m_font, m_direction)).first;
+            it = m_layouts.emplace(text, cubeLineLayout(text, m_font, m_direction)).first;
         }
         if (it->second)
-            drawLaidOut(p, box, *it->second);
+            cubeDrawLaidOut(p, box, *it->second);
         else
             p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     }
@@ -140,135 +105,111 @@ private:
 
 } // namespace
 
-// What a data cell shows, read from the engine and laid out once: painting
-// and fitting the columns reuse it until the model changes or the font does.
-class TCubeCellTexts
+// The data cells, painted in one pass over the cells in view: texts come
+// laid out from the cell texts, grid lines are drawn once per row and column.
+class TCubeDataView : public QTableView
 {
 public:
-    struct Entry
-    {
-        bool cell = false;       // an aggregated cell (else no text)
-        bool total = false;
-        bool negative = false;
-        bool simple = true;      // laid out here (no control characters)
-        TCubeAlignment alignment = taLeftJustify;
-        int width = 0;           // the text's advance
-        QString text;
-        std::unique_ptr<QTextLayout> layout;
-    };
+    explicit TCubeDataView(QWidget* parent) : QTableView(parent) {}
+    void setTexts(TCubeCellTexts* texts) { m_texts = texts; }
 
-    explicit TCubeCellTexts(TCubePivotModel* model) : m_model(model) {}
-    void clear() { m_entries.clear(); }
-
-    const Entry& at(int row, int col, const QFont& font, Qt::LayoutDirection direction)
-    {
-        if (direction != m_direction || !(m_font.isCopyOf(font) || m_font == font)) {
-            m_entries.clear();
-            m_font = font;
-            m_direction = direction;
-        }
-        const quint64 key = (quint64(quint32(row)) << 32) | quint32(col);
-        auto it = m_entries.find(key);
-        if (it != m_entries.end())
-            return *it->second;
-        // Only what is on screen is kept; a long scroll starts afresh.
-        if (m_entries.size() >= kMaxEntries)
-            m_entries.clear();
-        auto e = std::make_unique<Entry>();
-        TCubeCellInfo info;
-        if (m_model->cell(row, col, info)) {
-            e->total = (info.kind & ckTotal) != 0;
-            if (info.cell) {
-                e->cell = true;
-                e->alignment = info.alignment;
-                e->text = m_model->cellText(row, col, info);
-                e->negative = m_model->cellValue(row, col, info) < 0;
-                layOut(*e);
-            }
-        }
-        return *m_entries.emplace(key, std::move(e)).first->second;
-    }
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    static constexpr size_t kMaxEntries = 20000;
-
-    void layOut(Entry& e) const
-    {
-        if (e.text.isEmpty())
-            return;
-        e.layout = lineLayout(e.text, m_font, m_direction);
-        e.simple = e.layout != nullptr;
-        e.width = e.layout ? qRound(e.layout->lineAt(0).horizontalAdvance())
-                           : QFontMetrics(m_font).horizontalAdvance(e.text);
-    }
-
-    TCubePivotModel* m_model;
-    QFont m_font;
-    Qt::LayoutDirection m_direction = Qt::LeftToRight;
-    std::unordered_map<quint64, std::unique_ptr<Entry>> m_entries;
+    TCubeCellTexts* m_texts = nullptr;
 };
 
-namespace {
-
-// Paints the data cells from the engine.
-class TCasesDelegate : public QStyledItemDelegate
+void TCubeDataView::paintEvent(QPaintEvent* event)
 {
-public:
-    TCasesDelegate(TCubeCellTexts* texts, QTableView* view) : QStyledItemDelegate(view), m_texts(texts), m_view(view) {}
+    const int rows = model() ? model()->rowCount() : 0;
+    const int cols = model() ? model()->columnCount() : 0;
+    const QRect area = event->rect();
+    int firstRow = rowAt(area.top());
+    int firstCol = columnAt(area.left());
+    int lastCol = columnAt(area.right());
+    if (isRightToLeft())
+        std::swap(firstCol, lastCol);
+    if (!m_texts || rows <= 0 || cols <= 0 || firstRow < 0 || (firstCol < 0 && lastCol < 0))
+        return;
+    int lastRow = rowAt(area.bottom());
+    if (lastRow < 0)
+        lastRow = rows - 1;
+    if (firstCol < 0)
+        firstCol = isRightToLeft() ? cols - 1 : 0;
+    if (lastCol < 0)
+        lastCol = isRightToLeft() ? 0 : cols - 1;
+    if (firstCol > lastCol)
+        std::swap(firstCol, lastCol);
 
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const TCubeCellTexts::Entry& e = m_texts->at(index.row(), index.column(), p->font(), p->layoutDirection());
-        const bool selected = m_view->currentIndex() == index;
-        const QPalette& pal = option.palette;
-        QColor background = e.total ? kInfoBk : pal.color(QPalette::Base);
-        if (selected)
-            background = pal.color(QPalette::Highlight);
-        const QRect r = option.rect;
-        p->save();
-        p->fillRect(r, background);
-        p->setPen(Qt::black);
-        if (p->transform().type() <= QTransform::TxTranslate && !p->testRenderHint(QPainter::Antialiasing)) {
-            // One-pixel lines as filled strips: the same pixels, without the line stroker.
-            const QColor black(Qt::black);
-            p->fillRect(QRect(r.right(), r.top(), 1, r.height()), black);
-            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), black);
-            if (index.column() == 0)
-                p->fillRect(QRect(r.left(), r.top(), 1, r.height()), black);
-            if (index.row() == 0)
-                p->fillRect(QRect(r.left(), r.top(), r.width(), 1), black);
-        } else {
-            p->drawLine(r.topRight(), r.bottomRight());
-            p->drawLine(r.bottomLeft(), r.bottomRight());
-            if (index.column() == 0)
-                p->drawLine(r.topLeft(), r.bottomLeft());
-            if (index.row() == 0)
-                p->drawLine(r.topLeft(), r.topRight());
+    QPainter p(viewport());
+    const QFont font = viewport()->font();
+    const Qt::LayoutDirection direction = viewport()->layoutDirection();
+    const QPalette& pal = viewport()->palette();
+    const QModelIndex current = currentIndex();
+    const int top = rowViewportPosition(firstRow);
+    const int bottom = rowViewportPosition(lastRow) + rowHeight(lastRow) - 1;
+
+    // Backgrounds that differ from the viewport's own.
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int y = rowViewportPosition(row), h = rowHeight(row);
+        for (int col = firstCol; col <= lastCol; ++col) {
+            const TCubeCellTexts::Entry& e = m_texts->at(row, col, font, direction);
+            const bool selected = current.row() == row && current.column() == col;
+            if (selected || e.total)
+                p.fillRect(QRect(columnViewportPosition(col), y, columnWidth(col), h),
+                           selected ? pal.color(QPalette::Highlight) : kInfoBk);
         }
-        if (e.cell) {
-            p->setPen(selected ? pal.color(QPalette::HighlightedText) : e.negative ? QColor(Qt::red) : QColor(Qt::black));
-            const QRect inner = r.adjusted(1, 1, -1, -1);
-            const int w = e.width;
+    }
+    // One-pixel lines as filled strips: each cell's right and bottom edge,
+    // the first column's left and the first row's top.
+    const QColor black(Qt::black);
+    int left = INT_MAX, right = INT_MIN;
+    for (int col = firstCol; col <= lastCol; ++col) {
+        const int x = columnViewportPosition(col), w = columnWidth(col);
+        if (w <= 0)
+            continue;
+        left = qMin(left, x);
+        right = qMax(right, x + w - 1);
+        p.fillRect(QRect(x + w - 1, top, 1, bottom - top + 1), black);
+        if (col == 0)
+            p.fillRect(QRect(x, top, 1, bottom - top + 1), black);
+    }
+    if (left <= right) {
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const int y = rowViewportPosition(row), h = rowHeight(row);
+            p.fillRect(QRect(left, y + h - 1, right - left + 1, 1), black);
+            if (row == 0)
+                p.fillRect(QRect(left, y, right - left + 1, 1), black);
+        }
+    }
+    // Texts.
+    QColor pen = black;
+    p.setPen(pen);
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int y = rowViewportPosition(row), h = rowHeight(row);
+        for (int col = firstCol; col <= lastCol; ++col) {
+            const TCubeCellTexts::Entry& e = m_texts->at(row, col, font, direction);
+            if (!e.cell)
+                continue;
+            const bool selected = current.row() == row && current.column() == col;
+            const QColor want = selected ? pal.color(QPalette::HighlightedText) : e.negative ? QColor(Qt::red) : black;
+            if (want != pen) {
+                pen = want;
+                p.setPen(pen);
+            }
+            const QRect inner(columnViewportPosition(col) + 1, y + 1, columnWidth(col) - 2, h - 2);
             int x = inner.left() + 2;
             if (e.alignment == taRightJustify)
-                x = qMax(inner.left() + 2, inner.right() - w - 2);
+                x = qMax(inner.left() + 2, inner.right() - e.width - 2);
             else if (e.alignment == taCenter)
-                x = qMax(inner.left() + 2, (inner.left() + inner.right() - w) / 2);
-            p->setClipRect(inner);
-            const QRect box(x, inner.top() + 2, inner.right() - x, inner.height() - 2);
-            if (!e.simple) {
-                p->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, e.text);
-            } else if (e.layout) {
-                drawLaidOut(p, box, *e.layout);
-            }
+                x = qMax(inner.left() + 2, (inner.left() + inner.right() - e.width) / 2);
+            m_texts->draw(&p, QRect(x, inner.top() + 2, inner.right() - x, inner.height() - 2), e);
         }
-        p->restore();
     }
+}
 
-private:
-    TCubeCellTexts* m_texts;
-    QTableView* m_view;
-};
+namespace {
 
 // Paints header cells, merged groups written once from their first cell.
 class THeaderDelegate : public QStyledItemDelegate
@@ -491,19 +432,19 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     bottom->setSpacing(0);
     m_rowHeader = new TCubeHeaderView(Qt::Vertical, this);
     bottom->addWidget(m_rowHeader);
-    m_data = new QTableView(this);
+    auto* data = new TCubeDataView(this);
+    m_data = data;
+    m_data->setVerticalScrollBar(new TCachedScrollBar(Qt::Vertical, m_data));
+    m_data->setHorizontalScrollBar(new TCachedScrollBar(Qt::Horizontal, m_data));
     m_model = new TCubePivotModel(m_data);
     m_data->setModel(m_model);
     setupTable(m_data);
-    // One per font: the painter's and the view's fonts are equal in what they
-    // draw but may not compare equal, and each would empty the other's store.
+    // Painting and fitting both read the cells in the viewport's font.
     m_texts = std::make_unique<TCubeCellTexts>(m_model);
-    m_fitTexts = std::make_unique<TCubeCellTexts>(m_model);
-    m_data->setItemDelegate(new TCasesDelegate(m_texts.get(), m_data));
+    data->setTexts(m_texts.get());
     // Texts laid out for the cells are kept until the model changes.
     auto forget = [this] {
         m_texts->clear();
-        m_fitTexts->clear();
     };
     connect(m_model, &QAbstractItemModel::modelReset, this, forget);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, forget);
@@ -673,7 +614,7 @@ void TCubeGrid::fitColumnsInView()
     for (int col = firstCol; col < cols && x < viewWidth; ++col) {
         int need = 0;
         auto measure = [&](int row) {
-            const TCubeCellTexts::Entry& e = m_fitTexts->at(row, col, font, direction);
+            const TCubeCellTexts::Entry& e = m_texts->at(row, col, font, direction);
             if (e.cell)
                 need = qMax(need, e.width);
         };

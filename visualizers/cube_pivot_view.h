@@ -141,7 +141,7 @@ private:
     TCubeHeaderView* m_colHeader = nullptr;
     QTableView* m_data = nullptr;
     TCubePivotModel* m_model = nullptr;
-    std::unique_ptr<TCubeCellTexts> m_texts, m_fitTexts;
+    std::unique_ptr<TCubeCellTexts> m_texts;
     std::unique_ptr<TMemTable> m_detail;
     bool m_updating = false;
     bool m_fitting = false;
