@@ -5,11 +5,11 @@
 
 class QStyleOptionSlider;
 
-// A scroll bar that keeps what the style painted of its groove, shared by
-// every such bar: the groove (a gradient the length of the bar, the costly
-// part) is redrawn only when the size, the state, the palette or the style
-// changes. The slider and the buttons are painted on it as they are; hovered
-// or pressed bars are painted whole by the style.
+// A scroll bar that keeps what the style painted, shared by every such bar:
+// a bar painted before in the same size, state, palette, style, range and
+// place is copied, and its groove (a gradient the length of the bar, the
+// costly part) is kept for its other places. Hovered or pressed bars are
+// painted by the style as they change.
 class TCachedScrollBar : public QScrollBar
 {
 public:
@@ -17,7 +17,4 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QImage groove(const QStyleOptionSlider& option, qreal ratio) const;
 };

@@ -76,13 +76,15 @@ void drawEdges(QPainter* p, const QRect& r, int edges, bool lastRow, bool lastCo
 class THeaderTexts
 {
 public:
-    void draw(QPainter* p, const QRect& box, const QString& text)
+    // Texts are laid out in the view's font: the painter's, equal in what it
+    // draws, need not compare equal from one paint to the next.
+    void draw(QPainter* p, const QFont& font, const QRect& box, const QString& text)
     {
         if (text.isEmpty())
             return;
-        if (p->layoutDirection() != m_direction || !(m_font.isCopyOf(p->font()) || m_font == p->font())) {
+        if (p->layoutDirection() != m_direction || !(m_font.isCopyOf(font) || m_font == font)) {
             m_layouts.clear();
-            m_font = p->font();
+            m_font = font;
             m_direction = p->layoutDirection();
         }
         auto it = m_layouts.find(text);
@@ -250,7 +252,7 @@ public:
             }
             const QRect box(m_view->visualRect(m_model->index(row, start)).topLeft(), r.bottomRight());
             p->setClipRect(r);
-            m_texts.draw(p, QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4), info.text);
+            m_texts.draw(p, m_view->viewport()->font(), QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4), info.text);
         } else {
             const int firstVisible = qMax(0, m_view->rowAt(0));
             if (row == firstVisible && !(info.edges & edTop)) {
@@ -258,7 +260,7 @@ public:
                 info.edges |= edTop;
             }
             if (info.edges & edTop)
-                m_texts.draw(p, r.adjusted(16, 2, 0, 0), info.text);
+                m_texts.draw(p, m_view->viewport()->font(), r.adjusted(16, 2, 0, 0), info.text);
         }
         p->setClipping(false);
         if (icon >= 0 && (horizontal || (info.edges & edTop)))

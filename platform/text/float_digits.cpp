@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,14 +10,13 @@
 
 namespace vesk::text {
 
-DecimalDigits decimalDigits(double value, int precision)
+namespace {
+
+// The same digits through Qt's conversion, should the standard one refuse.
+DecimalDigits decimalDigitsByQt(double value, int precision)
 {
     DecimalDigits d;
-    precision = qBound(1, precision, 17);
-    if (value == 0 || !std::isfinite(value))
-        return d;
     d.negative = value < 0;
-    // "d.ddddde+XX": correctly rounded by Qt's double conversion.
     const QByteArray e = QByteArray::number(std::fabs(value), 'e', precision - 1);
     const qsizetype ePos = e.indexOf('e');
     QByteArray mant = e.left(ePos);
@@ -25,6 +25,78 @@ DecimalDigits decimalDigits(double value, int precision)
     while (mant.endsWith('0'))
         mant.chop(1);
     d.digits = mant;
+    if (d.digits.isEmpty())
+        d.exponent = 0;
+    return d;
+}
+
+// The significant digits of a in scientific notation at the given precision
+// (correctly rounded, ties to even), without the point; false when the
+// buffer is too small.
+bool scientificDigits(double a, int precision, char* out, int capacity, int& count, int& exponent)
+{
+    char text[1200];
+    const auto written = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, precision - 1);
+    if (written.ec != std::errc())
+        return false;
+    const char* end = written.ptr;
+    const char* e = std::find(static_cast<const char*>(text), end, 'e');
+    count = 0;
+    for (const char* c = text; c < e; ++c)
+        if (*c != '.') {
+            if (count == capacity)
+                return false;
+            out[count++] = *c;
+        }
+    exponent = 0;
+    std::from_chars(e + 1 + (e + 1 < end && e[1] == '+' ? 1 : 0), end, exponent);
+    return true;
+}
+
+} // namespace
+
+DecimalDigits decimalDigits(double value, int precision)
+{
+    DecimalDigits d;
+    precision = qBound(1, precision, 17);
+    if (value == 0 || !std::isfinite(value))
+        return d;
+    if (precision >= 17)
+        return decimalDigitsByQt(value, precision);
+    d.negative = value < 0;
+    const double a = std::fabs(value);
+    // Values are formatted by the screenful: digits are written on the
+    // stack. A half-way value rounds up (away from zero), where the standard
+    // conversion rounds to even: seventeen digits show whether the value may
+    // lie half way, and its exact digits settle it.
+    char digits[1100];
+    int count = 0, exponent = 0;
+    if (!scientificDigits(a, 17, digits, 17, count, exponent))
+        return decimalDigitsByQt(value, precision);
+    bool halfWay = digits[precision] == '5' && std::all_of(digits + precision + 1, digits + count, [](char c) { return c == '0'; });
+    if (halfWay) {
+        if (!scientificDigits(a, 1100, digits, int(sizeof digits), count, exponent))
+            return decimalDigitsByQt(value, precision);
+        halfWay = digits[precision] == '5' && std::all_of(digits + precision + 1, digits + count, [](char c) { return c == '0'; });
+    }
+    if (halfWay) {
+        count = precision;
+        int i = count - 1;
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits[0] = '1';
+            ++exponent;
+        }
+    } else if (!scientificDigits(a, precision, digits, 17, count, exponent)) {
+        return decimalDigitsByQt(value, precision);
+    }
+    while (count > 0 && digits[count - 1] == '0')
+        --count;
+    d.exponent = exponent + 1;
+    d.digits = QByteArray(digits, count);
     if (d.digits.isEmpty())
         d.exponent = 0;
     return d;

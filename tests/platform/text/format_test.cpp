@@ -1,3 +1,6 @@
+#include "platform/text/float_digits.h"
+#include <QRandomGenerator>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "platform/core/error.h"
@@ -122,4 +125,28 @@ TEST(FormatText, DisplayReaders)
     } catch (const EConvertError& e) {
         EXPECT_TRUE(e.message().contains(u("'abc'")));
     }
+}
+
+// The digits a format works from are the correctly rounded ones Qt's own
+// conversion gives, at every precision, for awkward and ordinary values.
+TEST(FormatFloat, DecimalDigitsAgreeWithQtsConversion)
+{
+    std::vector<double> values = {1, 0.5, 0.125, 2.5, 1e-300, 4.9e-324, 1.7976931348623157e308, 123456789.125,
+                                  0.1, 0.3, 2381130.0, 101468.585, 9.995, 999999.9999, -7.25, 1e15, 1e16 + 2,
+                                  99.5, 9.5, 999.5, -0.375, 0.5, 1.5, 4503599627370497.5, std::ldexp(1.0, -30)};
+    QRandomGenerator rng(1214);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back((rng.generateDouble() - 0.5) * std::pow(10.0, rng.bounded(40) - 20));
+    for (double v : values)
+        for (int precision = 1; precision <= 17; ++precision) {
+            const QByteArray e = QByteArray::number(std::fabs(v), 'e', precision - 1);
+            QByteArray mantissa = e.left(e.indexOf('e'));
+            mantissa.replace(".", "");
+            while (mantissa.endsWith('0'))
+                mantissa.chop(1);
+            const vesk::text::DecimalDigits d = vesk::text::decimalDigits(v, precision);
+            ASSERT_EQ(d.digits, mantissa) << v << " at " << precision;
+            ASSERT_EQ(d.exponent, e.mid(e.indexOf('e') + 1).toInt() + 1) << v << " at " << precision;
+            ASSERT_EQ(d.negative, v < 0);
+        }
 }
