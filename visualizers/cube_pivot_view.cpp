@@ -57,18 +57,27 @@ const QPixmap& headerIcon(int index)
 
 void drawEdges(QPainter* p, const QRect& r, int edges, bool lastRow, bool lastCol, bool colHeader)
 {
+    // One-pixel lines as filled strips where the painter allows: the same
+    // pixels, without the line stroker.
+    const bool strips = p->transform().type() <= QTransform::TxTranslate && !p->testRenderHint(QPainter::Antialiasing);
+    auto line = [&](QPoint a, QPoint b) {
+        if (strips)
+            p->fillRect(QRect(a, b).normalized(), Qt::black);
+        else
+            p->drawLine(a, b);
+    };
     p->setPen(Qt::black);
     if (edges & edTop)
-        p->drawLine(r.topLeft(), r.topRight());
+        line(r.topLeft(), r.topRight());
     if (edges & edLeft)
-        p->drawLine(r.topLeft(), r.bottomLeft());
+        line(r.topLeft(), r.bottomLeft());
     if (edges & edBottom) {
         const int y = lastRow ? r.bottom() - 1 : r.bottom();
-        p->drawLine(QPoint(r.left(), y), QPoint(r.right(), y));
+        line(QPoint(r.left(), y), QPoint(r.right(), y));
     }
     if (edges & edRight) {
         const int x = lastCol && colHeader ? r.right() - 1 : r.right();
-        p->drawLine(QPoint(x, r.top()), QPoint(x, r.bottom()));
+        line(QPoint(x, r.top()), QPoint(x, r.bottom()));
     }
 }
 
@@ -122,27 +131,40 @@ private:
     TCubeCellTexts* m_texts = nullptr;
 };
 
-void TCubeDataView::paintEvent(QPaintEvent* event)
+namespace {
+
+// The cells of a table view under a painted area; false when there are none.
+bool cellsUnder(const QTableView* v, const QRect& area, int& firstRow, int& lastRow, int& firstCol, int& lastCol)
 {
-    const int rows = model() ? model()->rowCount() : 0;
-    const int cols = model() ? model()->columnCount() : 0;
-    const QRect area = event->rect();
-    int firstRow = rowAt(area.top());
-    int firstCol = columnAt(area.left());
-    int lastCol = columnAt(area.right());
-    if (isRightToLeft())
+    const int rows = v->model() ? v->model()->rowCount() : 0;
+    const int cols = v->model() ? v->model()->columnCount() : 0;
+    firstRow = v->rowAt(area.top());
+    firstCol = v->columnAt(area.left());
+    lastCol = v->columnAt(area.right());
+    const bool rtl = v->isRightToLeft();
+    if (rtl)
         std::swap(firstCol, lastCol);
-    if (!m_texts || rows <= 0 || cols <= 0 || firstRow < 0 || (firstCol < 0 && lastCol < 0))
-        return;
-    int lastRow = rowAt(area.bottom());
+    if (rows <= 0 || cols <= 0 || firstRow < 0 || (firstCol < 0 && lastCol < 0))
+        return false;
+    lastRow = v->rowAt(area.bottom());
     if (lastRow < 0)
         lastRow = rows - 1;
     if (firstCol < 0)
-        firstCol = isRightToLeft() ? cols - 1 : 0;
+        firstCol = rtl ? cols - 1 : 0;
     if (lastCol < 0)
-        lastCol = isRightToLeft() ? 0 : cols - 1;
+        lastCol = rtl ? 0 : cols - 1;
     if (firstCol > lastCol)
         std::swap(firstCol, lastCol);
+    return true;
+}
+
+} // namespace
+
+void TCubeDataView::paintEvent(QPaintEvent* event)
+{
+    int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+    if (!m_texts || !cellsUnder(this, event->rect(), firstRow, lastRow, firstCol, lastCol))
+        return;
 
     QPainter p(viewport());
     const QFont font = viewport()->font();
@@ -307,6 +329,27 @@ TCubeHeaderView::TCubeHeaderView(Qt::Orientation layout, QWidget* parent) : QTab
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);   // the boundary cursor and hints follow the mouse
+}
+
+void TCubeHeaderView::paintEvent(QPaintEvent* event)
+{
+    // Each cell in the area straight to the delegate: headers need nothing
+    // else a table view paints.
+    int firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
+    if (!cellsUnder(this, event->rect(), firstRow, lastRow, firstCol, lastCol))
+        return;
+    QPainter p(viewport());
+    QStyleOptionViewItem option;
+    option.initFrom(viewport());
+    QAbstractItemDelegate* delegate = itemDelegate();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const int y = rowViewportPosition(row), h = rowHeight(row);
+        for (int col = firstCol; col <= lastCol; ++col) {
+            option.rect = QRect(columnViewportPosition(col), y, columnWidth(col), h);
+            if (!option.rect.isEmpty())
+                delegate->paint(&p, option, m_model->index(row, col));
+        }
+    }
 }
 
 void TCubeHeaderView::setTrailingMargin(int pixels)
