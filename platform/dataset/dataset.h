@@ -328,6 +328,7 @@ private:
     // raises when the field may not be written now; writes a canonical value.
     void checkFieldWritable(const TField* field) const;
     void writeFieldCanonical(TField* field, QVariant canonical);
+    void writeFieldValue(TField* field, TCanonicalValue value);
     void fieldLayoutChanged();
     void moveField(TField* field, int index);
     QVariant canonicalAt(int viewRow, const TField* field);
@@ -361,6 +362,10 @@ private:
     void checkCanModify() const;
     void beginInsert(bool appending);
     TRowValues rowValues(TRowId row) const;
+    TRowValues bufferValues() const;
+    // Whether the apply hook a post calls is this class's own, which does
+    // nothing with the values it is handed.
+    bool applyHookIsDefault(bool inserting) const;
     void placeAfterWrite(TRowId row, bool inserted, bool fresh);
     void setState(TDataSetState state);
 
@@ -413,7 +418,7 @@ private:
     TRowId m_posRow = kNoRow;        // the row at m_pos, to find it again
 
     // Edit buffer (one canonical value per store column).
-    TRowValues m_buffer;
+    std::vector<TCanonicalValue> m_buffer;
     TRowValues m_oldValues;
     TRowId m_editRow = kNoRow;
     TRowId m_insertBefore = kNoRow;

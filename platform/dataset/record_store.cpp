@@ -380,6 +380,44 @@ void TRecordStore::setCanonical(TRowId row, int column, const QVariant& v)
     ++m_version;
 }
 
+void TRecordStore::setCanonical(TRowId row, int column, const TCanonicalValue& v)
+{
+    using Tag = TCanonicalValue::Tag;
+    const Kind kind = col(column).kind;
+    switch (v.tag) {
+    case Tag::Null:
+        setNull(row, column);
+        return;
+    case Tag::Int:
+        if (kind == Kind::Int32 || kind == Kind::Int64) {
+            setInt(row, column, v.i);
+            return;
+        }
+        break;
+    case Tag::Double:
+        if (kind == Kind::Double) {
+            setFloat(row, column, v.d);
+            return;
+        }
+        break;
+    case Tag::Bool:
+        if (kind == Kind::Bool) {
+            setInt(row, column, v.b ? 1 : 0);
+            return;
+        }
+        break;
+    case Tag::Text:
+        if (kind == Kind::Text) {
+            setString(row, column, v.s);
+            return;
+        }
+        break;
+    case Tag::Other:
+        break;
+    }
+    setCanonical(row, column, v.toVariant());
+}
+
 void TRecordStore::setValue(TRowId row, int column, const QVariant& value)
 {
     const TFieldDef& def = m_defs.at(column);

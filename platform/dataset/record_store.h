@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <memory>
 #include <vector>
+#include "platform/dataset/canonical_value.h"
 #include "platform/dataset/field_def.h"
 
 // A row's stable number inside one store. It stays valid until the row is
@@ -138,6 +139,9 @@ public:
     // bool, double for numbers and date-times (TDateTime), QString, QByteArray.
     QVariant canonicalValue(TRowId row, int column) const;
     void setCanonical(TRowId row, int column, const QVariant& canonical);
+    // The same for a value held by kind: straight into the column where it
+    // is of the column's own kind.
+    void setCanonical(TRowId row, int column, const TCanonicalValue& canonical);
 
     struct Column;
 
@@ -171,11 +175,11 @@ QVariant toCanonical(const QVariant& value, TFieldType type, int size = 0,
                      const QString& fieldName = {});
 // The same as toCanonical(QVariant(value), type, size, fieldName), for a
 // value of a known kind: the typed field setters' way in, without the
-// general conversion where the field holds that kind.
-QVariant canonicalOfFloat(double value, TFieldType type, int size = 0, const QString& fieldName = {});
-QVariant canonicalOfInt(qint64 value, TFieldType type, int size = 0, const QString& fieldName = {});
-QVariant canonicalOfBool(bool value, TFieldType type, int size = 0, const QString& fieldName = {});
-QVariant canonicalOfText(const QString& value, TFieldType type, int size = 0, const QString& fieldName = {});
+// general conversion (and without a QVariant) where the field holds that kind.
+TCanonicalValue canonicalOfFloat(double value, TFieldType type, int size = 0, const QString& fieldName = {});
+TCanonicalValue canonicalOfInt(qint64 value, TFieldType type, int size = 0, const QString& fieldName = {});
+TCanonicalValue canonicalOfBool(bool value, TFieldType type, int size = 0, const QString& fieldName = {});
+TCanonicalValue canonicalOfText(const QString& value, TFieldType type, int size = 0, const QString& fieldName = {});
 // The canonical form as the outside sees it: QDate, QTime, QDateTime for
 // date kinds, int for the small integer kinds; others unchanged.
 QVariant canonicalToExternal(const QVariant& canonical, TFieldType type);
