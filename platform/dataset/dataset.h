@@ -299,7 +299,15 @@ protected:
     void checkActive() const;
     void checkInactive() const;
     // Sends an event to every attached data source (unless controls are disabled).
-    void dataEvent(TDataEvent event, TField* field = nullptr);
+    void dataEvent(TDataEvent event, TField* field = nullptr)
+    {
+        // Controls disabled: only what they are owed afterwards is noted.
+        if (m_disableCount > 0 && event != TDataEvent::deUpdateRecord && !m_inCalc && !m_useCtx) {
+            (event == TDataEvent::deUpdateState ? m_pendingState : m_pendingChange) = true;
+            return;
+        }
+        sendDataEvent(event, field);
+    }
     // Copies filter, index and master settings from another cursor.
     void copyCursorSettings(const TDataSet& other);
 
@@ -316,6 +324,8 @@ private:
     friend class TField;
     friend class TDataSource;
     struct RowReader;
+
+    void sendDataEvent(TDataEvent event, TField* field);
 
     // Field access (TField).
     QVariant fieldCanonical(const TField* field) const;
@@ -363,6 +373,7 @@ private:
     void beginInsert(bool appending);
     TRowValues rowValues(TRowId row) const;
     TRowValues bufferValues() const;
+    void clearBuffer(size_t n);
     // Whether the apply hook a post calls is this class's own, which does
     // nothing with the values it is handed.
     bool applyHookIsDefault(bool inserting) const;

@@ -66,8 +66,7 @@ void TDataSet::beginInsert(bool appending)
     m_appending = appending;
     m_insertBefore = appending ? kNoRow : currentRow();
     m_editRow = kNoRow;
-    m_buffer.clear();
-    m_buffer.resize(size_t(m_store->columnCount()));
+    clearBuffer(size_t(m_store->columnCount()));
     m_oldValues.clear();
     m_modified = false;
     setState(TDataSetState::dsInsert);
@@ -105,6 +104,15 @@ TRowValues TDataSet::rowValues(TRowId row) const
     for (int c = 0; c < n; ++c)
         out << (row == kNoRow ? QVariant() : m_store->canonicalValue(row, c));
     return out;
+}
+
+// n null values; the buffer keeps its room from record to record.
+void TDataSet::clearBuffer(size_t n)
+{
+    for (TCanonicalValue& v : m_buffer)
+        if (!v.isNull())
+            v = TCanonicalValue();
+    m_buffer.resize(n);
 }
 
 TRowValues TDataSet::bufferValues() const
@@ -182,7 +190,7 @@ void TDataSet::post()
     const int columns = m_store->columnCount();
     if (inserting) {
         row = m_appending ? m_store->appendRow() : m_store->insertRowBefore(m_insertBefore);
-        for (int c = 0; c < columns; ++c) {
+        for (int c = 0; m_store->hasAutoInc() && c < columns; ++c) {
             if (m_store->columnType(c) != TFieldType::ftAutoInc)
                 continue;
             if (hooked && !newValues.value(c).isValid())
@@ -206,7 +214,7 @@ void TDataSet::post()
     }
     for (int c = given; c < columns; ++c)
         m_store->setNull(row, c);
-    m_buffer.clear();
+    clearBuffer(m_buffer.size());
     m_oldValues.clear();
     m_modified = false;
     m_posRow = row;

@@ -10,23 +10,12 @@ TRecordStore::TRecordStore(const TFieldDefs& defs) : m_defs(defs)
         auto c = std::make_unique<Column>();
         c->type = def.dataType;
         c->kind = kindOf(def.dataType);
+        m_hasAutoInc = m_hasAutoInc || def.dataType == TFieldType::ftAutoInc;
         m_columns.push_back(std::move(c));
     }
 }
 
 TRecordStore::~TRecordStore() = default;
-
-TRecordStore::Column& TRecordStore::col(int column)
-{
-    Q_ASSERT(column >= 0 && column < int(m_columns.size()));
-    return *m_columns[size_t(column)];
-}
-
-const TRecordStore::Column& TRecordStore::col(int column) const
-{
-    Q_ASSERT(column >= 0 && column < int(m_columns.size()));
-    return *m_columns[size_t(column)];
-}
 
 TFieldType TRecordStore::columnType(int column) const
 {

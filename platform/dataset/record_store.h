@@ -58,6 +58,8 @@ public:
     Storage storage(int column) const;
     int columnOf(const QString& name) const { return m_defs.indexOf(name); }
     TFieldType columnType(int column) const;
+    // Whether a column is of the autoincrement type.
+    bool hasAutoInc() const { return m_hasAutoInc; }
     // Takes names' letter case and the attributes (required, hidden, read-only,
     // precision ...) of definitions of the same structure.
     void setFieldDefAttributes(const TFieldDefs& defs);
@@ -146,8 +148,8 @@ public:
     struct Column;
 
 private:
-    Column& col(int column);
-    const Column& col(int column) const;
+    Column& col(int column) { return *m_columns[size_t(column)]; }
+    const Column& col(int column) const { return *m_columns[size_t(column)]; }
     TRowId newSlot();
     void growSlots(size_t capacity);
     // Room for len characters of a text column (compacting or raising when
@@ -164,6 +166,7 @@ private:
     size_t m_capacity = 0;                // slots the columns have room for
     quint64 m_version = 0;
     quint32 m_generation = 0;
+    bool m_hasAutoInc = false;
     std::vector<TRecordStoreListener*> m_listeners;
 };
 
