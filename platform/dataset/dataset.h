@@ -337,7 +337,6 @@ private:
     // setFieldValue in two steps, for setters that convert on their own:
     // raises when the field may not be written now; writes a canonical value.
     void checkFieldWritable(const TField* field) const;
-    void writeFieldCanonical(TField* field, QVariant canonical);
     void writeFieldValue(TField* field, TCanonicalValue value);
     void fieldLayoutChanged();
     void moveField(TField* field, int index);

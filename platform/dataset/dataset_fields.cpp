@@ -244,11 +244,6 @@ void TDataSet::checkFieldWritable(const TField* field) const
         fail(QStringLiteral("Поле '%1' не может быть изменено").arg(field->fieldName()));
 }
 
-void TDataSet::writeFieldCanonical(TField* field, QVariant canonical)
-{
-    writeFieldValue(field, TCanonicalValue::of(canonical));
-}
-
 namespace {
 // Puts value into slot and runs the field's OnValidate; a refusal puts the
 // previous value back. value holds the previous one afterwards.
