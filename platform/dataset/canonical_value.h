@@ -5,7 +5,9 @@
 // record typed in and posted is never boxed; toVariant() gives the QVariant
 // the value stands for, of() takes one back unchanged.
 #include <QString>
+#include <QStringView>
 #include <QVariant>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -71,6 +73,30 @@ struct TCanonicalValue
     }
 
     bool isNull() const { return tag == Tag::Null; }
+    // Null again; the room of a text this value alone holds stays for the next.
+    void clear()
+    {
+        tag = Tag::Null;
+        i = 0;
+        if (!s.isDetached())
+            s = QString();
+        other.reset();
+    }
+    // A text copied into this value's own room where it has enough: no
+    // allocation, and no reference kept to the caller's string.
+    void setText(QStringView v)
+    {
+        tag = Tag::Text;
+        other.reset();
+        if (v.isNull()) {
+            s = QString();
+        } else if (s.isDetached() && s.capacity() >= v.size()) {
+            s.resize(v.size());
+            std::copy_n(v.data(), v.size(), s.data());
+        } else {
+            s = v.toString();
+        }
+    }
     friend void swap(TCanonicalValue& a, TCanonicalValue& b) noexcept
     {
         std::swap(a.tag, b.tag);

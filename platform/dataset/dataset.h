@@ -338,6 +338,9 @@ private:
     // raises when the field may not be written now; writes a canonical value.
     void checkFieldWritable(const TField* field) const;
     void writeFieldValue(TField* field, TCanonicalValue value);
+    void writeFieldText(TField* field, const QString& text);
+    // What follows an accepted value: OnChange, calculations, the event.
+    void fieldWritten(TField* field, bool calcField);
     void fieldLayoutChanged();
     void moveField(TField* field, int index);
     QVariant canonicalAt(int viewRow, const TField* field);

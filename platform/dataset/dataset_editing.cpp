@@ -110,8 +110,7 @@ TRowValues TDataSet::rowValues(TRowId row) const
 void TDataSet::clearBuffer(size_t n)
 {
     for (TCanonicalValue& v : m_buffer)
-        if (!v.isNull())
-            v = TCanonicalValue();
+        v.clear();
     m_buffer.resize(n);
 }
 

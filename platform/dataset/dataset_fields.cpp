@@ -287,6 +287,23 @@ void TDataSet::writeFieldValue(TField* field, TCanonicalValue value)
     } else {
         validateInto(field, m_buffer[size_t(field->column())], value);
     }
+    fieldWritten(field, calcField);
+}
+
+// A text into a data field without OnValidate goes into the buffer's own
+// room for it (the record's texts are copied once more on post, never shared).
+void TDataSet::writeFieldText(TField* field, const QString& text)
+{
+    if (field->fieldKind() == TFieldKind::fkData && !field->onValidate()
+        && canonicalTextInto(text, field->dataType(), field->size(), m_buffer[size_t(field->column())])) {
+        fieldWritten(field, false);
+        return;
+    }
+    writeFieldValue(field, canonicalOfText(text, field->dataType(), field->size(), field->fieldName()));
+}
+
+void TDataSet::fieldWritten(TField* field, bool calcField)
+{
     if (m_state == TDataSetState::dsCalcFields)
         return;
     m_modified = true;

@@ -88,7 +88,7 @@ QString TField::asString() const
 void TField::setAsString(const QString& text)
 {
     m_dataSet->checkFieldWritable(this);
-    m_dataSet->writeFieldValue(this, canonicalOfText(text, m_dataType, m_size, m_fieldName));
+    m_dataSet->writeFieldText(this, text);
 }
 
 namespace {

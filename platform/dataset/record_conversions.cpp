@@ -195,6 +195,17 @@ TCanonicalValue canonicalOfText(const QString& value, TFieldType type, int size,
     return TCanonicalValue::ofText(value);
 }
 
+bool canonicalTextInto(const QString& value, TFieldType type, int size, TCanonicalValue& into)
+{
+    if (kindOf(type) != Kind::Text)
+        return false;
+    if (size > 0 && isStringType(type) && value.size() > size)
+        into.setText(QStringView(value).left(size));
+    else
+        into.setText(value);
+    return true;
+}
+
 QVariant canonicalToExternal(const QVariant& c, TFieldType type)
 {
     if (!c.isValid())

@@ -183,6 +183,9 @@ TCanonicalValue canonicalOfFloat(double value, TFieldType type, int size = 0, co
 TCanonicalValue canonicalOfInt(qint64 value, TFieldType type, int size = 0, const QString& fieldName = {});
 TCanonicalValue canonicalOfBool(bool value, TFieldType type, int size = 0, const QString& fieldName = {});
 TCanonicalValue canonicalOfText(const QString& value, TFieldType type, int size = 0, const QString& fieldName = {});
+// canonicalOfText into a value's own room (TCanonicalValue::setText) where the
+// field holds text; false, with nothing written, where it does not.
+bool canonicalTextInto(const QString& value, TFieldType type, int size, TCanonicalValue& into);
 // The canonical form as the outside sees it: QDate, QTime, QDateTime for
 // date kinds, int for the small integer kinds; others unchanged.
 QVariant canonicalToExternal(const QVariant& canonical, TFieldType type);

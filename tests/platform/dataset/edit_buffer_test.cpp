@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                      QVariant(QStringLiteral("Сидор"))},
         TypedSetCase{"EmptyStringStaysText", TFieldType::ftString, 5, [](TField* f) { f->setAsString(""); },
                      QVariant(QStringLiteral(""))},
+        TypedSetCase{"NullStringIsEmptyText", TFieldType::ftString, 5, [](TField* f) { f->setAsString(QString()); },
+                     QVariant(QStringLiteral(""))},
         TypedSetCase{"StringIntoMemo", TFieldType::ftMemo, 0, [](TField* f) { f->setAsString(QString(3000, u'ж')); },
                      QVariant(QString(3000, u'ж'))},
         TypedSetCase{"StringIntoInteger", TFieldType::ftInteger, 0, [](TField* f) { f->setAsString("12"); }, QVariant(12)},
@@ -84,6 +86,36 @@ INSTANTIATE_TEST_SUITE_P(
         TypedSetCase{"IntegerIntoBlob", TFieldType::ftBlob, 0, [](TField* f) { f->setAsInteger(5); },
                      QVariant(QByteArray("5"))}),
     [](const ::testing::TestParamInfo<TypedSetCase>& info) { return std::string(info.param.name); });
+
+// Values read while a record is typed in keep their texts when the fields
+// are set again, and the strings given stay as they were.
+TEST(EditBuffer, TextsReadWhileEditingAreNotOverwritten)
+{
+    auto t = makePeople();
+    TField* name = t->fieldByName("NAME");
+    QString given = QStringLiteral("Первое");
+    t->append();
+    t->fieldByName("ID")->setAsInteger(6);
+    name->setAsString(given);
+    const QVariant first = name->value();
+    const QString firstText = name->asString();
+    name->setAsString(QStringLiteral("Второе"));
+    given[0] = QLatin1Char('X');
+    EXPECT_EQ(first.toString(), "Первое");
+    EXPECT_EQ(firstText, "Первое");
+    EXPECT_EQ(name->asString(), "Второе");
+    name->setAsString(QStringLiteral("Третье, длиннее"));
+    EXPECT_EQ(name->asString(), "Третье, длиннее");
+    t->post();
+    t->append();
+    EXPECT_TRUE(name->isNull());
+    t->fieldByName("ID")->setAsInteger(7);
+    name->setAsString(QStringLiteral("Ещё"));
+    t->post();
+    EXPECT_EQ(name->asString(), "Ещё");
+    t->prior();
+    EXPECT_EQ(name->asString(), "Третье, длиннее");
+}
 
 // A refusal in OnValidate leaves the value the field had; OnChange runs after
 // an accepted value only.
