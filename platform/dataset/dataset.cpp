@@ -219,7 +219,7 @@ void TDataSet::enableControls()
     }
 }
 
-void TDataSet::dataEvent(TDataEvent event, TField* field)
+void TDataSet::sendDataEvent(TDataEvent event, TField* field)
 {
     if (m_inCalc || m_useCtx)
         return;

@@ -299,7 +299,15 @@ protected:
     void checkActive() const;
     void checkInactive() const;
     // Sends an event to every attached data source (unless controls are disabled).
-    void dataEvent(TDataEvent event, TField* field = nullptr);
+    void dataEvent(TDataEvent event, TField* field = nullptr)
+    {
+        // Controls disabled: only what they are owed afterwards is noted.
+        if (m_disableCount > 0 && event != TDataEvent::deUpdateRecord && !m_inCalc && !m_useCtx) {
+            (event == TDataEvent::deUpdateState ? m_pendingState : m_pendingChange) = true;
+            return;
+        }
+        sendDataEvent(event, field);
+    }
     // Copies filter, index and master settings from another cursor.
     void copyCursorSettings(const TDataSet& other);
 
@@ -317,6 +325,8 @@ private:
     friend class TDataSource;
     struct RowReader;
 
+    void sendDataEvent(TDataEvent event, TField* field);
+
     // Field access (TField).
     QVariant fieldCanonical(const TField* field) const;
     // The store row a data field reads now (kNoRow: no current record);
@@ -327,7 +337,10 @@ private:
     // setFieldValue in two steps, for setters that convert on their own:
     // raises when the field may not be written now; writes a canonical value.
     void checkFieldWritable(const TField* field) const;
-    void writeFieldCanonical(TField* field, QVariant canonical);
+    void writeFieldValue(TField* field, TCanonicalValue value);
+    void writeFieldText(TField* field, const QString& text);
+    // What follows an accepted value: OnChange, calculations, the event.
+    void fieldWritten(TField* field, bool calcField);
     void fieldLayoutChanged();
     void moveField(TField* field, int index);
     QVariant canonicalAt(int viewRow, const TField* field);
@@ -361,6 +374,11 @@ private:
     void checkCanModify() const;
     void beginInsert(bool appending);
     TRowValues rowValues(TRowId row) const;
+    TRowValues bufferValues() const;
+    void clearBuffer(size_t n);
+    // Whether the apply hook a post calls is this class's own, which does
+    // nothing with the values it is handed.
+    bool applyHookIsDefault(bool inserting) const;
     void placeAfterWrite(TRowId row, bool inserted, bool fresh);
     void setState(TDataSetState state);
 
@@ -413,7 +431,7 @@ private:
     TRowId m_posRow = kNoRow;        // the row at m_pos, to find it again
 
     // Edit buffer (one canonical value per store column).
-    TRowValues m_buffer;
+    std::vector<TCanonicalValue> m_buffer;
     TRowValues m_oldValues;
     TRowId m_editRow = kNoRow;
     TRowId m_insertBefore = kNoRow;

@@ -43,8 +43,10 @@ void TDataSet::edit()
         m_beforeEdit(this);
     const TRowId row = currentRow();
     m_editRow = row;
-    m_buffer = rowValues(row);
-    m_oldValues = m_buffer;
+    m_oldValues = rowValues(row);
+    m_buffer.clear();
+    for (const QVariant& v : m_oldValues)
+        m_buffer.push_back(TCanonicalValue::of(v));
     m_modified = false;
     setState(TDataSetState::dsEdit);
     recalcCurrent();
@@ -64,8 +66,7 @@ void TDataSet::beginInsert(bool appending)
     m_appending = appending;
     m_insertBefore = appending ? kNoRow : currentRow();
     m_editRow = kNoRow;
-    m_buffer.clear();
-    m_buffer.resize(m_store->columnCount());
+    clearBuffer(size_t(m_store->columnCount()));
     m_oldValues.clear();
     m_modified = false;
     setState(TDataSetState::dsInsert);
@@ -73,7 +74,7 @@ void TDataSet::beginInsert(bool appending)
     if (masterActive()) {
         prepareMasterValues();
         for (size_t i = 0; i < m_masterCols.size(); ++i)
-            m_buffer[m_masterCols[i]] = m_masterValues[i];
+            m_buffer[size_t(m_masterCols[i])] = TCanonicalValue::of(m_masterValues[i]);
     }
     if (m_onNewRecord)
         m_onNewRecord(this);
@@ -105,6 +106,44 @@ TRowValues TDataSet::rowValues(TRowId row) const
     return out;
 }
 
+// n null values; the buffer keeps its room from record to record.
+void TDataSet::clearBuffer(size_t n)
+{
+    for (TCanonicalValue& v : m_buffer)
+        v.clear();
+    m_buffer.resize(n);
+}
+
+TRowValues TDataSet::bufferValues() const
+{
+    TRowValues out;
+    out.reserve(qsizetype(m_buffer.size()));
+    for (const TCanonicalValue& v : m_buffer)
+        out << v.toVariant();
+    return out;
+}
+
+bool TDataSet::applyHookIsDefault(bool inserting) const
+{
+#if defined(__GNUC__) && !defined(__clang__)
+    // The function a virtual call lands on, through GCC's bound member
+    // function pointers; other compilers always build the values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    auto* self = const_cast<TDataSet*>(this);
+    if (inserting) {
+        using Fn = void (*)(TDataSet*, TRowValues&);
+        return Fn(self->*(&TDataSet::doApplyInsert)) == Fn(&TDataSet::doApplyInsert);
+    }
+    using Fn = void (*)(TDataSet*, const TRowValues&, TRowValues&);
+    return Fn(self->*(&TDataSet::doApplyUpdate)) == Fn(&TDataSet::doApplyUpdate);
+#pragma GCC diagnostic pop
+#else
+    Q_UNUSED(inserting);
+    return false;
+#endif
+}
+
 void TDataSet::post()
 {
     checkActive();
@@ -117,13 +156,18 @@ void TDataSet::post()
         if (f->fieldKind() != TFieldKind::fkData || !f->required() || f->dataType() == TFieldType::ftAutoInc)
             continue;
         const int c = f->column();
-        if (c < 0 || c >= m_buffer.size() || !m_buffer.at(c).isValid())
+        if (c < 0 || size_t(c) >= m_buffer.size() || m_buffer[size_t(c)].isNull())
             fail(QStringLiteral("Поле '%1' должно иметь значение").arg(f->displayName()));
     }
     const bool inserting = m_state == TDataSetState::dsInsert;
     ensureView();
-    TRowValues newValues = m_buffer;
-    while (true) {
+    // The values are handed to a hook of a derived class only: this class's
+    // own does nothing with them, so they are not built for it and the
+    // buffer goes straight into the row.
+    const bool hooked = !applyHookIsDefault(inserting);
+    TRowValues newValues;
+    while (hooked) {
+        newValues = bufferValues();
         try {
             if (inserting)
                 doApplyInsert(newValues);
@@ -134,32 +178,42 @@ void TDataSet::post()
             TDataAction action = TDataAction::daFail;
             if (m_onPostError)
                 m_onPostError(this, e, action);
-            if (action == TDataAction::daRetry) {
-                newValues = m_buffer;
+            if (action == TDataAction::daRetry)
                 continue;
-            }
             throw;
         }
     }
     const bool fresh = !m_viewDirty && m_viewStore == m_store.get() && m_viewGeneration == m_store->generation()
                        && m_viewVersion == m_store->version();
     TRowId row;
+    const int columns = m_store->columnCount();
     if (inserting) {
         row = m_appending ? m_store->appendRow() : m_store->insertRowBefore(m_insertBefore);
-        for (int c = 0; c < m_store->columnCount(); ++c)
-            if (m_store->columnType(c) == TFieldType::ftAutoInc && !newValues.value(c).isValid())
+        for (int c = 0; m_store->hasAutoInc() && c < columns; ++c) {
+            if (m_store->columnType(c) != TFieldType::ftAutoInc)
+                continue;
+            if (hooked && !newValues.value(c).isValid())
                 newValues[c] = QVariant(m_store->nextAutoInc(c));
+            else if (!hooked && size_t(c) < m_buffer.size() && m_buffer[size_t(c)].isNull())
+                m_buffer[size_t(c)] = TCanonicalValue::ofInt(m_store->nextAutoInc(c));
+        }
     } else {
         row = m_editRow;
     }
-    const int columns = m_store->columnCount();
-    const int given = int(std::min<qsizetype>(newValues.size(), columns));
-    for (int c = 0; c < given; ++c)
-        m_store->setCanonical(row, c, newValues.at(c));
+    int given;
+    if (hooked) {
+        given = int(std::min<qsizetype>(newValues.size(), columns));
+        for (int c = 0; c < given; ++c)
+            m_store->setCanonical(row, c, newValues.at(c));
+        newValues = TRowValues();
+    } else {
+        given = int(std::min<size_t>(m_buffer.size(), size_t(columns)));
+        for (int c = 0; c < given; ++c)
+            m_store->setCanonical(row, c, m_buffer[size_t(c)]);
+    }
     for (int c = given; c < columns; ++c)
         m_store->setNull(row, c);
-    newValues = TRowValues();   // unshared, the buffer keeps its room for the next record
-    m_buffer.clear();
+    clearBuffer(m_buffer.size());
     m_oldValues.clear();
     m_modified = false;
     m_posRow = row;

@@ -190,7 +190,8 @@ QVariant TDataSet::fieldCanonical(const TField* field) const
         return {};
     if (field->fieldKind() == TFieldKind::fkData) {
         if (readsBuffer())
-            return m_buffer.value(field->column());
+            return size_t(field->column()) < m_buffer.size() ? m_buffer[size_t(field->column())].toVariant()
+                                                             : QVariant();
         const TRowId row = m_useCtx ? m_ctxRow : const_cast<TDataSet*>(this)->currentRow();
         if (row == kNoRow)
             return {};
@@ -229,7 +230,7 @@ QVariant TDataSet::fieldOldCanonical(const TField* field) const
 void TDataSet::setFieldValue(TField* field, const QVariant& value)
 {
     checkFieldWritable(field);
-    writeFieldCanonical(field, field->convertValue(value));
+    writeFieldValue(field, TCanonicalValue::of(field->convertValue(value)));
 }
 
 void TDataSet::checkFieldWritable(const TField* field) const
@@ -243,11 +244,31 @@ void TDataSet::checkFieldWritable(const TField* field) const
         fail(QStringLiteral("Поле '%1' не может быть изменено").arg(field->fieldName()));
 }
 
-void TDataSet::writeFieldCanonical(TField* field, QVariant canonical)
+namespace {
+// Puts value into slot and runs the field's OnValidate; a refusal puts the
+// previous value back. value holds the previous one afterwards.
+template <typename Slot, typename Value>
+void validateInto(TField* field, Slot& slot, Value& value)
+{
+    using std::swap;
+    swap(slot, value);
+    if (!field->onValidate())
+        return;
+    try {
+        field->onValidate()(field);
+    } catch (...) {
+        swap(slot, value);
+        throw;
+    }
+}
+} // namespace
+
+void TDataSet::writeFieldValue(TField* field, TCanonicalValue value)
 {
     const bool calcField = field->fieldKind() != TFieldKind::fkData;
     if (field->isLookup() && m_state != TDataSetState::dsCalcFields) {
         // Writing a lookup field picks the key values of the record that shows it.
+        const QVariant canonical = value.toVariant();
         const QStringList keys = splitFieldNames(field->keyFields());
         QVariant found;
         if (canonical.isValid() && field->lookupDataSet())
@@ -260,23 +281,29 @@ void TDataSet::writeFieldCanonical(TField* field, QVariant canonical)
         m_calcValues.at(size_t(field->column())) = canonical;
         return;
     }
-    QVariant* slot = nullptr;
-    if (calcField)
-        slot = &m_calcValues.at(size_t(field->column()));
-    else
-        slot = &m_buffer[field->column()];
-    if (!field->onValidate()) {
-        *slot = std::move(canonical);
+    if (calcField) {
+        QVariant canonical = value.toVariant();
+        validateInto(field, m_calcValues.at(size_t(field->column())), canonical);
     } else {
-        QVariant previous = std::move(*slot);
-        *slot = std::move(canonical);
-        try {
-            field->onValidate()(field);
-        } catch (...) {
-            *slot = std::move(previous);
-            throw;
-        }
+        validateInto(field, m_buffer[size_t(field->column())], value);
     }
+    fieldWritten(field, calcField);
+}
+
+// A text into a data field without OnValidate goes into the buffer's own
+// room for it (the record's texts are copied once more on post, never shared).
+void TDataSet::writeFieldText(TField* field, const QString& text)
+{
+    if (field->fieldKind() == TFieldKind::fkData && !field->onValidate()
+        && canonicalTextInto(text, field->dataType(), field->size(), m_buffer[size_t(field->column())])) {
+        fieldWritten(field, false);
+        return;
+    }
+    writeFieldValue(field, canonicalOfText(text, field->dataType(), field->size(), field->fieldName()));
+}
+
+void TDataSet::fieldWritten(TField* field, bool calcField)
+{
     if (m_state == TDataSetState::dsCalcFields)
         return;
     m_modified = true;

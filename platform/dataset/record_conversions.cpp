@@ -152,47 +152,58 @@ QVariant toCanonical(const QVariant& v, TFieldType type, int size, const QString
     return v;
 }
 
-QVariant canonicalOfFloat(double value, TFieldType type, int size, const QString& fieldName)
+TCanonicalValue canonicalOfFloat(double value, TFieldType type, int size, const QString& fieldName)
 {
     if (kindOf(type) != Kind::Double)
-        return toCanonical(QVariant(value), type, size, fieldName);
+        return TCanonicalValue::of(toCanonical(QVariant(value), type, size, fieldName));
     if (type == TFieldType::ftDate)
         value = DateOf(value);
     else if (type == TFieldType::ftTime)
         value = TimeOf(value);
     else if (type == TFieldType::ftCurrency)
         value = std::round(value * 10000.0) / 10000.0;
-    return QVariant(value);
+    return TCanonicalValue::ofDouble(value);
 }
 
-QVariant canonicalOfInt(qint64 value, TFieldType type, int size, const QString& fieldName)
+TCanonicalValue canonicalOfInt(qint64 value, TFieldType type, int size, const QString& fieldName)
 {
     switch (kindOf(type)) {
     case Kind::Int32:
     case Kind::Int64:
         rangeCheck(value, type, fieldName);
-        return QVariant(value);
+        return TCanonicalValue::ofInt(value);
     case Kind::Double:
         return canonicalOfFloat(double(value), type, size, fieldName);
     default:
-        return toCanonical(QVariant(value), type, size, fieldName);
+        return TCanonicalValue::of(toCanonical(QVariant(value), type, size, fieldName));
     }
 }
 
-QVariant canonicalOfBool(bool value, TFieldType type, int size, const QString& fieldName)
+TCanonicalValue canonicalOfBool(bool value, TFieldType type, int size, const QString& fieldName)
 {
     if (kindOf(type) == Kind::Bool)
-        return QVariant(value);
-    return toCanonical(QVariant(value), type, size, fieldName);
+        return TCanonicalValue::ofBool(value);
+    return TCanonicalValue::of(toCanonical(QVariant(value), type, size, fieldName));
 }
 
-QVariant canonicalOfText(const QString& value, TFieldType type, int size, const QString& fieldName)
+TCanonicalValue canonicalOfText(const QString& value, TFieldType type, int size, const QString& fieldName)
 {
     if (kindOf(type) != Kind::Text)
-        return toCanonical(QVariant(value), type, size, fieldName);
+        return TCanonicalValue::of(toCanonical(QVariant(value), type, size, fieldName));
     if (size > 0 && isStringType(type) && value.size() > size)
-        return QVariant(value.left(size));
-    return QVariant(value);
+        return TCanonicalValue::ofText(value.left(size));
+    return TCanonicalValue::ofText(value);
+}
+
+bool canonicalTextInto(const QString& value, TFieldType type, int size, TCanonicalValue& into)
+{
+    if (kindOf(type) != Kind::Text)
+        return false;
+    if (size > 0 && isStringType(type) && value.size() > size)
+        into.setText(QStringView(value).left(size));
+    else
+        into.setText(value);
+    return true;
 }
 
 QVariant canonicalToExternal(const QVariant& c, TFieldType type)

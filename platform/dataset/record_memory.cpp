@@ -42,17 +42,22 @@ char* mapAligned(size_t bytes)
     return p;
 }
 
-// A kept mapping of exactly bytes, not cleared; nullptr when none.
-char* takeKept(size_t bytes)
+// The smallest kept mapping of at least bytes and at most a few times that
+// (a buffer growing through sizes no earlier buffer stopped at takes a larger
+// one and needs no fresh pages for a while), not cleared; nullptr when none.
+// got is its size.
+char* takeKept(size_t bytes, size_t& got)
 {
+    constexpr size_t kSlack = 4;
     Pool& p = pool();
     std::lock_guard guard(p.lock);
-    const auto it = p.kept.find(bytes);
-    if (it == p.kept.end())
+    const auto it = p.kept.lower_bound(bytes);
+    if (it == p.kept.end() || it->first > bytes * kSlack)
         return nullptr;
     char* q = it->second;
+    got = it->first;
     p.kept.erase(it);
-    p.keptBytes -= bytes;
+    p.keptBytes -= got;
     return q;
 }
 #endif
@@ -61,15 +66,19 @@ char* takeKept(size_t bytes)
 
 namespace record_store_internal::mapping_pool {
 
-char* take(size_t bytes)
+char* take(size_t& bytes, bool zero)
 {
 #ifdef __linux__
-    if (char* q = takeKept(bytes)) {
-        std::memset(q, 0, bytes);
+    size_t got = 0;
+    if (char* q = takeKept(bytes, got)) {
+        if (zero)
+            std::memset(q, 0, got);
+        bytes = got;
         return q;
     }
     return mapAligned(bytes);
 #else
+    Q_UNUSED(zero);
     void* q = std::calloc(1, bytes);
     if (!q)
         throw std::bad_alloc();
@@ -100,22 +109,24 @@ void give(char* q, size_t bytes)
 
 namespace record_store_internal {
 
-void GrowBuffer::grow(size_t bytes)
+void GrowBuffer::grow(size_t bytes, bool zero)
 {
     if (bytes <= m_bytes)
         return;
     if (bytes >= kMapMin) {
         constexpr size_t kHuge = mapping_pool::kHuge;
-        const size_t mapBytes = (bytes + kHuge - 1) / kHuge * kHuge;
+        size_t mapBytes = (bytes + kHuge - 1) / kHuge * kHuge;
 #ifdef __linux__
         if (m_mapped) {
             // A kept mapping of the new size: its pages are warm, the copy is cheap.
-            if (char* q = takeKept(mapBytes)) {
+            size_t got = 0;
+            if (char* q = takeKept(mapBytes, got)) {
                 std::memcpy(q, m_data, m_bytes);
-                std::memset(q + m_bytes, 0, mapBytes - m_bytes);
+                if (zero)
+                    std::memset(q + m_bytes, 0, got - m_bytes);
                 mapping_pool::give(m_data, m_bytes);
                 m_data = q;
-                m_bytes = mapBytes;
+                m_bytes = got;
                 return;
             }
             // Else extended in place where the address space after it is
@@ -135,7 +146,7 @@ void GrowBuffer::grow(size_t bytes)
             return;
         }
 #endif
-        char* p = mapping_pool::take(mapBytes);
+        char* p = mapping_pool::take(mapBytes, zero);
         if (m_bytes)
             std::memcpy(p, m_data, m_bytes);
         std::free(m_data);
@@ -148,7 +159,8 @@ void GrowBuffer::grow(size_t bytes)
     if (!p)
         throw std::bad_alloc();
     m_data = static_cast<char*>(p);
-    std::memset(m_data + m_bytes, 0, bytes - m_bytes);
+    if (zero)
+        std::memset(m_data + m_bytes, 0, bytes - m_bytes);
     m_bytes = bytes;
 }
 

@@ -10,23 +10,12 @@ TRecordStore::TRecordStore(const TFieldDefs& defs) : m_defs(defs)
         auto c = std::make_unique<Column>();
         c->type = def.dataType;
         c->kind = kindOf(def.dataType);
+        m_hasAutoInc = m_hasAutoInc || def.dataType == TFieldType::ftAutoInc;
         m_columns.push_back(std::move(c));
     }
 }
 
 TRecordStore::~TRecordStore() = default;
-
-TRecordStore::Column& TRecordStore::col(int column)
-{
-    Q_ASSERT(column >= 0 && column < int(m_columns.size()));
-    return *m_columns[size_t(column)];
-}
-
-const TRecordStore::Column& TRecordStore::col(int column) const
-{
-    Q_ASSERT(column >= 0 && column < int(m_columns.size()));
-    return *m_columns[size_t(column)];
-}
 
 TFieldType TRecordStore::columnType(int column) const
 {
@@ -378,6 +367,44 @@ void TRecordStore::setCanonical(TRowId row, int column, const QVariant& v)
         c.autoInc = canonicalInt(v);
     c.setNullBit(row, false);
     ++m_version;
+}
+
+void TRecordStore::setCanonical(TRowId row, int column, const TCanonicalValue& v)
+{
+    using Tag = TCanonicalValue::Tag;
+    const Kind kind = col(column).kind;
+    switch (v.tag) {
+    case Tag::Null:
+        setNull(row, column);
+        return;
+    case Tag::Int:
+        if (kind == Kind::Int32 || kind == Kind::Int64) {
+            setInt(row, column, v.i);
+            return;
+        }
+        break;
+    case Tag::Double:
+        if (kind == Kind::Double) {
+            setFloat(row, column, v.d);
+            return;
+        }
+        break;
+    case Tag::Bool:
+        if (kind == Kind::Bool) {
+            setInt(row, column, v.b ? 1 : 0);
+            return;
+        }
+        break;
+    case Tag::Text:
+        if (kind == Kind::Text) {
+            setString(row, column, v.s);
+            return;
+        }
+        break;
+    case Tag::Other:
+        break;
+    }
+    setCanonical(row, column, v.toVariant());
 }
 
 void TRecordStore::setValue(TRowId row, int column, const QVariant& value)

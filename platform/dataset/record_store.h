@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <memory>
 #include <vector>
+#include "platform/dataset/canonical_value.h"
 #include "platform/dataset/field_def.h"
 
 // A row's stable number inside one store. It stays valid until the row is
@@ -57,6 +58,8 @@ public:
     Storage storage(int column) const;
     int columnOf(const QString& name) const { return m_defs.indexOf(name); }
     TFieldType columnType(int column) const;
+    // Whether a column is of the autoincrement type.
+    bool hasAutoInc() const { return m_hasAutoInc; }
     // Takes names' letter case and the attributes (required, hidden, read-only,
     // precision ...) of definitions of the same structure.
     void setFieldDefAttributes(const TFieldDefs& defs);
@@ -138,12 +141,15 @@ public:
     // bool, double for numbers and date-times (TDateTime), QString, QByteArray.
     QVariant canonicalValue(TRowId row, int column) const;
     void setCanonical(TRowId row, int column, const QVariant& canonical);
+    // The same for a value held by kind: straight into the column where it
+    // is of the column's own kind.
+    void setCanonical(TRowId row, int column, const TCanonicalValue& canonical);
 
     struct Column;
 
 private:
-    Column& col(int column);
-    const Column& col(int column) const;
+    Column& col(int column) { return *m_columns[size_t(column)]; }
+    const Column& col(int column) const { return *m_columns[size_t(column)]; }
     TRowId newSlot();
     void growSlots(size_t capacity);
     // Room for len characters of a text column (compacting or raising when
@@ -160,6 +166,7 @@ private:
     size_t m_capacity = 0;                // slots the columns have room for
     quint64 m_version = 0;
     quint32 m_generation = 0;
+    bool m_hasAutoInc = false;
     std::vector<TRecordStoreListener*> m_listeners;
 };
 
@@ -171,11 +178,14 @@ QVariant toCanonical(const QVariant& value, TFieldType type, int size = 0,
                      const QString& fieldName = {});
 // The same as toCanonical(QVariant(value), type, size, fieldName), for a
 // value of a known kind: the typed field setters' way in, without the
-// general conversion where the field holds that kind.
-QVariant canonicalOfFloat(double value, TFieldType type, int size = 0, const QString& fieldName = {});
-QVariant canonicalOfInt(qint64 value, TFieldType type, int size = 0, const QString& fieldName = {});
-QVariant canonicalOfBool(bool value, TFieldType type, int size = 0, const QString& fieldName = {});
-QVariant canonicalOfText(const QString& value, TFieldType type, int size = 0, const QString& fieldName = {});
+// general conversion (and without a QVariant) where the field holds that kind.
+TCanonicalValue canonicalOfFloat(double value, TFieldType type, int size = 0, const QString& fieldName = {});
+TCanonicalValue canonicalOfInt(qint64 value, TFieldType type, int size = 0, const QString& fieldName = {});
+TCanonicalValue canonicalOfBool(bool value, TFieldType type, int size = 0, const QString& fieldName = {});
+TCanonicalValue canonicalOfText(const QString& value, TFieldType type, int size = 0, const QString& fieldName = {});
+// canonicalOfText into a value's own room (TCanonicalValue::setText) where the
+// field holds text; false, with nothing written, where it does not.
+bool canonicalTextInto(const QString& value, TFieldType type, int size, TCanonicalValue& into);
 // The canonical form as the outside sees it: QDate, QTime, QDateTime for
 // date kinds, int for the small integer kinds; others unchanged.
 QVariant canonicalToExternal(const QVariant& canonical, TFieldType type);

@@ -48,8 +48,9 @@ inline Kind kindOf(TFieldType t)
 // so filling a table again touches no fresh page.
 namespace mapping_pool {
 inline constexpr size_t kHuge = size_t(1) << 21;
-// A zeroed mapping of bytes (a multiple of kHuge) on a kHuge boundary.
-char* take(size_t bytes);
+// A mapping of at least bytes (a multiple of kHuge) on a kHuge boundary,
+// zeroed when asked; bytes becomes its size.
+char* take(size_t& bytes, bool zero = true);
 // Gives a mapping back (kept for reuse or unmapped).
 void give(char* p, size_t bytes);
 } // namespace mapping_pool
@@ -84,8 +85,10 @@ public:
     char* data() const { return m_data; }
     size_t bytes() const { return m_bytes; }
 
-    // At least `bytes` bytes; what was there stays, the rest is zero.
-    void grow(size_t bytes);
+    // At least `bytes` bytes; what was there stays, the rest is zero (or,
+    // without zero, whatever it held: a kept mapping is not touched again
+    // before it is written).
+    void grow(size_t bytes, bool zero = true);
 
 private:
     static constexpr size_t kMapMin = size_t(1) << 18;
@@ -158,10 +161,13 @@ public:
         if (m_blocks.size() >= kMaxBlocks || n > std::numeric_limits<quint32>::max())
             return nullptr;
         quint32 size = m_blocks.empty() ? kFirstBlock : std::min(kFullBlock, m_blocks.back().size * 2);
-        if (n > size)
+        const bool own = n > size;
+        if (own)
             size = quint32(n);   // a long text: its own block, full at once
         Block block;
-        block.data.grow(size_t(size) * sizeof(char16_t));
+        block.data.grow(size_t(size) * sizeof(char16_t), false);   // read only where written
+        if (!own)   // a larger kept mapping serves as a larger block
+            size = quint32(std::min<size_t>(kFullBlock, block.data.bytes() / sizeof(char16_t)));
         block.size = size;
         m_blocks.push_back(std::move(block));
         m_capacity += size;
