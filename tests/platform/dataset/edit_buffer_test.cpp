@@ -32,8 +32,9 @@ TEST_P(TypedSet, ReadsTheSameBeforeAndAfterPost)
     auto check = [&](const char* when) {
         EXPECT_EQ(v->isNull(), !c.expected.isValid()) << when;
         EXPECT_EQ(v->value(), c.expected) << when;
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(v->value().typeId(), c.expected.typeId()) << when;
+        }
     };
     t.append();
     t.fieldByName("K")->setAsInteger(1);
