@@ -586,28 +586,26 @@ void TCubeEngine::fillMatrix()
             ords[size_t(l)] = rowOrds[size_t(l)][rec];
         m_rowHeader.getPositions(ords.data(), rowPos.data());
     };
-    // Positions are cheap to work out again: the second pass recomputes them
-    // rather than keeping a slot list per group.
+    // The first pass finds every group's slots on each axis, the second
+    // folds each group into its cells in group order (the order a scan of the
+    // records would give).
+    std::vector<qint32> colSlots(groups * size_t(kc)), rowSlots(groups * size_t(kr));
     for (size_t i = 0; i < groups; ++i) {
         positionsOf(g.first[i]);
         for (int c = 0; c < kc; ++c)
-            m_matrix.colSlot(colPos[size_t(c)]);
+            colSlots[i * size_t(kc) + size_t(c)] = m_matrix.colSlot(colPos[size_t(c)]);
         for (int r = 0; r < kr; ++r)
-            m_matrix.rowSlot(rowPos[size_t(r)]);
+            rowSlots[i * size_t(kr) + size_t(r)] = m_matrix.rowSlot(rowPos[size_t(r)]);
     }
     m_matrix.beginCells(qint64(groups) * kc * kr);
     const size_t w = size_t(3 * m_matrix.caseCount());
-    std::vector<qint32> cs(static_cast<size_t>(kc)), rs(static_cast<size_t>(kr));
     for (size_t i = 0; i < groups; ++i) {
-        positionsOf(g.first[i]);
-        for (int c = 0; c < kc; ++c)
-            cs[size_t(c)] = m_matrix.colSlot(colPos[size_t(c)]);
-        for (int r = 0; r < kr; ++r)
-            rs[size_t(r)] = m_matrix.rowSlot(rowPos[size_t(r)]);
+        const qint32* cs = colSlots.data() + i * size_t(kc);
+        const qint32* rs = rowSlots.data() + i * size_t(kr);
         const double* a = g.agg.data() + i * w;
         for (int c = 0; c < kc; ++c)
             for (int r = 0; r < kr; ++r)
-                m_matrix.mergeInto(cs[size_t(c)], rs[size_t(r)], g.size[i], a);
+                m_matrix.mergeInto(cs[c], rs[r], g.size[i], a);
     }
     m_matrix.endFill();
 }
