@@ -262,6 +262,15 @@ protected:
         };
         return form;
     }
+    // The form shown with the document open in a maximized window.
+    TVeskViewForm* openMaximized(TfrmMain& form, const QString& path)
+    {
+        form.show();
+        TVeskViewForm* window = form.OpenFile(path);
+        if (window)
+            form.mdiArea()->subWindowList().at(0)->showMaximized();
+        return window;
+    }
 
     QTemporaryDir tmp;
     ScriptedUiService ui;
@@ -639,10 +648,8 @@ TEST_F(MainForm, CubeShowsAndSavesItsStoredLayout)
     const std::string transposed = "rows Год; cols Месяц; unused ; facts AMOUNT; value columns 4";
     {
         auto form = makeForm();
-        form->show();
-        TVeskViewForm* window = form->OpenFile(sales);
+        TVeskViewForm* window = openMaximized(*form, sales);
         ASSERT_NE(window, nullptr);
-        form->mdiArea()->subWindowList().at(0)->showMaximized();
         QTest::qWait(50);
         TQnExtDBCube* cube = cubeOf(window);
         ASSERT_NE(cube, nullptr);
@@ -752,12 +759,9 @@ TEST_F(MainForm, PasswordsAreAskedThroughTheLoginForm)
 
 TEST_F(MainForm, CubePageAndItsChartWindow)
 {
-    const QString demo = copyDemo();
     auto form = makeForm();
-    form->show();
-    TVeskViewForm* window = form->OpenFile(demo);
+    TVeskViewForm* window = openMaximized(*form, copyDemo());
     ASSERT_NE(window, nullptr);
-    form->mdiArea()->subWindowList().at(0)->showMaximized();
     TQnExtDBCube* cube = cubeOf(window);
     ASSERT_NE(cube, nullptr);
     for (int i = 0; i < window->PageControl()->count(); ++i)
@@ -792,12 +796,9 @@ TEST_F(MainForm, CubePageAndItsChartWindow)
 
 TEST_F(MainForm, ScreenshotsOfTheDemoDocument)
 {
-    const QString demo = copyDemo();
     auto form = makeForm();
-    form->show();
-    TVeskViewForm* window = form->OpenFile(demo);
+    TVeskViewForm* window = openMaximized(*form, copyDemo());
     ASSERT_NE(window, nullptr);
-    form->mdiArea()->subWindowList().at(0)->showMaximized();
     QTest::qWait(100);
     EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "main_form_viewer"));
     // The page with the reference grids and the sales report.
