@@ -85,16 +85,18 @@ void drawEdges(QPainter* p, const QRect& r, int edges, bool lastRow, bool lastCo
 class THeaderTexts
 {
 public:
-    // Texts are laid out in the view's font: the painter's, equal in what it
-    // draws, need not compare equal from one paint to the next.
-    void draw(QPainter* p, const QFont& font, const QRect& box, const QString& text)
+    // Texts are laid out in the view's font and direction: the painter's,
+    // equal in what they draw, need not compare equal from one paint to the
+    // next (a render() into an image leaves the direction automatic).
+    void draw(QPainter* p, const QWidget* view, const QRect& box, const QString& text)
     {
         if (text.isEmpty())
             return;
-        if (p->layoutDirection() != m_direction || !(m_font.isCopyOf(font) || m_font == font)) {
+        const QFont& font = view->font();
+        if (view->layoutDirection() != m_direction || !(m_font.isCopyOf(font) || m_font == font)) {
             m_layouts.clear();
             m_font = font;
-            m_direction = p->layoutDirection();
+            m_direction = view->layoutDirection();
         }
         auto it = m_layouts.find(text);
         if (it == m_layouts.end()) {
@@ -274,7 +276,7 @@ public:
             }
             const QRect box(m_view->visualRect(m_model->index(row, start)).topLeft(), r.bottomRight());
             p->setClipRect(r);
-            m_texts.draw(p, m_view->viewport()->font(), QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4), info.text);
+            m_texts.draw(p, m_view->viewport(), QRect(box.left() + 16, box.top() + 4, box.width() - 16, box.height() - 4), info.text);
         } else {
             const int firstVisible = qMax(0, m_view->rowAt(0));
             if (row == firstVisible && !(info.edges & edTop)) {
@@ -282,7 +284,7 @@ public:
                 info.edges |= edTop;
             }
             if (info.edges & edTop)
-                m_texts.draw(p, m_view->viewport()->font(), r.adjusted(16, 2, 0, 0), info.text);
+                m_texts.draw(p, m_view->viewport(), r.adjusted(16, 2, 0, 0), info.text);
         }
         p->setClipping(false);
         if (icon >= 0 && (horizontal || (info.edges & edTop)))

@@ -548,10 +548,8 @@ void TCubeEngine::groupRecords(TCubeCacheBase& cache)
         for (qint64 j = 0; j < caseCount; ++j, a += 3) {
             const double v = facts[size_t(j)][rec];
             a[0] += v;
-            if (v < a[1])
-                a[1] = v;
-            if (v > a[2])
-                a[2] = v;
+            foldMin(a[1], v);
+            foldMax(a[2], v);
         }
     }
     m_groups = std::move(g);

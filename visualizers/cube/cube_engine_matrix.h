@@ -14,6 +14,18 @@ class TCubeEngineMatrix;
 
 // Folds one group's per-fact sum, minimum and maximum (three doubles a fact)
 // into a cell's; a cell with no records yet takes the group's as they are.
+// The running minimum and maximum, chosen without a branch: over values in
+// no order a branch is mispredicted half the time. Same result as a compare
+// and store, NaN and signed zeros included.
+inline void foldMin(double& a, double v)
+{
+    a = v < a ? v : a;
+}
+inline void foldMax(double& a, double v)
+{
+    a = v > a ? v : a;
+}
+
 inline void foldCaseAggregates(double* agg, const double* src, qint64 caseCount, bool empty)
 {
     if (empty) {
@@ -24,10 +36,8 @@ inline void foldCaseAggregates(double* agg, const double* src, qint64 caseCount,
         double* a = agg + 3 * j;
         const double* b = src + 3 * j;
         a[0] += b[0];
-        if (b[1] < a[1])
-            a[1] = b[1];
-        if (b[2] > a[2])
-            a[2] = b[2];
+        foldMin(a[1], b[1]);
+        foldMax(a[2], b[2]);
     }
 }
 
@@ -78,10 +88,8 @@ public:
             const double v = (*m_factColumns)[size_t(j)]->values[size_t(recNo)];
             double* a = agg + 3 * j;   // sum, min, max
             a[0] += v;
-            if (v < a[1])
-                a[1] = v;
-            if (v > a[2])
-                a[2] = v;
+            foldMin(a[1], v);
+            foldMax(a[2], v);
         }
     }
     void reserveRecords(qsizetype n) { m_records.reserve(size_t(n)); }
