@@ -8,7 +8,6 @@ TCubePivotModel::TCubePivotModel(QObject* parent) : QAbstractTableModel(parent) 
 void TCubePivotModel::setEngine(TCubeEngine* engine)
 {
     m_engine = engine;
-    reload();
 }
 
 void TCubePivotModel::setShowAs(TCubeGridCasesShowMethod showAs)
@@ -93,7 +92,6 @@ TCubeHeaderModel::TCubeHeaderModel(Qt::Orientation layout, QObject* parent)
 void TCubeHeaderModel::setEngine(TCubeEngine* engine)
 {
     m_engine = engine;
-    reload();
 }
 
 bool TCubeHeaderModel::live() const

@@ -15,6 +15,7 @@ class TCubePivotModel : public QAbstractTableModel
 public:
     explicit TCubePivotModel(QObject* parent = nullptr);
     TCubeEngine* engine() const { return m_engine; }
+    // The engine cells are read from; reload() shows its cells.
     void setEngine(TCubeEngine* engine);
     TCubeGridCasesShowMethod showAs() const { return m_showAs; }
     void setShowAs(TCubeGridCasesShowMethod showAs);
@@ -49,6 +50,7 @@ class TCubeHeaderModel : public QAbstractTableModel
 public:
     TCubeHeaderModel(Qt::Orientation layout, QObject* parent = nullptr);
     Qt::Orientation layout() const { return m_layout; }
+    // The engine cells are read from; reload() shows its cells.
     void setEngine(TCubeEngine* engine);
     TCubeEngine* engine() const { return m_engine; }
     void reload();

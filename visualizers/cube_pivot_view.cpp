@@ -565,14 +565,24 @@ void TCubeGrid::wireBar(TCubeDimensionBar* bar)
 void TCubeGrid::setCubeEngine(TCubeEngine* engine)
 {
     m_engine = engine;
+    // Joining a new engine, the link's refresh reloads every part: the
+    // models are not reloaded before it as well.
+    const bool linkRefreshes = engine && engine != m_link->engine() && !engine->isLoading();
     m_model->setEngine(engine);
     m_rowHeader->headerModel()->setEngine(engine);
     m_colHeader->headerModel()->setEngine(engine);
     for (TCubeDimensionBar* b : {m_unusedBar, m_rowBar, m_colBar})
         b->setEngine(engine);
     m_link->setEngine(engine);
-    if (!engine)
+    if (linkRefreshes)
+        return;
+    if (!engine) {
         Update();
+        return;
+    }
+    m_model->reload();
+    m_rowHeader->headerModel()->reload();
+    m_colHeader->headerModel()->reload();
 }
 
 void TCubeGrid::setCaseShowAs(TCubeGridCasesShowMethod showAs)
