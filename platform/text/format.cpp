@@ -127,6 +127,8 @@ QString renderSection(const QString& s, const Picture& p, const QString& intDigi
                       const TFormatSettings& fs)
 {
     QString out;
+    // Room for every digit with its separators: one allocation per value.
+    out.reserve(s.size() + intDigits.size() * 2 + fracDigits.size() + exponentText.size() + 1);
     const int L = int(intDigits.size());
     int intIndex = 0;
     int fracIndex = 0;
@@ -197,9 +199,10 @@ QString renderSection(const QString& s, const Picture& p, const QString& intDigi
 
 QString digitText(const QByteArray& d, qsizetype from, qsizetype count)
 {
-    QString out;
-    for (qsizetype i = from; i < from + count; ++i)
-        out += (i >= 0 && i < d.size()) ? QChar(d[i]) : QLatin1Char('0');
+    QString out(qMax<qsizetype>(count, 0), QLatin1Char('0'));
+    QChar* o = out.data();
+    for (qsizetype i = qMax<qsizetype>(from, 0); i < qMin(from + count, d.size()); ++i)
+        o[i - from] = QLatin1Char(d[i]);
     return out;
 }
 
