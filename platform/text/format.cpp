@@ -127,7 +127,7 @@ QString renderSection(const QString& s, const Picture& p, const QString& intDigi
                       const TFormatSettings& fs)
 {
     QString out;
-    // Room for every digit with its separators: one allocation per value.
+    // Room for every digit with its separators: the text never grows.
     out.reserve(s.size() + intDigits.size() * 2 + fracDigits.size() + exponentText.size() + 1);
     const int L = int(intDigits.size());
     int intIndex = 0;

@@ -12,8 +12,6 @@ class TCubeCacheBase;
 class TCubeCases;
 class TCubeEngineMatrix;
 
-// Folds one group's per-fact sum, minimum and maximum (three doubles a fact)
-// into a cell's; a cell with no records yet takes the group's as they are.
 // The running minimum and maximum, chosen without a branch: over values in
 // no order a branch is mispredicted half the time. Same result as a compare
 // and store, NaN and signed zeros included.
@@ -26,6 +24,8 @@ inline void foldMax(double& a, double v)
     a = v > a ? v : a;
 }
 
+// Folds one group's per-fact sum, minimum and maximum (three doubles a fact)
+// into a cell's; a cell with no records yet takes the group's as they are.
 inline void foldCaseAggregates(double* agg, const double* src, qint64 caseCount, bool empty)
 {
     if (empty) {
