@@ -612,8 +612,8 @@ void TCubeGrid::Update()
     m_colBar->refresh();
     m_unusedBar->refresh();
     m_model->reload();
-    m_unusedBar->setVisible(m_unusedBar->sectionCount() > 0);
     layoutHeaders();
+    m_unusedBar->setVisible(m_unusedBar->sectionCount() > 0);
     fitColumnsInView();
     if (current.isValid() && current.row() < m_model->rowCount() && current.column() < m_model->columnCount())
         m_data->setCurrentIndex(m_model->index(current.row(), current.column()));
@@ -641,8 +641,9 @@ void TCubeGrid::layoutHeaders()
     const int headerHeight = rows * defaultRowHeight() + 1;
     m_colHeader->setFixedHeight(headerHeight);
     const int barHeight = m_colBar->sectionCount() > 0 ? m_colBar->height() : 0;
-    m_colBar->setVisible(barHeight > 0);
     m_topPanel->setFixedHeight(headerHeight + barHeight);
+    // Showing the bar lays the grid out at once: last, with the sizes final.
+    m_colBar->setVisible(barHeight > 0);
 }
 
 void TCubeGrid::fitColumnsInView()
