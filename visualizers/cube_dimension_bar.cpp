@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -58,7 +59,7 @@ TCubeDimensionBar::TCubeDimensionBar(TCubeDimensionTypes type, QWidget* parent) 
     setFocusPolicy(Qt::NoFocus);
     m_font = font();
     m_font.setBold(true);
-    setFixedHeight(1);
+    setFixedHeight(20);
 }
 
 TCubeDimensionBar::~TCubeDimensionBar() = default;
@@ -134,12 +135,15 @@ void TCubeDimensionBar::computeWidths()
                 const int chars = column ? column->width : 0;
                 w = qMin(qMax(chars * plain.horizontalAdvance(QLatin1Char('W')), plain.horizontalAdvance(total)),
                          20 * bold.horizontalAdvance(QLatin1Char('W')));
+                // The caption fits beside the filter button.
+                w = qMax(w, captionRoom(bold, s.text));
                 if (column)
                     column->displayWidth = w;
             }
             s.desired = w;
         } else {
-            s.desired = qMax(bold.horizontalAdvance(s.text + QStringLiteral("WWW")), bold.horizontalAdvance(total));
+            s.desired = std::max({bold.horizontalAdvance(s.text + QStringLiteral("WWW")), bold.horizontalAdvance(total),
+                              captionRoom(bold, s.text)});
         }
         s.desired = qMax(kMinSection, s.desired);
         s.width = s.desired;
@@ -150,7 +154,9 @@ void TCubeDimensionBar::computeWidths()
         for (Section& s : m_sections)
             s.width = qMax(kMinSection, int(qRound(s.desired * scale)));
     }
-    setFixedHeight(m_sections.empty() ? 1 : 20);
+    // An empty bar keeps its height: it is where a dimension is dropped to
+    // bring it back to this axis.
+    setFixedHeight(20);
     update();
 }
 
@@ -191,6 +197,12 @@ bool TCubeDimensionBar::onFilterButton(int i, const QPoint& p) const
         return false;
     const QRect r = sectionRect(i);
     return p.x() > r.right() + 1 - 21 && p.x() < r.right() + 1 - 8 && p.y() > 1 && p.y() <= height() - 2;
+}
+
+int TCubeDimensionBar::captionRoom(const QFontMetrics& font, const QString& text) const
+{
+    // Written 2 pixels in; the filter button takes the last 21 pixels.
+    return 2 + font.horizontalAdvance(text) + (m_enableFilter ? 22 : 2);
 }
 
 bool TCubeDimensionBar::nearEdge(int x) const

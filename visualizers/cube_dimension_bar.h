@@ -11,6 +11,7 @@
 #include "visualizers/cube/cube_common.h"
 #include "visualizers/cube_filter_popup.h"
 
+class QFontMetrics;
 class TCubeEngine;
 class TCubeFilterPopup;
 
@@ -90,6 +91,8 @@ private:
     void computeWidths();
     bool rebuildEngine();
     bool nearEdge(int x) const;
+    // The width a section needs to show its whole caption.
+    int captionRoom(const QFontMetrics& font, const QString& text) const;
 
     QPointer<TCubeEngine> m_engine;
     TCubeDimensionTypes m_type;

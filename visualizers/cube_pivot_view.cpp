@@ -125,6 +125,23 @@ class TCubeDataView : public QTableView
 public:
     explicit TCubeDataView(QWidget* parent) : QTableView(parent) {}
     void setTexts(TCubeCellTexts* texts) { m_texts = texts; }
+    // Scroll ranges brought up to date with the cell sizes now.
+    void syncGeometry() { updateGeometries(); }
+    // Columns widen to the values that come into view, which can push the
+    // cell out of view again: it is scrolled to once more with the widths
+    // it brought in, until it stays.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
+    {
+        QTableView::scrollTo(index, hint);
+        for (int pass = 0; pass < 8 && index.isValid(); ++pass) {
+            const QRect cell = visualRect(index);
+            const QRect view = viewport()->rect();
+            if (cell.isEmpty() || view.contains(cell) || cell.width() > view.width() || cell.height() > view.height())
+                break;
+            updateGeometries();
+            QTableView::scrollTo(index, hint);
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -354,14 +371,6 @@ void TCubeHeaderView::paintEvent(QPaintEvent* event)
     }
 }
 
-void TCubeHeaderView::setTrailingMargin(int pixels)
-{
-    if (m_model->layout() == Qt::Vertical)
-        setViewportMargins(0, 0, 0, pixels);
-    else
-        setViewportMargins(0, 0, pixels, 0);
-}
-
 int TCubeHeaderView::boundaryAt(int x) const
 {
     if (m_model->layout() != Qt::Horizontal || m_model->columnCount() == 0)
@@ -470,7 +479,15 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     m_colHeader = new TCubeHeaderView(Qt::Horizontal, m_topPanel);
     m_colHeader->viewport()->setAcceptDrops(true);
     m_colHeader->viewport()->installEventFilter(this);
-    right->addWidget(m_colHeader, 1);
+    // Each header ends where the data's viewport ends, beside the data's
+    // scroll bar: both have one viewport size and so one scroll range.
+    auto* colHeaderRow = new QHBoxLayout;
+    colHeaderRow->setContentsMargins(0, 0, 0, 0);
+    colHeaderRow->setSpacing(0);
+    colHeaderRow->addWidget(m_colHeader, 1);
+    m_colHeaderEnd = new QWidget(m_topPanel);
+    colHeaderRow->addWidget(m_colHeaderEnd);
+    right->addLayout(colHeaderRow, 1);
     top->addLayout(right, 1);
     main->addWidget(m_topPanel);
 
@@ -478,7 +495,13 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
     m_rowHeader = new TCubeHeaderView(Qt::Vertical, this);
-    bottom->addWidget(m_rowHeader);
+    auto* rowHeaderColumn = new QVBoxLayout;
+    rowHeaderColumn->setContentsMargins(0, 0, 0, 0);
+    rowHeaderColumn->setSpacing(0);
+    rowHeaderColumn->addWidget(m_rowHeader, 1);
+    m_rowHeaderEnd = new QWidget(this);
+    rowHeaderColumn->addWidget(m_rowHeaderEnd);
+    bottom->addLayout(rowHeaderColumn);
     auto* data = new TCubeDataView(this);
     m_data = data;
     m_data->setVerticalScrollBar(new TCachedScrollBar(Qt::Vertical, m_data));
@@ -502,15 +525,23 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     bottom->addWidget(m_data, 1);
     main->addLayout(bottom, 1);
 
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_rowHeader->setTrailingMargin(bar);
-    m_colHeader->setTrailingMargin(bar);
+    fitHeaderEnds();
 
     // Scrolling and widths stay in step.
-    connect(m_data->verticalScrollBar(), &QScrollBar::valueChanged, m_rowHeader->verticalScrollBar(), &QScrollBar::setValue);
-    connect(m_data->horizontalScrollBar(), &QScrollBar::valueChanged, m_colHeader->horizontalScrollBar(), &QScrollBar::setValue);
-    connect(m_rowHeader->verticalScrollBar(), &QScrollBar::valueChanged, m_data->verticalScrollBar(), &QScrollBar::setValue);
-    connect(m_colHeader->horizontalScrollBar(), &QScrollBar::valueChanged, m_data->horizontalScrollBar(), &QScrollBar::setValue);
+    // A header whose range has not caught up with the data's yet (the views
+    // take new cell sizes in their own time) is clamped, not scrolled by the
+    // user: the data is not sent back then, and the header follows the data
+    // again once its range is up to date.
+    auto follow = [this](QScrollBar* data, QScrollBar* header) {
+        connect(data, &QScrollBar::valueChanged, header, &QScrollBar::setValue);
+        connect(header, &QScrollBar::rangeChanged, this, [data, header] { header->setValue(data->value()); });
+        connect(header, &QScrollBar::valueChanged, this, [data, header](int value) {
+            if (header->minimum() == data->minimum() && header->maximum() == data->maximum())
+                data->setValue(value);
+        });
+    };
+    follow(m_data->verticalScrollBar(), m_rowHeader->verticalScrollBar());
+    follow(m_data->horizontalScrollBar(), m_colHeader->horizontalScrollBar());
     // Values are read as they come into view: their columns widen to them.
     connect(m_data->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitColumnsInView(); });
     connect(m_data->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitColumnsInView(); });
@@ -634,23 +665,26 @@ void TCubeGrid::layoutHeaders()
         m_rowHeader->setColumnWidth(i, w);
         sum += w;
     }
-    m_rowBar->setFixedWidth(qMax(1, sum));
+    // Without row dimensions the row area keeps the room of a total's label,
+    // so the empty row bar under it stays a place to drop a dimension on.
+    if (sum == 0)
+        sum = QFontMetrics(font()).horizontalAdvance(cubeText(TCubeText::cllResult) + QStringLiteral("WW"));
+    m_rowBar->setFixedWidth(sum);
     m_rowHeader->setFixedWidth(sum + 2);
     m_leftPanel->setFixedWidth(sum + 2);
     const int rows = m_colHeader->headerModel()->rowCount();
     const int headerHeight = rows * defaultRowHeight() + 1;
     m_colHeader->setFixedHeight(headerHeight);
-    const int barHeight = m_colBar->sectionCount() > 0 ? m_colBar->height() : 0;
-    m_topPanel->setFixedHeight(headerHeight + barHeight);
+    // The column bar stays, empty or not: a dimension can always be dropped
+    // on it.
+    m_topPanel->setFixedHeight(headerHeight + m_colBar->height());
     // Showing the bar lays the grid out at once: last, with the sizes final.
-    m_colBar->setVisible(barHeight > 0);
+    m_colBar->setVisible(true);
 }
 
 void TCubeGrid::fitColumnsInView()
 {
-    const int rows = m_model->rowCount();
-    const int cols = m_model->columnCount();
-    if (rows <= 0 || cols <= 0 || m_fitting)
+    if (m_fitting || m_model->rowCount() <= 0 || m_model->columnCount() <= 0)
         return;
     // Widening a column moves the scroll bars, which ask for a fit again.
     m_fitting = true;
@@ -659,6 +693,28 @@ void TCubeGrid::fitColumnsInView()
         bool& flag;
         ~Done() { flag = false; }
     } done{m_fitting};
+    QScrollBar* bar = m_data->horizontalScrollBar();
+    // Each pass widens only columns that were narrower: a few passes at most.
+    for (int pass = 0; pass < 16; ++pass) {
+        const bool atEnd = bar->maximum() > 0 && bar->value() == bar->maximum();
+        if (!fitColumnsOnce())
+            break;
+        // The new widths reach both scroll ranges at once, so the column
+        // header scrolls with the data from here on.
+        static_cast<TCubeDataView*>(m_data)->syncGeometry();
+        m_colHeader->syncGeometry();
+        if (!atEnd)
+            break;
+        // Widened columns pushed the end out of view: back to it, where
+        // other columns come into view.
+        bar->setValue(bar->maximum());
+    }
+}
+
+bool TCubeGrid::fitColumnsOnce()
+{
+    const int rows = m_model->rowCount();
+    const int cols = m_model->columnCount();
     const QFont font = m_data->viewport()->font();
     const Qt::LayoutDirection direction = m_data->viewport()->layoutDirection();
     const QSize view = m_data->viewport()->size();
@@ -668,6 +724,15 @@ void TCubeGrid::fitColumnsInView()
     const int firstRow = qMax(0, m_data->rowAt(0));
     const int lastRow = qMin(rows - 1, firstRow + viewHeight / qMax(1, defaultRowHeight()) + 1);
     const int firstCol = qMax(0, m_data->columnAt(0));
+    TCubeHeaderModel* header = m_colHeader->headerModel();
+    const int levels = header->columnCount() == cols ? header->rowCount() : 0;
+    const QFont captionFont = m_colHeader->viewport()->font();
+    if (!(m_captionFont == captionFont)) {
+        m_captionWidths.clear();
+        m_captionFont = captionFont;
+    }
+    const QFontMetrics captionMetrics(captionFont);
+    bool widened = false;
     int x = m_data->columnViewportPosition(firstCol);
     for (int col = firstCol; col < cols && x < viewWidth; ++col) {
         int need = 0;
@@ -681,11 +746,44 @@ void TCubeGrid::fitColumnsInView()
         if (lastRow < rows - 1)
             measure(rows - 1);   // the totals, usually the widest
         // The text sits 3 pixels inside each border line.
-        const int width = need > 0 ? need + 8 : 0;
-        if (width > m_data->columnWidth(col))
+        int width = need > 0 ? need + 8 : 0;
+        // Captions of the column header that stand over this column alone
+        // (a fact's caption under its value, a value of the last level),
+        // written 16 pixels in, after the picture.
+        for (int level = 0; level < levels; ++level) {
+            TCubeHeaderCellInfo cell, next;
+            if (!header->cell(level, col, cell) || cell.text.isEmpty() || (col > 0 && !(cell.edges & edLeft)))
+                continue;
+            if (col + 1 < cols && header->cell(level, col + 1, next) && !(next.edges & edLeft))
+                continue;
+            auto it = m_captionWidths.find(cell.text);
+            if (it == m_captionWidths.end()) {
+                if (m_captionWidths.size() >= 4000)
+                    m_captionWidths.clear();
+                it = m_captionWidths.insert(cell.text, captionMetrics.horizontalAdvance(cell.text));
+            }
+            width = qMax(width, 16 + it.value() + 4);
+        }
+        if (width > m_data->columnWidth(col)) {
             m_data->setColumnWidth(col, width);
+            widened = true;
+        }
         x += m_data->columnWidth(col);
     }
+    return widened;
+}
+
+void TCubeGrid::fitHeaderEnds()
+{
+    m_rowHeaderEnd->setFixedHeight(m_data->horizontalScrollBar()->sizeHint().height());
+    m_colHeaderEnd->setFixedWidth(m_data->verticalScrollBar()->sizeHint().width());
+}
+
+void TCubeGrid::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && m_data)
+        fitHeaderEnds();
 }
 
 void TCubeGrid::resizeEvent(QResizeEvent* event)
@@ -899,6 +997,13 @@ void TCubeGrid::CellDetail()
         if (!caption.isEmpty())
             m_detail->fields()[size_t(i)]->setDisplayLabel(caption);
     }
+    // Facts read as the cube shows them.
+    for (int i = 0; i < facts; ++i)
+        for (int c = 0; c < m_engine->cases().count(); ++c)
+            if (m_engine->cases().item(c)->fieldName.compare(cache->factColumn(i)->name, Qt::CaseInsensitive) == 0) {
+                m_detail->fields()[size_t(dims + i)]->setDisplayFormat(m_engine->cases().item(c)->displayFormat);
+                break;
+            }
     TCubeCellInfo info;
     const QModelIndex at = m_data->currentIndex();
     if (at.isValid() && m_model->cell(at.row(), at.column(), info) && info.cell) {

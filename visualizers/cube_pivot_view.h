@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -26,9 +27,9 @@ public:
     TCubeHeaderView(Qt::Orientation layout, QWidget* parent = nullptr);
     TCubeHeaderModel* headerModel() const { return m_model; }
 
-    // Room left for the data grid's scroll bar at the far end, so both
-    // scroll over the same range.
-    void setTrailingMargin(int pixels);
+    // Scroll range brought up to date with the cell sizes now, not when the
+    // view next gets round to it.
+    void syncGeometry() { updateGeometries(); }
     // The column whose right boundary lies under x (viewport coordinates),
     // -1 when none: the column header's boundaries can be dragged.
     int boundaryAt(int x) const;
@@ -115,13 +116,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class Link;
     void layoutHeaders();
+    // The room each header leaves at its far end: the data's scroll bar.
+    void fitHeaderEnds();
     // Widens the data columns in view to their formatted values (the cells
-    // in view and the total row); columns never narrow here.
+    // in view and the total row) and to their captions in the column header;
+    // columns never narrow here. A view scrolled to its right end stays there
+    // and its columns then in view are fitted too.
     void fitColumnsInView();
+    // One pass over the columns in view; true when one was widened.
+    bool fitColumnsOnce();
     void wireBar(TCubeDimensionBar* bar);
     // Passes a mouse or key event of a part on; true when the part must not
     // handle it further (a data-cell move outside the cells).
@@ -139,11 +147,16 @@ private:
     QWidget* m_topPanel = nullptr;
     QWidget* m_leftPanel = nullptr;
     TCubeHeaderView* m_rowHeader = nullptr;
+    QWidget* m_rowHeaderEnd = nullptr;   // beside the data's horizontal scroll bar
+    QWidget* m_colHeaderEnd = nullptr;   // above the data's vertical scroll bar
     TCubeHeaderView* m_colHeader = nullptr;
     QTableView* m_data = nullptr;
     TCubePivotModel* m_model = nullptr;
     std::unique_ptr<TCubeCellTexts> m_texts;
     std::unique_ptr<TMemTable> m_detail;
+    // Pixel widths of the column header's captions in captionFont.
+    QHash<QString, int> m_captionWidths;
+    QFont m_captionFont;
     bool m_updating = false;
     bool m_fitting = false;
     bool m_autoHint = false;

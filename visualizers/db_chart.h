@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractAxis;
 class QAbstractSeries;
 class QBarSet;
 class QChart;
@@ -101,6 +102,9 @@ public:
         QBarSet* barSet = nullptr;
         std::vector<double> x, y, start, end;
         QStringList labels;
+        // The X field's text of each point whose X is no number (it then
+        // stands at its row number), else empty.
+        QStringList xTexts;
         QList<QColor> colors;
     };
     const std::vector<TSeries>& seriesList() const { return m_series; }
@@ -126,6 +130,9 @@ protected:
 private:
     void buildFieldSeries();
     void buildGanttSeries();
+    // The bottom axis, replaced by one that names the points' X texts when
+    // the X values are row numbers standing for texts.
+    QAbstractAxis* nameXPositions(QAbstractAxis* xAxis);
     void readValues(TSeries& s, const QString& xField, bool gantt);
     void applyMarks();
     void placeMarks();

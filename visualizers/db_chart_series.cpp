@@ -9,11 +9,14 @@
 #include "platform/dataset/field.h"
 #include "platform/text/date_time.h"
 
+#include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QHorizontalBarSeries>
@@ -100,6 +103,7 @@ void TQnDBChart::readValues(TSeries& s, const QString& xField, bool gantt)
         s.x.push_back(x ? number(x, n, &xText) : n);
         s.y.push_back(number(y, 0));
         s.labels << (label ? label->asString() : xText);
+        s.xTexts << xText;
         if (gantt) {
             s.start.push_back(number(start, 0));
             s.end.push_back(number(end, 0));
@@ -278,6 +282,8 @@ void TQnDBChart::buildFieldSeries()
         }
         anyXY = anyXY || !s.barSet;
     }
+    if (anyXY && !m_xIsDate)
+        xAxis = nameXPositions(xAxis);
     // Axes without series of their own are dropped.
     if (anyXY) {
         setAxisRange(xAxis, xLo, xHi);
@@ -297,6 +303,43 @@ void TQnDBChart::buildFieldSeries()
     if (!m_plan.titleField.isEmpty())
         if (const TField* title = ds->findField(m_plan.titleField))
             c->setTitle(title->asString());
+}
+
+QAbstractAxis* TQnDBChart::nameXPositions(QAbstractAxis* xAxis)
+{
+    // X texts that are no numbers put their points at row numbers: the axis
+    // shows the texts there instead of the numbers.
+    const TSeries* named = nullptr;
+    for (const TSeries& s : m_series)
+        if (!s.barSet && s.kind != TGraphType::gtPie &&
+            std::any_of(s.xTexts.begin(), s.xTexts.end(), [](const QString& t) { return !t.isEmpty(); })) {
+            named = &s;
+            break;
+        }
+    if (!named)
+        return xAxis;
+    QChart* c = chart();
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setTitleText(xAxis->titleText());
+    // A category is named once; row numbers only grow.
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < named->xTexts.size() && size_t(i) < named->x.size(); ++i) {
+        const QString& text = named->xTexts[i];
+        if (!text.isEmpty() && !seen.contains(text)) {
+            seen.insert(text);
+            axis->append(text, named->x[size_t(i)]);
+        }
+    }
+    c->addAxis(axis, Qt::AlignBottom);
+    for (QAbstractSeries* series : c->series())
+        if (series->attachedAxes().contains(xAxis)) {
+            series->detachAxis(xAxis);
+            series->attachAxis(axis);
+        }
+    c->removeAxis(xAxis);
+    delete xAxis;
+    return axis;
 }
 
 void TQnDBChart::buildGanttSeries()

@@ -81,30 +81,34 @@ void click(QWidget* w, QPoint at)
 
 TEST(CubeGridInput, ColumnHeaderBoundaryDragsSetTheWidthOfHeaderAndData)
 {
-    const struct { const char* name; int grabOffset; int dx; int expected; } cases[] = {
-        {"on the boundary", 0, 25, 85},
-        {"two pixels inside", -2, 10, 70},      // the width follows the pointer, not the grab point
-        {"narrower", 0, -30, 30},
-        {"past the left edge", 0, -100, 4},     // never narrower than the smallest section
-        {"middle of the column", -30, 25, 60},  // not a boundary: nothing changes
+    const struct { const char* name; int grabOffset; int dx; bool resizes; } cases[] = {
+        {"on the boundary", 0, 25, true},
+        {"two pixels inside", -2, 10, true},      // the width follows the pointer, not the grab point
+        {"narrower", 0, -30, true},
+        {"past the left edge", 0, -100, true},    // never narrower than the smallest section
+        {"middle of the column", -30, 25, false}, // not a boundary: nothing changes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PivotFixture f;
         TCubeHeaderView* header = f.grid.colHeaderView();
         ASSERT_GE(header->model()->columnCount(), 2);
-        ASSERT_EQ(header->columnWidth(0), 60);
-        const int boundary = header->columnViewportPosition(0) + header->columnWidth(0);
+        // At least the default width, wider where the caption needs it.
+        const int start = header->columnWidth(0);
+        const int next = header->columnWidth(1);
+        ASSERT_GE(start, 60);
+        const int expected = c.resizes ? qMax(4, start + c.dx) : start;
+        const int boundary = header->columnViewportPosition(0) + start;
         const QPoint grab(boundary + c.grabOffset, 5);
         mouse(header->viewport(), QEvent::MouseButtonPress, grab);
         mouse(header->viewport(), QEvent::MouseMove, QPoint(boundary + c.dx, 5), Qt::LeftButton);
         mouse(header->viewport(), QEvent::MouseButtonRelease, QPoint(boundary + c.dx, 5));
-        EXPECT_EQ(header->columnWidth(0), c.expected);
-        EXPECT_EQ(f.grid.dataView()->columnWidth(0), c.expected);
-        EXPECT_EQ(header->columnWidth(1), 60);
+        EXPECT_EQ(header->columnWidth(0), expected);
+        EXPECT_EQ(f.grid.dataView()->columnWidth(0), expected);
+        EXPECT_EQ(header->columnWidth(1), next);
         // After the release, moving the mouse resizes nothing.
         mouse(header->viewport(), QEvent::MouseMove, QPoint(boundary + 40, 5), Qt::NoButton);
-        EXPECT_EQ(header->columnWidth(0), c.expected);
+        EXPECT_EQ(header->columnWidth(0), expected);
     }
 }
 

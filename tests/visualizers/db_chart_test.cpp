@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -344,4 +345,19 @@ TEST(DBChart, TextAxisValuesTakeTheirRowNumbers)
     EXPECT_FALSE(f.table.controlsDisabled());
     EXPECT_EQ(f.table.recNo(), 3);
     EXPECT_FALSE(f.chart.chart()->series().isEmpty());
+    // The axis names the points with their texts, each at its point.
+    auto* axis = qobject_cast<QCategoryAxis*>(f.chart.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    const QStringList names{"Север", "O'Brien", "Юг", "Запад"};
+    EXPECT_EQ(axis->categoriesLabels(), names);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(axis->endValue(names[i]), f.chart.seriesList().front().x[size_t(i)]) << qPrintable(names[i]);
+    EXPECT_EQ(axis->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
+    EXPECT_EQ(axis->titleText(), "Имя");
+    // Numbers and dates keep an axis of values.
+    for (const QString& fields : {kSales, fieldsText({" QTY | Количество | 10 | 1 | GRAPH_X |", " SUM | Сумма | 10 | 1 | GRAPH_Y |"})}) {
+        ChartFixture g(fields);
+        g.chart.prepare();
+        EXPECT_FALSE(qobject_cast<QCategoryAxis*>(g.chart.chart()->axes(Qt::Horizontal).value(0)));
+    }
 }

@@ -1,0 +1,277 @@
+// The sales cube in the main window as a user meets it: scrolling to the
+// ends keeps the row and column labels beside their figures, a dimension
+// dragged off an axis can be dragged back, captions fit their texts, the
+// drill-down shows the figures as the cube does.
+#include "main_form_fixture.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+class CubeInWindow : public MainForm
+{
+protected:
+    // The sales document with ten years of thirty "months" each (large
+    // amounts, wider than a column of 60 pixels): more rows and columns
+    // than the window shows.
+    QString makeLargeSales()
+    {
+        const QString path = tmp.filePath("sales.vesk");
+        makeSalesCubeDocument(path);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sales_more"));
+            db.setDatabaseName(tmp.filePath("sales.db"));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            db.transaction();
+            for (int year = 2015; year <= 2022; ++year)
+                for (int month = 1; month <= 30; ++month) {
+                    q.prepare("INSERT INTO SALES (YEAR, MONTH_NO, AMOUNT, QTY) VALUES (?, ?, ?, ?)");
+                    q.addBindValue(year);
+                    q.addBindValue(month);
+                    q.addBindValue(1234567.89 * (year - 2014) + month);
+                    q.addBindValue(month);
+                    EXPECT_TRUE(q.exec());
+                }
+            db.commit();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("sales_more"));
+        return path;
+    }
+
+    TCubeGrid* openGrid(TfrmMain& form, const QString& path)
+    {
+        TVeskViewForm* window = openMaximized(form, path);
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return nullptr;
+        QTest::qWait(50);
+        cube = cubeOf(window);
+        EXPECT_NE(cube, nullptr);
+        return cube ? cube->CubeGrid() : nullptr;
+    }
+
+    TQnExtDBCube* cube = nullptr;
+};
+
+int globalY(QTableView* v, int row)
+{
+    return v->viewport()->mapToGlobal(QPoint(0, v->rowViewportPosition(row))).y();
+}
+
+int globalX(QTableView* v, int col)
+{
+    return v->viewport()->mapToGlobal(QPoint(v->columnViewportPosition(col), 0)).x();
+}
+
+// Row and column labels stand beside their figures: the headers scroll over
+// the data's ranges, to the data's positions, and end where its viewport ends.
+void expectInStep(TCubeGrid* grid, const char* when)
+{
+    SCOPED_TRACE(when);
+    QTableView* data = grid->dataView();
+    QTableView* rows = grid->rowHeaderView();
+    QTableView* cols = grid->colHeaderView();
+    EXPECT_EQ(rows->verticalScrollBar()->maximum(), data->verticalScrollBar()->maximum());
+    EXPECT_EQ(rows->verticalScrollBar()->value(), data->verticalScrollBar()->value());
+    EXPECT_EQ(cols->horizontalScrollBar()->maximum(), data->horizontalScrollBar()->maximum());
+    EXPECT_EQ(cols->horizontalScrollBar()->value(), data->horizontalScrollBar()->value());
+    EXPECT_EQ(rows->viewport()->mapToGlobal(QPoint(0, rows->viewport()->height())).y(),
+              data->viewport()->mapToGlobal(QPoint(0, data->viewport()->height())).y());
+    EXPECT_EQ(cols->viewport()->mapToGlobal(QPoint(cols->viewport()->width(), 0)).x(),
+              data->viewport()->mapToGlobal(QPoint(data->viewport()->width(), 0)).x());
+    for (int row = qMax(0, data->rowAt(0)); row < data->model()->rowCount(); ++row) {
+        EXPECT_EQ(globalY(rows, row), globalY(data, row)) << "row " << row;
+        if (data->rowViewportPosition(row) > data->viewport()->height())
+            break;
+    }
+    for (int col = qMax(0, data->columnAt(0)); col < data->model()->columnCount(); ++col) {
+        EXPECT_EQ(globalX(cols, col), globalX(data, col)) << "column " << col;
+        EXPECT_EQ(cols->columnWidth(col), data->columnWidth(col)) << "column " << col;
+        if (data->columnViewportPosition(col) > data->viewport()->width())
+            break;
+    }
+}
+
+// Every value in view fits its column.
+void expectValuesInViewFit(QTableView* data)
+{
+    const QFontMetrics metrics(data->font());
+    const int rowCount = data->model()->rowCount();
+    for (int col = qMax(0, data->columnAt(0)); col < data->model()->columnCount(); ++col) {
+        if (data->columnViewportPosition(col) >= data->viewport()->width())
+            break;
+        for (int row = qMax(0, data->rowAt(0)); row < rowCount; ++row) {
+            if (data->rowViewportPosition(row) >= data->viewport()->height())
+                break;
+            const QString text = data->model()->index(row, col).data().toString();
+            EXPECT_GE(data->columnWidth(col), metrics.horizontalAdvance(text) + 4)
+                << qPrintable(text) << " in column " << col;
+        }
+    }
+}
+
+void wheel(QWidget* viewport, int times)
+{
+    const QPoint at(viewport->width() / 2, viewport->height() / 2);
+    for (int i = 0; i < times; ++i) {
+        QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &e);
+    }
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(CubeInWindow, HeadersStayBesideTheFiguresAtEveryScrollPosition)
+{
+    const QString sales = makeLargeSales();
+    auto form = makeForm();
+    TCubeGrid* grid = openGrid(*form, sales);
+    ASSERT_NE(grid, nullptr);
+    QTableView* data = grid->dataView();
+    ASSERT_GT(data->verticalScrollBar()->maximum(), 0);
+    ASSERT_GT(data->horizontalScrollBar()->maximum(), 0);
+    expectInStep(grid, "opened");
+
+    // The wheel over the figures, then over the row labels, to the bottom.
+    wheel(data->viewport(), 60);
+    EXPECT_EQ(data->verticalScrollBar()->value(), data->verticalScrollBar()->maximum());
+    expectInStep(grid, "wheel over the figures to the bottom");
+    wheel(grid->rowHeaderView()->viewport(), -1);
+    data->verticalScrollBar()->setValue(0);
+    wheel(grid->rowHeaderView()->viewport(), 60);
+    EXPECT_EQ(data->verticalScrollBar()->value(), data->verticalScrollBar()->maximum());
+    expectInStep(grid, "wheel over the row labels to the bottom");
+
+    // Bars put at their maxima stay there.
+    for (QScrollBar* bar : {data->verticalScrollBar(), data->horizontalScrollBar()}) {
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+    expectInStep(grid, "bars at their maxima");
+    expectValuesInViewFit(data);
+
+    // The last row and column (Ctrl+End) are in view, fitted, labels in step.
+    data->horizontalScrollBar()->setValue(0);
+    data->verticalScrollBar()->setValue(0);
+    data->setFocus();
+    QTest::keyClick(data, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    const QModelIndex last = data->model()->index(data->model()->rowCount() - 1, data->model()->columnCount() - 1);
+    EXPECT_EQ(data->currentIndex(), last);
+    const QRect cell = data->visualRect(last);
+    EXPECT_TRUE(data->viewport()->rect().contains(cell))
+        << cell.x() << "," << cell.y() << " " << cell.width() << "x" << cell.height() << " in "
+        << data->viewport()->width() << "x" << data->viewport()->height();
+    expectValuesInViewFit(data);
+    expectInStep(grid, "after Ctrl+End");
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+TEST_F(CubeInWindow, TheOnlyRowDimensionDraggedAwayCanBeDraggedBack)
+{
+    makeSalesCubeDocument(tmp.filePath("sales.vesk"));
+    auto form = makeForm();
+    TCubeGrid* grid = openGrid(*form, tmp.filePath("sales.vesk"));
+    ASSERT_NE(grid, nullptr);
+    TCubeDimensionBar* rows = grid->rowBar();
+    TCubeDimensionBar* cols = grid->colBar();
+    ASSERT_EQ(shownArrangement(cube), "rows Месяц; cols Год; unused ; facts AMOUNT; value columns 3");
+
+    // Onto the right third of the column bar's "Год".
+    const QRect year = cols->sectionRect(0);
+    ASSERT_TRUE(cols->dropFrom(rows, 0, QPoint(year.right() - 2, year.center().y())));
+    QApplication::processEvents();
+    EXPECT_EQ(shownArrangement(cube), "rows ; cols Год,Месяц; unused ; facts AMOUNT; value columns 8");
+    // The empty row bar is still there to drop on, as large as a section.
+    EXPECT_TRUE(rows->isVisible());
+    const QRect shown = rows->visibleRegion().boundingRect();
+    EXPECT_GE(shown.height(), 20);
+    EXPECT_GE(shown.width(), 40);
+
+    ASSERT_EQ(cols->sectionText(1), "Месяц");
+    ASSERT_TRUE(rows->dropFrom(cols, 1, shown.center()));
+    QApplication::processEvents();
+    EXPECT_EQ(shownArrangement(cube), "rows Месяц; cols Год; unused ; facts AMOUNT; value columns 3");
+
+    // The same with the column bar emptied: it stays a target too.
+    ASSERT_TRUE(rows->dropFrom(cols, 0, QPoint(rows->sectionRect(0).right() - 2, 5)));
+    QApplication::processEvents();
+    EXPECT_EQ(shownArrangement(cube), "rows Месяц,Год; cols ; unused ; facts AMOUNT; value columns 1");
+    EXPECT_TRUE(cols->isVisible());
+    EXPECT_GE(cols->visibleRegion().boundingRect().height(), 20);
+    EXPECT_GE(cols->visibleRegion().boundingRect().width(), 40);
+    ASSERT_TRUE(cols->dropFrom(rows, 1, QPoint(5, 5)));
+    QApplication::processEvents();
+    EXPECT_EQ(shownArrangement(cube), "rows Месяц; cols Год; unused ; facts AMOUNT; value columns 3");
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+TEST_F(CubeInWindow, CaptionsFitTheirTexts)
+{
+    makeSalesCubeDocument(tmp.filePath("sales.vesk"));
+    auto form = makeForm();
+    TCubeGrid* grid = openGrid(*form, tmp.filePath("sales.vesk"));
+    ASSERT_NE(grid, nullptr);
+    // Both facts shown: their captions head each year's two columns.
+    TCubeEngine* engine = cube->CubeEngine();
+    for (int i = 0; i < engine->cases().count(); ++i)
+        engine->cases().item(i)->visible = true;
+    engine->refreshCases();
+    QApplication::processEvents();
+    ASSERT_EQ(engine->visibleCases().size(), 2);
+
+    // Bar captions in their bold font, beside the filter button.
+    for (TCubeDimensionBar* bar : {grid->rowBar(), grid->colBar()}) {
+        const QFontMetrics bold(bar->dimensionFont());
+        for (int i = 0; i < bar->sectionCount(); ++i)
+            EXPECT_GE(bar->sectionWidth(i), 2 + bold.horizontalAdvance(bar->sectionText(i)) + 21)
+                << qPrintable(bar->sectionText(i));
+    }
+    // Fact captions written after their picture, each over its column.
+    TCubeHeaderView* header = grid->colHeaderView();
+    const QFontMetrics plain(header->font());
+    const int captions = header->model()->rowCount() - 1;
+    QStringList seen;
+    for (int col = 0; col < header->model()->columnCount(); ++col) {
+        const QString text = header->model()->index(captions, col).data().toString();
+        seen << text;
+        EXPECT_GE(header->columnWidth(col), 16 + plain.horizontalAdvance(text)) << qPrintable(text);
+        EXPECT_EQ(grid->dataView()->columnWidth(col), header->columnWidth(col));
+    }
+    EXPECT_TRUE(seen.contains("Количество")) << qPrintable(seen.join(','));
+}
+
+TEST_F(CubeInWindow, DrillDownShowsFiguresAsTheCubeDoes)
+{
+    makeSalesCubeDocument(tmp.filePath("sales.vesk"));
+    auto form = makeForm();
+    TCubeGrid* grid = openGrid(*form, tmp.filePath("sales.vesk"));
+    ASSERT_NE(grid, nullptr);
+    // Month 1 of 2023: one record of 50000,25.
+    QTableView* data = grid->dataView();
+    data->setCurrentIndex(data->model()->index(0, 0));
+    const QString shown = data->model()->index(0, 0).data().toString();
+    ASSERT_TRUE(shown.startsWith("50") && shown.endsWith("000,25")) << qPrintable(shown);
+    QString detailText;
+    int records = 0;
+    cube->setDetailWindow([&](TDataSet* detail) {
+        records = detail->recordCount();
+        for (TField* field : detail->fields())
+            if (field->displayLabel() == QStringLiteral("Сумма"))
+                detailText = field->displayText();
+    });
+    cube->RunDrillDown();
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(detailText, shown);
+}

@@ -1,0 +1,198 @@
+#pragma once
+// The main form's test fixture (a private per-user folder, the program's
+// pictures beside the test program, the shop document) and the sales cube
+// document, shared by the main-window tests.
+#include "foundation/button_list.h"
+#include "foundation/command_line.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "support/shop_document.h"
+#include "support/test_support.h"
+#include "viewer/doc_cube.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+#include "viewer/main_form.h"
+#include "viewer/vesk_file.h"
+#include "visualizers/cube/cube_engine.h"
+#include "visualizers/cube_dimension_bar.h"
+#include "visualizers/cube_pivot_model.h"
+#include "visualizers/cube_pivot_view.h"
+#include "visualizers/db_cube.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <zip.h>
+
+// Monthly sales of two years over SQLite, as a cube of the years and months
+// with the amount and the quantity as facts; the cube's user settings put the
+// months on the rows, the years on the columns and hide the quantity.
+inline void makeSalesCubeDocument(const QString& docPath)
+{
+    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("sales.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sales_fixture"));
+        db.setDatabaseName(dbPath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE SALES (ID INTEGER PRIMARY KEY, YEAR INTEGER, MONTH_NO INTEGER, AMOUNT REAL, QTY INTEGER)"));
+        const struct { int year, month; double amount; int qty; } rows[] = {
+            {2023, 1, 50000.25, 2}, {2023, 2, 1468.33, 3}, {2024, 1, 101468.58, 5}, {2024, 2, 999.5, 1}, {2024, 3, 12.4, 1}};
+        for (const auto& r : rows) {
+            q.prepare("INSERT INTO SALES (YEAR, MONTH_NO, AMOUNT, QTY) VALUES (?, ?, ?, ?)");
+            q.addBindValue(r.year);
+            q.addBindValue(r.month);
+            q.addBindValue(r.amount);
+            q.addBindValue(r.qty);
+            ASSERT_TRUE(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sales_fixture"));
+    {
+        TVeskViewForm w;
+        auto connection = std::make_unique<TQnConnectionDescriptor>();
+        connection->setAlias(QStringLiteral("SALES"));
+        connection->setKind(kConnectionADO);
+        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]sales.db"));
+        w.ConnectionList().RegisterConnection(std::move(connection));
+        TQnMetaSource* source = w.MetaSourceList().AddNew();
+        source->SetCaption(QStringLiteral("Продажи"));
+        source->SetDataTechnology(dtADO);
+        source->SetDataType(dtTable);
+        source->SetDataBaseName(QStringLiteral("SALES"));
+        source->Tables().AddTable(QString(), QStringLiteral("SALES"), QStringLiteral("T"), QStringLiteral("ID"), QString());
+        source->Fields().AddField("YEAR", "Год", "10", "1", "CUBE_DIM");
+        source->Fields().AddField("MONTH_NO", "Месяц", "10", "1", "CUBE_DIM");
+        source->Fields().AddField("AMOUNT", "Сумма", "12", "1", "CUBE_SUM");
+        source->Fields().AddField("QTY", "Количество", "10", "1", "CUBE_SUM");
+        QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Куб"));
+        TQnContainer* cube = CreateExtContainer(&w, ekCube);
+        IQnExtContainer* face = GetExtContainer(cube);
+        face->SetMetaSource(source);
+        for (const QString& line : TQnExtDBCube::OfferedLines())
+            face->GetEnabledButtons()->add(line);
+        w.PageControl()->ManagerOf(sheet)->AddContainer(cube);
+        w.ContainerList().Add(cube);
+        w.SaveFileAs(docPath);
+    }
+    // The layout goes into the stored part directly.
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    QByteArray pages = vesk::test::zipEntries(docPath).value(QStringLiteral("pages.ini"));
+    const qsizetype user = pages.indexOf("[PAGE_0_CONTAINER_0_USERSETTINGS]");
+    if (user >= 0) {
+        const qsizetype next = pages.indexOf("\r\n[", user + 1);
+        pages.remove(user, next < 0 ? pages.size() - user : next + 2 - user);
+    }
+    pages += "[PAGE_0_CONTAINER_0_USERSETTINGS]\r\nYEAR=CUBE_VER\r\nMONTH_NO=CUBE_HOR\r\nAMOUNT=CUBE_NONE\r\n"
+             "QTY=CUBE_NONE\r\nCUBE_CASE_AMOUNT=1\r\nCUBE_CASE_QTY=0\r\nCUBE_EXPORTDIR=\r\n\r\n";
+    auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
+    memcpy(bytes, pages.constData(), size_t(pages.size()));
+    zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
+    ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+inline TQnExtDBCube* cubeOf(TVeskViewForm* window)
+{
+    for (int i = 0; i < window->ContainerList().Count(); ++i)
+        if (auto* cube = qobject_cast<TQnExtDBCube*>(window->ContainerList().Items(i)))
+            return cube;
+    return nullptr;
+}
+
+// What the pivot view shows: the bars' captions, the visible facts and the
+// number of value columns.
+inline std::string shownArrangement(TQnExtDBCube* cube)
+{
+    auto bar = [](TCubeDimensionBar* b) {
+        QStringList texts;
+        for (int i = 0; i < b->sectionCount(); ++i)
+            texts << b->sectionText(i);
+        return texts.join(',');
+    };
+    TCubeGrid* grid = cube->CubeGrid();
+    return QStringLiteral("rows %1; cols %2; unused %3; facts %4; value columns %5")
+        .arg(bar(grid->rowBar()), bar(grid->colBar()), bar(grid->unusedBar()),
+             cube->CubeEngine()->visibleCases().join(','))
+        .arg(grid->pivotModel()->columnCount())
+        .toStdString();
+}
+
+// A main form over a private per-user folder with the shop document.
+class MainForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qApp->setQuitOnLastWindowClosed(false);
+        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
+        TQnCommandLine::setProcessCommandLine("veskviewer");
+        QCoreApplication::setApplicationVersion("2.3.0.0");
+        docPath = tmp.filePath("shop.vesk");
+        // The program's pictures beside the test program, as beside the real one.
+        const QString bin = QCoreApplication::applicationDirPath() + "/bitmap.bin";
+        // Renewed when the build drew other pictures; replaced by a rename, as other
+        // test programs in the folder may be reading it.
+        QFile built(QStringLiteral(VESK_BITMAP_BIN));
+        QFile present(bin);
+        if (built.open(QIODevice::ReadOnly) && (!present.open(QIODevice::ReadOnly) || present.readAll() != built.readAll())) {
+            const QString part = bin + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+            QFile::remove(part);
+            QFile::copy(built.fileName(), part);
+            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(bin).constData());
+        }
+        vesk::test::makeShopDocument(docPath);
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+
+    // The built demo and its database, copied to the test's folder; the copy's path.
+    QString copyDemo()
+    {
+        for (const char* name : {"demo.vesk", "demo.sqlite"})
+            EXPECT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
+                                    tmp.filePath(QLatin1String(name))));
+        return tmp.filePath("demo.vesk");
+    }
+    std::unique_ptr<TfrmMain> makeForm()
+    {
+        auto form = std::make_unique<TfrmMain>();
+        form->setProgramDir(tmp.filePath("program"));
+        form->OpenInShell = [this](const QString& path) {
+            shellOpened << path;
+            return true;
+        };
+        return form;
+    }
+    // The form shown with the document open in a maximized window.
+    TVeskViewForm* openMaximized(TfrmMain& form, const QString& path)
+    {
+        form.show();
+        TVeskViewForm* window = form.OpenFile(path);
+        if (window)
+            form.mdiArea()->subWindowList().at(0)->showMaximized();
+        return window;
+    }
+
+    QTemporaryDir tmp;
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    QString docPath;
+    QStringList shellOpened;
+};
