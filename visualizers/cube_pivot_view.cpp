@@ -316,6 +316,16 @@ private:
     mutable THeaderTexts m_texts;
 };
 
+// A layout without margins or spacing: the grid's panels join edge to edge.
+template <class Layout>
+Layout* tight(QWidget* parent = nullptr)
+{
+    auto* layout = new Layout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
 void setupTable(QTableView* v)
 {
     v->horizontalHeader()->hide();
@@ -448,31 +458,23 @@ private:
 TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<Link>(this))
 {
     setFrameStyle(QFrame::NoFrame);
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
+    auto* main = tight<QVBoxLayout>(this);
 
     m_unusedBar = new TCubeDimensionBar(cdtUnused, this);
     m_unusedBar->setAutoScale(true);
     main->addWidget(m_unusedBar);
 
     m_topPanel = new QWidget(this);
-    auto* top = new QHBoxLayout(m_topPanel);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
+    auto* top = tight<QHBoxLayout>(m_topPanel);
     m_leftPanel = new QWidget(m_topPanel);
     m_leftPanel->setAcceptDrops(true);
     m_leftPanel->installEventFilter(this);
-    auto* left = new QVBoxLayout(m_leftPanel);
-    left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(0);
+    auto* left = tight<QVBoxLayout>(m_leftPanel);
     left->addStretch(1);
     m_rowBar = new TCubeDimensionBar(cdtRows, m_leftPanel);
     left->addWidget(m_rowBar);
     top->addWidget(m_leftPanel);
-    auto* right = new QVBoxLayout;
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
+    auto* right = tight<QVBoxLayout>();
     m_colBar = new TCubeDimensionBar(cdtCols, m_topPanel);
     m_colBar->setAutoScale(true);
     right->addWidget(m_colBar);
@@ -481,9 +483,7 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     m_colHeader->viewport()->installEventFilter(this);
     // Each header ends where the data's viewport ends, beside the data's
     // scroll bar: both have one viewport size and so one scroll range.
-    auto* colHeaderRow = new QHBoxLayout;
-    colHeaderRow->setContentsMargins(0, 0, 0, 0);
-    colHeaderRow->setSpacing(0);
+    auto* colHeaderRow = tight<QHBoxLayout>();
     colHeaderRow->addWidget(m_colHeader, 1);
     m_colHeaderEnd = new QWidget(m_topPanel);
     colHeaderRow->addWidget(m_colHeaderEnd);
@@ -491,13 +491,9 @@ TCubeGrid::TCubeGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<
     top->addLayout(right, 1);
     main->addWidget(m_topPanel);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(0);
+    auto* bottom = tight<QHBoxLayout>();
     m_rowHeader = new TCubeHeaderView(Qt::Vertical, this);
-    auto* rowHeaderColumn = new QVBoxLayout;
-    rowHeaderColumn->setContentsMargins(0, 0, 0, 0);
-    rowHeaderColumn->setSpacing(0);
+    auto* rowHeaderColumn = tight<QVBoxLayout>();
     rowHeaderColumn->addWidget(m_rowHeader, 1);
     m_rowHeaderEnd = new QWidget(this);
     rowHeaderColumn->addWidget(m_rowHeaderEnd);

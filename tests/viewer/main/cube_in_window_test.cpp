@@ -17,6 +17,12 @@ namespace {
 class CubeInWindow : public MainForm
 {
 protected:
+    void TearDown() override
+    {
+        form.reset();
+        MainForm::TearDown();
+    }
+
     // The sales document with ten years of thirty "months" each (large
     // amounts, wider than a column of 60 pixels): more rows and columns
     // than the window shows.
@@ -46,9 +52,11 @@ protected:
         return path;
     }
 
-    TCubeGrid* openGrid(TfrmMain& form, const QString& path)
+    // The document in a maximized window of a new main form; its pivot view.
+    TCubeGrid* openGrid(const QString& path)
     {
-        TVeskViewForm* window = openMaximized(form, path);
+        form = makeForm();
+        TVeskViewForm* window = openMaximized(*form, path);
         EXPECT_NE(window, nullptr);
         if (!window)
             return nullptr;
@@ -58,6 +66,7 @@ protected:
         return cube ? cube->CubeGrid() : nullptr;
     }
 
+    std::unique_ptr<TfrmMain> form;
     TQnExtDBCube* cube = nullptr;
 };
 
@@ -133,9 +142,7 @@ void wheel(QWidget* viewport, int times)
 
 TEST_F(CubeInWindow, HeadersStayBesideTheFiguresAtEveryScrollPosition)
 {
-    const QString sales = makeLargeSales();
-    auto form = makeForm();
-    TCubeGrid* grid = openGrid(*form, sales);
+    TCubeGrid* grid = openGrid(makeLargeSales());
     ASSERT_NE(grid, nullptr);
     QTableView* data = grid->dataView();
     ASSERT_GT(data->verticalScrollBar()->maximum(), 0);
@@ -181,8 +188,7 @@ TEST_F(CubeInWindow, HeadersStayBesideTheFiguresAtEveryScrollPosition)
 TEST_F(CubeInWindow, TheOnlyRowDimensionDraggedAwayCanBeDraggedBack)
 {
     makeSalesCubeDocument(tmp.filePath("sales.vesk"));
-    auto form = makeForm();
-    TCubeGrid* grid = openGrid(*form, tmp.filePath("sales.vesk"));
+    TCubeGrid* grid = openGrid(tmp.filePath("sales.vesk"));
     ASSERT_NE(grid, nullptr);
     TCubeDimensionBar* rows = grid->rowBar();
     TCubeDimensionBar* cols = grid->colBar();
@@ -220,8 +226,7 @@ TEST_F(CubeInWindow, TheOnlyRowDimensionDraggedAwayCanBeDraggedBack)
 TEST_F(CubeInWindow, CaptionsFitTheirTexts)
 {
     makeSalesCubeDocument(tmp.filePath("sales.vesk"));
-    auto form = makeForm();
-    TCubeGrid* grid = openGrid(*form, tmp.filePath("sales.vesk"));
+    TCubeGrid* grid = openGrid(tmp.filePath("sales.vesk"));
     ASSERT_NE(grid, nullptr);
     // Both facts shown: their captions head each year's two columns.
     TCubeEngine* engine = cube->CubeEngine();
@@ -255,8 +260,7 @@ TEST_F(CubeInWindow, CaptionsFitTheirTexts)
 TEST_F(CubeInWindow, DrillDownShowsFiguresAsTheCubeDoes)
 {
     makeSalesCubeDocument(tmp.filePath("sales.vesk"));
-    auto form = makeForm();
-    TCubeGrid* grid = openGrid(*form, tmp.filePath("sales.vesk"));
+    TCubeGrid* grid = openGrid(tmp.filePath("sales.vesk"));
     ASSERT_NE(grid, nullptr);
     // Month 1 of 2023: one record of 50000,25.
     QTableView* data = grid->dataView();
