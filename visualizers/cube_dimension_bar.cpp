@@ -239,6 +239,12 @@ void TCubeDimensionBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().button());
+    if (m_sections.empty()) {
+        // The outline of the place a dimension can be dropped on.
+        p.setPen(QPen(palette().color(QPalette::Dark), 1, Qt::DashLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     p.setFont(m_font);
     for (int i = 0; i < sectionCount(); ++i) {
         const QRect r = sectionRect(i);

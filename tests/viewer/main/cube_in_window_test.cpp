@@ -3,6 +3,7 @@
 // dragged off an axis can be dragged back, captions fit their texts, the
 // drill-down shows the figures as the cube does.
 #include "main_form_fixture.h"
+#include "foundation/ui/modal_driver.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 
@@ -182,6 +183,7 @@ TEST_F(CubeInWindow, HeadersStayBesideTheFiguresAtEveryScrollPosition)
         << data->viewport()->width() << "x" << data->viewport()->height();
     expectValuesInViewFit(data);
     expectInStep(grid, "after Ctrl+End");
+    EXPECT_TRUE(vesk::test::saveScreenshot(grid, QStringLiteral("cube_scrolled_to_the_end")));
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
@@ -204,6 +206,7 @@ TEST_F(CubeInWindow, TheOnlyRowDimensionDraggedAwayCanBeDraggedBack)
     const QRect shown = rows->visibleRegion().boundingRect();
     EXPECT_GE(shown.height(), 20);
     EXPECT_GE(shown.width(), 40);
+    EXPECT_TRUE(vesk::test::saveScreenshot(grid, QStringLiteral("cube_without_row_dimensions")));
 
     ASSERT_EQ(cols->sectionText(1), "Месяц");
     ASSERT_TRUE(rows->dropFrom(cols, 1, shown.center()));
@@ -255,6 +258,7 @@ TEST_F(CubeInWindow, CaptionsFitTheirTexts)
         EXPECT_EQ(grid->dataView()->columnWidth(col), header->columnWidth(col));
     }
     EXPECT_TRUE(seen.contains("Количество")) << qPrintable(seen.join(','));
+    EXPECT_TRUE(vesk::test::saveScreenshot(grid, QStringLiteral("cube_with_two_facts")));
 }
 
 TEST_F(CubeInWindow, DrillDownShowsFiguresAsTheCubeDoes)
