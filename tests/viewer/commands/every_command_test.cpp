@@ -82,23 +82,26 @@ int textWidth(const QFontMetrics& metrics, const QString& text)
     return widest;
 }
 
-// The width of widget that its window shows: the widget clipped by each
-// ancestor up to the window. A scrolled viewport is no cut: its user scrolls.
-int shownWidth(QWidget* widget)
+// How much of a text needed pixels wide, placed in widget by alignment, its
+// window shows: the widget is clipped by each ancestor up to the window. A
+// scrolled viewport is no cut: its user scrolls.
+int shownWidth(QWidget* widget, int needed, Qt::Alignment alignment)
 {
-    QRect rect = widget->rect();
+    QRect visible = widget->rect();
+    QPoint offset;  // widget's origin in the ancestor reached so far
     for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
         QWidget* parent = w->parentWidget();
         if (!parent)
             break;
-        rect.translate(w->pos());
-        if (qobject_cast<QAbstractScrollArea*>(parent->parentWidget())
-            && static_cast<QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent
-            && !qobject_cast<QHeaderView*>(w))
+        auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+        if (area && area->viewport() == parent)
             break;
-        rect = rect.intersected(parent->rect());
+        offset += w->pos();
+        visible = visible.intersected(parent->rect().translated(-offset));
     }
-    return qMax(0, rect.width());
+    const QRect text = QStyle::alignedRect(widget->layoutDirection(), alignment & Qt::AlignHorizontal_Mask,
+                                           QSize(needed, 1), QRect(0, 0, widget->width(), 1));
+    return qMax(0, qMin(visible.right(), text.right()) - qMax(visible.left(), text.left()) + 1);
 }
 
 QString windowName(QWidget* window)
@@ -144,20 +147,21 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
             const int frame = label->width() - label->contentsRect().width();
             const int needed = rich ? label->sizeHint().width()
                                     : textWidth(fm, label->text()) + frame + qMax(0, label->indent());
-            add(w, label->text(), shownWidth(label), needed);
+            add(w, label->text(), shownWidth(label, needed, label->alignment()), needed);
         } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
             if (box->text().isEmpty())
                 continue;
-            add(w, box->text(), shownWidth(box),
-                style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
-                    + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w) + textWidth(fm, box->text()));
+            const int needed = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
+                               + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w)
+                               + textWidth(fm, box->text());
+            add(w, box->text(), shownWidth(box, needed, Qt::AlignLeft), needed);
         } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
             if (radio->text().isEmpty())
                 continue;
-            add(w, radio->text(), shownWidth(radio),
-                style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
-                    + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w)
-                    + textWidth(fm, radio->text()));
+            const int needed = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+                               + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w)
+                               + textWidth(fm, radio->text());
+            add(w, radio->text(), shownWidth(radio, needed, Qt::AlignLeft), needed);
         } else if (auto* push = qobject_cast<QPushButton*>(w)) {
             if (push->text().isEmpty())
                 continue;
@@ -168,7 +172,8 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
                               + (push->autoDefault() || push->isDefault()
                                      ? style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, nullptr, w)
                                      : 0);
-            add(w, push->text(), shownWidth(push), textWidth(fm, push->text()) + icon + 2 * frame);
+            const int needed = textWidth(fm, push->text()) + icon + 2 * frame;
+            add(w, push->text(), shownWidth(push, needed, Qt::AlignHCenter), needed);
         } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
             if (tool->text().isEmpty() || tool->objectName() == QLatin1String("qt_toolbar_ext_button"))
                 continue;
@@ -180,7 +185,8 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
             const int icon = tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull()
                                  ? tool->iconSize().width() + 4
                                  : 0;
-            add(w, tool->text(), shownWidth(tool), textWidth(fm, tool->text()) + icon + 4);
+            const int needed = textWidth(fm, tool->text()) + icon + 4;
+            add(w, tool->text(), shownWidth(tool, needed, Qt::AlignHCenter), needed);
         } else if (auto* bar = qobject_cast<QToolBar*>(w)) {
             // Commands behind the "»" button are out of the user's sight.
             auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
@@ -413,6 +419,8 @@ protected:
     void inspectWindow(QWidget* window)
     {
         windows << m_current + QStringLiteral(" -> ") + windowName(window);
+        if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
+            vesk::test::saveScreenshot(window, QStringLiteral("every_command_%1").arg(windows.size()));
         if (auto* box = qobject_cast<QMessageBox*>(window))
             problem(QStringLiteral("a message box outside the user-interface service: «%1»").arg(box->text()));
         for (const QString& cut : cutTexts(window))
@@ -451,6 +459,10 @@ protected:
             if (s.kind == ScriptedUiService::Kind::Message && !allowed(s.text))
                 problem(QStringLiteral("message «%1»").arg(s.text));
         }
+        // The log tells of pictures and keys the commands went without.
+        for (; m_logSeen < logLines.size(); ++m_logSeen)
+            if (logLines[m_logSeen].contains(QRegularExpression(QStringLiteral("Нет картинки|уже занята"))))
+                problem(QStringLiteral("log «%1»").arg(logLines[m_logSeen]));
         for (; m_warningsSeen < warnings.lines.size(); ++m_warningsSeen)
             if (!warnings.lines[m_warningsSeen].startsWith(QLatin1String(kPlatformWarning)))
                 problem(QStringLiteral("Qt warning «%1»").arg(warnings.lines[m_warningsSeen]));
@@ -541,6 +553,7 @@ protected:
         mainForm = form.get();
         InstallProgramHooks([] { return mainForm.data(); });
         form->setProgramDir(tmp.filePath(QStringLiteral("program")));
+        form->setLogEcho([this](const QString& line) { logLines << line; });
         form->OpenInShell = [this](const QString& path) {
             outside << path;
             return true;
@@ -780,6 +793,7 @@ protected:
     QStringList windows;          // every window a command opened
     QStringList skippedCommands;
     QStringList outside;          // what would have gone to outside programs
+    QStringList logLines;         // the program's log
     int commandsRun = 0;
 
 private:
@@ -787,6 +801,7 @@ private:
     QString m_current;
     qsizetype m_messagesSeen = 0;
     qsizetype m_warningsSeen = 0;
+    qsizetype m_logSeen = 0;
     bool m_answering = false;
 };
 
