@@ -19,6 +19,9 @@
 #include "viewer/program_hooks.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
+#include "visualizers/cube_dimension_bar.h"
+#include "visualizers/cube_pivot_model.h"
+#include "visualizers/cube_pivot_view.h"
 #include "visualizers/db_chart.h"
 #include "visualizers/db_cube.h"
 #include "visualizers/rtf_export.h"
@@ -148,20 +151,17 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
             const int needed = rich ? label->sizeHint().width()
                                     : textWidth(fm, label->text()) + frame + qMax(0, label->indent());
             add(w, label->text(), shownWidth(label, needed, label->alignment()), needed);
-        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
-            if (box->text().isEmpty())
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            // The text follows the indicator and its spacing.
+            auto* button = static_cast<QAbstractButton*>(w);
+            if (button->text().isEmpty())
                 continue;
-            const int needed = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
-                               + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w)
-                               + textWidth(fm, box->text());
-            add(w, box->text(), shownWidth(box, needed, Qt::AlignLeft), needed);
-        } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
-            if (radio->text().isEmpty())
-                continue;
-            const int needed = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
-                               + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w)
-                               + textWidth(fm, radio->text());
-            add(w, radio->text(), shownWidth(radio, needed, Qt::AlignLeft), needed);
+            const bool box = qobject_cast<QCheckBox*>(w);
+            const int needed =
+                style->pixelMetric(box ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+                + style->pixelMetric(box ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr, w)
+                + textWidth(fm, button->text());
+            add(w, button->text(), shownWidth(button, needed, Qt::AlignLeft), needed);
         } else if (auto* push = qobject_cast<QPushButton*>(w)) {
             if (push->text().isEmpty())
                 continue;
@@ -203,6 +203,28 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
                     cuts << Cut{QStringLiteral("QTabBar tab"), shownText(tabs->tabText(i)), tabs->tabRect(i).width(),
                                 needed};
             }
+        } else if (auto* bar = qobject_cast<TCubeDimensionBar*>(w)) {
+            // A dimension's caption is drawn 2 px in, beside its filter button.
+            const QFontMetrics barFont(bar->dimensionFont());
+            for (int i = 0; i < bar->sectionCount(); ++i) {
+                const int needed = 4 + barFont.horizontalAdvance(bar->sectionText(i)) + (bar->enableFilter() ? 21 : 0);
+                if (bar->sectionRect(i).width() < needed)
+                    cuts << Cut{QStringLiteral("TCubeDimensionBar section"), bar->sectionText(i),
+                                bar->sectionRect(i).width(), needed};
+            }
+        } else if (auto* pivot = qobject_cast<TCubeHeaderView*>(w)) {
+            // A fact's caption is drawn 16 px in, after its picture.
+            TCubeHeaderModel* model = pivot->headerModel();
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int col = 0; col < model->columnCount(); ++col) {
+                    TCubeHeaderCellInfo info;
+                    if (!model->cell(row, col, info) || info.aggregationType < 0)
+                        continue;
+                    const int needed = 16 + fm.horizontalAdvance(info.text);
+                    const int shown = pivot->visualRect(model->index(row, col)).width();
+                    if (shown < needed)
+                        cuts << Cut{QStringLiteral("TCubeHeaderView fact"), info.text, shown, needed};
+                }
         } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
             if (header->orientation() != Qt::Horizontal || !header->model())
                 continue;
@@ -383,7 +405,11 @@ protected:
         TQnVeskFile::setAppDataFolder(QString());
     }
 
-    void problem(const QString& text) { problems << QStringLiteral("%1: %2").arg(m_current, text); }
+    // The test's own folder is left out, so the list reads the same on every run.
+    void problem(const QString& text)
+    {
+        problems << QStringLiteral("%1: %2").arg(m_current, text).replace(tmp.path(), QStringLiteral("<папка>"));
+    }
 
     // The modal window on top: its cut texts, then Cancel (a second chance
     // and then hiding for one that will not go).
@@ -540,6 +566,8 @@ protected:
     {
         QTest::qWait(20);
         m_current = state;
+        if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
+            vesk::test::saveScreenshot(form.get(), QStringLiteral("every_command_main_%1").arg(++m_mainShots));
         for (const QString& cut : cutTexts(form.get()))
             problem(cut);
         m_current.clear();
@@ -802,6 +830,7 @@ private:
     qsizetype m_messagesSeen = 0;
     qsizetype m_warningsSeen = 0;
     qsizetype m_logSeen = 0;
+    int m_mainShots = 0;
     bool m_answering = false;
 };
 
