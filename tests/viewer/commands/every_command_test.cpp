@@ -808,6 +808,12 @@ protected:
                 trigger(here, action);
         }
         trigger(QStringLiteral("Меню/Файл/Новый"), makeNew);
+        // The new document is the one the user works on now.
+        if (form->activeDocument() == window || form->documents().size() < 2) {
+            m_current = QStringLiteral("Меню/Файл/Новый");
+            problem(QStringLiteral("the new document is not the active window"));
+            m_current.clear();
+        }
         checkMainWindow(QStringLiteral("Новый документ"));
     }
 
