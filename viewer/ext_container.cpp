@@ -195,7 +195,11 @@ void TQnExtContainerBase::runPascalScript(QObject* sender)
     const QString name = choiceName(sender);
     if (name.isEmpty() || !m_metaScript)
         return;
-    m_metaScript->RunScript(name);
+    // The script's record functions read the record this visualizer shows.
+    if (TQnMetaSource* source = GetMetaSource())
+        m_metaScript->ExecuteScriptForSource(source, name);
+    else
+        m_metaScript->RunScript(name);
 }
 
 bool TQnExtContainerBase::runSQLScript(QObject* sender)

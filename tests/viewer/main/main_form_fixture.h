@@ -5,6 +5,7 @@
 #include "foundation/button_list.h"
 #include "foundation/command_line.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/program_pictures.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "viewer/doc_cube.h"
@@ -141,18 +142,7 @@ protected:
         TQnCommandLine::setProcessCommandLine("veskviewer");
         QCoreApplication::setApplicationVersion("2.3.0.0");
         docPath = tmp.filePath("shop.vesk");
-        // The program's pictures beside the test program, as beside the real one.
-        const QString bin = QCoreApplication::applicationDirPath() + "/bitmap.bin";
-        // Renewed when the build drew other pictures; replaced by a rename, as other
-        // test programs in the folder may be reading it.
-        QFile built(QStringLiteral(VESK_BITMAP_BIN));
-        QFile present(bin);
-        if (built.open(QIODevice::ReadOnly) && (!present.open(QIODevice::ReadOnly) || present.readAll() != built.readAll())) {
-            const QString part = bin + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-            QFile::remove(part);
-            QFile::copy(built.fileName(), part);
-            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(bin).constData());
-        }
+        vesk::test::placeProgramPictures(QStringLiteral(VESK_BITMAP_BIN));
         vesk::test::makeShopDocument(docPath);
         ui.clear();
     }

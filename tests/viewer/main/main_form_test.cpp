@@ -2,6 +2,7 @@
 
 #include "main_form_fixture.h"
 #include "support/error_message.h"
+#include "support/program_pictures.h"
 #include "support/shop_document.h"
 #include "data/cds_database.h"
 #include "foundation/command_line.h"
@@ -648,6 +649,31 @@ TEST_F(MainForm, ScreenshotsOfTheDemoDocument)
     EXPECT_TRUE(vesk::test::saveScreenshot(form.get(), "main_form_designer"));
     form->command("miEditMode")->trigger();
     EXPECT_FALSE(window->EditMode());
+}
+
+// The sales grid's "Запуск Pascal" runs the demo's script on the sale the grid
+// shows: the script's record functions read the grid's source.
+TEST_F(MainForm, AGridsPascalScriptReadsTheGridsRecord)
+{
+    auto form = makeForm();
+    TVeskViewForm* window = openMaximized(*form, copyDemo());
+    ASSERT_NE(window, nullptr);
+    TQnLayoutPageControl* pages = window->PageControl();
+    auto* sales = qobject_cast<TQnDBGrid*>(pages->ManagerOf(pages->widget(0))->Containers()->Items(0));
+    ASSERT_TRUE(sales && sales->dataSet());
+    sales->dataSet()->last();
+    const QString customer = sales->dataSet()->fieldByName("CUSTOMER")->asString();
+    QAction* run = nullptr;
+    for (int i = 0; i < sales->bill().count(); ++i)
+        if (const TQnBillItem* item = sales->bill().getItem(i); item->pictureName == "RUN_PASCALSCRIPT" && item->dropMenu)
+            for (QAction* choice : item->dropMenu->actions())
+                if (choice->text().remove('&') == "SaleInfo")
+                    run = choice;
+    ASSERT_NE(run, nullptr);
+    ui.clear();
+    run->trigger();
+    EXPECT_EQ(ui.messages().size(), 1) << qPrintable(ui.messages().join('\n'));
+    EXPECT_TRUE(ui.lastMessage().startsWith("Покупатель: " + customer + ", сумма: ")) << qPrintable(ui.lastMessage());
 }
 
 // What of a part file must come back byte for byte: settings.ini without the

@@ -1,0 +1,865 @@
+// Every command of the program, through the real main window on a copy of the
+// demo: the main menus and tool bar, every visualizer's commands on every page,
+// and the designer tree's commands on one node of each kind. Every dialog that
+// opens is checked for cut texts and closed with Cancel; a message box that
+// offers No or Cancel gets it, so nothing is deleted or overwritten.
+#include "viewer/main_form.h"
+
+#include "foundation/ui/container.h"
+#include "foundation/ui/modal_driver.h"
+#include "platform/ui/qt/application.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "support/program_pictures.h"
+#include "support/test_support.h"
+#include "viewer/container_list.h"
+#include "viewer/designer_tree.h"
+#include "viewer/ext_container.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+#include "viewer/program_hooks.h"
+#include "viewer/vesk_file.h"
+#include "viewer/vesk_view_form.h"
+#include "visualizers/cube_dimension_bar.h"
+#include "visualizers/cube_pivot_model.h"
+#include "visualizers/cube_pivot_view.h"
+#include "visualizers/db_chart.h"
+#include "visualizers/db_cube.h"
+#include "visualizers/rtf_export.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---- Cut texts ----
+
+// The text as drawn: "&&" is an ampersand, a single "&" marks the mnemonic.
+QString shownText(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != QLatin1Char('&')) {
+                out += text[i];
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The widest line of text (a tab shows the shortcut part after a gap).
+int textWidth(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : shownText(text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// How much of a text needed pixels wide, placed in widget by alignment, its
+// window shows: the widget is clipped by each ancestor up to the window. A
+// scrolled viewport is no cut: its user scrolls.
+int shownWidth(QWidget* widget, int needed, Qt::Alignment alignment)
+{
+    QRect visible = widget->rect();
+    QPoint offset;  // widget's origin in the ancestor reached so far
+    for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+        if (area && area->viewport() == parent)
+            break;
+        offset += w->pos();
+        visible = visible.intersected(parent->rect().translated(-offset));
+    }
+    const QRect text = QStyle::alignedRect(widget->layoutDirection(), alignment & Qt::AlignHorizontal_Mask,
+                                           QSize(needed, 1), QRect(0, 0, widget->width(), 1));
+    return qMax(0, qMin(visible.right(), text.right()) - qMax(visible.left(), text.left()) + 1);
+}
+
+QString windowName(QWidget* window)
+{
+    const QString title = window->windowTitle();
+    return QStringLiteral("%1 «%2»").arg(QString::fromLatin1(window->metaObject()->className()),
+                                          title.isEmpty() ? window->objectName() : title);
+}
+
+struct Cut
+{
+    QString widgetClass;
+    QString text;
+    int shown;
+    int needed;
+};
+
+// Where a label, button, tab or header section below root shows less than its
+// whole text at its window's present size.
+void collectCuts(QWidget* root, QList<Cut>& cuts)
+{
+    QWidget* window = root->window();
+    auto add = [&cuts](QWidget* w, const QString& text, int shown, int needed) {
+        if (shown < needed)
+            cuts << Cut{QString::fromLatin1(w->metaObject()->className()), shownText(text), shown, needed};
+    };
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        QStyle* style = w->style();
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().trimmed().isEmpty())
+                continue;
+            if (label->wordWrap()) {
+                if (label->height() < label->heightForWidth(label->width()))
+                    cuts << Cut{QStringLiteral("QLabel (lines)"), label->text(), label->height(),
+                                label->heightForWidth(label->width())};
+                continue;
+            }
+            const bool rich = label->textFormat() == Qt::RichText
+                              || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            const int frame = label->width() - label->contentsRect().width();
+            const int needed = rich ? label->sizeHint().width()
+                                    : textWidth(fm, label->text()) + frame + qMax(0, label->indent());
+            add(w, label->text(), shownWidth(label, needed, label->alignment()), needed);
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            // The text follows the indicator and its spacing.
+            auto* button = static_cast<QAbstractButton*>(w);
+            if (button->text().isEmpty())
+                continue;
+            const bool box = qobject_cast<QCheckBox*>(w);
+            const int needed =
+                style->pixelMetric(box ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+                + style->pixelMetric(box ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr, w)
+                + textWidth(fm, button->text());
+            add(w, button->text(), shownWidth(button, needed, Qt::AlignLeft), needed);
+        } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+            if (push->text().isEmpty())
+                continue;
+            // The style draws the label inside the frame (and the default
+            // button's indicator).
+            const int icon = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+            const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w)
+                              + (push->autoDefault() || push->isDefault()
+                                     ? style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, nullptr, w)
+                                     : 0);
+            const int needed = textWidth(fm, push->text()) + icon + 2 * frame;
+            add(w, push->text(), shownWidth(push, needed, Qt::AlignHCenter), needed);
+        } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
+            if (tool->text().isEmpty() || tool->objectName() == QLatin1String("qt_toolbar_ext_button"))
+                continue;
+            const bool iconOnly = tool->toolButtonStyle() == Qt::ToolButtonIconOnly
+                                  || (tool->toolButtonStyle() == Qt::ToolButtonFollowStyle
+                                      && style->styleHint(QStyle::SH_ToolButtonStyle, nullptr, w) == Qt::ToolButtonIconOnly);
+            if ((iconOnly && !tool->icon().isNull()) || tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+                continue;
+            const int icon = tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull()
+                                 ? tool->iconSize().width() + 4
+                                 : 0;
+            const int needed = textWidth(fm, tool->text()) + icon + 4;
+            add(w, tool->text(), shownWidth(tool, needed, Qt::AlignHCenter), needed);
+        } else if (auto* bar = qobject_cast<QToolBar*>(w)) {
+            // Commands behind the "»" button are out of the user's sight.
+            auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            if (more && more->isVisibleTo(window))
+                cuts << Cut{QStringLiteral("QToolBar (»)"), bar->objectName(), bar->width(), bar->sizeHint().width()};
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i) || tabs->tabText(i).isEmpty())
+                    continue;
+                const int icon = tabs->tabIcon(i).isNull() ? 0 : tabs->iconSize().width() + 4;
+                const int needed = textWidth(fm, tabs->tabText(i)) + icon
+                                   + style->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, w);
+                if (tabs->tabRect(i).width() < needed)
+                    cuts << Cut{QStringLiteral("QTabBar tab"), shownText(tabs->tabText(i)), tabs->tabRect(i).width(),
+                                needed};
+            }
+        } else if (auto* bar = qobject_cast<TCubeDimensionBar*>(w)) {
+            // A dimension's caption is drawn 2 px in, beside its filter button.
+            const QFontMetrics barFont(bar->dimensionFont());
+            for (int i = 0; i < bar->sectionCount(); ++i) {
+                const int needed = 4 + barFont.horizontalAdvance(bar->sectionText(i)) + (bar->enableFilter() ? 21 : 0);
+                if (bar->sectionRect(i).width() < needed)
+                    cuts << Cut{QStringLiteral("TCubeDimensionBar section"), bar->sectionText(i),
+                                bar->sectionRect(i).width(), needed};
+            }
+        } else if (auto* pivot = qobject_cast<TCubeHeaderView*>(w)) {
+            // A fact's caption is drawn 16 px in, after its picture.
+            TCubeHeaderModel* model = pivot->headerModel();
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int col = 0; col < model->columnCount(); ++col) {
+                    TCubeHeaderCellInfo info;
+                    if (!model->cell(row, col, info) || info.aggregationType < 0)
+                        continue;
+                    const int needed = 16 + fm.horizontalAdvance(info.text);
+                    const int shown = pivot->visualRect(model->index(row, col)).width();
+                    if (shown < needed)
+                        cuts << Cut{QStringLiteral("TCubeHeaderView fact"), info.text, shown, needed};
+                }
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            if (header->orientation() != Qt::Horizontal || !header->model())
+                continue;
+            const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, w);
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i))
+                    continue;
+                const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
+                if (text.trimmed().isEmpty())
+                    continue;
+                QFont font = header->font();
+                const QVariant own = header->model()->headerData(i, Qt::Horizontal, Qt::FontRole);
+                if (own.canConvert<QFont>())
+                    font = own.value<QFont>();
+                const int sort = header->isSortIndicatorShown() && header->sortIndicatorSection() == i
+                                     ? style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, w) + margin
+                                     : 0;
+                const int needed = textWidth(QFontMetrics(font), text) + 2 * margin + sort;
+                if (header->sectionSize(i) < needed)
+                    cuts << Cut{QStringLiteral("QHeaderView section"), text, header->sectionSize(i), needed};
+            }
+        }
+    }
+}
+
+// Cut texts of window on each page of each of its tab widgets, as a user
+// turning the pages sees them.
+QStringList cutTexts(QWidget* window)
+{
+    QList<Cut> cuts;
+    collectCuts(window, cuts);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisibleTo(window) || tabs->window() != window || qobject_cast<TQnLayoutPageControl*>(tabs))
+            continue;
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == current || !tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            collectCuts(tabs->widget(i), cuts);
+        }
+        tabs->setCurrentIndex(current);
+    }
+    QStringList out;
+    for (const Cut& cut : cuts) {
+        const QString line = QStringLiteral("%1: %2 «%3» shows %4 px of %5 px")
+                                 .arg(windowName(window), cut.widgetClass, cut.text)
+                                 .arg(cut.shown)
+                                 .arg(cut.needed);
+        if (!out.contains(line))
+            out << line;
+    }
+    return out;
+}
+
+// ---- The user-interface service and Qt's warnings ----
+
+// A box that offers No or Cancel gets it, so no command deletes, clears or
+// overwrites anything; other boxes get their default button.
+class CautiousUiService : public ScriptedUiService
+{
+public:
+    int messageBox(const UiMessage& message) override
+    {
+        if (pendingAnswers() == 0) {
+            if (message.buttons & mbCancel)
+                answer(mrCancel);
+            else if (message.buttons & mbNo)
+                answer(mrNo);
+        }
+        return ScriptedUiService::messageBox(message);
+    }
+};
+
+QStringList* g_warnings = nullptr;
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (g_warnings && (type == QtWarningMsg || type == QtCriticalMsg))
+        *g_warnings << text;
+}
+
+// Every warning and critical message of Qt while it lives.
+class WarningLog
+{
+public:
+    WarningLog()
+    {
+        g_warnings = &lines;
+        m_previous = qInstallMessageHandler(recordWarning);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(m_previous);
+        g_warnings = nullptr;
+    }
+    QStringList lines;
+
+private:
+    QtMessageHandler m_previous;
+};
+
+// ---- The run ----
+
+// What a command may say on the demo's data, and why.
+struct AllowedMessage
+{
+    const char* command;  // a part of the command's path
+    const char* text;     // a regular expression over the whole message
+    const char* reason;
+};
+
+const AllowedMessage kAllowedMessages[] = {
+    {"Удал", "^Вы действительно хотите удалить", "a delete asks first; the run answers No"},
+    {"Удалить", "^Удалить запись$", "the grid asks before it deletes a record; the run answers Cancel"},
+    {"Очистка данных", "^Вы уверены что хотите стереть данные в виртуальной БД\\?$",
+     "asked before the virtual database is emptied; the run answers No"},
+    {"Печать", "^~В системе нет установленных принтеров\\.~$", "the test machine has no printer"},
+    {"Запуск Pascal/SaleInfo", "^Покупатель: .+, сумма: .+$", "what the demo's script is for"},
+    {"Последние файлы", "^Файл .*demo\\.vesk уже открыт$", "the recent file is the demo, open already"},
+};
+
+// The offscreen platform says so of every window it shows; no program's fault.
+const char kPlatformWarning[] = "This plugin does not support propagateSizeHints()";
+
+// Commands the run leaves alone.
+struct Skipped
+{
+    const char* name;  // object name or caption
+    const char* reason;
+};
+
+const Skipped kSkipped[] = {
+    {"actExit", "closes the main window, and so ends the program"},
+};
+
+// Commands that undo themselves when run again: run twice, they leave the
+// visualizer as designed for the commands after them.
+const char* const kRunTwice[] = {"Транспонировать"};
+
+bool skipped(QAction* action)
+{
+    for (const Skipped& s : kSkipped)
+        if (action->objectName() == QLatin1String(s.name) || action->text() == QString::fromUtf8(s.name))
+            return true;
+    return false;
+}
+
+class EveryCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qApp->setQuitOnLastWindowClosed(false);
+        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
+        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
+        vesk::test::placeProgramPictures(QStringLiteral(VESK_BITMAP_BIN));
+        // The program's folder with its about module and help file.
+        const QString program = tmp.filePath(QStringLiteral("program"));
+        QDir().mkpath(program + QStringLiteral("/dll"));
+        QFile::copy(QStringLiteral(VESK_ABOUT_MODULE), program + QStringLiteral("/dll/libabout.so"));
+        vesk::test::writeBytes(program + QStringLiteral("/Help/VeskViewer.hlp"), "help");
+        for (const char* name : {"demo.vesk", "demo.sqlite"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
+                                    tmp.filePath(QLatin1String(name))));
+        TQnRTFExport::SetDocumentOpener([this](const QString& path) { outside << path; });
+
+        m_modals.setInterval(10);
+        QObject::connect(&m_modals, &QTimer::timeout, [this] { answerModal(); });
+        m_modals.start();
+    }
+    void TearDown() override
+    {
+        m_modals.stop();
+        TQnRTFExport::SetDocumentOpener(nullptr);
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+
+    // The test's own folder is left out, so the list reads the same on every run.
+    void problem(const QString& text)
+    {
+        problems << QStringLiteral("%1: %2").arg(m_current, text).replace(tmp.path(), QStringLiteral("<папка>"));
+    }
+
+    // The modal window on top: its cut texts, then Cancel (a second chance
+    // and then hiding for one that will not go).
+    void answerModal()
+    {
+        if (m_answering)
+            return;
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        m_answering = true;
+        if (!modal->property("everyCommandSeen").toBool()) {
+            modal->setProperty("everyCommandSeen", true);
+            inspectWindow(modal);
+        }
+        const int tries = modal->property("everyCommandTries").toInt() + 1;
+        modal->setProperty("everyCommandTries", tries);
+        if (tries > 20) {
+            problem(windowName(modal) + QStringLiteral(" does not close with Cancel"));
+            modal->hide();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        m_answering = false;
+    }
+
+    void inspectWindow(QWidget* window)
+    {
+        windows << m_current + QStringLiteral(" -> ") + windowName(window);
+        if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
+            vesk::test::saveScreenshot(window, QStringLiteral("every_command_%1").arg(windows.size()));
+        if (auto* box = qobject_cast<QMessageBox*>(window))
+            problem(QStringLiteral("a message box outside the user-interface service: «%1»").arg(box->text()));
+        for (const QString& cut : cutTexts(window))
+            problem(cut);
+        // A chart in a window of its own (the cube's chart) offers its commands too.
+        for (TQnDBChart* chart : window->findChildren<TQnDBChart*>())
+            chart->setProgramStarter([this](const QString& program, const QStringList&) {
+                outside << program;
+                return true;
+            });
+    }
+
+    bool allowed(const QString& message) const
+    {
+        for (const AllowedMessage& a : kAllowedMessages)
+            if (m_current.contains(QString::fromUtf8(a.command))
+                && QRegularExpression(QString::fromUtf8(a.text)).match(message).hasMatch())
+                return true;
+        return false;
+    }
+
+    QSet<QWidget*> shownWindows() const
+    {
+        QSet<QWidget*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                out.insert(w);
+        return out;
+    }
+
+    // Messages and warnings not yet told, under the command now running.
+    void collect()
+    {
+        for (; m_messagesSeen < ui.shown().size(); ++m_messagesSeen) {
+            const ScriptedUiService::Shown& s = ui.shown()[m_messagesSeen];
+            if (s.kind == ScriptedUiService::Kind::Message && !allowed(s.text))
+                problem(QStringLiteral("message «%1»").arg(s.text));
+        }
+        // The log tells of pictures and keys the commands went without.
+        for (; m_logSeen < logLines.size(); ++m_logSeen)
+            if (logLines[m_logSeen].contains(QRegularExpression(QStringLiteral("Нет картинки|уже занята"))))
+                problem(QStringLiteral("log «%1»").arg(logLines[m_logSeen]));
+        for (; m_warningsSeen < warnings.lines.size(); ++m_warningsSeen)
+            if (!warnings.lines[m_warningsSeen].startsWith(QLatin1String(kPlatformWarning)))
+                problem(QStringLiteral("Qt warning «%1»").arg(warnings.lines[m_warningsSeen]));
+    }
+
+    // Runs one command as a user would, under path, and notes what went wrong.
+    void run(const QString& path, const std::function<void()>& command)
+    {
+        const QString outer = m_current;
+        m_current = outer.isEmpty() ? QStringLiteral("(между командами)") : outer;
+        collect();
+        m_current = path;
+        ++commandsRun;
+        if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
+            std::printf("command: %s\n", qPrintable(path));
+        const QSet<QWidget*> before = shownWindows();
+        try {
+            command();
+        } catch (...) {
+            problem(QStringLiteral("exception escaped: %1").arg(exceptionMessage(std::current_exception())));
+        }
+        QTest::qWait(5);
+        collect();
+        // Windows the command left open: checked, then closed.
+        for (QWidget* w : shownWindows()) {
+            if (before.contains(w) || qobject_cast<QMenu*>(w) || w->windowType() == Qt::ToolTip)
+                continue;
+            inspectWindow(w);
+            w->close();
+        }
+        QTest::qWait(1);
+        collect();
+        m_current = outer;
+    }
+
+    void trigger(const QString& path, QAction* action)
+    {
+        if (skipped(action)) {
+            skippedCommands << path;
+            return;
+        }
+        // A switch is turned on and back off.
+        const bool twice = action->isCheckable()
+                           || std::any_of(std::begin(kRunTwice), std::end(kRunTwice), [&](const char* caption) {
+                                  return shownText(action->text()).startsWith(QString::fromUtf8(caption));
+                              });
+        const int times = twice ? 2 : 1;
+        const QPointer<QAction> alive(action);
+        for (int i = 0; i < times && alive; ++i)
+            run(path + (i ? QStringLiteral(" (again)") : QString()), [alive] {
+                if (alive)
+                    alive->trigger();
+            });
+    }
+
+    // Every enabled, visible command of menu and its sub-menus, as the user
+    // who opens it sees them.
+    void triggerMenu(const QString& path, QMenu* menu, QSet<QAction*>& done)
+    {
+        emit menu->aboutToShow();
+        const QList<QAction*> actions = menu->actions();
+        for (const QPointer<QAction> action : actions) {
+            if (!action || action->isSeparator() || !action->isVisible() || !action->isEnabled() || done.contains(action))
+                continue;
+            done.insert(action);
+            const QString here = path + QLatin1Char('/') + shownText(action->text()).section(QLatin1Char('\t'), 0, 0);
+            if (action->menu())
+                triggerMenu(here, action->menu(), done);
+            else
+                trigger(here, action);
+        }
+    }
+
+    void checkMainWindow(const QString& state)
+    {
+        QTest::qWait(20);
+        m_current = state;
+        if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
+            vesk::test::saveScreenshot(form.get(), QStringLiteral("every_command_main_%1").arg(++m_mainShots));
+        for (const QString& cut : cutTexts(form.get()))
+            problem(cut);
+        m_current.clear();
+    }
+
+    void open()
+    {
+        form = std::make_unique<TfrmMain>();
+        // The program's editors and windows, as the program connects them.
+        static QPointer<QWidget> mainForm;
+        mainForm = form.get();
+        InstallProgramHooks([] { return mainForm.data(); });
+        form->setProgramDir(tmp.filePath(QStringLiteral("program")));
+        form->setLogEcho([this](const QString& line) { logLines << line; });
+        form->OpenInShell = [this](const QString& path) {
+            outside << path;
+            return true;
+        };
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        run(QStringLiteral("Открытие демо"), [this] { window = form->OpenFile(tmp.filePath(QStringLiteral("demo.vesk"))); });
+        ASSERT_NE(window, nullptr);
+        form->mdiArea()->subWindowList().at(0)->showMaximized();
+        for (TQnDBChart* chart : window->findChildren<TQnDBChart*>())
+            chart->setProgramStarter([this](const QString& program, const QStringList&) {
+                outside << program;
+                return true;
+            });
+    }
+
+    QList<TQnContainer*> visualizersOf(int page) const
+    {
+        QList<TQnContainer*> out;
+        TQnLayoutPageControl* pages = window->PageControl();
+        TQnContainerList* list = pages->ManagerOf(pages->widget(page))->Containers();
+        for (int i = 0; i < list->Count(); ++i)
+            out << list->Items(i);
+        return out;
+    }
+
+    // Every visualizer's commands on every page, from its pop-up menu (which
+    // holds the tool bar's commands too) and any tool bar command beyond it.
+    void everyVisualizerCommand()
+    {
+        TQnLayoutPageControl* pages = window->PageControl();
+        for (int p = 0; p < pages->count(); ++p) {
+            pages->setCurrentIndex(p);
+            const QString page = QStringLiteral("Закладка «%1»").arg(pages->tabText(p));
+            checkMainWindow(page);
+            for (TQnContainer* container : visualizersOf(p)) {
+                const QPointer<TQnContainer> alive(container);
+                const QString here = QStringLiteral("%1/%2 «%3»")
+                                         .arg(page, QString::fromLatin1(container->metaObject()->className()),
+                                              GetExtContainer(container)->GetCaption());
+                if (auto* cube = qobject_cast<TQnDBCube*>(container))
+                    cube->setChartWindow([this, here](QWidget* chartWindow) { everyChartWindowCommand(here, chartWindow); });
+                QSet<QAction*> done;
+                triggerMenu(here, container->popupMenu(), done);
+                if (!alive)
+                    continue;
+                QSet<QAction*> billed;
+                for (int i = 0; i < container->bill().count(); ++i)
+                    billed << container->bill().getItem(i)->toolBarAction;
+                for (QAction* action : container->toolBar()->actions())
+                    if (!billed.contains(action) && !action->isSeparator() && action->isVisible() && action->isEnabled())
+                        trigger(here + QStringLiteral("/") + action->text(), action);
+            }
+        }
+    }
+
+    // The chart window the cube opens: its cut texts and its own commands.
+    void everyChartWindowCommand(const QString& path, QWidget* chartWindow)
+    {
+        chartWindow->show();
+        QTest::qWait(20);
+        inspectWindow(chartWindow);
+        for (TQnContainer* chart : chartWindow->findChildren<TQnContainer*>()) {
+            QSet<QAction*> done;
+            for (QAction* action : chart->popupMenu()->actions())
+                if (action->text().startsWith(QStringLiteral("Закрыть")))
+                    done << action;  // ends the window: the run closes it after
+            triggerMenu(path + QStringLiteral("/Диаграмма"), chart->popupMenu(), done);
+        }
+        chartWindow->close();
+    }
+
+    // Where a node lies: the captions from its root down.
+    static QStringList pathOf(TQnDesignerNode* node)
+    {
+        QStringList out;
+        for (TQnDesignerNode* n = node; n; n = n->ParentNode())
+            out.prepend(n->BaseText());
+        return out;
+    }
+
+    TQnDesignerNode* nodeAt(const QStringList& path) const
+    {
+        QTreeWidget* tree = window->DesignerTree()->Tree();
+        TQnDesignerNode* node = nullptr;
+        for (int i = 0; i < path.size(); ++i) {
+            TQnDesignerNode* next = nullptr;
+            const int count = node ? node->childCount() : tree->topLevelItemCount();
+            for (int c = 0; c < count && !next; ++c) {
+                auto* candidate = static_cast<TQnDesignerNode*>(node ? node->child(c) : tree->topLevelItem(c));
+                if (candidate->BaseText() == path[i])
+                    next = candidate;
+            }
+            if (!next)
+                return nullptr;
+            node = next;
+        }
+        return node;
+    }
+
+    // Every tree command on the first node of each kind (nodes without an
+    // object count by their parent's kind).
+    void everyDesignerCommand()
+    {
+        run(QStringLiteral("Конструктор/Режим конструирования"), [this] { form->command(QStringLiteral("miEditMode"))->trigger(); });
+        ASSERT_TRUE(window->EditMode());
+        checkMainWindow(QStringLiteral("Режим конструирования"));
+        TQnDesignerTree* tree = window->DesignerTree();
+        QList<QStringList> nodes;
+        QSet<QString> kinds;
+        std::function<void(TQnDesignerNode*)> walk = [&](TQnDesignerNode* node) {
+            const QString kind = QStringLiteral("%1/%2").arg(int(node->Kind())).arg(
+                node->ParentNode() ? int(node->ParentNode()->Kind()) : -1);
+            if (!kinds.contains(kind)) {
+                kinds.insert(kind);
+                nodes << pathOf(node);
+            }
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->Child(i));
+        };
+        for (int i = 0; i < tree->Tree()->topLevelItemCount(); ++i)
+            walk(static_cast<TQnDesignerNode*>(tree->Tree()->topLevelItem(i)));
+
+        QList<QAction*> commands;
+        for (QAction* action : tree->ToolBar()->actions() + tree->PopupMenu()->actions() + window->ComponentMenu()->actions())
+            if (!action->isSeparator() && !commands.contains(action))
+                commands << action;
+        for (const QStringList& path : nodes) {
+            // The pages' visualizer commands, on the nodes of pages and visualizers.
+            const TQnDesignerNode* first = nodeAt(path);
+            const bool onPage = first && (first->Kind() == dnPage || first->Kind() == dnVisualizer);
+            for (QAction* action : commands) {
+                if (!onPage && window->ComponentMenu()->actions().contains(action)
+                    && !tree->ToolBar()->actions().contains(action) && !tree->PopupMenu()->actions().contains(action))
+                    continue;
+                TQnDesignerNode* node = nodeAt(path);
+                if (!node) {
+                    m_current = QStringLiteral("Дерево/") + path.join(QLatin1Char('/'));
+                    problem(QStringLiteral("the node is gone"));
+                    break;
+                }
+                tree->SelectNode(node);
+                window->UpdateTreeActions();
+                window->UpdateControlActions();
+                if (!action->isEnabled() || !action->isVisible())
+                    continue;
+                trigger(QStringLiteral("Дерево/%1/%2").arg(path.join(QLatin1Char('/')), action->text()), action);
+            }
+        }
+        run(QStringLiteral("Конструктор/Режим конструирования (выход)"), [this] { form->command(QStringLiteral("miEditMode"))->trigger(); });
+        EXPECT_FALSE(window->EditMode());
+    }
+
+    // The main window as the user's active window, as the keys need it.
+    void activate()
+    {
+        form->activateWindow();
+        QApplication::setActiveWindow(form.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get(), 1000));
+    }
+
+    // With the focus in each visualizer, every key of the main window's
+    // commands (but Ctrl+N, which makes a document each time) must reach one
+    // command only.
+    void everyMainKeyInEachVisualizer()
+    {
+        TQnLayoutPageControl* pages = window->PageControl();
+        for (int p = 0; p < pages->count(); ++p) {
+            pages->setCurrentIndex(p);
+            QTest::qWait(10);
+            for (TQnContainer* container : visualizersOf(p)) {
+                // A visualizer's key that is also a main window's command
+                // takes that command from the user while the visualizer has the focus.
+                for (QAction* own : container->actions())
+                    for (QAction* main : form->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+                        if (!own->shortcut().isEmpty() && own->shortcut() == main->shortcut()) {
+                            m_current = QStringLiteral("Клавиша %1 в «%2»")
+                                            .arg(own->shortcut().toString(), GetExtContainer(container)->GetCaption());
+                            problem(QStringLiteral("«%1» of the visualizer has the key of the main window's «%2»")
+                                        .arg(shownText(own->text()), shownText(main->text())));
+                            m_current.clear();
+                        }
+                QWidget* target = container;
+                for (QWidget* child : container->findChildren<QWidget*>())
+                    if (child->isVisible() && child->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton*>(child)) {
+                        target = child;
+                        break;
+                    }
+                for (QAction* action : form->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+                    if (action->shortcut().isEmpty() || action->objectName() == QLatin1String("actNew"))
+                        continue;
+                    const QKeyCombination key = action->shortcut()[0];
+                    run(QStringLiteral("Клавиша %1 в «%2»")
+                            .arg(action->shortcut().toString(), GetExtContainer(container)->GetCaption()),
+                        [&] {
+                            activate();
+                            target->setFocus();
+                            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+                        });
+                }
+            }
+        }
+    }
+
+    // The main window's menus, then its tool bar's commands not in a menu;
+    // a new document last, as it takes the front.
+    void everyMainCommand()
+    {
+        checkMainWindow(QStringLiteral("Главное окно"));
+        QSet<QAction*> done;
+        QAction* makeNew = form->command(QStringLiteral("actNew"));
+        done << makeNew;
+        for (QAction* top : form->menuBar()->actions())
+            if (top->menu())
+                triggerMenu(QStringLiteral("Меню/") + shownText(top->text()), top->menu(), done);
+        for (QAction* action : form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->actions()) {
+            if (action->isSeparator() || !action->isVisible() || !action->isEnabled() || done.contains(action))
+                continue;
+            done << action;
+            const QString here = QStringLiteral("Панель/") + (action->text().isEmpty() ? action->toolTip() : action->text());
+            if (action->menu())
+                triggerMenu(here, action->menu(), done);
+            else
+                trigger(here, action);
+        }
+        trigger(QStringLiteral("Меню/Файл/Новый"), makeNew);
+        // The new document is the one the user works on now.
+        if (form->activeDocument() == window || form->documents().size() < 2) {
+            m_current = QStringLiteral("Меню/Файл/Новый");
+            problem(QStringLiteral("the new document is not the active window"));
+            m_current.clear();
+        }
+        checkMainWindow(QStringLiteral("Новый документ"));
+    }
+
+    QTemporaryDir tmp;
+    CautiousUiService ui;
+    UiServiceScope scope{ui};
+    WarningLog warnings;
+    std::unique_ptr<TfrmMain> form;
+    TVeskViewForm* window = nullptr;
+    QStringList problems;         // what went wrong, by command
+    QStringList windows;          // every window a command opened
+    QStringList skippedCommands;
+    QStringList outside;          // what would have gone to outside programs
+    QStringList logLines;         // the program's log
+    int commandsRun = 0;
+
+private:
+    QTimer m_modals;
+    QString m_current;
+    qsizetype m_messagesSeen = 0;
+    qsizetype m_warningsSeen = 0;
+    qsizetype m_logSeen = 0;
+    int m_mainShots = 0;
+    bool m_answering = false;
+};
+
+TEST_F(EveryCommand, OnTheDemoNothingFailsComplainsWarnsOrIsCut)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    everyVisualizerCommand();
+    everyMainKeyInEachVisualizer();
+    ASSERT_NO_FATAL_FAILURE(everyDesignerCommand());
+    everyMainCommand();
+
+    // VESK_LIST_COMMANDS=1 also lists every command as it runs.
+    std::printf("%d commands run, %d windows opened, %d skipped\n", commandsRun, int(windows.size()),
+                int(skippedCommands.size()));
+    for (const QString& w : windows)
+        std::printf("  window: %s\n", qPrintable(w));
+    for (const QString& s : skippedCommands)
+        std::printf("  skipped: %s\n", qPrintable(s));
+    // The walk reached a grid's record, the designer's editors and the main menus.
+    for (const char* reached : {"TQnDBEditWindow «Добавление»", "TTfrmMetaSourceColumn «Поля»", "TfrmAccessMode"})
+        EXPECT_TRUE(windows.join(QLatin1Char('\n')).contains(QString::fromUtf8(reached))) << reached;
+    for (const QString& p : problems)
+        ADD_FAILURE() << qPrintable(p);
+}
+
+} // namespace
