@@ -190,14 +190,14 @@ TEST(ButtonList, ContainsSelectionAndIniRoundTrip)
     loaded.loadFromIni(&ini, QStringLiteral("BUTTONS"));
     EXPECT_EQ(loaded.lines(), list.lines());
 
-    // A count beyond the stored lines stops at the last line present.
+    // A line the count declares and the section lacks reads as an empty line.
     ini.EraseSection(QStringLiteral("SHORT"));
     ini.WriteInteger(QStringLiteral("SHORT"), QStringLiteral("BUTTON_COUNT"), 2);
     ini.WriteString(QStringLiteral("SHORT"), QStringLiteral("BUTTON_LINE_0"), QStringLiteral("F2|A|NONE||"));
     loaded.loadFromIni(&ini, QStringLiteral("SHORT"));
-    EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||")}));
+    EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||"), QString()}));
     loaded.loadFromIni(nullptr, QStringLiteral("SHORT"));
-    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded.count(), 2);
 }
 
 TEST(Container, PicturesComeFromTheBinByName)
