@@ -1,5 +1,6 @@
 // Unattended runs of the real program on copies of the demo whose part files
 // hold a count that is no number in range.
+#include "support/shop_document.h"
 #include "support/test_support.h"
 
 #include <QDir>
