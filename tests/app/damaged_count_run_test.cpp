@@ -1,11 +1,11 @@
 // Unattended runs of the real program on copies of the demo whose part files
 // hold a count that is no number in range.
+#include "support/program_run.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
@@ -59,23 +59,13 @@ TEST(DamagedCountRun, TheRunEndsWithTheDamagedDocumentMessageAndSavesNothing)
         const QByteArray damaged = readBytes(doc);
         const QByteArray database = readBytes(tmp.filePath("demo.sqlite"));
 
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_DATA_HOME", tmp.filePath("home"));
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VESK_VIEWER_EXE), QStringList{doc} + c.switches + QStringList{"/autoexit"});
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the program did not end";
-            continue;
-        }
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(process.exitCode(), 0) << qPrintable(err);
+        const vesk::test::ProgramRun ran = vesk::test::runProgram(
+            QStringLiteral(VESK_VIEWER_EXE), QStringList{doc} + c.switches + QStringList{"/autoexit"},
+            tmp.filePath("home"), 30000);
+        ASSERT_TRUE(ran.ended) << "the program did not end";
+        const QString& err = ran.err;
+        EXPECT_NE(ran.exitCode, 0) << qPrintable(err);
+        EXPECT_NE(ran.exitCode, -1) << qPrintable(err);
         EXPECT_TRUE(err.contains("Файл " + doc + " повреждён или имеет неверный формат")) << qPrintable(err);
         EXPECT_TRUE(err.contains(QString::fromLatin1(c.damaged))) << qPrintable(err);
         EXPECT_EQ(readBytes(doc), damaged);
