@@ -262,6 +262,55 @@ TEST_F(VeskFileParts, DeclaredCountsBeyondTheirItems)
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Имя не задано.")});
 }
 
+// A gap in the middle of a counted list is an item of defaults; the items
+// after it are read as stored.
+TEST_F(VeskFileParts, AGapInTheMiddleOfAListIsAnItemOfDefaults)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnVeskFile& d = *doc;
+    TQnSQLScriptList sqlScripts;
+    TQnMetaScript scripts;
+    const auto sqlCaptions = [&] {
+        QStringList out;
+        for (int i = 0; i < sqlScripts.count(); ++i)
+            out << sqlScripts.GetScript(i)->SQLCaption();
+        return out;
+    };
+    const auto scriptNamesAndTabs = [&] {
+        QStringList out;
+        for (int i = 0; i < scripts.GetScriptCount(); ++i) {
+            out << scripts.GetScript(i)->Name;
+            for (int j = 0; j < scripts.GetScript(i)->GetTabCount(); ++j)
+                out << QStringLiteral("  ") + scripts.GetScript(i)->GetTab(j)->Name;
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* file;
+        const char* text;
+        std::function<void()> load;
+        std::function<QStringList()> read;
+        QStringList expected;
+    } cases[] = {
+        {"sql_scripts.ini", "[MAIN]\r\nCOUNT_SQL=3\r\n[SCRIPT_0]\r\nCAPTION=a\r\n[SCRIPT_2]\r\nCAPTION=c\r\n",
+         [&] { d.LoadSQLScripts(&sqlScripts, nullptr); }, sqlCaptions, {"a", "", "c"}},
+        // The script of defaults has no name and is refused with its message.
+        {"scripts.ini",
+         "[MAIN]\r\nSCRIPT_COUNT=3\r\nSCRIPT0_NAME=A\r\nSCRIPT0_TABCOUNT=3\r\nSCRIPT0_TAB0_NAME=t\r\n"
+         "SCRIPT0_TAB2_NAME=v\r\nSCRIPT2_NAME=C\r\n",
+         [&] { d.LoadScripts(&scripts); }, scriptNamesAndTabs, {"A", "  t", "  ", "  v", "C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        vesk::test::writeBytes(d.partFile(QString::fromLatin1(c.file)), QByteArray(c.text));
+        EXPECT_EQ(messageOf(c.load), QStringLiteral("(no error)"));
+        EXPECT_EQ(c.read(), c.expected);
+    }
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Имя не задано.")});
+}
+
 // A number key whose text is no number in its range is a damaged document.
 TEST_F(VeskFileParts, NumberKeysThatAreNoNumbers)
 {

@@ -196,8 +196,13 @@ TEST(ButtonList, ContainsSelectionAndIniRoundTrip)
     ini.WriteString(QStringLiteral("SHORT"), QStringLiteral("BUTTON_LINE_0"), QStringLiteral("F2|A|NONE||"));
     loaded.loadFromIni(&ini, QStringLiteral("SHORT"));
     EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||"), QString()}));
+    // So does one in the middle; the lines after it are read as stored.
+    ini.WriteInteger(QStringLiteral("SHORT"), QStringLiteral("BUTTON_COUNT"), 3);
+    ini.WriteString(QStringLiteral("SHORT"), QStringLiteral("BUTTON_LINE_2"), QStringLiteral("F3|C|NONE||"));
+    loaded.loadFromIni(&ini, QStringLiteral("SHORT"));
+    EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||"), QString(), QStringLiteral("F3|C|NONE||")}));
     loaded.loadFromIni(nullptr, QStringLiteral("SHORT"));
-    EXPECT_EQ(loaded.count(), 2);
+    EXPECT_EQ(loaded.count(), 3);
 }
 
 TEST(Container, PicturesComeFromTheBinByName)
