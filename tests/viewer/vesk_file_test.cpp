@@ -27,6 +27,7 @@
 #include "platform/zip/zip_archive.h"
 #include "viewer/recent_files.h"
 #include "support/zip_fixture.h"
+#include "support/error_message.h"
 #include "support/test_support.h"
 
 using vesk::test::makeZip;
@@ -257,12 +258,8 @@ TEST_F(VeskFileTest, SettingsNumbersOutOfRangeAreDamaged)
         makeZip(file, {{"settings.ini", settings}});
         TQnVeskFile doc;
         doc.setFileName(file);
-        try {
-            doc.open();
-            ADD_FAILURE() << "opened";
-        } catch (const EQnVeskFileCorrupt& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(file));
-        }
+        EXPECT_EQ(vesk::test::messageOf([&] { doc.open(); }),
+                  QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(file));
     }
 }
 
