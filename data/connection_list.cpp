@@ -152,8 +152,7 @@ void TQnConnectionList::LoadFromIni(const TQnIniFile& ini, const QString& sectio
                 return true;
         return false;
     };
-    const int count = ini.ReadItemCount(section, QStringLiteral("CONNECTION_COUNT"), TQnIniFile::ItemRoom::Keys,
-                                        connectionExists);
+    const int count = ini.ReadItemCount(section, QStringLiteral("CONNECTION_COUNT"), connectionExists);
     for (int i = 0; i < count; ++i) {
         auto d = std::make_unique<TQnConnectionDescriptor>(BDESession());
         d->setAlias(ini.ReadString(section, key("ALIAS_%1", i), QString()));
@@ -162,7 +161,7 @@ void TQnConnectionList::LoadFromIni(const TQnIniFile& ini, const QString& sectio
         d->setKind(ini.ReadString(section, key("TYPE_%1", i), kConnectionBDE));
         d->setParameters(ini.ReadString(section, key("PARAM_%1", i), QString()));
         d->setActive(ini.ReadBool(section, key("ACTIVE_%1", i), true));
-        d->setAuthorizationType(ini.ReadInteger(section, key("AUTH_TYPE_%1", i), 0));
+        d->setAuthorizationType(ini.ReadNumber(section, key("AUTH_TYPE_%1", i), 0));
         d->setBeginScript(ini.ReadString(section, key("SCRIPT_BEGIN_%1", i), QString()));
         d->setEndScript(ini.ReadString(section, key("SCRIPT_END_%1", i), QString()));
         d->setStartScript(ini.ReadString(section, key("START_SCRIPT_%1", i), QString()));

@@ -101,7 +101,7 @@ void TQnIniClientDataSet::LoadFromIni(TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     emptyDataSet();
-    const int count = ini->ReadItemCount(section, QStringLiteral("RecordCount"), TQnIniFile::ItemRoom::Sections,
+    const int count = ini->ReadItemCount(section, QStringLiteral("RecordCount"),
                                          [&](int i) { return ini->SectionExists(recordSection(section, i)); });
     disableControls();
     try {

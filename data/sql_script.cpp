@@ -476,7 +476,7 @@ void TQnSQLScriptList::SaveToIni(TQnIniFile& ini) const
 void TQnSQLScriptList::LoadFromIni(const TQnIniFile& ini, TSqlSession* bdeSession)
 {
     clear();
-    const int n = ini.ReadItemCount(QStringLiteral("MAIN"), QStringLiteral("COUNT_SQL"), TQnIniFile::ItemRoom::Sections,
+    const int n = ini.ReadItemCount(QStringLiteral("MAIN"), QStringLiteral("COUNT_SQL"),
                                     [&](int i) { return ini.SectionExists(QStringLiteral("SCRIPT_%1").arg(i)); });
     for (int i = 0; i < n; ++i) {
         auto script = std::make_unique<TQnSQLScript>();

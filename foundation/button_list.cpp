@@ -66,7 +66,7 @@ void TQnButtonList::loadFromIni(const TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     clear();
-    const int total = ini->ReadItemCount(section, kCount, TQnIniFile::ItemRoom::Keys,
+    const int total = ini->ReadItemCount(section, kCount,
                                          [&](int i) { return ini->ValueExists(section, lineKey(i)); });
     for (int i = 0; i < total; ++i)
         m_lines << ini->ReadString(section, lineKey(i), QString());

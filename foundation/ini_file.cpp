@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
@@ -102,6 +103,7 @@ void TQnIniFile::load()
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    contentsReplaced();
     m_loadFailed = false;
     if (m_fileName.isEmpty())
         return;
@@ -120,6 +122,7 @@ void TQnIniFile::parseText(QStringView text)
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    contentsReplaced();
     Section* current = nullptr;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -166,6 +169,7 @@ void TQnIniFile::SetStrings(const QStringList& lines)
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    contentsReplaced();
     Section* current = nullptr;
     for (const QString& line : lines)
         parseLine(line, current);
@@ -225,6 +229,7 @@ void TQnIniFile::Clear()
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    contentsReplaced();
 }
 
 void TQnIniFile::Rename(const QString& fileName, bool reload)
@@ -258,6 +263,7 @@ TQnIniFile::Section& TQnIniFile::sectionFor(const QString& name)
     s.folded = fold(s.name);
     m_sectionIndex.insert(s.folded, int(m_sections.size()));
     m_sections.push_back(std::move(s));
+    m_lineCount = -1;
     return m_sections.back();
 }
 
@@ -320,6 +326,7 @@ void TQnIniFile::EraseSection(const QString& section)
     if (it != m_sectionIndex.constEnd()) {
         m_sections.erase(m_sections.begin() + *it);
         rebuildSectionIndex();
+        m_lineCount = -1;
     }
     m_modified = true;
 }
@@ -331,6 +338,7 @@ void TQnIniFile::DeleteKey(const QString& section, const QString& key)
         if (it != s->index.constEnd()) {
             s->entries.erase(s->entries.begin() + *it);
             s->reindex();
+            m_lineCount = -1;
         }
     }
     m_modified = true;
@@ -348,6 +356,7 @@ void TQnIniFile::storeRaw(const QString& section, const QString& key, const QStr
     } else {
         s.index.insert(folded, int(s.entries.size()));
         s.entries.push_back(Entry{cleanName(key), raw, true});
+        m_lineCount = -1;
     }
 }
 
@@ -515,10 +524,21 @@ QStringList TQnIniFile::ReadStringList(const QString& section, const QString& na
     return out;
 }
 
-int TQnIniFile::KeyCount(const QString& section) const
+void TQnIniFile::contentsReplaced()
 {
-    const Section* s = findSection(section);
-    return s ? int(s->entries.size()) : 0;
+    m_lineCount = -1;
+    m_lackingRead = 0;
+}
+
+int TQnIniFile::LineCount() const
+{
+    if (m_lineCount < 0) {
+        qsizetype lines = 0;
+        for (const Section& s : m_sections)
+            lines += 1 + qsizetype(s.entries.size());
+        m_lineCount = int(std::min<qsizetype>(lines, std::numeric_limits<int>::max()));
+    }
+    return m_lineCount;
 }
 
 QString TQnIniFile::shownName() const
@@ -526,25 +546,82 @@ QString TQnIniFile::shownName() const
     return m_fileName.isEmpty() ? QStringLiteral("(в памяти)") : QFileInfo(m_fileName).fileName();
 }
 
-int TQnIniFile::ReadItemCount(const QString& section, const QString& countKey, ItemRoom room,
+QString TQnIniFile::keyPlace(const QString& section, const QString& countKey, const QString& value) const
+{
+    return QStringLiteral("Файл %1, раздел [%2]: %3=%4").arg(shownName(), section, countKey, value);
+}
+
+void TQnIniFile::refuseKey(const QString& place, const QString& why) const
+{
+    uiLog(place + QStringLiteral(", ") + why);
+    throw EIniFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+}
+
+int TQnIniFile::checkedNumber(const QString& section, const QString& key, int defaultValue, int lowest,
+                              int highest, const QString& why) const
+{
+    bool found = false;
+    const QString raw = rawValue(section, key, &found);
+    if (!found)
+        return defaultValue;
+    const QString text = m_encode ? DecodeValue(raw) : raw;
+    bool ok = false;
+    const int value = listIntValue(text, 0, &ok);
+    if (!ok || value < lowest || value > highest)
+        refuseKey(keyPlace(section, key, text), why);
+    return value;
+}
+
+int TQnIniFile::ReadNumber(const QString& section, const QString& key, int defaultValue, int lowest,
+                           int highest) const
+{
+    return checkedNumber(section, key, defaultValue, lowest, highest,
+                         QStringLiteral("а это не целое число от %1 до %2").arg(lowest).arg(highest));
+}
+
+int TQnIniFile::declaredCount(const QString& section, const QString& countKey) const
+{
+    // Every item a count stands for is at least one line of the file, or a
+    // default its loader makes; a count beyond the lines cannot be right.
+    return checkedNumber(
+        section, countKey, 0, 0, LineCount(),
+        QStringLiteral("а число элементов может быть только от 0 до %1 (строк в файле)").arg(LineCount()));
+}
+
+void TQnIniFile::takeLackingItem(const QString& section, const QString& countKey, int declared) const
+{
+    // Items made of defaults are bounded by the file too, over all the lists
+    // of one read: nested counts never multiply each other.
+    if (++m_lackingRead > LineCount())
+        refuseKey(keyPlace(section, countKey, QString::number(declared)),
+                  QStringLiteral("а элементов, которых нет в файле, больше, чем в нём строк (%1)").arg(LineCount()));
+}
+
+void TQnIniFile::logLackingItems(const QString& section, const QString& countKey, int declared, int lacking,
+                                 int first) const
+{
+    if (lacking > 0)
+        uiLog(keyPlace(section, countKey, QString::number(declared)) +
+              QStringLiteral(", в файле нет %1 из них (первого: %2); они прочитаны по умолчанию")
+                  .arg(lacking)
+                  .arg(first));
+}
+
+int TQnIniFile::ReadItemCount(const QString& section, const QString& countKey,
                               const std::function<bool(int index)>& exists) const
 {
-    const int declared = std::max(0, ReadInteger(section, countKey, 0));
-    const int roomFor = room == ItemRoom::Sections ? SectionCount() : KeyCount(section);
-    const QString where = QStringLiteral("Файл %1, раздел [%2]: %3=%4")
-                              .arg(shownName(), section, countKey).arg(declared);
-    if (declared > roomFor) {
-        uiLog(where + QStringLiteral(", а места в файле не больше чем для %1").arg(roomFor));
-        throw EIniFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+    const int declared = declaredCount(section, countKey);
+    int lacking = 0;
+    int first = -1;
+    for (int i = 0; i < declared; ++i) {
+        if (exists(i))
+            continue;
+        takeLackingItem(section, countKey, declared);
+        if (lacking++ == 0)
+            first = i;
     }
-    int present = 0;
-    while (present < declared && exists(present))
-        ++present;
-    if (present < declared)
-        uiLog(where + QStringLiteral(", прочитано %1, пропущено %2 (нет элемента %1)")
-                          .arg(present)
-                          .arg(declared - present));
-    return present;
+    logLackingItems(section, countKey, declared, lacking, first);
+    return declared;
 }
 
 void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStringList* strings) const
@@ -552,33 +629,26 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
     if (!strings)
         return;
     strings->clear();
-    int count = std::max(0, ReadInteger(section, name + kLines, 0));
-    // A count the section cannot hold ends after the last line present.
-    if (const Section* s = findSection(section); s && count > int(s->entries.size())) {
-        const QString prefix = fold(name + kLine);
-        int last = -1;
-        for (const Entry& e : s->entries) {
-            const QString key = fold(e.key);
-            if (!key.startsWith(prefix))
-                continue;
-            bool ok = false;
-            const int index = QStringView(key).mid(prefix.size()).toInt(&ok);
-            if (ok && index < count && QString::number(index).size() == key.size() - prefix.size())
-                last = std::max(last, index);
-        }
-        uiLog(QStringLiteral("Файл %1, раздел [%2]: %3=%4, прочитано строк %5")
-                  .arg(shownName(), section, name + kLines)
-                  .arg(count)
-                  .arg(last + 1));
-        count = last + 1;
-    }
+    const QString countKey = name + kLines;
+    const QString lineKey = name + kLine;
+    const int count = declaredCount(section, countKey);
     const QString defaultLine = ReadString(section, name, QString());
     strings->reserve(count);
+    int lacking = 0;
+    int first = -1;
     for (int i = 0; i < count; ++i) {
         bool found = false;
-        const QString raw = rawValue(section, name + kLine + QString::number(i), &found);
-        strings->append(found ? (m_encode ? DecodeValue(raw) : raw) : defaultLine);
+        const QString raw = rawValue(section, lineKey + QString::number(i), &found);
+        if (found) {
+            strings->append(m_encode ? DecodeValue(raw) : raw);
+            continue;
+        }
+        takeLackingItem(section, countKey, count);
+        if (lacking++ == 0)
+            first = i;
+        strings->append(defaultLine);
     }
+    logLackingItems(section, countKey, count, lacking, first);
 }
 
 void TQnIniFile::WriteStrings(const QString& section, const QString& name, const QStringList& strings,

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <functional>
+#include <limits>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,8 +12,8 @@
 
 // A failed write of an ini file (UpdateFile).
 VESK_DECLARE_ERROR(EIniFileError, EQnError)
-// A file whose contents cannot be right: a declared count of items larger
-// than the file could hold ("Файл %s повреждён или имеет неверный формат").
+// A file whose contents cannot be right: a declared count that is no number
+// or more than the file could back ("Файл %s повреждён или имеет неверный формат").
 VESK_DECLARE_ERROR(EIniFileCorrupt, EQnError)
 
 // The program's ini file: the whole file in memory (sections and keys in file
@@ -78,24 +79,27 @@ public:
     void WriteTime(const QString& section, const QString& key, TDateTime value);
     void WriteBinaryStream(const QString& section, const QString& key, const QByteArray& value);
 
-    // Where the items of a counted list live: one section each, or keys of
-    // the section that holds the count.
-    enum class ItemRoom { Sections, Keys };
-    // How many items of a list to read whose count countKey of section
-    // declares: the declared value (0 when missing or negative) cut at the
-    // first index that `exists` denies, with one log line naming what was
-    // skipped. A count larger than the file could hold (more items than it has
-    // sections, or than the section has keys) raises EIniFileCorrupt after a
-    // log line, so a damaged count never makes a loader run on.
-    int ReadItemCount(const QString& section, const QString& countKey, ItemRoom room,
+    // The number of items a counted list declares under countKey of section,
+    // 0 when the key is missing. The loader reads every item up to it, one
+    // the file lacks (`exists` denies it) made of the loader's defaults; one
+    // log line names the lacking ones. A count the file cannot back raises
+    // EIniFileCorrupt after a log line, before any item is read: a value that
+    // is no whole number, a negative one, one beyond the lines of the whole
+    // file, or lacking items beyond that many over all the counts read from
+    // this object (so nested counts never multiply).
+    int ReadItemCount(const QString& section, const QString& countKey,
                       const std::function<bool(int index)>& exists) const;
-    int SectionCount() const { return int(m_sections.size()); }
-    int KeyCount(const QString& section) const;
+    // Sections and keys of the whole file.
+    int LineCount() const;
+    // A number key of a part file: defaultValue when the key is missing; a
+    // value that is no whole number from lowest to highest raises
+    // EIniFileCorrupt after a log line.
+    int ReadNumber(const QString& section, const QString& key, int defaultValue,
+                   int lowest = std::numeric_limits<int>::min(), int highest = std::numeric_limits<int>::max()) const;
 
     // String lists under Name: "Name_Lines" (count), "Name" (the line a
     // missing line key reads as), "Name_Line_0", "Name_Line_1", ...
-    // A count beyond the keys of the section is cut after the last line
-    // present (a log line says so).
+    // The count "Name_Lines" is checked as ReadItemCount checks a count.
     // WriteStrings does nothing when the file name has no file part (empty,
     // or ending in "/" or "\").
     QStringList ReadStringList(const QString& section, const QString& name) const;
@@ -155,6 +159,15 @@ private:
 
     static QString fold(const QString& name);
     QString shownName() const;
+    void contentsReplaced();
+    QString keyPlace(const QString& section, const QString& key, const QString& value) const;
+    [[noreturn]] void refuseKey(const QString& place, const QString& why) const;
+    int checkedNumber(const QString& section, const QString& key, int defaultValue, int lowest, int highest,
+                      const QString& why) const;
+    int declaredCount(const QString& section, const QString& countKey) const;
+    void takeLackingItem(const QString& section, const QString& countKey, int declared) const;
+    void logLackingItems(const QString& section, const QString& countKey, int declared, int lacking,
+                         int first) const;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& sectionFor(const QString& name);
@@ -173,4 +186,6 @@ private:
     bool m_loadFailed = false;   // the file exists but could not be read
     std::vector<Section> m_sections;
     QHash<QString, int> m_sectionIndex;
+    mutable int m_lineCount = -1;     // LineCount, worked out again after a change
+    mutable int m_lackingRead = 0;    // items made of defaults by the counts read so far
 };

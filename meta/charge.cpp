@@ -291,7 +291,7 @@ void TQnAccordanceList::LoadFromIni(const TQnIniFile& ini, const QString& sectio
 {
     m_items.clear();
     const auto pairSection = [&](int i) { return section + QLatin1Char('_') + QString::number(i); };
-    const int count = ini.ReadItemCount(section, QStringLiteral("RecordCount"), TQnIniFile::ItemRoom::Sections,
+    const int count = ini.ReadItemCount(section, QStringLiteral("RecordCount"),
                                         [&](int i) { return ini.SectionExists(pairSection(i)); });
     for (int i = 0; i < count; ++i) {
         const QString s = pairSection(i);

@@ -239,7 +239,7 @@ void TQnDBChargeList::LoadFromIni(const TQnIniFile* ini, const QString& section)
         return;
     Clear();
     const auto itemSection = [&](int i) { return QStringLiteral("%1_ITEM_%2").arg(section).arg(i); };
-    const int count = ini->ReadItemCount(section, QStringLiteral("COUNT"), TQnIniFile::ItemRoom::Sections,
+    const int count = ini->ReadItemCount(section, QStringLiteral("COUNT"),
                                          [&](int i) { return ini->SectionExists(itemSection(i)); });
     for (int i = 0; i < count; ++i) {
         auto charge = std::make_unique<TQnDBCharge>();

@@ -538,22 +538,21 @@ void TQnMetaCoordinator::LoadFromIni(const TQnIniFile* ini, const QString& secti
                 return true;
         return false;
     };
-    const int count =
-        ini->ReadItemCount(section, QStringLiteral("COUNT_FILTER"), TQnIniFile::ItemRoom::Keys, linkExists);
+    const int count = ini->ReadItemCount(section, QStringLiteral("COUNT_FILTER"), linkExists);
     m_forcedFilter = ini->ReadBool(section, QStringLiteral("FORCE"), false);
     m_links.Clear();
     for (int i = 0; i < count; ++i) {
         auto l = std::make_unique<TQnFilterStruct>();
-        l->ID = ini->ReadInteger(section, linkKey(i, "ID"), -1);
+        l->ID = ini->ReadNumber(section, linkKey(i, "ID"), -1);
         const QString defaultName = QStringLiteral("Связь_%1").arg(l->ID);
         l->NAME = ini->ReadString(section, linkKey(i, "NAME"), defaultName);
         if (l->NAME.isEmpty())
             l->NAME = defaultName;
-        l->TYPE_RELATION = quint8(ini->ReadInteger(section, linkKey(i, "TYPE_RELATION"), 0));
+        l->TYPE_RELATION = quint8(ini->ReadNumber(section, linkKey(i, "TYPE_RELATION"), 0, 0, 255));
         l->SOURCE_NAME = ini->ReadString(section, linkKey(i, "SOURCE_NAME"), QString());
         l->FIELD_NAME = ini->ReadString(section, linkKey(i, "FIELD_NAME"), QString());
         l->SIGN = ini->ReadString(section, linkKey(i, "SIGN"), QStringLiteral("="));
-        l->TYPE_VALUE = quint8(ini->ReadInteger(section, linkKey(i, "TYPE_VALUE"), 1));
+        l->TYPE_VALUE = quint8(ini->ReadNumber(section, linkKey(i, "TYPE_VALUE"), 1, 0, 255));
         l->VALUE = ini->ReadString(section, linkKey(i, "VALUE"), QString());
         l->DEFAULT_VALUE = ini->ReadString(section, linkKey(i, "DEFAULT_VALUE"), QStringLiteral("0"));
         l->ACTIVE = ini->ReadBool(section, linkKey(i, "ACTIVE"), true);

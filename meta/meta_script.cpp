@@ -574,7 +574,7 @@ void TQnMetaScript::LoadFromIni(const TQnIniFile* ini, const QString& section)
     };
     const auto scriptPrefix = [](int i) { return QStringLiteral("SCRIPT%1_").arg(i); };
     const int count =
-        ini->ReadItemCount(section, QStringLiteral("SCRIPT_COUNT"), TQnIniFile::ItemRoom::Keys,
+        ini->ReadItemCount(section, QStringLiteral("SCRIPT_COUNT"),
                            [&](int i) { return anyKey(scriptPrefix(i), {"NAME", "TEXT", "DESCR", "TABCOUNT"}); });
     for (int i = 0; i < count; ++i) {
         const QString p = scriptPrefix(i);
@@ -582,7 +582,7 @@ void TQnMetaScript::LoadFromIni(const TQnIniFile* ini, const QString& section)
         script->Text = ini->ReadString(section, p + QStringLiteral("TEXT"), QString());
         script->Description = ini->ReadString(section, p + QStringLiteral("DESCR"), QString());
         const int tabs =
-            ini->ReadItemCount(section, p + QStringLiteral("TABCOUNT"), TQnIniFile::ItemRoom::Keys,
+            ini->ReadItemCount(section, p + QStringLiteral("TABCOUNT"),
                                [&](int j) { return anyKey(p + QStringLiteral("TAB%1_").arg(j), {"NAME", "TEXT"}); });
         for (int j = 0; j < tabs; ++j) {
             const QString t = p + QStringLiteral("TAB%1_").arg(j);
@@ -620,11 +620,12 @@ void TQnMetaScript::loadAll(const TQnIniFile& ini, const QString& section)
     HoldMessages hold;
     LoadFromIni(&ini, section);
     const int count =
-        ini.ReadItemCount(section, QStringLiteral("EXTRALINK_COUNT"), TQnIniFile::ItemRoom::Keys,
+        ini.ReadItemCount(section, QStringLiteral("EXTRALINK_COUNT"),
                           [&](int i) { return ini.ValueExists(section, QStringLiteral("EXTRALINK_%1_NAME").arg(i)); });
     for (int i = 0; i < count; ++i) {
         const QString name = ini.ReadString(section, QStringLiteral("EXTRALINK_%1_NAME").arg(i), QString());
-        if (!TQnExtraLink::IsValidName(name))
+        // A link the file lacks keeps an empty name, as a new component has.
+        if (!name.isEmpty() && !TQnExtraLink::IsValidName(name))
             throw EComponentError(QStringLiteral("Недопустимое имя компонента: ") + name);
         auto link = std::make_unique<TQnExtraLink>();
         link->setObjectName(name);

@@ -1,4 +1,7 @@
 #include "meta/meta_source_list.h"
+
+#include <algorithm>
+
 #include "data/cds_session.h"
 #include "data/connection_list.h"
 #include "foundation/ini_file.h"
@@ -175,7 +178,7 @@ void TQnMetaSourceList::LoadFromIni(const TQnIniFile* ini, const QString& sectio
     if (!ini)
         return;
     Clear();
-    const int count = ini->ReadItemCount(section, QStringLiteral("COUNT"), TQnIniFile::ItemRoom::Sections,
+    const int count = ini->ReadItemCount(section, QStringLiteral("COUNT"),
                                          [&](int i) { return ini->SectionExists(SourceSection(section, i)); });
     for (int i = 0; i < count; ++i) {
         auto* source = new TQnMetaSource(m_ownerForm);
@@ -202,7 +205,8 @@ void TQnMetaSourceList::SaveToIni(TQnIniFile* ini, const QString& section) const
 {
     if (!ini)
         return;
-    const int oldCount = ini->ReadInteger(section, QStringLiteral("COUNT"), 0);
+    // Sections of the sources saved before go; no more can exist than the file has lines.
+    const int oldCount = std::min(ini->ReadInteger(section, QStringLiteral("COUNT"), 0), ini->LineCount());
     ini->EraseSection(section);
     for (int i = 0; i < oldCount; ++i)
         ini->EraseSection(SourceSection(section, i));

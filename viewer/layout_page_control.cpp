@@ -139,9 +139,9 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
     const auto containerSectionOf = [](const QString& page, int k) {
         return page + QStringLiteral("_CONTAINER_%1").arg(k);
     };
-    const int pageCount = ini->ReadItemCount(section, QStringLiteral("PAGE_COUNT"), TQnIniFile::ItemRoom::Sections,
+    const int pageCount = ini->ReadItemCount(section, QStringLiteral("PAGE_COUNT"),
                                              [&](int i) { return ini->SectionExists(pageSectionOf(i)); });
-    m_activePageIndexRead = ini->ReadInteger(section, QStringLiteral("ACTIVE_PAGE_INDEX"), -1);
+    m_activePageIndexRead = ini->ReadNumber(section, QStringLiteral("ACTIVE_PAGE_INDEX"), -1);
     struct Loading
     {
         bool& flag;
@@ -162,9 +162,9 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
         QWidget* sheet = AddPage(ini->ReadString(pageSection, QStringLiteral("PAGE_CAPTION"), QString()));
         TQnLayoutManager* manager = ManagerOf(sheet);
         const int containerCount = ini->ReadItemCount(
-            pageSection, QStringLiteral("CONTAINER_COUNT"), TQnIniFile::ItemRoom::Sections,
+            pageSection, QStringLiteral("CONTAINER_COUNT"),
             [&](int k) { return ini->SectionExists(containerSectionOf(pageSection, k)); });
-        manager->SetColumnCount(ini->ReadInteger(pageSection, QStringLiteral("COLUMN_COUNT"), 2));
+        manager->SetColumnCount(ini->ReadNumber(pageSection, QStringLiteral("COLUMN_COUNT"), 2));
         for (int k = 0; k < containerCount; ++k) {
             const QString containerSection = containerSectionOf(pageSection, k);
             const QString userSection = containerSection + QStringLiteral("_USERSETTINGS");

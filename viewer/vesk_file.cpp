@@ -505,7 +505,11 @@ bool TQnVeskFile::open()
 
     if (!QFileInfo(m_workDir + QLatin1Char('/') + kSettingsFile).isFile())
         throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
-    readSettings();
+    try {
+        readSettings();
+    } catch (const EIniFileCorrupt&) {
+        throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+    }
 
     // Version rule: tenths rounded half to even; only 2.2 opens.
     const double tenths = std::nearbyint(m_version * 10);
@@ -651,9 +655,9 @@ void TQnVeskFile::readSettings()
     m_author = ini.ReadString(main, QStringLiteral("AUTHOR"), QString());
     m_copyright = ini.ReadString(main, QStringLiteral("COPYRIGHT"), QString());
     m_description = ini.ReadString(main, QStringLiteral("DESCRIPTION"), QString());
-    m_accessMode = ini.ReadInteger(main, QStringLiteral("ACCESS_MODE"), 0);
+    m_accessMode = ini.ReadNumber(main, QStringLiteral("ACCESS_MODE"), 0, 0, 255);
     m_accessPassword = ini.ReadString(main, QStringLiteral("ACCESS_PSW"), QString());
-    m_windowState = ini.ReadInteger(main, QStringLiteral("WINDOW_STATE"), 0);
+    m_windowState = ini.ReadNumber(main, QStringLiteral("WINDOW_STATE"), 0, 0, 255);
 }
 
 void TQnVeskFile::writeSettings()

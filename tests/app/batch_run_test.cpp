@@ -4,6 +4,7 @@
 #include "foundation/ini_file.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "platform/text/cp1251.h"
+#include "support/program_run.h"
 #include "support/test_support.h"
 #include "foundation/program_files.h"
 #include "viewer/about_module.h"
@@ -45,24 +46,10 @@ protected:
 
     RunResult run(const QStringList& arguments, const QString& program = QStringLiteral(VESK_VIEWER_EXE))
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_DATA_HOME", tmp.filePath("home"));
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        process.setProcessEnvironment(env);
-        process.start(program, arguments);
-        RunResult result;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
+        const vesk::test::ProgramRun ran = vesk::test::runProgram(program, arguments, tmp.filePath("home"), 120000);
+        if (!ran.ended)
             ADD_FAILURE() << "the program did not end: " << qPrintable(arguments.join(' '));
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.err = QString::fromLocal8Bit(process.readAllStandardError());
-        return result;
+        return {ran.exitCode, ran.err};
     }
 
     QTemporaryDir tmp;

@@ -303,3 +303,57 @@ TEST(IniClientDataSet, LargeIntegersStayWhole)
         back.next();
     }
 }
+
+// Records whose fields are all of kinds the file does not keep have no
+// section: each record the count declares still loads, all its fields null;
+// a count the file cannot back is refused before any record is made.
+TEST(IniClientDataSet, RecordsWithoutSections)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.path() + QStringLiteral("/charges.ini");
+    TQnIniClientDataSet ds;
+    ds.fieldDefs().add(QStringLiteral("D"), TFieldType::ftDate);
+    ds.SetActivateMenu(true);
+    ASSERT_TRUE(ds.active());
+    ds.appendRecord({45000.0});
+    ds.appendRecord({45001.0});
+    {
+        TQnIniFile ini(fileName);
+        ds.SaveToIni(&ini, QStringLiteral("MAIN"));
+        EXPECT_FALSE(ini.SectionExists(QStringLiteral("MAIN_0")));
+        ini.UpdateFile();
+    }
+    const struct
+    {
+        const char* before;   // other lines of the file
+        const char* count;
+        int records;          // -1: damaged
+    } cases[] = {
+        {"", "2", 2},
+        {"[OTHER]\r\nA=1\r\n[MORE]\r\n", "2", 2},
+        {"", "-3", -1},
+        {"", "abc", -1},
+        {"", "3", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        {
+            TQnIniFile ini(fileName);
+            ini.SetStrings(QString::fromLatin1(c.before).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts) +
+                           QStringList{QStringLiteral("[MAIN]"), QStringLiteral("RecordCount=") + c.count});
+            ini.UpdateFile();
+        }
+        TQnIniClientDataSet back;
+        back.fieldDefs() = ds.fieldDefs();
+        back.SetActivateMenu(true);
+        if (c.records < 0) {
+            EXPECT_THROW(back.LoadFromIniFile(fileName, QStringLiteral("MAIN")), EIniFileCorrupt);
+            EXPECT_EQ(back.recordCount(), 0);
+            continue;
+        }
+        back.LoadFromIniFile(fileName, QStringLiteral("MAIN"));
+        ASSERT_EQ(back.recordCount(), c.records);
+        for (back.first(); !back.eof(); back.next())
+            EXPECT_TRUE(back.fieldByName(QStringLiteral("D"))->isNull());
+    }
+}

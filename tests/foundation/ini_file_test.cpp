@@ -158,55 +158,148 @@ TEST(IniFile, StringLists)
     EXPECT_FALSE(ini.ValueExists(u("S"), u("L_Line_2")));
 }
 
-// A damaged line count reads the lines that exist, whatever it declares.
-TEST(IniFile, StringListCountBeyondItsLines)
+// A list count reads as many lines as it declares, a missing line as the
+// default line; a count that is no number, or more than the file could
+// back, makes the file damaged.
+TEST(IniFile, StringListCounts)
 {
-    vesk::test::UiLogCapture log;
-    TQnIniFile ini{QString()};
-    ini.SetStrings({u("[S]"), u("L_Lines=2000000000"), u("L=dflt"), u("L_Line_0=a"), u("L_Line_2=c"),
-                    u("L_Line_x=no"), u("L_Line_02=no")});
-    EXPECT_EQ(ini.ReadStringList(u("S"), u("L")), (QStringList{u("a"), u("dflt"), u("c")}));
-    EXPECT_EQ(log.lines, QStringList{u("Файл (в памяти), раздел [S]: L_Lines=2000000000, прочитано строк 3")});
-}
-
-// Counted lists: the items read stop at the first missing one; a count the
-// file cannot hold is a damaged file.
-TEST(IniFile, ReadItemCount)
-{
-    TQnIniFile ini{QString()};
-    ini.SetStrings({u("[M]"), u("N=%1"), u("K=4"), u("X_0=a"), u("X_1=b"), u("X_3=d"), u("[M_0]"), u("[M_1]")});
-    const auto keyExists = [&](int i) { return ini.ValueExists(u("M"), u("X_%1").arg(i)); };
     const struct
     {
+        QStringList keys;    // the section [S] after its count key
         const char* count;
-        TQnIniFile::ItemRoom room;
-        int read;          // -1: damaged
-        const char* log;   // the one line logged, if any
+        QStringList read;    // empty with a log line "": damaged
+        const char* log;
     } cases[] = {
-        {"2", TQnIniFile::ItemRoom::Keys, 2, ""},
-        {"4", TQnIniFile::ItemRoom::Keys, 2, "Файл (в памяти), раздел [M]: N=4, прочитано 2, пропущено 2 (нет элемента 2)"},
-        {"-5", TQnIniFile::ItemRoom::Keys, 0, ""},
-        {"6", TQnIniFile::ItemRoom::Keys, -1, "Файл (в памяти), раздел [M]: N=6, а места в файле не больше чем для 5"},
-        {"3", TQnIniFile::ItemRoom::Sections, 2, "Файл (в памяти), раздел [M]: N=3, прочитано 2, пропущено 1 (нет элемента 2)"},
-        {"2000000000", TQnIniFile::ItemRoom::Sections, -1,
-         "Файл (в памяти), раздел [M]: N=2000000000, а места в файле не больше чем для 3"},
+        {{u("L=d")}, "3", {u("d"), u("d"), u("d")},
+         "Файл (в памяти), раздел [S]: L_Lines=3, в файле нет 3 из них (первого: 0); они прочитаны по умолчанию"},
+        {{u("L_Line_0=a")}, "3", {u("a"), QString(), QString()},
+         "Файл (в памяти), раздел [S]: L_Lines=3, в файле нет 2 из них (первого: 1); они прочитаны по умолчанию"},
+        {{u("L=d"), u("L_Line_0=a"), u("L_Line_2=c"), u("L_Line_02=no")}, "3", {u("a"), u("d"), u("c")},
+         "Файл (в памяти), раздел [S]: L_Lines=3, в файле нет 1 из них (первого: 1); они прочитаны по умолчанию"},
+        {{u("L_Line_0=a")}, "0x1", {u("a")}, ""},
+        {{u("L_Line_0=a")}, " 1 ", {u("a")}, ""},
+        {{u("L=d")}, "4", {},
+         "Файл (в памяти), раздел [S]: L_Lines=4, а число элементов может быть только от 0 до 3 (строк в файле)"},
+        {{u("L=d")}, "2000000000", {},
+         "Файл (в памяти), раздел [S]: L_Lines=2000000000, а число элементов может быть только от 0 до 3 (строк в "
+         "файле)"},
+        {{u("L=d")}, "abc", {},
+         "Файл (в памяти), раздел [S]: L_Lines=abc, а число элементов может быть только от 0 до 3 (строк в файле)"},
+        {{u("L=d")}, "-1", {},
+         "Файл (в памяти), раздел [S]: L_Lines=-1, а число элементов может быть только от 0 до 3 (строк в файле)"},
+        {{u("L=d")}, "1e10", {},
+         "Файл (в памяти), раздел [S]: L_Lines=1e10, а число элементов может быть только от 0 до 3 (строк в файле)"},
+        {{u("L=d")}, "", {},
+         "Файл (в памяти), раздел [S]: L_Lines=, а число элементов может быть только от 0 до 3 (строк в файле)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
-        ini.WriteString(u("M"), u("N"), QString::fromLatin1(c.count));
+        TQnIniFile ini{QString()};
+        ini.SetStrings(QStringList{u("[S]"), u("L_Lines=") + QString::fromLatin1(c.count)} + c.keys);
+        vesk::test::UiLogCapture log;
+        const bool damaged = c.read.isEmpty() && *c.log;
+        try {
+            EXPECT_EQ(ini.ReadStringList(u("S"), u("L")), c.read);
+            EXPECT_FALSE(damaged) << "no error";
+        } catch (const EIniFileCorrupt& e) {
+            EXPECT_TRUE(damaged);
+            EXPECT_EQ(e.message(), u("Файл  повреждён или имеет неверный формат"));
+        }
+        EXPECT_EQ(log.lines.join(u'\n'), QString::fromUtf8(c.log));
+    }
+}
+
+// Counted lists read every item their count declares, one the file lacks as
+// its defaults; a count that is no number or more than the file could back is
+// a damaged file, found before any item is read.
+TEST(IniFile, ReadItemCount)
+{
+    TQnIniFile ini{QString()};
+    ini.SetStrings({u("[M]"), u("N=%1"), u("X_0=a"), u("X_1=b"), u("X_3=d")});
+    const auto keyExists = [&](int i) { return ini.ValueExists(u("M"), u("X_%1").arg(i)); };
+    const struct
+    {
+        const char* count;  // nullptr: the key is missing
+        int read;           // -1: damaged
+        const char* log;    // the one line logged, if any
+    } cases[] = {
+        {nullptr, 0, ""},
+        {"2", 2, ""},
+        {"0", 0, ""},
+        {"4", 4, "Файл (в памяти), раздел [M]: N=4, в файле нет 1 из них (первого: 2); они прочитаны по умолчанию"},
+        {"5", 5, "Файл (в памяти), раздел [M]: N=5, в файле нет 2 из них (первого: 2); они прочитаны по умолчанию"},
+        {"6", -1, "Файл (в памяти), раздел [M]: N=6, а число элементов может быть только от 0 до 5 (строк в файле)"},
+        {"2000000000", -1,
+         "Файл (в памяти), раздел [M]: N=2000000000, а число элементов может быть только от 0 до 5 (строк в файле)"},
+        {"-5", -1, "Файл (в памяти), раздел [M]: N=-5, а число элементов может быть только от 0 до 5 (строк в файле)"},
+        {"abc", -1, "Файл (в памяти), раздел [M]: N=abc, а число элементов может быть только от 0 до 5 (строк в файле)"},
+        {"1e10", -1,
+         "Файл (в памяти), раздел [M]: N=1e10, а число элементов может быть только от 0 до 5 (строк в файле)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count ? c.count : "missing");
+        if (c.count)
+            ini.WriteString(u("M"), u("N"), QString::fromLatin1(c.count));
+        else
+            ini.DeleteKey(u("M"), u("N"));
+        // Each case is a read of its own.
+        ini.SetStrings(ini.GetStrings());
         vesk::test::UiLogCapture log;
         if (c.read < 0) {
             try {
-                ini.ReadItemCount(u("M"), u("N"), c.room, keyExists);
+                ini.ReadItemCount(u("M"), u("N"), keyExists);
                 ADD_FAILURE() << "no error";
             } catch (const EIniFileCorrupt& e) {
                 EXPECT_EQ(e.message(), u("Файл  повреждён или имеет неверный формат"));
             }
         } else {
-            EXPECT_EQ(ini.ReadItemCount(u("M"), u("N"), c.room, keyExists), c.read);
+            EXPECT_EQ(ini.ReadItemCount(u("M"), u("N"), keyExists), c.read);
         }
         EXPECT_EQ(log.lines.join(u'\n'), QString::fromUtf8(c.log));
     }
+}
+
+// A number key holds a whole number in its range or the file is damaged; a
+// missing key gives the default.
+TEST(IniFile, ReadNumber)
+{
+    const struct
+    {
+        const char* value;   // nullptr: the key is missing
+        int read;            // -99: damaged
+    } cases[] = {{nullptr, 7}, {"1", 1}, {"0x1F", 31}, {"255", 255}, {"256", -99},
+                 {"-1", -99},  {"abc", -99}, {"1e10", -99}, {"", -99}, {"99999999999", -99}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "missing");
+        TQnIniFile ini{QString()};
+        ini.SetStrings({u("[M]"), c.value ? u("T=") + QString::fromLatin1(c.value) : u("X=1")});
+        vesk::test::UiLogCapture log;
+        if (c.read == -99) {
+            EXPECT_THROW(ini.ReadNumber(u("M"), u("T"), 7, 0, 255), EIniFileCorrupt);
+            EXPECT_EQ(log.lines, QStringList{u("Файл (в памяти), раздел [M]: T=%1, а это не целое число от 0 до 255")
+                                                 .arg(QString::fromLatin1(c.value))});
+        } else {
+            EXPECT_EQ(ini.ReadNumber(u("M"), u("T"), 7, 0, 255), c.read);
+            EXPECT_TRUE(log.lines.isEmpty());
+        }
+    }
+}
+
+// Counts inside counted items cannot multiply: the items made of defaults
+// over one read are bounded by the lines of the file.
+TEST(IniFile, ItemsMadeOfDefaultsAreBoundedOverARead)
+{
+    TQnIniFile ini{QString()};
+    ini.SetStrings({u("[M]"), u("A=4"), u("B=4"), u("C=4")});
+    const auto none = [](int) { return false; };
+    vesk::test::UiLogCapture log;
+    EXPECT_EQ(ini.ReadItemCount(u("M"), u("A"), none), 4);
+    EXPECT_THROW(ini.ReadItemCount(u("M"), u("B"), none), EIniFileCorrupt);
+    EXPECT_EQ(log.lines.last(),
+              u("Файл (в памяти), раздел [M]: B=4, а элементов, которых нет в файле, больше, чем в нём строк (4)"));
+    // A fresh read of the file starts again.
+    ini.SetStrings(ini.GetStrings());
+    EXPECT_EQ(ini.ReadItemCount(u("M"), u("C"), none), 4);
 }
 
 // A list is written only into an object whose file name has a file part.

@@ -10,6 +10,7 @@
 #include "meta/meta_script.h"
 #include "meta/meta_source_list.h"
 #include "platform/dataset/mem_table.h"
+#include "platform/text/cp1251.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/error_message.h"
 #include "support/ui_log_capture.h"
@@ -171,11 +172,13 @@ TEST_F(VeskFileParts, DataFolderFollowsTheSession)
     EXPECT_TRUE(dataEntries().isEmpty());
 }
 
-// A count edited far beyond the items of its part is a damaged document, never
-// a loop to the declared number; a count a little beyond loads what is there
-// and says in one log line what it skipped.
+// A count that is no number, or more than its part could back, is a damaged
+// document, never a loop to the declared number; an item the count declares
+// and the part lacks loads as the list's defaults, with one log line.
 TEST_F(VeskFileParts, DeclaredCountsBeyondTheirItems)
 {
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
     TQnVeskFile& d = *doc;
     TQnMetaSourceList sources;
     TQnMetaScript scripts;
@@ -187,7 +190,8 @@ TEST_F(VeskFileParts, DeclaredCountsBeyondTheirItems)
     const auto containersOnFirstPage = [&] {
         return pages.count() > 0 ? pages.ManagerOf(pages.widget(0))->Containers()->Count() : -1;
     };
-    // Each part holds two items; %1 is the count under test.
+    // Each part holds two items; %1 is the count under test; atThree is what
+    // a count of 3 loads (a script without a name is refused, with its message).
     const struct
     {
         const char* file;
@@ -195,13 +199,14 @@ TEST_F(VeskFileParts, DeclaredCountsBeyondTheirItems)
         const char* text;
         std::function<void()> load;
         std::function<int()> loaded;
+        int atThree = 3;
     } cases[] = {
         {"sources.ini", "COUNT",
          "[MAIN]\r\nCOUNT=%1\r\n[MAIN_SECTION_0]\r\nCAPTION=A\r\n[MAIN_SECTION_1]\r\nCAPTION=B\r\n",
          [&] { d.LoadSources(&sources); }, [&] { return sources.GetCount(); }},
         {"scripts.ini", "SCRIPT_COUNT",
          "[MAIN]\r\nSCRIPT_COUNT=%1\r\nSCRIPT0_NAME=A\r\nSCRIPT1_NAME=B\r\n",
-         [&] { d.LoadScripts(&scripts); }, [&] { return scripts.GetScriptCount(); }},
+         [&] { d.LoadScripts(&scripts); }, [&] { return scripts.GetScriptCount(); }, 2},
         {"scripts.ini", "SCRIPT0_TABCOUNT",
          "[MAIN]\r\nSCRIPT_COUNT=1\r\nSCRIPT0_NAME=A\r\nSCRIPT0_TABCOUNT=%1\r\nSCRIPT0_TAB0_NAME=t\r\n"
          "SCRIPT0_TAB1_NAME=u\r\n",
@@ -238,18 +243,104 @@ TEST_F(VeskFileParts, DeclaredCountsBeyondTheirItems)
         const QString path = d.partFile(QString::fromLatin1(c.file));
         const QString countLine = QStringLiteral("%1=%2").arg(QString::fromLatin1(c.key));
 
-        vesk::test::writeBytes(path, QString::fromLatin1(c.text).arg(2000000000).toLatin1());
-        vesk::test::UiLogCapture far;
-        EXPECT_EQ(messageOf(c.load), corrupt);
-        ASSERT_EQ(far.lines.size(), 1) << far.lines.join(u'\n').toStdString();
-        EXPECT_TRUE(far.lines[0].contains(countLine.arg(2000000000))) << far.lines[0].toStdString();
+        for (const char* damaged : {"2000000000", "abc", "-5", "1e10", "12"}) {
+            SCOPED_TRACE(damaged);
+            vesk::test::writeBytes(path, QString::fromLatin1(c.text).arg(QLatin1String(damaged)).toLatin1());
+            vesk::test::UiLogCapture far;
+            EXPECT_EQ(messageOf(c.load), corrupt);
+            ASSERT_EQ(far.lines.size(), 1) << far.lines.join(u'\n').toStdString();
+            EXPECT_TRUE(far.lines[0].contains(countLine.arg(QLatin1String(damaged)))) << far.lines[0].toStdString();
+        }
 
         vesk::test::writeBytes(path, QString::fromLatin1(c.text).arg(3).toLatin1());
         vesk::test::UiLogCapture near;
         EXPECT_EQ(messageOf(c.load), QStringLiteral("(no error)"));
-        EXPECT_EQ(c.loaded(), 2);
-        EXPECT_TRUE(near.lines.filter(countLine.arg(3) + QStringLiteral(", прочитано 2, пропущено 1")).size() == 1)
+        EXPECT_EQ(c.loaded(), c.atThree);
+        EXPECT_EQ(near.lines.filter(countLine.arg(3) + QStringLiteral(", в файле нет 1 из них (первого: 2)")).size(), 1)
             << near.lines.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Имя не задано.")});
+}
+
+// A gap in the middle of a counted list is an item of defaults; the items
+// after it are read as stored.
+TEST_F(VeskFileParts, AGapInTheMiddleOfAListIsAnItemOfDefaults)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnVeskFile& d = *doc;
+    TQnSQLScriptList sqlScripts;
+    TQnMetaScript scripts;
+    const auto sqlCaptions = [&] {
+        QStringList out;
+        for (int i = 0; i < sqlScripts.count(); ++i)
+            out << sqlScripts.GetScript(i)->SQLCaption();
+        return out;
+    };
+    const auto scriptNamesAndTabs = [&] {
+        QStringList out;
+        for (int i = 0; i < scripts.GetScriptCount(); ++i) {
+            out << scripts.GetScript(i)->Name;
+            for (int j = 0; j < scripts.GetScript(i)->GetTabCount(); ++j)
+                out << QStringLiteral("  ") + scripts.GetScript(i)->GetTab(j)->Name;
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* file;
+        const char* text;
+        std::function<void()> load;
+        std::function<QStringList()> read;
+        QStringList expected;
+    } cases[] = {
+        {"sql_scripts.ini", "[MAIN]\r\nCOUNT_SQL=3\r\n[SCRIPT_0]\r\nCAPTION=a\r\n[SCRIPT_2]\r\nCAPTION=c\r\n",
+         [&] { d.LoadSQLScripts(&sqlScripts, nullptr); }, sqlCaptions, {"a", "", "c"}},
+        // The script of defaults has no name and is refused with its message.
+        {"scripts.ini",
+         "[MAIN]\r\nSCRIPT_COUNT=3\r\nSCRIPT0_NAME=A\r\nSCRIPT0_TABCOUNT=3\r\nSCRIPT0_TAB0_NAME=t\r\n"
+         "SCRIPT0_TAB2_NAME=v\r\nSCRIPT2_NAME=C\r\n",
+         [&] { d.LoadScripts(&scripts); }, scriptNamesAndTabs, {"A", "  t", "  ", "  v", "C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        vesk::test::writeBytes(d.partFile(QString::fromLatin1(c.file)), QByteArray(c.text));
+        EXPECT_EQ(messageOf(c.load), QStringLiteral("(no error)"));
+        EXPECT_EQ(c.read(), c.expected);
+    }
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Имя не задано.")});
+}
+
+// A number key whose text is no number in its range is a damaged document.
+TEST_F(VeskFileParts, NumberKeysThatAreNoNumbers)
+{
+    TQnVeskFile& d = *doc;
+    TQnMetaCoordinator coordinator;
+    TQnLayoutPageControl pages;
+    TQnConnectionList connections;
+    const struct
+    {
+        const char* file;
+        const char* text;
+        std::function<void()> load;
+    } cases[] = {
+        {"coordinator.ini", "[MAIN]\r\nCOUNT_FILTER=1\r\nFILTER_0_ID=1e10\r\n", [&] { d.LoadCoordinator(&coordinator); }},
+        {"coordinator.ini", "[MAIN]\r\nCOUNT_FILTER=1\r\nFILTER_0_TYPE_RELATION=фильтр\r\n",
+         [&] { d.LoadCoordinator(&coordinator); }},
+        {"coordinator.ini", "[MAIN]\r\nCOUNT_FILTER=1\r\nFILTER_0_TYPE_VALUE=300\r\n",
+         [&] { d.LoadCoordinator(&coordinator); }},
+        {"pages.ini", "[MAIN]\r\nPAGE_COUNT=0\r\nACTIVE_PAGE_INDEX=first\r\n", [&] { d.LoadPages(&pages); }},
+        {"pages.ini", "[MAIN]\r\nPAGE_COUNT=1\r\n[PAGE_0]\r\nCOLUMN_COUNT=two\r\n", [&] { d.LoadPages(&pages); }},
+        {"connections.ini", "[MAIN]\r\nCONNECTION_COUNT=1\r\nALIAS_0=a\r\nAUTH_TYPE_0=\r\n",
+         [&] { d.LoadConnections(&connections); }},
+    };
+    const QString corrupt = QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(d.fileName());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        vesk::test::writeBytes(d.partFile(QString::fromLatin1(c.file)), toCp1251(QString::fromUtf8(c.text)));
+        vesk::test::UiLogCapture log;
+        EXPECT_EQ(messageOf(c.load), corrupt);
+        EXPECT_EQ(log.lines.size(), 1) << log.lines.join(u'\n').toStdString();
     }
 }
 

@@ -27,6 +27,7 @@
 #include "platform/zip/zip_archive.h"
 #include "viewer/recent_files.h"
 #include "support/zip_fixture.h"
+#include "support/error_message.h"
 #include "support/test_support.h"
 
 using vesk::test::makeZip;
@@ -239,6 +240,26 @@ TEST_F(VeskFileTest, BrokenArchivesAreCorruptAndNothingLeavesTheWorkFolder)
         ADD_FAILURE() << "opened";
     } catch (const EQnError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Файл %1 не найден").arg(path(QStringLiteral("none.vesk"))));
+    }
+}
+
+// A number key of the settings that is no number in its range makes the
+// document damaged.
+TEST_F(VeskFileTest, SettingsNumbersOutOfRangeAreDamaged)
+{
+    const QString file = path(QStringLiteral("bad.vesk"));
+    for (const char* edited : {"ACCESS_MODE=abc", "ACCESS_MODE=-1", "WINDOW_STATE=1e10", "WINDOW_STATE=256"}) {
+        SCOPED_TRACE(edited);
+        QByteArray settings = settingsIni(QStringLiteral("2,2"));
+        const QByteArray key = QByteArray(edited).left(QByteArray(edited).indexOf('=') + 1);
+        const qsizetype at = settings.indexOf(key);
+        ASSERT_GE(at, 0);
+        settings.replace(at, settings.indexOf('\r', at) - at, edited);
+        makeZip(file, {{"settings.ini", settings}});
+        TQnVeskFile doc;
+        doc.setFileName(file);
+        EXPECT_EQ(vesk::test::messageOf([&] { doc.open(); }),
+                  QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(file));
     }
 }
 

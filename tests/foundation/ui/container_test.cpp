@@ -190,14 +190,19 @@ TEST(ButtonList, ContainsSelectionAndIniRoundTrip)
     loaded.loadFromIni(&ini, QStringLiteral("BUTTONS"));
     EXPECT_EQ(loaded.lines(), list.lines());
 
-    // A count beyond the stored lines stops at the last line present.
+    // A line the count declares and the section lacks reads as an empty line.
     ini.EraseSection(QStringLiteral("SHORT"));
     ini.WriteInteger(QStringLiteral("SHORT"), QStringLiteral("BUTTON_COUNT"), 2);
     ini.WriteString(QStringLiteral("SHORT"), QStringLiteral("BUTTON_LINE_0"), QStringLiteral("F2|A|NONE||"));
     loaded.loadFromIni(&ini, QStringLiteral("SHORT"));
-    EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||")}));
+    EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||"), QString()}));
+    // So does one in the middle; the lines after it are read as stored.
+    ini.WriteInteger(QStringLiteral("SHORT"), QStringLiteral("BUTTON_COUNT"), 3);
+    ini.WriteString(QStringLiteral("SHORT"), QStringLiteral("BUTTON_LINE_2"), QStringLiteral("F3|C|NONE||"));
+    loaded.loadFromIni(&ini, QStringLiteral("SHORT"));
+    EXPECT_EQ(loaded.lines(), (QStringList{QStringLiteral("F2|A|NONE||"), QString(), QStringLiteral("F3|C|NONE||")}));
     loaded.loadFromIni(nullptr, QStringLiteral("SHORT"));
-    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded.count(), 3);
 }
 
 TEST(Container, PicturesComeFromTheBinByName)

@@ -1,0 +1,77 @@
+// Unattended runs of the real program on copies of the demo whose part files
+// hold a count that is no number in range.
+#include "support/program_run.h"
+#include "support/shop_document.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using vesk::test::readBytes;
+using vesk::test::zipEntries;
+
+namespace {
+
+// Puts bytes in place of an entry of the archive.
+void replaceEntry(const QString& archive, const char* name, const QByteArray& bytes)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(archive).constData(), 0, &code);
+    ASSERT_NE(z, nullptr) << "zip_open " << code;
+    void* copy = malloc(size_t(bytes.size()) + 1);
+    memcpy(copy, bytes.constData(), size_t(bytes.size()));
+    zip_source_t* source = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
+    ASSERT_GE(zip_file_add(z, name, source, ZIP_FL_OVERWRITE), 0) << zip_strerror(z);
+    ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
+}
+
+TEST(DamagedCountRun, TheRunEndsWithTheDamagedDocumentMessageAndSavesNothing)
+{
+    const struct
+    {
+        const char* entry;
+        const char* line;       // the count line of the demo
+        const char* damaged;    // what it is edited into
+        QStringList switches;   // between the document and /autoexit
+    } cases[] = {
+        {"sources.ini", "COUNT=8", "COUNT=abc", {}},
+        {"sources.ini", "COUNT=8", "COUNT=-5", {"/save"}},
+        {"sql_scripts.ini", "COUNT_SQL=1", "COUNT_SQL=1e10", {"/save"}},
+        {"charges.ini", "RecordCount=3", "RecordCount=-3", {"/loaddata", "Итоги", "/save"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        QTemporaryDir tmp;
+        for (const char* name : {"demo.vesk", "demo.sqlite"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
+                                    tmp.filePath(QLatin1String(name))));
+        const QString doc = tmp.filePath("demo.vesk");
+        QByteArray part = zipEntries(doc).value(c.entry);
+        const QByteArray line = QByteArray(c.line) + "\r\n";
+        ASSERT_EQ(part.count(line), 1);
+        part.replace(line, QByteArray(c.damaged) + "\r\n");
+        replaceEntry(doc, c.entry, part);
+        const QByteArray damaged = readBytes(doc);
+        const QByteArray database = readBytes(tmp.filePath("demo.sqlite"));
+
+        const vesk::test::ProgramRun ran = vesk::test::runProgram(
+            QStringLiteral(VESK_VIEWER_EXE), QStringList{doc} + c.switches + QStringList{"/autoexit"},
+            tmp.filePath("home"), 30000);
+        ASSERT_TRUE(ran.ended) << "the program did not end";
+        const QString& err = ran.err;
+        EXPECT_NE(ran.exitCode, 0) << qPrintable(err);
+        EXPECT_NE(ran.exitCode, -1) << qPrintable(err);
+        EXPECT_TRUE(err.contains("Файл " + doc + " повреждён или имеет неверный формат")) << qPrintable(err);
+        EXPECT_TRUE(err.contains(QString::fromLatin1(c.damaged))) << qPrintable(err);
+        EXPECT_EQ(readBytes(doc), damaged);
+        EXPECT_EQ(readBytes(tmp.filePath("demo.sqlite")), database);
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("demo.~vesk")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// Runs the real program on the offscreen platform, with a per-user folder of
+// the caller's, for the end-to-end tests.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vesk::test {
+
+struct ProgramRun
+{
+    bool ended = false;   // false: it did not end in the time given and was killed
+    int exitCode = -1;    // -1 also when it crashed
+    QString err;
+};
+
+inline ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& dataHome,
+                             int waitMs)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_DATA_HOME", dataHome);
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    ProgramRun result;
+    if (!process.waitForFinished(waitMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.ended = true;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+} // namespace vesk::test
