@@ -224,17 +224,7 @@ protected:
         QCoreApplication::setApplicationVersion("2.3.0.0");
         docPath = tmp.filePath("shop.vesk");
         // The program's pictures beside the test program, as beside the real one.
-        const QString bin = QCoreApplication::applicationDirPath() + "/bitmap.bin";
-        // Renewed when the build drew other pictures; replaced by a rename, as other
-        // test programs in the folder may be reading it.
-        QFile built(QStringLiteral(VESK_BITMAP_BIN));
-        QFile present(bin);
-        if (built.open(QIODevice::ReadOnly) && (!present.open(QIODevice::ReadOnly) || present.readAll() != built.readAll())) {
-            const QString part = bin + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-            QFile::remove(part);
-            QFile::copy(built.fileName(), part);
-            std::rename(QFile::encodeName(part).constData(), QFile::encodeName(bin).constData());
-        }
+        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
         vesk::test::makeShopDocument(docPath);
         ui.clear();
     }
