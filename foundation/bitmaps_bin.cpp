@@ -227,7 +227,7 @@ QImage TQnBitmapsBin::getBitmap(int index) const
     return m_entries[size_t(index)].image.copy();
 }
 
-QIcon TQnBitmapsBin::icon(int index) const
+QImage TQnBitmapsBin::maskedBitmap(int index) const
 {
     if (index < 0 || index >= count())
         return {};
@@ -240,7 +240,13 @@ QIcon TQnBitmapsBin::icon(int index) const
             if ((row[x] | 0xff000000u) == key)
                 row[x] = 0;
     }
-    return QIcon(QPixmap::fromImage(image));
+    return image;
+}
+
+QIcon TQnBitmapsBin::icon(int index) const
+{
+    const QImage image = maskedBitmap(index);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 int TQnBitmapsBin::indexOf(const QString& name) const

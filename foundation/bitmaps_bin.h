@@ -42,8 +42,10 @@ public:
     QString getName(int index) const;
     // A new 16 x 16 picture as the list draws it (transparent parts in their colour).
     QImage getBitmap(int index) const;
-    // The picture with its transparent colour masked out, for buttons and lists.
+    // The picture with its transparent colour masked out, for buttons and lists;
+    // null for an index out of range.
     QIcon icon(int index) const;
+    QImage maskedBitmap(int index) const;
     // Index of a name, ignoring case; -1 when absent.
     int indexOf(const QString& name) const;
     void setName(int index, const QString& name);

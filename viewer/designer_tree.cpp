@@ -5,12 +5,14 @@
 #include "data/connection_descriptor.h"
 #include "data/sql_script.h"
 #include "foundation/ui/container.h"
+#include "foundation/ui/resource_pictures.h"
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "viewer/ext_container.h"
 #include "viewer/vesk_view_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QLayout>
@@ -96,22 +98,11 @@ private:
     QTreeWidget* m_tree;
 };
 
-// A tool-bar picture: one glyph in a colour.
-QIcon toolPicture(QChar glyph, const QColor& colour)
+// A tool-bar picture: the program's picture, or the style's where the
+// program's bin is missing.
+QIcon toolPicture(const QPixmap& picture, QStyle::StandardPixmap fallback)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = painter.font();
-    font.setPixelSize(14);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(glyph));
-    painter.end();
-    return QIcon(pixmap);
+    return picture.isNull() ? QApplication::style()->standardIcon(fallback) : QIcon(picture);
 }
 
 int clampIndex(int index, int count)
@@ -180,11 +171,19 @@ TQnDesignerTree::TQnDesignerTree(TVeskViewForm& form, QWidget* panel) : m_form(f
     }
 
     // The tool bar, in its order.
-    const struct { const char* action; ushort glyph; QRgb colour; } buttons[] = {
-        {"actAddInnerNode", 0x21b3, 0x2e7d32}, {"actAddNode", '+', 0x2e7d32}, {"actAddMaketNode", 0x2261, 0x2e7d32},
-        {"actEditNode", 0x270e, 0x1565c0},     {"actDeleteNode", 0x2715, 0xc62828}, {nullptr, 0, 0},
-        {"actUpNode", 0x25b2, 0x455a64},       {"actDownNode", 0x25bc, 0x455a64},   {nullptr, 0, 0},
-        {"actPreviewNode", 0x25c9, 0x00838f},  {"actSetActive", 0x23fb, 0x6a1b9a},  {"actExecute", 0x25b6, 0x2e7d32},
+    const struct { const char* action; QPixmap picture; QStyle::StandardPixmap fallback; } buttons[] = {
+        {"actAddInnerNode", programPicture(QStringLiteral("TREE_ADD_INNER")), QStyle::SP_ArrowRight},
+        {"actAddNode", programPicture(QStringLiteral("TREE_ADD")), QStyle::SP_FileDialogNewFolder},
+        {"actAddMaketNode", programPicture(QStringLiteral("TREE_ADD_MAKET")), QStyle::SP_FileDialogListView},
+        {"actEditNode", programPicture(QStringLiteral("TREE_EDIT")), QStyle::SP_FileDialogDetailedView},
+        {"actDeleteNode", programPicture(QStringLiteral("TREE_DELETE")), QStyle::SP_TrashIcon},
+        {nullptr, {}, {}},
+        {"actUpNode", programPicture(QStringLiteral("TREE_UP")), QStyle::SP_ArrowUp},
+        {"actDownNode", programPicture(QStringLiteral("TREE_DOWN")), QStyle::SP_ArrowDown},
+        {nullptr, {}, {}},
+        {"actPreviewNode", programPicture(QStringLiteral("TREE_PREVIEW")), QStyle::SP_FileDialogContentsView},
+        {"actSetActive", programPicture(QStringLiteral("TREE_SET_ACTIVE")), QStyle::SP_DialogApplyButton},
+        {"actExecute", programPicture(QStringLiteral("TREE_EXECUTE")), QStyle::SP_MediaPlay},
     };
     for (const auto& button : buttons) {
         if (!button.action) {
@@ -192,10 +191,11 @@ TQnDesignerTree::TQnDesignerTree(TVeskViewForm& form, QWidget* panel) : m_form(f
             continue;
         }
         QAction* action = m_form.FindAction(QString::fromLatin1(button.action));
-        action->setIcon(toolPicture(QChar(button.glyph), QColor(button.colour)));
+        action->setIcon(toolPicture(button.picture, button.fallback));
         m_toolBar->addAction(action);
     }
-    m_form.FindAction(QStringLiteral("actTreeRefresh"))->setIcon(toolPicture(QChar(0x21bb), QColor(0x1565c0)));
+    m_form.FindAction(QStringLiteral("actTreeRefresh"))
+        ->setIcon(toolPicture(programPicture(QStringLiteral("TREE_REFRESH")), QStyle::SP_BrowserReload));
     m_form.FindAction(QStringLiteral("actCreateTableSources"))->setIcon(DesignerTreePicture(24));
 
     m_popup = new QMenu(m_tree);

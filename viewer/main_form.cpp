@@ -492,7 +492,28 @@ TVeskViewForm* TfrmMain::OpenFile(const QString& path)
         UpdateCommands();
         return nullptr;
     }
+    if (sub)
+        bringToFront(sub);
     return window;
+}
+
+void TfrmMain::bringToFront(QMdiSubWindow* sub)
+{
+    m_mdi->setActiveSubWindow(sub);
+    // The keys go to the document too. When the main window gets its
+    // activation back from a chooser that has just closed, it gives the keys
+    // to the widget it remembers, and the document holding that widget comes
+    // to the front: that must be this one, whatever the loading did to the focus.
+    QWidget* target = sub->widget()->focusWidget();
+    if (!target || !target->isVisible() || !sub->isAncestorOf(target)) {
+        target = sub;
+        for (QWidget* w = sub->nextInFocusChain(); w && w != sub; w = w->nextInFocusChain())
+            if (sub->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                target = w;
+                break;
+            }
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 TVeskViewForm* TfrmMain::NewDocument()
@@ -506,6 +527,7 @@ TVeskViewForm* TfrmMain::NewDocument()
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     window->NewDocument();
+    bringToFront(sub);
     UpdateCommands();
     return window;
 }
@@ -800,16 +822,21 @@ void TfrmMain::ShowHelp()
         uiService().warning(QStringLiteral("Файл справки %1 не найден").arg(m_helpFile));
         return;
     }
-    if (OpenInShell)
-        OpenInShell(m_helpFile);
+    openInShell(m_helpFile, QStringLiteral("Не удалось открыть файл справки %1: не найдена программа для его просмотра"));
 }
 
 void TfrmMain::ShowLog()
 {
     const QString folder = TQnVeskFile::getLogDir();
     QDir().mkpath(folder);
-    if (OpenInShell)
-        OpenInShell(folder);
+    openInShell(folder, QStringLiteral("Не удалось открыть папку журналов %1: не найдена программа для её просмотра"));
+}
+
+void TfrmMain::openInShell(const QString& path, const QString& failure)
+{
+    // Without a program of the desktop to show it, only the user can be told.
+    if (!OpenInShell || !OpenInShell(path))
+        uiService().warning(failure.arg(QDir::toNativeSeparators(path)));
 }
 
 // ---- start-up and closing ----

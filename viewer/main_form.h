@@ -122,7 +122,12 @@ private:
     void rebuildWindowList();
     QList<QMdiSubWindow*> arrangeable() const;
     QMdiSubWindow* subWindowOf(TVeskViewForm* window) const;
+    // Makes a document window the active one, with the keyboard focus.
+    void bringToFront(QMdiSubWindow* sub);
     void saveRecentFiles();
+    // Opens path through OpenInShell; when that fails, the warning failure
+    // (with the path for "%1") says so.
+    void openInShell(const QString& path, const QString& failure);
 
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_toolBar = nullptr;

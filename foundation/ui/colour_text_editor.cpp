@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -48,6 +50,32 @@ const QString kTextFilter = QStringLiteral("Текстовые файлы|*.txt|
 const QString kLossyTextQuestion =
     QStringLiteral("Текст содержит символы, которых нет в кодировке Windows-1251. "
                    "В файле они будут заменены знаком \"?\". Сохранить?");
+
+// The edit of the colouring editor: every key that changes the text goes
+// through the editor, which colours what was typed.
+class TypingEdit : public QTextEdit
+{
+public:
+    using TTyped = std::function<void(const std::function<void()>& key)>;
+    TypingEdit(QWidget* parent, TTyped typed) : QTextEdit(parent), m_typed(std::move(typed)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // Undo and redo bring back the colours of their step.
+        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+            QTextEdit::keyPressEvent(event);
+        else
+            m_typed([&] { QTextEdit::keyPressEvent(event); });
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        m_typed([&] { QTextEdit::inputMethodEvent(event); });
+    }
+
+private:
+    TTyped m_typed;
+};
 
 } // namespace
 
@@ -93,7 +121,7 @@ bool writeEditorTextFile(const QString& fileName, const QString& text)
 TQnRichEdit::TQnRichEdit(QWidget* owner)
     : TQnContainer(owner), m_defaultFont(QStringLiteral("Arial"), 10)
 {
-    m_edit = new QTextEdit(this);
+    m_edit = new TypingEdit(this, [this](const std::function<void()>& key) { typed(key); });
     m_edit->setAcceptRichText(false);
     m_edit->setLineWrapMode(QTextEdit::NoWrap);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -255,12 +283,33 @@ void TQnRichEdit::applySpans()
 
 void TQnRichEdit::runRepaint(QObject*)
 {
+    repaintText();
+}
+
+void TQnRichEdit::repaintText()
+{
+    // Colouring changes no text: the edit's change signals stay quiet.
+    const QSignalBlocker quiet(m_edit);
     const QTextCursor selection = m_edit->textCursor();
+    QTextCursor step(m_edit->document());
+    step.beginEditBlock();
     fixFont(m_defaultFont);
-    if (!m_painted)
-        return;
-    applySpans();
+    if (m_painted)
+        applySpans();
+    step.endEditBlock();
     m_edit->setTextCursor(selection);
+}
+
+void TQnRichEdit::typed(const std::function<void()>& key)
+{
+    // The key and the colours it brings are one step: one undo takes back both.
+    QTextCursor step(m_edit->document());
+    step.beginEditBlock();
+    const QString before = m_edit->toPlainText();
+    key();
+    if (m_painted && m_edit->toPlainText() != before)
+        repaintText();
+    step.endEditBlock();
 }
 
 void TQnRichEdit::runPainted(QObject* sender)

@@ -3,6 +3,7 @@
 #include "foundation/crayons.h"
 
 #include <QFont>
+#include <functional>
 
 class QDialog;
 class QTextEdit;
@@ -69,6 +70,10 @@ private:
     void registerCommands();
     void notFound();
     void applySpans();
+    // fixFont and, when painted, the rules' colours, keeping the selection.
+    void repaintText();
+    // Runs a key of the edit; typed text is coloured at once.
+    void typed(const std::function<void()>& key);
 
     QTextEdit* m_edit;
     TQnCrayons m_crayons;

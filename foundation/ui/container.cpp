@@ -37,6 +37,10 @@ QPixmap stylePicture(const QString& name)
         {QStringLiteral("RICHEDIT_PAINTED"), QStyle::SP_DialogApplyButton},
         {QStringLiteral("RICHEDIT_REPAINT"), QStyle::SP_BrowserReload},
         {QStringLiteral("RICHEDIT_REPLACE"), QStyle::SP_FileDialogBack},
+        {QStringLiteral("TEMPLATE"), QStyle::SP_FileDialogStart},
+        {QStringLiteral("FUNCTION"), QStyle::SP_FileIcon},
+        {QStringLiteral("EXTRALINK"), QStyle::SP_DirLinkIcon},
+        {QStringLiteral("RUN"), QStyle::SP_MediaPlay},
     };
     const auto it = map.constFind(name.toUpper());
     if (it == map.constEnd())
@@ -506,7 +510,11 @@ QIcon TQnContainer::pictureIcon(const QString& name)
         return m_bitmapsBin->icon(m_bitmapsBin->indexOf(name));
     if (name.compare(QLatin1String("NONE"), Qt::CaseInsensitive) == 0)
         return {};
-    QPixmap pixmap = hasResourcePicture(name) ? resourcePicture(name) : stylePicture(name);
+    // The program's own pictures first; the style's stand in where the
+    // program's bin is missing.
+    QPixmap pixmap = programPicture(name);
+    if (pixmap.isNull())
+        pixmap = stylePicture(name);
     if (pixmap.isNull()) {
         uiLog(QStringLiteral("Нет картинки '%1'").arg(name));
         return {};

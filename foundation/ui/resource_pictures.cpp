@@ -1,5 +1,9 @@
 #include "foundation/ui/resource_pictures.h"
+#include "foundation/bitmaps_bin.h"
+#include "foundation/program_files.h"
+#include "platform/ui/ui_service.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QStyle>
@@ -73,6 +77,30 @@ const QHash<QString, std::function<QPixmap()>>& table()
     return pictures;
 }
 
+// The pictures of the program's bin by upper-case name, read at the first use
+// that finds the file; a bin that cannot be read leaves the table empty (and
+// says so in the log).
+const QHash<QString, QImage>& programBin()
+{
+    static QHash<QString, QImage> pictures;
+    static bool read = false;
+    if (read)
+        return pictures;
+    const QString fileName = ProgramDataFile(QStringLiteral("bitmap.bin"));
+    if (!QFileInfo(fileName).isFile())
+        return pictures;
+    read = true;
+    TQnBitmapsBin bin;
+    try {
+        bin.load(fileName);
+    } catch (const std::exception&) {
+        uiLog(QStringLiteral("Не прочитан файл картинок %1").arg(fileName));
+    }
+    for (int i = 0; i < bin.count(); ++i)
+        pictures.insert(bin.getName(i).toUpper(), bin.maskedBitmap(i));
+    return pictures;
+}
+
 } // namespace
 
 bool hasResourcePicture(const QString& name)
@@ -84,4 +112,12 @@ QPixmap resourcePicture(const QString& name)
 {
     const auto it = table().constFind(name.toUpper());
     return it == table().constEnd() ? QPixmap() : it.value()();
+}
+
+QPixmap programPicture(const QString& name)
+{
+    if (hasResourcePicture(name))
+        return resourcePicture(name);
+    const QImage picture = programBin().value(name.toUpper());
+    return picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
 }

@@ -7,3 +7,9 @@
 // name that is no resource.
 QPixmap resourcePicture(const QString& name);
 bool hasResourcePicture(const QString& name);
+
+// A command picture of the program: the built-in one of that name, else the
+// one of the program's "bitmap.bin" (beside the program, or where it is
+// installed; read once). A null pixmap when neither has it. The pictures-bin
+// generator checks that the bin holds every name passed here as a literal.
+QPixmap programPicture(const QString& name);

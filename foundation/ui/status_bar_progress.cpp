@@ -169,6 +169,9 @@ QToolButton* TQnStatusBarProgress::addButton(const QString& caption, const QStri
 
 void TQnStatusBarProgress::start()
 {
+    // A new operation starts without the last one's text.
+    m_caption->clear();
+    m_caption->setToolTip(QString());
     m_bar->setValue(0);
     m_progressArea->show();
     if (!m_running) {
@@ -181,6 +184,8 @@ void TQnStatusBarProgress::start()
 
 void TQnStatusBarProgress::stop()
 {
+    m_caption->clear();
+    m_caption->setToolTip(QString());
     m_bar->setValue(0);
     m_progressArea->hide();
     if (m_running) {
@@ -200,6 +205,8 @@ void TQnStatusBarProgress::setProgress(QObject*, int current, int max, const QSt
     m_bar->setMaximum(max);
     m_bar->setValue(current);
     m_caption->setText(message);
+    // The caption is narrow: the whole text shows as its hint.
+    m_caption->setToolTip(message);
     QCoreApplication::processEvents();
 }
 

@@ -156,10 +156,6 @@ void SetEditorCommandIcons(TQnContainer& container)
         {QStringLiteral("COORD_FORCE"), QStyle::SP_MediaSeekForward},
         {QStringLiteral("FILL"), QStyle::SP_FileDialogListView},
         {QStringLiteral("ENVPANEL_CLEAR"), QStyle::SP_DialogResetButton},
-        {QStringLiteral("TEMPLATE"), QStyle::SP_FileDialogStart},
-        {QStringLiteral("FUNCTION"), QStyle::SP_FileIcon},
-        {QStringLiteral("EXTRALINK"), QStyle::SP_DirLinkIcon},
-        {QStringLiteral("RUN"), QStyle::SP_MediaPlay},
     };
     for (int i = 0; i < container.bill().count(); ++i) {
         TQnBillItem* item = container.bill().getItem(i);

@@ -42,5 +42,5 @@ private:
 };
 
 // Gives the commands of a container that have no picture of their own a
-// picture of the style, by picture name (GRID_ADD, PLAN_MOVE_UP, RUN ...).
+// picture of the style, by picture name (GRID_ADD, PLAN_MOVE_UP ...).
 void SetEditorCommandIcons(TQnContainer& container);

@@ -12,8 +12,10 @@ TEST(ProgramBitmaps, EveryCommandPictureIsInTheShippedBin)
     ASSERT_GT(bin.count(), 0) << VESK_BITMAP_BIN;
 
     const QSet<QString> names = commandPictureNames(QStringLiteral(VESK_SOURCE_DIR));
-    // The scan itself must see the commands of the grid, chart, cube and report.
-    for (const char* known : {"GRID_FIND", "CHART_3D", "CUBE_DRILLDOWN", "REPORT_DATA", "RUN_SQLSCRIPT"})
+    // The scan itself must see the commands of the grid, chart, cube and report,
+    // of the script editors, and the designer tree's pictures.
+    for (const char* known : {"GRID_FIND", "CHART_3D", "CUBE_DRILLDOWN", "REPORT_DATA", "RUN_SQLSCRIPT", "RUN",
+                              "TEMPLATE", "FUNCTION", "EXTRALINK", "TREE_ADD_INNER", "TREE_REFRESH"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(known))) << known;
 
     for (const QString& name : names)

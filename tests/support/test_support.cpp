@@ -1,8 +1,10 @@
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace vesk::test {
@@ -26,6 +28,20 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void placeBesideProgram(const QString& builtFile)
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QFileInfo(builtFile).fileName());
+    QFile built(builtFile);
+    QFile present(beside);
+    if (!built.open(QIODevice::ReadOnly)
+        || (present.open(QIODevice::ReadOnly) && present.readAll() == built.readAll()))
+        return;
+    const QString part = beside + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(part);
+    QFile::copy(builtFile, part);
+    std::rename(QFile::encodeName(part).constData(), QFile::encodeName(beside).constData());
 }
 
 } // namespace vesk::test

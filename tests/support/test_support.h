@@ -14,4 +14,9 @@ QByteArray readBytes(const QString& path);
 // Writes bytes to a file (creating folders); fails the current test on error.
 void writeBytes(const QString& path, const QByteArray& bytes);
 
+// Puts a copy of a built file (bitmap.bin ...) beside the test program, as it
+// sits beside the real one. Renewed only when the build made another; replaced
+// by a rename, as other test programs in the folder may be reading it.
+void placeBesideProgram(const QString& builtFile);
+
 } // namespace vesk::test

@@ -4,10 +4,30 @@
 #include "platform/core/secrets.h"
 #include "platform/ui/ui_service.h"
 
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+#include <memory>
 
 VeskApplication::VeskApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    installQtTranslations();
     useQtUiServiceWhenWindowed();
+}
+
+bool installQtTranslations()
+{
+    // One per application object; it goes with the application.
+    static QPointer<QTranslator> installed;
+    if (installed)
+        return true;
+    // Russian whatever the machine's locale: every text of the program is.
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    installed = translator.release();
+    return true;
 }
 
 bool VeskApplication::notify(QObject* receiver, QEvent* event)

@@ -14,6 +14,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Loads Qt's own Russian texts into the application, so the standard buttons
+// and the file dialogs speak the program's language; called before any window.
+// False when Qt's translation files are not installed (the texts stay English).
+bool installQtTranslations();
+
 // The user's text of an exception (EQnError's message, what() of others).
 QString exceptionMessage(const std::exception_ptr& error);
 

@@ -121,6 +121,8 @@ TPasswordPrompt& installedPasswordPrompt()
 bool runFileDialog(QWidget* parent, UiFileRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, request.caption, request.initialDir);
+    // Qt's own dialog speaks the program's language; the desktop's follows the machine's locale.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(mode);
     if (mode == QFileDialog::AcceptOpen)
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
@@ -251,7 +253,8 @@ bool QtUiService::saveFile(UiFileRequest& request)
 
 bool QtUiService::chooseFolder(const QString& caption, QString& folder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(parentWidget(), caption, folder);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        parentWidget(), caption, folder, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty())
         return false;
     folder = chosen;

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QPlainTextEdit>
@@ -132,6 +133,26 @@ TEST(ColourTextEditor, ColoursSqlTextAndSwitchesOff)
     EXPECT_TRUE(editor.painted());
     EXPECT_TRUE(colouredAs(edit, 7, 13, kGreen));
     EXPECT_TRUE(ui.shown().isEmpty());
+}
+
+TEST(ColourTextEditor, TypedTextIsColouredAtOnceAndUndoneWithItsColours)
+{
+    TQnRichEdit editor;
+    editor.setSQLColoring();
+    editor.show();
+    QTextEdit* edit = editor.edit();
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("select x"));
+    EXPECT_TRUE(colouredAs(edit, 0, 6, kBlack));  // select
+    EXPECT_TRUE(plain(edit, 6, 8));
+    // One undo takes back the last key; what stays keeps its colours.
+    edit->undo();
+    EXPECT_EQ(editor.text(), QStringLiteral("select "));
+    EXPECT_TRUE(colouredAs(edit, 0, 6, kBlack));
+    // With colouring off typed text stays plain.
+    editor.setPainted(false);
+    QTest::keyClicks(edit, QStringLiteral("from"));
+    EXPECT_TRUE(plain(edit, 0, int(editor.text().size())));
 }
 
 TEST(ColourTextEditor, CommandsLinesShortcutsFindAndVariables)

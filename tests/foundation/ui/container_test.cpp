@@ -212,9 +212,9 @@ TEST(Container, PicturesComeFromTheBinByName)
     TQnBitmapsBin bin;
     QImage red(16, 16, QImage::Format_RGB32);
     red.fill(Qt::red);
-    bin.add(QStringLiteral("grid_add"), red);
+    bin.add(QStringLiteral("own_add"), red);
     TQnContainer c;
-    TQnBillItem* known = c.addButton(QStringLiteral(" | Добавить | GRID_ADD | |"), [](QObject*) {});
+    TQnBillItem* known = c.addButton(QStringLiteral(" | Добавить | OWN_ADD | |"), [](QObject*) {});
     TQnBillItem* missing = c.addButton(QStringLiteral(" | Другое | NO_SUCH | |"), [](QObject*) {});
     c.prepare();
     EXPECT_TRUE(c.imageList().isEmpty());  // no program picture of these names

@@ -9,7 +9,7 @@
 #include "foundation/ui/modal_driver.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/scripted_ui_service.h"
-#include "support/program_pictures.h"
+#include "support/test_support.h"
 #include "support/test_support.h"
 #include "viewer/container_list.h"
 #include "viewer/designer_tree.h"
@@ -382,7 +382,7 @@ protected:
         qApp->setQuitOnLastWindowClosed(false);
         TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
         TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        vesk::test::placeProgramPictures(QStringLiteral(VESK_BITMAP_BIN));
+        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
         // The program's folder with its about module and help file.
         const QString program = tmp.filePath(QStringLiteral("program"));
         QDir().mkpath(program + QStringLiteral("/dll"));

@@ -5,7 +5,7 @@
 #include "foundation/button_list.h"
 #include "foundation/command_line.h"
 #include "platform/ui/scripted_ui_service.h"
-#include "support/program_pictures.h"
+#include "support/test_support.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "viewer/doc_cube.h"
@@ -142,7 +142,7 @@ protected:
         TQnCommandLine::setProcessCommandLine("veskviewer");
         QCoreApplication::setApplicationVersion("2.3.0.0");
         docPath = tmp.filePath("shop.vesk");
-        vesk::test::placeProgramPictures(QStringLiteral(VESK_BITMAP_BIN));
+        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
         vesk::test::makeShopDocument(docPath);
         ui.clear();
     }

@@ -2,7 +2,7 @@
 
 #include "main_form_fixture.h"
 #include "support/error_message.h"
-#include "support/program_pictures.h"
+#include "support/test_support.h"
 #include "support/shop_document.h"
 #include "data/cds_database.h"
 #include "foundation/command_line.h"

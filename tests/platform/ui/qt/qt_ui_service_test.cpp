@@ -7,7 +7,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QTimer>
 #include "support/ui_log_capture.h"
@@ -136,4 +141,40 @@ TEST(QtUiService, NewPasswordMismatchKeepsTheDialogOpen)
     EXPECT_TRUE(qt.inputNewPassword(QStringLiteral("Пароль"), password));
     EXPECT_EQ(password, QStringLiteral("new"));
     EXPECT_EQ(scripted.lastMessage(), QStringLiteral("Пароль и его подтверждение не совпадают"));
+}
+
+TEST(QtTranslations, StandardButtonsAndFileDialogsAreRussian)
+{
+    ASSERT_TRUE(installQtTranslations()) << "Qt's Russian translations are not installed";
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text(), QStringLiteral("Сохранить"));
+
+    // The program's own open and save dialogs: every label and button in Russian.
+    QtUiService qt;
+    for (bool save : {false, true}) {
+        QStringList texts;
+        QTimer::singleShot(0, [&texts] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no file dialog";
+                return;
+            }
+            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+                if (auto* label = dialog->findChild<QLabel*>(QLatin1String(name)))
+                    texts << label->text();
+            if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+                for (QAbstractButton* b : buttons->buttons())
+                    texts << b->text();
+            dialog->reject();
+        });
+        UiFileRequest request;
+        request.filter = QStringLiteral("Файлы VESK|*.vesk");
+        EXPECT_FALSE(save ? qt.saveFile(request) : qt.openFile(request));
+        ASSERT_EQ(texts.size(), 5) << texts.join(u',').toStdString();
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << text.toStdString();
+        }
+    }
 }
