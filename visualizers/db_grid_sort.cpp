@@ -22,7 +22,10 @@ QString TQnDBGrid::GetSortCaptions() const
     TDataSet* ds = dataSet();
     if (!ds || !ds->active())
         return QString();
-    return GridSortCaptions(ds, gridColumns());
+    // A table of a connection sorts by any of its fields; one reached through
+    // a database alias only by its single-column indexes.
+    const TQnMetaSource* meta = metaSource();
+    return GridSortCaptions(ds, gridColumns(), !(meta && meta->DataTechnology() != dtBDE));
 }
 
 void TQnDBGrid::refreshSortItems()
