@@ -55,6 +55,7 @@ protected:
 private:
     void placeFrozenView();
     void syncCurrent();
+
     DataSetModel* m_model;
     QHash<QString, int> m_widths;   // lower-case field name -> width given by the user or a layout
     bool m_fitting = false;

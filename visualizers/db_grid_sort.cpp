@@ -22,8 +22,8 @@ QString TQnDBGrid::GetSortCaptions() const
     TDataSet* ds = dataSet();
     if (!ds || !ds->active())
         return QString();
-    // A table of a connection sorts by any of its fields; one reached through
-    // a database alias only by its single-column indexes.
+    // A table of an ADO source sorts by any data field; one of a BDE source
+    // (or of no meta source) only by its single-column indexes.
     const TQnMetaSource* meta = metaSource();
     return GridSortCaptions(ds, gridColumns(), !(meta && meta->DataTechnology() != dtBDE));
 }

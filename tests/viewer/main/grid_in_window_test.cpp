@@ -2,7 +2,8 @@
 // keys of their commands, their sort choices and marks, their column widths.
 #include "viewer/main_form.h"
 
-#include "data/connection_descriptor.h"
+#include "support/shop_document.h"
+
 #include "foundation/bill.h"
 #include "foundation/button_list.h"
 #include "foundation/command_line.h"
@@ -81,11 +82,7 @@ void makeOrdersDocument(const QString& docPath)
     QSqlDatabase::removeDatabase(QStringLiteral("orders_fixture"));
 
     TVeskViewForm w;
-    auto connection = std::make_unique<TQnConnectionDescriptor>();
-    connection->setAlias(QStringLiteral("ORDERS"));
-    connection->setKind(kConnectionADO);
-    connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]orders.db"));
-    w.ConnectionList().RegisterConnection(std::move(connection));
+    vesk::test::addSqliteConnection(w, QStringLiteral("ORDERS"), QStringLiteral("orders.db"));
     auto addSource = [&w](const char* caption, const char* table,
                           std::initializer_list<std::array<const char*, 4>> fields) {
         TQnMetaSource* source = w.MetaSourceList().AddNew();
