@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -141,7 +142,12 @@ TQnDBWeelGrid::TQnDBWeelGrid(QWidget* parent) : QTableView(parent)
             m_model->setCurrentRow(current.row());
     });
     connect(m_model, &DataSetModel::currentRowChanged, this, [this](int) { syncCurrent(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (TField* f = m_model->fieldAt(logical); f && !m_fitting)
+            m_widths.insert(f->fieldName().toLower(), size);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        fitColumns();
         syncCurrent();
         placeFrozenView();
         emit columnAttributesSet();
@@ -155,8 +161,34 @@ TDataSource* TQnDBWeelGrid::dataSource() const
 
 void TQnDBWeelGrid::setDataSource(TDataSource* source)
 {
+    m_widths.clear();
     m_model->setDataSource(source);
     syncCurrent();
+}
+
+int TQnDBWeelGrid::displayColumnWidth(int column) const
+{
+    const TField* f = m_model->fieldAt(column);
+    if (!f)
+        return horizontalHeader()->defaultSectionSize();
+    // A character of the texts shown here: the font's average, or that of the
+    // Russian letters when wider. The cell's text sits 2 pixels from the left
+    // and 3 from the right edge.
+    static const QString letters = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+    const QFontMetrics metrics = fontMetrics();
+    const int letter = (metrics.horizontalAdvance(letters) + int(letters.size()) - 1) / int(letters.size());
+    const int cells = f->displayWidth() * qMax(metrics.averageCharWidth(), letter) + 6;
+    return qMax(cells, horizontalHeader()->sectionSizeHint(column));
+}
+
+void TQnDBWeelGrid::fitColumns()
+{
+    const QScopedValueRollback fitting(m_fitting, true);
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const TField* f = m_model->fieldAt(c);
+        const auto it = f ? m_widths.constFind(f->fieldName().toLower()) : m_widths.constEnd();
+        setColumnWidth(c, it != m_widths.constEnd() ? *it : displayColumnWidth(c));
+    }
 }
 
 void TQnDBWeelGrid::syncCurrent()
@@ -286,6 +318,8 @@ TQnDBGrid::TQnDBGrid(QWidget* owner) : TQnContainer(owner)
         }
     });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { setModified(true); });
+    // Data opened anew may have lost the order its title shows.
+    connect(m_grid->dataModel(), &QAbstractItemModel::modelReset, this, [this] { boldIndexColumn(); });
     connect(m_grid, &TQnDBWeelGrid::columnAttributesSet, this, [this] {
         TQnMetaSource* meta = metaSource();
         if (!m_refreshing && !(meta && (!meta->IsPrepared() || meta->IsPreparing())))
@@ -427,7 +461,10 @@ void TQnDBGrid::prepare()
         const int row = qMax(0, m_grid->currentIndex().row());
         m_grid->setCurrentIndex(m_grid->dataModel()->index(row, m_gridColor.FocusColumn));
     }
+    // Labels and display widths come with the prepared data.
+    m_grid->fitColumns();
     applyFixedCols();
+    boldIndexColumn();
 }
 
 void TQnDBGrid::formButtons()
@@ -774,7 +811,27 @@ void TQnDBGrid::boldIndexColumn()
     for (int c = 0; c < model->columnCount(); ++c)
         if (model->fieldAt(c) && model->fieldAt(c)->fieldName() == m_indexFieldName)
             header->boldSection = c;
+    if (header->boldSection >= 0 && !GridSortHolds(dataSet(), m_sortColumn, m_indexFieldName)) {
+        // The data was opened anew in its own order: the sort is gone.
+        header->boldSection = -1;
+        m_indexFieldName.clear();
+        m_sortColumn = -1;
+        checkSortItem(0);
+    }
     repaintTitles();
+}
+
+void TQnDBGrid::checkSortItem(int index)
+{
+    for (int i = 0; i < bill().count(); ++i) {
+        TQnBillItem* item = bill().getItem(i);
+        if (!item->dropDown || item->pictureName != QLatin1String("GRID_SORT"))
+            continue;
+        item->dropIndex = index;
+        for (QMenu* menu : {item->dropMenu.data(), item->menuItem ? item->menuItem->menu() : nullptr})
+            if (QAction* choice = menu ? menu->actions().value(index) : nullptr)
+                choice->setChecked(true);
+    }
 }
 
 void TQnDBGrid::SetTitleColour(const QString& fieldName, qint32 colour)

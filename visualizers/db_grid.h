@@ -36,6 +36,12 @@ public:
     int frozenColumns() const { return m_frozen; }
     void setFrozenColumns(int count);
     QTableView* frozenView() const { return m_frozenView; }
+    // The width a column opens with: its field's display width in characters
+    // of the grid's font, never narrower than its title.
+    int displayColumnWidth(int column) const;
+    // Each column takes the width the user or a stored layout gave its field
+    // (remembered by field name across reopenings), else its display width.
+    void fitColumns();
 
 signals:
     void columnAttributesSet();
@@ -51,6 +57,8 @@ private:
     void syncCurrent();
 
     DataSetModel* m_model;
+    QHash<QString, int> m_widths;   // lower-case field name -> width given by the user or a layout
+    bool m_fitting = false;
     QTableView* m_frozenView = nullptr;
     int m_frozen = 0;
 };
@@ -166,7 +174,11 @@ private:
     void refreshSortItems();
     void DataChange();
     void applyFixedCols();
+    // Bolds the sort field's title while the data keeps that order; an order
+    // the data lost is forgotten and the sort choice goes back to none.
     void boldIndexColumn();
+    // Checks the sort command's choice of that index.
+    void checkSortItem(int index);
     void repaintTitles();
 
     TQnDBWeelGrid* m_grid;

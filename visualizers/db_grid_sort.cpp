@@ -22,7 +22,10 @@ QString TQnDBGrid::GetSortCaptions() const
     TDataSet* ds = dataSet();
     if (!ds || !ds->active())
         return QString();
-    return GridSortCaptions(ds, gridColumns());
+    // A table of an ADO source sorts by any data field; one of a BDE source
+    // (or of no meta source) only by its single-column indexes.
+    const TQnMetaSource* meta = metaSource();
+    return GridSortCaptions(ds, gridColumns(), !(meta && meta->DataTechnology() != dtBDE));
 }
 
 void TQnDBGrid::refreshSortItems()

@@ -169,6 +169,8 @@ TfrmGridColor::TfrmGridColor(QWidget* parent) : QDialog(parent)
         m_colors.FixedCols = ok ? n : 0;
     });
     connect(m_focusColumn, &QComboBox::activated, this, [this](int index) { m_colors.FocusColumn = index; });
+    // Wide enough for every command of the tool bar, none hidden behind its extension.
+    resize(size().expandedTo(sizeHint()));
 }
 
 QAction* TfrmGridColor::action(const QString& caption) const

@@ -69,7 +69,7 @@ QStringList SingleFieldIndexColumns(TSqlDatabase& db, const QString& table)
     return out;
 }
 
-QString GridSortCaptions(TDataSet* dataSet, const std::vector<TField*>& columns)
+QString GridSortCaptions(TDataSet* dataSet, const std::vector<TField*>& columns, bool indexedTable)
 {
     QString out;
     if (!dataSet || !dataSet->active())
@@ -77,15 +77,16 @@ QString GridSortCaptions(TDataSet* dataSet, const std::vector<TField*>& columns)
     const TGridSortKind kind = GridSortKind(dataSet);
     if (kind == TGridSortKind::None)
         return out;
+    const bool indexedOnly = indexedTable && kind == TGridSortKind::Table;
     QStringList indexed;
-    if (kind == TGridSortKind::Table) {
+    if (indexedOnly) {
         auto* table = static_cast<TSqlTable*>(dataSet);
         indexed = SingleFieldIndexColumns(table->openedDatabase(), table->tableName());
     }
     for (TField* f : columns) {
         if (!f || f->fieldKind() != TFieldKind::fkData)
             continue;
-        if (kind == TGridSortKind::Table && !indexed.contains(f->fieldName()))
+        if (indexedOnly && !indexed.contains(f->fieldName()))
             continue;
         out += f->displayName() + QLatin1Char(';');
     }
@@ -134,6 +135,27 @@ void ApplyGridSort(TDataSet* dataSet, int n, const QString& indexFieldName)
         break;
     }
     dataSet->setActive(wasActive);
+}
+
+bool GridSortHolds(const TDataSet* dataSet, int n, const QString& indexFieldName)
+{
+    if (!dataSet || indexFieldName.isEmpty())
+        return false;
+    switch (GridSortKind(dataSet)) {
+    case TGridSortKind::Table:
+    case TGridSortKind::Client:
+        return dataSet->indexFieldNames().compare(indexFieldName, Qt::CaseInsensitive) == 0;
+    case TGridSortKind::Query: {
+        const QString sql = static_cast<const TSqlQuery*>(dataSet)->sql();
+        const QString clause = sql.mid(ReplaceOrderByColumn(sql, -1).size()).simplified();
+        const QString orderBy = QStringLiteral("ORDER BY ");
+        return clause.compare(orderBy + indexFieldName, Qt::CaseInsensitive) == 0 ||
+               (n >= 0 && clause.compare(orderBy + QString::number(n + 1), Qt::CaseInsensitive) == 0);
+    }
+    case TGridSortKind::None:
+        break;
+    }
+    return false;
 }
 
 void ApplyGridSortByName(TDataSet* dataSet, const QString& name)

@@ -21,14 +21,19 @@ TGridSortKind GridSortKind(const TDataSet* dataSet);
 // PRAGMA index_list / index_info, PostgreSQL's pg_index), in index order.
 QStringList SingleFieldIndexColumns(TSqlDatabase& db, const QString& table);
 
-// The sort items of the grid's columns, each followed by ";": a table offers
-// the fields that are the single field of an index, a query or memory table
-// every data field. Empty for a closed data set.
-QString GridSortCaptions(TDataSet* dataSet, const std::vector<TField*>& columns);
+// The sort items of the grid's columns, each followed by ";": a table whose
+// database sorts by indexes only (indexedTable) offers the fields that are the
+// single field of an index; any other table, a query or a memory table every
+// data field (not calculated, not lookup). Empty for a closed data set.
+QString GridSortCaptions(TDataSet* dataSet, const std::vector<TField*>& columns, bool indexedTable);
 
 // Orders by the 0-based field number n (a query: ORDER BY n + 1) or, for
 // tables, by indexFieldName; the data set's active state is kept.
 void ApplyGridSort(TDataSet* dataSet, int n, const QString& indexFieldName);
+// Whether the data set still has the order a sort gave it: a table or memory
+// table its index field names, a query its ORDER BY by number (n + 1) or name.
+// A data set opened anew (its query text or index made again) has lost it.
+bool GridSortHolds(const TDataSet* dataSet, int n, const QString& indexFieldName);
 // Orders by a field name (a query: ORDER BY name; an empty name removes the
 // clause). A query closed by the new text stays closed.
 void ApplyGridSortByName(TDataSet* dataSet, const QString& name);

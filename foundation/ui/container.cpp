@@ -1,6 +1,7 @@
 #include "foundation/ui/container.h"
 #include "foundation/bitmaps_bin.h"
 #include "foundation/ui/resource_pictures.h"
+#include "foundation/ui/shortcut_scope.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/qt/key_names.h"
 #include "platform/ui/ui_service.h"
@@ -105,6 +106,8 @@ TQnContainer::TQnContainer(QWidget* owner) : QFrame(owner)
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_popupMenu->popup(mapToGlobal(pos)); });
+    // With the focus inside, a command key runs the command, never a window action of the same key.
+    new TQnShortcutScope(this);
 }
 
 TQnContainer::~TQnContainer()

@@ -135,6 +135,14 @@ public:
         }
         return false;
     }
+    bool displayTextAs(const QString& name, const QVariant& value, QString& out) override
+    {
+        if (TField* f = field(name)) {
+            out = f->formatValue(value);
+            return true;
+        }
+        return false;
+    }
     QVariant aggregate(const QString& function, const QString& argument) override
     {
         const Totals& t = m_band == TReportBandKind::GroupFooter || m_band == TReportBandKind::GroupHeader ? m_group

@@ -310,6 +310,15 @@ int closingBracket(const QString& text, int open)
     return -1;
 }
 
+// The name in SUM(name); nullptr for any other expression.
+const Node* summedName(const Node& node)
+{
+    if (node.kind != Node::Call || node.name != QLatin1String("SUM") || node.args.size() != 1 ||
+        node.args.front()->kind != Node::Name)
+        return nullptr;
+    return node.args.front().get();
+}
+
 void collectSums(const Node& node, QStringList& out)
 {
     if (node.kind == Node::Call && node.name == QLatin1String("SUM") && !node.argTexts.isEmpty())
@@ -374,8 +383,12 @@ QString TReportEvaluator::expandText(const QString& text)
         const QString expression = text.mid(i + 1, j - i - 1);
         const Node& node = parsed(expression);
         QString shown;
-        if (!(node.kind == Node::Name && m_scope.displayText(node.name, shown)))
-            shown = toText(eval(node));
+        if (!(node.kind == Node::Name && m_scope.displayText(node.name, shown))) {
+            const QVariant value = eval(node);
+            const Node* summed = summedName(node);
+            if (!(summed && m_scope.displayTextAs(summed->name, value, shown)))
+                shown = toText(value);
+        }
         out += shown;
         i = copied = j + 1;
     }

@@ -29,6 +29,13 @@ public:
     virtual bool value(const QString& name, QVariant& out) = 0;
     // The text a field shows (its display format); false when not a field.
     virtual bool displayText(const QString& name, QString& out) { Q_UNUSED(name); Q_UNUSED(out); return false; }
+    // A value in the form a field shows its own values (a total of that
+    // field); false when not a field.
+    virtual bool displayTextAs(const QString& name, const QVariant& value, QString& out)
+    {
+        Q_UNUSED(name); Q_UNUSED(value); Q_UNUSED(out);
+        return false;
+    }
     // SUM of an expression or COUNT of records for the band being built.
     virtual QVariant aggregate(const QString& function, const QString& argument) = 0;
     // A user function; nullptr when there is none of that name.
@@ -48,7 +55,8 @@ public:
 
     // Raises EReportError for a malformed expression or an unknown name.
     QVariant evaluate(const QString& expression);
-    // The text with every [expression] part replaced by its value's text.
+    // The text with every [expression] part replaced by its value's text; a
+    // field, and a SUM of one field, show in the field's display format.
     QString expandText(const QString& text);
     // The arguments of every SUM call in an expression (parsed, not evaluated).
     QStringList sumArguments(const QString& expression);

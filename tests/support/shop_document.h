@@ -59,16 +59,22 @@ inline TQnMetaSource* addShopSource(TVeskViewForm& w, const char* caption, TData
     return source;
 }
 
+// Registers the connection alias to an SQLite file beside the document.
+inline void addSqliteConnection(TVeskViewForm& w, const QString& alias, const QString& fileName)
+{
+    auto connection = std::make_unique<TQnConnectionDescriptor>();
+    connection->setAlias(alias);
+    connection->setKind(kConnectionADO);
+    connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]") + fileName);
+    w.ConnectionList().RegisterConnection(std::move(connection));
+}
+
 // Writes shop.db and the document docPath beside it.
 inline void makeShopDocument(const QString& docPath)
 {
     makeShopDatabase(QFileInfo(docPath).dir().filePath(QStringLiteral("shop.db")));
     TVeskViewForm w;
-    auto connection = std::make_unique<TQnConnectionDescriptor>();
-    connection->setAlias(QStringLiteral("SHOP"));
-    connection->setKind(kConnectionADO);
-    connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]shop.db"));
-    w.ConnectionList().RegisterConnection(std::move(connection));
+    addSqliteConnection(w, QStringLiteral("SHOP"), QStringLiteral("shop.db"));
 
     TMemTable* rest = w.CDSSession()->AddDatabase(QStringLiteral("Склад"))->AddTable(QStringLiteral("REST"));
     rest->fieldDefs().add(QStringLiteral("ID"), TFieldType::ftInteger);

@@ -15,6 +15,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/report/report.h"
 #include "platform/report/report_template.h"
+#include "platform/text/format.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "viewer/container_list.h"
 #include "viewer/ext_container.h"
@@ -179,8 +180,10 @@ TEST_F(DemoDocument, SalesReportBuildsFromTheDocumentTemplate)
         texts << item.text;
     for (const char* wanted : {"Продажи по городам", "Архангельск", "Москва", "Новосибирск", "Итого"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(wanted))) << wanted;
-    // The grand total of the shipped data: every sale line's amount.
-    EXPECT_TRUE(texts.filter(QStringLiteral("2381130")).size() == 1) << qPrintable(texts.join(QLatin1Char('|')));
+    // The grand total of the shipped data, every sale line's amount, and each
+    // city's amount in the amount's money form.
+    EXPECT_TRUE(texts.contains(FormatFloat(QStringLiteral(",#0.00"), 2381130.0))) << qPrintable(texts.join(QLatin1Char('|')));
+    EXPECT_TRUE(texts.contains(FormatFloat(QStringLiteral(",#0.00"), 470242.5))) << qPrintable(texts.join(QLatin1Char('|')));
 }
 
 TEST_F(DemoDocument, TransferGroupFillsTheVirtualTable)

@@ -264,6 +264,22 @@ TEST(ReportEngine, GroupsTotalsAndFieldNamesByAliasAndLabel)
     EXPECT_EQ(g.table.recNo(), 3) << "the cursor goes back where it was";
 }
 
+TEST(ReportEngine, ATotalOfAFieldShowsInTheFieldsDisplayFormat)
+{
+    GoodsReport g(7);
+    g.table.fieldByName(QStringLiteral("Qty"))->setDisplayFormat(QStringLiteral(",#0.00"));
+    TReportTemplate& t = g.report.reportTemplate();
+    t.ensureBand(TReportBandKind::MasterData).dataSet = QStringLiteral("Товары");
+    t.band(TReportBandKind::MasterData)->objects = {text(QStringLiteral("[Qty]"))};
+    // Any other expression keeps the plain number form.
+    t.ensureBand(TReportBandKind::Summary).objects = {text(QStringLiteral("[SUM(Qty)] [SUM(Qty) * 2] [COUNT]"))};
+    g.report.prepare();
+    ASSERT_EQ(g.report.pageCount(), 1);
+    const QStringList texts = pageTexts(g.report.pages()[0]);
+    EXPECT_EQ(texts.first(), "1,50");
+    EXPECT_EQ(texts.last(), "42,00 84 7");
+}
+
 TEST(ReportEngine, TwoPageTableToPdfReadsBackWithPageNumbers)
 {
     GoodsReport g(60);
