@@ -563,6 +563,11 @@ void TQnDBGrid::RunFindAgain(QObject*)
         uiService().warning(QStringLiteral("Поиск невозможен: отсутствуют данные."));
         return;
     }
+    // Nothing searched yet: ask for the search as "Найти" does.
+    if (m_search.text.isEmpty()) {
+        startFind(QString());
+        return;
+    }
     TDataSet* ds = dataSet();
     if (!ds || !ds->active())
         return;

@@ -30,17 +30,19 @@ struct CommandLine
     const char* line;
 };
 
+// One key, one command: Ctrl+F finds and Ctrl+O loads a file, so the font
+// dialog and the colouring switch go without a key.
 const CommandLine kLines[] = {
     {"RunOpenFile", " Ctrl+O       | Загрузить из файла   | RICHEDIT_OPEN      |            |"},
     {"RunSaveFile", " Ctrl+S       | Сохранить в файл     | RICHEDIT_SAVE      |            |"},
     {"RunFind", " Ctrl+F       | Найти                | GRID_FIND          |            |"},
     {"RunFindAgain", " F3           | Продолжить поиск     | GRID_FIND_AGAIN    |            |"},
-    {"RunFont", " Ctrl+F       | Шрифт текста         | RICHEDIT_FONT      |            |"},
+    {"RunFont", "              | Шрифт текста         | RICHEDIT_FONT      |            |"},
     {"RunFontPlus", " Ctrl+Up      | Увеличить шрифт      | RICHEDIT_FONTPLUS  |            |"},
     {"RunFontMinus", " Ctrl+Down    | Уменьшить шрифт      | RICHEDIT_FONTMINUS |            |"},
     {"RunInsertVariable", " Ctrl+E       | Вставить переменную  | RICHEDIT_VARIABLE  |            |"},
     {"RunPreview", " Ctrl+P       | Предпросмотр         | RICHEDIT_PREVIEW   |            |"},
-    {"RunPainted", " Ctrl+O       | Раскрашивать         | RICHEDIT_PAINTED   | CHECKED    |"},
+    {"RunPainted", "              | Раскрашивать         | RICHEDIT_PAINTED   | CHECKED    |"},
     {"RunRepaint", " F11          | Раскрасить           | RICHEDIT_REPAINT   |            |"},
     {"RunReplace", " Ctrl+R       | Заменить текст       | RICHEDIT_REPLACE   |            |"},
 };

@@ -1,5 +1,6 @@
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ui/ellipsis_cell_editor.h"
+#include "foundation/ui/grid_layout.h"
 #include "foundation/ui/slot_guard.h"
 #include "foundation/ui/strings_dialog.h"
 #include "platform/dataset/data_set_model.h"
@@ -198,6 +199,8 @@ void TQnCoolDBGrid::open()
         if (index >= 0 && index < m_widths.size())
             setColumnWidth(column, qMax(20, m_widths[index].toInt() * fontMetrics().averageCharWidth()));
     }
+    // A width in characters never hides part of the column's title.
+    WidenColumnsToTitles(this);
 }
 
 void TQnCoolDBGrid::addLine()

@@ -2,6 +2,7 @@
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/data_source.h"
 #include "platform/text/format.h"
+#include <QHeaderView>
 #include <QTableView>
 
 namespace {
@@ -64,6 +65,20 @@ void SaveGridLayout(const QTableView* grid, QStringList& lines)
         lines << QStringList{f->fieldName(), f->displayLabel(), QString::number(width), QString::number(f->index()),
                              f->visible() ? QStringLiteral("Да") : QStringLiteral("Нет")}
                      .join(QLatin1Char('|'));
+    }
+}
+
+void WidenColumnsToTitles(QTableView* grid)
+{
+    if (!grid || !grid->model())
+        return;
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const int needed = header->sectionSizeHint(column);
+        if (header->sectionSize(column) < needed)
+            header->resizeSection(column, needed);
     }
 }
 

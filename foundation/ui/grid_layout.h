@@ -16,6 +16,9 @@ int FieldNoByDisplayName(const QTableView* grid, const QString& displayName);
 // name|label|width|index|Да or Нет (visible). Width is that of the field's
 // column, 10 without one. Lines is cleared first; nothing more without a data set.
 void SaveGridLayout(const QTableView* grid, QStringList& lines);
+// Widens each shown column whose header section is narrower than its title
+// needs (text, margins and the sort mark); wider columns keep their width.
+void WidenColumnsToTitles(QTableView* grid);
 // Each line is cut at "|" into groups of five; a missing field is skipped;
 // the field takes index, label and visibility, its column width and
 // visibility. A width or index that is no integer raises EConvertError

@@ -1,4 +1,5 @@
 #include "meta/ui/data_set_panel.h"
+#include "foundation/ui/grid_layout.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/dataset.h"
@@ -48,6 +49,7 @@ TQnDataSetPanel::~TQnDataSetPanel()
 void TQnDataSetPanel::setDataSet(TDataSet* dataSet)
 {
     m_source->setDataSet(dataSet);
+    WidenColumnsToTitles(m_view);
     syncView();
 }
 

@@ -421,7 +421,6 @@ TQnRichEdit* TfrmMetaScriptEditor::makeEditor(QWidget* parent, bool sql)
     auto* editor = new TQnRichEdit(parent);
     SetupScriptColouring(*editor, m_component);
     // The text editor's own commands but its preview, then the page's.
-    QStringList keys;
     for (const char* method : {"RunOpenFile", "RunSaveFile", "-", "RunFind", "RunFindAgain", "-", "RunFont",
                                "RunFontPlus", "RunFontMinus", "-", "RunPainted", "RunRepaint", "-",
                                "RunInsertVariable"}) {
@@ -429,14 +428,7 @@ TQnRichEdit* TfrmMetaScriptEditor::makeEditor(QWidget* parent, bool sql)
             editor->addButtonLine();
             continue;
         }
-        // One key, one command: a key given twice stays with the first.
-        QString line = TQnRichEdit::commandLine(QString::fromLatin1(method));
-        const int bar = int(line.indexOf(QLatin1Char('|')));
-        const QString key = line.left(bar).trimmed();
-        if (!key.isEmpty() && keys.contains(key))
-            line = line.mid(bar);
-        keys << key;
-        editor->addButton(line, QString::fromLatin1(method));
+        editor->addButton(TQnRichEdit::commandLine(QString::fromLatin1(method)), QString::fromLatin1(method));
     }
     editor->addButtonLine();
     auto guarded = [this](void (TfrmMetaScriptEditor::*fn)()) {

@@ -258,6 +258,34 @@ TEST(DBGrid, FindAndFindAgainMoveToTheMatchingRecords)
         EXPECT_EQ(SearchMatches("Имя 12", {"", c.text, c.condition, c.caseMode}), c.match) << c.text;
 }
 
+TEST(DBGrid, FindAgainBeforeAnySearchAsksForTheSearch)
+{
+    GridFixture f(10);
+    int asked = 0;
+    bool accept = false;
+    f.grid.setSearchPrompt([&](const QString& caption, const QStringList&, TSearchRequest& r) {
+        ++asked;
+        EXPECT_EQ(caption, "Поиск записи");
+        r.fieldLabel = "Name";
+        r.text = "имя 7";
+        r.caseMode = 1;
+        return accept;
+    });
+    f.grid.RunFind();   // cancelled: still nothing to search again
+    f.grid.RunFindAgain();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(f.ui.messages().isEmpty()) << qPrintable(f.ui.lastMessage());
+    EXPECT_EQ(f.table.fieldByName("ID")->asInteger(), 1);
+
+    accept = true;
+    f.grid.RunFindAgain();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(f.table.fieldByName("ID")->asInteger(), 7);
+    f.grid.RunFindAgain();   // now it searches on without asking
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(f.ui.lastMessage(), "Запись не найдена.");
+}
+
 TEST(DBGrid, RefreshComesBackToTheSameRecord)
 {
     GridFixture f(50);

@@ -11,6 +11,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/header_titles.h"
 
 namespace {
 
@@ -59,6 +60,16 @@ protected:
     UiServiceScope scope{ui};
     TQnEnvironment env;
 };
+
+TEST_F(EnvironmentEditorTest, EveryColumnShowsItsWholeTitle)
+{
+    TfrmQnEnvironmentEdit form;
+    form.setEnvironment(&env);
+    for (TQnCoolDBGrid* grid : {form.variableGrid(), form.actionGrid()}) {
+        const QStringList cut = vesk::test::cutHeaderTitles(grid);
+        EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join('\n'));
+    }
+}
 
 TEST_F(EnvironmentEditorTest, GridsShowTheEnvironmentAndStoreItBack)
 {

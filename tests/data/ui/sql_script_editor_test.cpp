@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "foundation/ui/modal_driver.h"
 #include "platform/db/alias_registry.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/ui_log_capture.h"
 
 namespace {
 
@@ -130,6 +132,23 @@ TEST_F(SqlScriptEditorTest, EditorCommandsInOrderWithRunLast)
 
     form.test();
     EXPECT_EQ(ui.lastMessage(), "Успешное соединение");
+}
+
+TEST_F(SqlScriptEditorTest, EveryEditorKeyRunsOneCommand)
+{
+    vesk::test::UiLogCapture log;
+    {
+        TfrmSQLScriptEditor form;
+        form.setScript(&script);
+        QStringList keys;
+        for (QAction* a : form.editor()->actions())
+            if (!a->shortcut().isEmpty())
+                keys << a->shortcut().toString();
+        EXPECT_EQ(keys.removeDuplicates(), 0) << qPrintable(keys.join(' '));
+        EXPECT_TRUE(keys.contains("Ctrl+F"));
+        EXPECT_TRUE(keys.contains("Ctrl+O"));
+    }
+    EXPECT_TRUE(log.lines.filter("уже занята").isEmpty()) << qPrintable(log.lines.join('\n'));
 }
 
 TEST_F(SqlScriptEditorTest, OkRunsTheCheckAndCopiesBack)

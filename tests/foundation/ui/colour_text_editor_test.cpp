@@ -162,7 +162,7 @@ TEST(ColourTextEditor, CommandsLinesShortcutsFindAndVariables)
     TQnRichEdit editor;
     editor.formButtons();
     editor.prepare();
-    // 11 commands and 4 separators; shared keys stay with the first command.
+    // 11 commands and 4 separators; Ctrl+F finds and Ctrl+O loads a file.
     EXPECT_EQ(editor.bill().count(), 15);
     QStringList keyed;
     for (QAction* a : editor.actionList())

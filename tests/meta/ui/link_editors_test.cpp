@@ -13,6 +13,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/header_titles.h"
 
 namespace {
 
@@ -214,6 +215,14 @@ TEST_F(LinkEditors, DebugReportAndOneCommandPerKey)
     EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()) << keys.join(' ').toStdString();
     EXPECT_TRUE(keys.contains("Ctrl+F"));
     EXPECT_TRUE(keys.contains("Ctrl+F2"));
+}
+
+TEST_F(LinkEditors, EveryColumnShowsItsWholeTitle)
+{
+    doc.add(0, "A");
+    TfrmMetaCoordinatorEditor form(&doc.coordinator);
+    const QStringList cut = vesk::test::cutHeaderTitles(form.grid()->view());
+    EXPECT_TRUE(cut.isEmpty()) << qPrintable(cut.join('\n'));
 }
 
 } // namespace
