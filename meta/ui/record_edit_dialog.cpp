@@ -75,6 +75,9 @@ int editorWidthFor(QWidget* editor, const TField* field, bool withTime)
         const QMargins m = c->dbEdit()->textMargins();
         return text + 6 + m.left() + m.right() + 2 * c->frameWidth() + c->button()->width();
     }
+    // A list measures its items again (it measured none when placed).
+    if (auto* list = qobject_cast<QComboBox*>(editor))
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     if (qobject_cast<QComboBox*>(editor) || qobject_cast<QCheckBox*>(editor))
         return editor->sizeHint().width();
     return 0;
