@@ -389,12 +389,12 @@ void TQnMetaCoordinator::SourceDataChange(TQnMetaSource* source)
         TQnMetaSource* dependent = FindSource(name);
         if (!dependent)
             continue;
-        if (dependent->DataType() != dtTable) {
-            dependent->RequeryQuery();
-        } else if (TDataSet* dataSet = dependent->dataSet()) {
-            dataSet->setFilter(BuildFilter(name));
-            dataSet->setFiltered(true);
-        }
+        // A query dependent reruns its text with new macro values, filtered by
+        // its filter links' new values too; any other data set is refiltered.
+        const QString filter = BuildFilter(name);
+        dependent->SetLinkFilter(filter);
+        if (dependent->DataType() == dtTable || !dependent->RequeryQuery())
+            dependent->ApplyLinkFilter(filter);
     }
 }
 

@@ -188,8 +188,12 @@ public:
     // Opens (or reads the field definitions of) a data set; on a lost
     // connection reconnects once through OnDBReconnect and tries again.
     void OpenWithReconnect(TDataSet* dataSet, TOpenMode mode);
-    // The filter the coordinator computes; applied by the next Prepare.
+    // The filter the coordinator computes; applied by the next Prepare and
+    // by RequeryQuery.
     void SetLinkFilter(const QString& text);
+    // A new link filter put on the open data set at once, a user filter
+    // kept on top of it.
+    void ApplyLinkFilter(const QString& text);
     const QString& LinkFilter() const { return m_linkFilter; }
     // The filter dialog's filter, combined with the filter the data set had
     // before the first user filter (the base filter).
@@ -198,8 +202,10 @@ public:
     const QString& BaseFilter() const { return m_baseFilter; }
     // Rereads the data after a change.
     void RefreshData();
-    // Reruns the main query with its text through OnSQLTextEvent.
-    void RequeryQuery();
+    // Reruns the main query with its text through OnSQLTextEvent, filtered
+    // by the current link filter (a user filter on top); false when the data
+    // set is no query.
+    bool RequeryQuery();
     // OnDataChange of the source: filters the detail source by the current record.
     void ApplyDetailFilter();
     // AfterInsert of the detail's data set: the new detail record takes the master key.
@@ -323,6 +329,8 @@ private:
     void ApplyRelatedCaptions();
     QObject* DataSetOwner();
     void SetEditDataSet(TDataSet* dataSet);
+    // Puts the link filter, with a user filter on top, on a data set.
+    void PutLinkFilter(TDataSet* dataSet);
     TDataSet* MainTableDataSet() const;
     // Puts a query on the database the source's tables come from.
     void BindToSourceDatabase(TSqlQuery& query) const;

@@ -629,6 +629,25 @@ void TQnMetaSource::SetLinkFilter(const QString& text)
     m_linkFilter = text;
 }
 
+void TQnMetaSource::ApplyLinkFilter(const QString& text)
+{
+    SetLinkFilter(text);
+    if (TDataSet* ds = dataSet())
+        PutLinkFilter(ds);
+}
+
+void TQnMetaSource::PutLinkFilter(TDataSet* ds)
+{
+    // A user filter stays on top of the link filter, which becomes its base.
+    if (m_userFilter.isEmpty()) {
+        ds->setFilter(m_linkFilter);
+    } else {
+        m_baseFilter = m_linkFilter;
+        ds->setFilter(m_linkFilter.isEmpty() ? m_userFilter : m_linkFilter + QStringLiteral(" AND ") + m_userFilter);
+    }
+    ds->setFiltered(true);
+}
+
 void TQnMetaSource::SetUserFilter(const QString& text)
 {
     TDataSet* ds = dataSet();
@@ -658,16 +677,18 @@ void TQnMetaSource::RefreshData()
     }
 }
 
-void TQnMetaSource::RequeryQuery()
+bool TQnMetaSource::RequeryQuery()
 {
     auto* query = qobject_cast<TSqlQuery*>(dataSet());
     if (!query)
-        return;
+        return false;
     query->close();
     QString text = SQLText();
     if (m_onSQLText)
         text = m_onSQLText(this, text);
     query->setSql(text);
+    PutLinkFilter(query);
     OpenWithReconnect(query, TOpenMode::omOpen);
     ApplyFieldDisplay();
+    return true;
 }

@@ -123,7 +123,11 @@ void TQnFieldBinding::chosen()
 {
     if (!enterEdit())
         return;
-    guardedCall([this] { updateRecord(); });
+    // A choice the field refuses is dropped: the field's value comes back.
+    if (!guardedCall([this] { updateRecord(); })) {
+        refreshFromField();
+        return;
+    }
     if (m_onChange)
         m_onChange();
 }
@@ -207,6 +211,8 @@ void TQnCheckBoxBinding::showField(TField* field)
         m_edit->setChecked(false);
     else if (field->dataType() == TFieldType::ftBoolean)
         m_edit->setChecked(field->asBoolean());
+    else if (field->isNumeric())
+        m_edit->setChecked(field->asFloat() != 0);
     else
         m_edit->setChecked(field->asString() == m_checked);
     m_showing = false;
@@ -214,8 +220,11 @@ void TQnCheckBoxBinding::showField(TField* field)
 
 void TQnCheckBoxBinding::writeField(TField* field)
 {
+    // The two texts fit text fields only: a number stores 1 or 0.
     if (field->dataType() == TFieldType::ftBoolean)
         field->setAsBoolean(m_edit->isChecked());
+    else if (field->isNumeric())
+        field->setAsInteger(m_edit->isChecked() ? 1 : 0);
     else
         field->setAsString(m_edit->isChecked() ? m_checked : m_unchecked);
 }

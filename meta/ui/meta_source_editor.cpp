@@ -74,8 +74,9 @@ QTableWidget* makeGrid(const QStringList& titles, const QList<int>& widths, QWid
 {
     auto* grid = new QTableWidget(1, int(titles.size()), parent);
     grid->setHorizontalHeaderLabels(titles);
+    // A column is at least as wide as its title.
     for (int i = 0; i < widths.size(); ++i)
-        grid->setColumnWidth(i, widths[i]);
+        grid->setColumnWidth(i, std::max(widths[i], grid->horizontalHeader()->sectionSizeHint(i)));
     grid->verticalHeader()->hide();
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     return grid;

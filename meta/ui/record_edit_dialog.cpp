@@ -19,10 +19,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -50,6 +52,35 @@ void writeProgramValue(TField* field, F&& write)
         throw;
     }
     field->setReadOnly(readOnly);
+}
+
+// The width an editor needs to show its formatted values whole: a combo
+// edit's text (a date also as a sample of its format) beside its button,
+// a list's items beside its arrow, a check box's caption.
+int editorWidthFor(QWidget* editor, const TField* field, bool withTime)
+{
+    if (auto* c = qobject_cast<TQnDBComboEdit*>(editor)) {
+        QStringList texts;
+        if (field && field->dataSet()->active() && !field->isNull())
+            texts << field->displayText();
+        if (c->editType() == TDBEditType::etDate)
+            texts << (withTime ? QStringLiteral("00.00.0000 00:00:00") : QStringLiteral("00.00.0000"));
+        else if (c->editType() != TDBEditType::etCalculator)
+            return 0;
+        const QFontMetrics fm(c->dbEdit()->font());
+        int text = 0;
+        for (const QString& t : std::as_const(texts))
+            text = std::max(text, fm.horizontalAdvance(t));
+        // The line edit's own margins and cursor, the frame and the button.
+        const QMargins m = c->dbEdit()->textMargins();
+        return text + 6 + m.left() + m.right() + 2 * c->frameWidth() + c->button()->width();
+    }
+    // A list measures its items again (it measured none when placed).
+    if (auto* list = qobject_cast<QComboBox*>(editor))
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    if (qobject_cast<QComboBox*>(editor) || qobject_cast<QCheckBox*>(editor))
+        return editor->sizeHint().width();
+    return 0;
 }
 
 bool startsWithScheme(const QString& text, const QStringList& schemes)
@@ -94,6 +125,9 @@ TQnDBEditDlg::TQnDBEditDlg(QObject* owner)
     layout->setSpacing(0);
     layout->addWidget(m_pages, 1);
     layout->addWidget(m_panel);
+    // A click on Cancel leaves the focus in the editor, so that leaving it
+    // writes nothing: Cancel neither writes nor checks a value.
+    m_panel->btnCancel()->setFocusPolicy(Qt::TabFocus);
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), m_window);
     connect(next, &QShortcut::activated, this, [this] { nextPage(1); });
     auto* prior = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), m_window);
@@ -174,6 +208,7 @@ void TQnDBEditDlg::buildCells()
         }
         QWidget* editor = makeEditor(cell, meta, field);
         editor->setObjectName(TQnMetaSource::MakeDataSetName(QStringLiteral("edt"), plan.dataField));
+        cell->fitContents(editorWidthFor(editor, field, HasSwitch(meta.Switch, QStringLiteral("DATETIME"))));
         auto* layout = static_cast<QHBoxLayout*>(line->layout());
         layout->insertWidget(layout->count() - 1, cell, 0, Qt::AlignTop);
         m_cells.push_back(cell);

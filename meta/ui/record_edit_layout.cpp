@@ -34,6 +34,17 @@ void TQnDBCell::setEditor(QWidget* editor)
     m_layout->insertWidget(1, editor);
 }
 
+void TQnDBCell::fitContents(int editorWidth)
+{
+    const int label = m_label->isHidden() ? 0 : m_label->sizeHint().width();
+    const int inner = std::max(label, editorWidth);
+    if (inner <= width() - 10)
+        return;
+    setFixedWidth(inner + 10);
+    if (m_editor)
+        m_editor->setFixedWidth(inner);
+}
+
 TQnDBTabSheet::TQnDBTabSheet(QWidget* parent)
     : QWidget(parent)
     , m_scroll(new QScrollArea(this))

@@ -24,6 +24,9 @@ public:
     // Places the editor below the label, the cell's width less 10 wide; the
     // cell grows to hold it.
     void setEditor(QWidget* editor);
+    // Widens the cell, when it is narrower, so that its shown caption and an
+    // editor of the given width fit.
+    void fitContents(int editorWidth);
     int line() const { return m_line; }
     const QString& page() const { return m_page; }
     void setPage(const QString& page) { m_page = page; }

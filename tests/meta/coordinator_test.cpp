@@ -280,6 +280,50 @@ TEST(Coordinator, RecordMovePropagates)
     EXPECT_FALSE(report->OnSQLTextEvent());
 }
 
+// A query whose rows a filter link picks: each move of the master reruns it
+// filtered by the master's new value, under a user filter kept on top.
+TEST(Coordinator, QueryDependentTakesTheNewFilterValue)
+{
+    Document d;
+    QTemporaryDir dir;
+    TSqlDatabase db;
+    db.setConnectionString("Provider=SQLite;Data Source=" + dir.filePath("t.db"));
+    db.open();
+    db.execute("CREATE TABLE LINES (ID INTEGER, CLIENT_ID INTEGER, QTY INTEGER)");
+    db.execute("INSERT INTO LINES VALUES (1, 17, 1), (2, 18, 1), (3, 18, 5), (4, 17, 5)");
+    auto* query = new TSqlQuery(&d.owner);
+    query->setDatabase(&db);
+    query->setSql("SELECT ID, CLIENT_ID, QTY FROM LINES ORDER BY ID");
+    TQnMetaSource* lines = addSource(d.list, "Строки", dtQuery, query);
+    lines->SetSQL({"SELECT ID, CLIENT_ID, QTY FROM LINES ORDER BY ID"});
+    auto& c = d.coordinator;
+    addLink(c, 0, 1, "Строки", "CLIENT_ID", "Клиенты", "ID")->SIGN = "=";
+    ASSERT_TRUE(c.ApplyLinks());
+    query->setFilter(c.BuildFilter("Строки"));
+    query->setFiltered(true);
+    query->open();
+    ASSERT_EQ(query->recordCount(), 2);
+
+    const auto ids = [&] {
+        QList<int> out;
+        for (int row = 0; row < query->recordCount(); ++row)
+            out << query->valueAt(row, query->fieldByName("ID")).toInt();
+        return out;
+    };
+    d.clients->next();
+    EXPECT_EQ(query->filter(), "(CLIENT_ID = 18)");
+    EXPECT_EQ(lines->LinkFilter(), "(CLIENT_ID = 18)");
+    EXPECT_EQ(ids(), (QList<int>{2, 3}));
+
+    lines->SetUserFilter("QTY = 5");
+    EXPECT_EQ(ids(), (QList<int>{3}));
+    d.clients->prior();
+    EXPECT_EQ(query->filter(), "(CLIENT_ID = 17) AND QTY = 5");
+    EXPECT_EQ(ids(), (QList<int>{4}));
+    lines->SetUserFilter("");
+    EXPECT_EQ(ids(), (QList<int>{1, 4}));
+}
+
 // Two sources that filter each other settle after one round.
 TEST(Coordinator, CycleOfLinksPropagatesOnce)
 {

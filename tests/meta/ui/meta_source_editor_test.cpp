@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -88,6 +90,23 @@ TEST_F(MetaSourceEditor, LoadsTheSourceIntoItsPages)
     vesk::test::saveScreenshot(&form, "meta_source_editor");
     form.pages()->setCurrentIndex(3);
     vesk::test::saveScreenshot(&form, "meta_source_editor_fields");
+}
+
+// Every column title of the tables and fields grids shows whole at the
+// editor's default size.
+TEST_F(MetaSourceEditor, GridTitlesFitTheirColumns)
+{
+    TTfrmMetaSourceColumn form(&source);
+    form.show();
+    for (QTableWidget* grid : {form.tablesGrid(), form.fieldsGrid()}) {
+        QHeaderView* header = grid->horizontalHeader();
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int i = 0; i < grid->columnCount(); ++i) {
+            const QString title = grid->horizontalHeaderItem(i)->text();
+            EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(title) + margins)
+                << title.toStdString();
+        }
+    }
 }
 
 TEST_F(MetaSourceEditor, SwitchesToggleInTheCurrentField)

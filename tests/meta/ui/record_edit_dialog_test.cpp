@@ -2,7 +2,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QApplication>
@@ -368,6 +372,141 @@ TEST_F(RecordDialog, QueryWithTableUsesTheSourcesKeys)
     EXPECT_FALSE(row(7).isEmpty());
     EXPECT_FALSE(row(8).isEmpty());
     EXPECT_FALSE(dialog->Edit(&grid));
+}
+
+// Payments in a SQLite file: a number and a text behind check boxes, short
+// widths under long captions, a date and a list of long items.
+class PaymentDialog : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(t.db);
+        t.db->execute("CREATE TABLE PAYMENTS (ID INTEGER NOT NULL PRIMARY KEY, CLIENT_CODE INTEGER, OP VARCHAR(10), "
+                      "PAID_ON DATE, METHOD VARCHAR(30), PAID INTEGER, SENT VARCHAR(3))");
+        t.db->execute("INSERT INTO PAYMENTS VALUES (1, 15, 'П', ?, 'Безналичный расчёт', 1, 'Нет')",
+                      {QDate(2023, 7, 1)});
+        source = new TQnMetaSource(&owner);
+        source->SetDataTechnology(dtADO);
+        source->SetDataType(dtTable);
+        source->SetDataBaseName("DEMO");
+        TSqlDatabase* raw = t.db.get();
+        source->SetOnDBConnect([this, raw](QObject*, const QString&) { source->SetADOConnection(raw); });
+        source->Tables().AddTable("", "PAYMENTS", "", "ID", "");
+        source->Fields().AddField("ID", "Номер", "5", "", "KEY");
+        source->Fields().AddField("CLIENT_CODE", "Код клиента", "6", "1", "");
+        source->Fields().AddField("OP", "Операция", "3", "1", "");
+        source->Fields().AddField("PAID_ON", "Дата", "8", "1", "");
+        source->Fields().AddField("METHOD", "Способ оплаты", "10", "2", "LISTBOX Наличные-Безналичный расчёт");
+        source->Fields().AddField("PAID", "Оплачен", "10", "2", "CHECKBOX");
+        source->Fields().AddField("SENT", "Отправлен", "10", "2", "CHECKBOX");
+        ASSERT_TRUE(source->Prepare());
+        dialog = new TQnDBEditDlg(&owner);
+        dialog->SetMetaSource(source);
+        dialog->Prepare();
+        source->EditDataSet()->first();
+    }
+
+    QVariantList row()
+    {
+        TSqlQuery q;
+        q.setDatabase(t.db.get());
+        q.setSql("SELECT CLIENT_CODE, PAID, SENT FROM PAYMENTS WHERE ID = 1");
+        q.open();
+        QVariantList out;
+        for (TField* f : q.fields())
+            out << (f->isNull() ? QVariant() : QVariant(f->asString()));
+        return out;
+    }
+
+    template <class W> W* editor(const char* field) { return qobject_cast<W*>(dialog->Editor(field)); }
+    QPushButton* cancelButton() { return dialog->EditDlg()->findChild<TQnComPanel*>()->btnCancel(); }
+
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    TestDatabase t{TestServer::SQLite};
+    QObject owner;
+    TQnMetaSource* source = nullptr;
+    TQnDBEditDlg* dialog = nullptr;
+};
+
+// A box over a number shows 1 ticked and stores 1 or 0; over a text it
+// stores the dialog's two texts. A click on Cancel leaves the editor without
+// writing or checking what it holds.
+TEST_F(PaymentDialog, CheckBoxesStoreWhatTheirFieldHoldsAndCancelChecksNothing)
+{
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        auto* paid = editor<QCheckBox>("PAID");
+        auto* sent = editor<QCheckBox>("SENT");
+        ASSERT_TRUE(paid && sent);
+        EXPECT_TRUE(paid->isChecked());
+        EXPECT_FALSE(sent->isChecked());
+        paid->setFocus();
+        QTest::mouseClick(paid, Qt::LeftButton);
+        EXPECT_FALSE(paid->isChecked());
+        EXPECT_EQ(source->EditDataSet()->fieldByName("PAID")->asString(), "0");
+        QTest::mouseClick(sent, Qt::LeftButton);
+        EXPECT_EQ(source->EditDataSet()->fieldByName("SENT")->asString(), "Да");
+        // A number the field refuses, still being typed when Cancel is clicked.
+        auto* code = editor<TQnDBEdit>("CLIENT_CODE");
+        code->setFocus();
+        code->selectAll();
+        typeText(code, "абв");
+        QTest::mouseClick(cancelButton(), Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible());
+    }, mrCancel);
+    EXPECT_FALSE(dialog->Edit());
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('\n').toStdString();
+    EXPECT_EQ(row(), (QVariantList{"15", "1", "Нет"}));
+
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        editor<QCheckBox>("PAID")->click();
+        editor<QCheckBox>("SENT")->click();
+    }, mrOk);
+    EXPECT_TRUE(dialog->Edit());
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join('\n').toStdString();
+    EXPECT_EQ(row(), (QVariantList{"15", "0", "Да"}));
+}
+
+// At the window's default size every caption shows whole, the date and the
+// list show their values whole and the boxes their captions.
+TEST_F(PaymentDialog, CaptionsAndValuesFitTheirCells)
+{
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        QTest::qWait(20);
+        for (const char* name : {"CLIENT_CODE", "OP", "PAID_ON", "METHOD", "PAID", "SENT"}) {
+            TQnDBCell* cell = dialog->Cell(name);
+            ASSERT_NE(cell, nullptr) << name;
+            QLabel* label = cell->label();
+            if (label->isVisible()) {
+                EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << name;
+            }
+            // The cell shows whole inside the window.
+            const QRect inWindow(cell->mapTo(window, QPoint(0, 0)), cell->size());
+            EXPECT_TRUE(window->rect().contains(inWindow)) << name;
+        }
+        auto* date = editor<TQnDBComboEdit>("PAID_ON");
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(date->dbEdit()->text(), "01.07.2023");
+        EXPECT_GE(date->dbEdit()->width(), date->dbEdit()->fontMetrics().horizontalAdvance("01.07.2023") + 4);
+        auto* method = editor<QComboBox>("METHOD");
+        EXPECT_EQ(method->currentText(), "Безналичный расчёт");
+        QStyleOptionComboBox option;
+        option.initFrom(method);
+        option.editable = method->isEditable();
+        const QRect text = method->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, method);
+        EXPECT_GE(text.width(), method->fontMetrics().horizontalAdvance(method->currentText()))
+            << method->width() << " " << method->sizeHint().width() << " " << dialog->Cell("METHOD")->width();
+        for (const char* name : {"PAID", "SENT"})
+            EXPECT_GE(editor<QCheckBox>(name)->width(), editor<QCheckBox>(name)->sizeHint().width()) << name;
+        vesk::test::saveScreenshot(window, "record_dialog_payment");
+    }, mrCancel);
+    EXPECT_FALSE(dialog->Edit());
 }
 
 } // namespace

@@ -677,7 +677,8 @@ TEST_F(MainForm, AGridsPascalScriptReadsTheGridsRecord)
 }
 
 // What of a part file must come back byte for byte: settings.ini without the
-// moment of the save, pages.ini without the visualizers' user settings.
+// moment of the save, pages.ini without the visualizers' user settings,
+// coordinator.ini without the links' run-time values.
 QByteArray designedPart(const QString& name, const QByteArray& bytes)
 {
     QByteArray out;
@@ -688,6 +689,10 @@ QByteArray designedPart(const QString& name, const QByteArray& bytes)
         if (skipping)
             continue;
         if (name == "settings.ini" && (line.startsWith("DATE_MODIFY=") || line.startsWith("TIME_MODIFY=")))
+            continue;
+        // A link's value follows its master's current record.
+        static const QRegularExpression linkValue(QStringLiteral("^FILTER_\\d+_VALUE="));
+        if (name == "coordinator.ini" && linkValue.match(QString::fromLatin1(line)).hasMatch())
             continue;
         out += line + '\n';
     }

@@ -1,0 +1,143 @@
+#include "viewer/main_form.h"
+
+#include "foundation/command_line.h"
+#include "meta/meta_source.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+#include "viewer/vesk_file.h"
+#include "viewer/vesk_view_form.h"
+#include "visualizers/db_grid.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The demo opened in the main window; its first page holds the sales and,
+// below, the lines of the current sale.
+class DemoSalesPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qApp->setQuitOnLastWindowClosed(false);
+        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
+        TQnCommandLine::setProcessCommandLine("veskviewer");
+        // The program's pictures beside the test program, as beside the real one.
+        const QString bin = QCoreApplication::applicationDirPath() + "/bitmap.bin";
+        if (!QFile::exists(bin)) {
+            const QString part = bin + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+            QFile::copy(QStringLiteral(VESK_BITMAP_BIN), part);
+            QFile::rename(part, bin);
+        }
+        for (const char* name : {"demo.vesk", "demo.sqlite"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
+                                    tmp.filePath(QLatin1String(name))));
+        form = std::make_unique<TfrmMain>();
+        form->setProgramDir(tmp.filePath("program"));
+        form->OpenInShell = [](const QString&) { return true; };
+        form->show();
+        window = form->OpenFile(tmp.filePath("demo.vesk"));
+        ASSERT_NE(window, nullptr);
+        TQnLayoutPageControl* pages = window->PageControl();
+        pages->setCurrentIndex(0);
+        QTest::qWait(20);
+        TQnLayoutManager* sales = pages->ManagerOf(pages->widget(0));
+        ASSERT_EQ(sales->Containers()->Count(), 2);
+        master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
+        detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
+        ASSERT_TRUE(master && detail && master->dataSet() && detail->dataSet());
+        ASSERT_EQ(master->metaSource()->Caption(), "Продажи");
+        ASSERT_EQ(detail->metaSource()->Caption(), "Строки продажи");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+
+    int currentSale() const { return int(master->dataSet()->fieldByName("ID")->asInteger()); }
+
+    // The line ids of a sale as the database holds them.
+    QList<qint64> storedLines(int sale) const
+    {
+        QList<qint64> ids;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo_lines");
+            db.setDatabaseName(tmp.filePath("demo.sqlite"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("SELECT ID FROM SALE_LINES WHERE SALE_ID = %1 ORDER BY ID").arg(sale));
+                while (q.next())
+                    ids << q.value(0).toLongLong();
+            }
+        }
+        QSqlDatabase::removeDatabase("demo_lines");
+        return ids;
+    }
+
+    // The line ids the detail grid shows; every line must be of the sale.
+    QList<qint64> shownLines(int sale) const
+    {
+        QList<qint64> ids;
+        TDataSet* lines = detail->dataSet();
+        for (int row = 0; row < lines->recordCount(); ++row) {
+            EXPECT_EQ(lines->valueAt(row, lines->fieldByName("SALE_ID")).toInt(), sale) << "row " << row;
+            ids << lines->valueAt(row, lines->fieldByName("ID")).toLongLong();
+        }
+        return ids;
+    }
+
+    void expectLinesOf(int sale, const char* step) const
+    {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(detail->dataSet()->filter().toStdString(), QStringLiteral("(SALE_ID = %1)").arg(sale).toStdString());
+        const QList<qint64> stored = storedLines(sale);
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_EQ(shownLines(sale), stored);
+    }
+
+    QTemporaryDir tmp;
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    std::unique_ptr<TfrmMain> form;
+    TVeskViewForm* window = nullptr;
+    TQnDBGrid* master = nullptr;
+    TQnDBGrid* detail = nullptr;
+};
+
+// The lines follow the sale the master grid stands on, whether it moves by
+// the keyboard or is chosen, and a refresh of the lines keeps them.
+TEST_F(DemoSalesPage, TheLinesFollowTheCurrentSale)
+{
+    expectLinesOf(currentSale(), "opened");
+
+    const int first = currentSale();
+    master->DBGrid()->setFocus();
+    QTest::keyClick(master->DBGrid(), Qt::Key_Down);
+    ASSERT_NE(currentSale(), first);
+    expectLinesOf(currentSale(), "Down");
+
+    for (const int sale : {10, 54}) {
+        ASSERT_TRUE(master->dataSet()->locate("ID", sale));
+        ASSERT_EQ(currentSale(), sale);
+        expectLinesOf(sale, "chosen");
+    }
+    detail->RunRefresh();
+    expectLinesOf(54, "lines refreshed");
+    master->RunRefresh();
+    expectLinesOf(54, "sales refreshed");
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+} // namespace
