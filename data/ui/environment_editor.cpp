@@ -16,7 +16,7 @@
 #include <QApplication>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QToolBar>
+#include "foundation/ui/command_bar.h"
 #include <QVBoxLayout>
 
 namespace {
@@ -62,7 +62,7 @@ void returnToRow(TMemTable* t, int recNo)
     t->setRecNo(qBound(1, recNo, t->recordCount()));
 }
 
-QAction* addCommand(QToolBar* bar, QWidget* page, const QString& caption, const QKeySequence& key,
+QAction* addCommand(TQnCommandBar* bar, QWidget* page, const QString& caption, const QKeySequence& key,
                     std::function<void()> fn)
 {
     QAction* action = bar->addAction(caption);
@@ -100,18 +100,18 @@ TfrmQnEnvironmentEdit::TfrmQnEnvironmentEdit(QWidget* parent) : QDialog(parent)
     m_readOnlyDelegate = new ReadOnlyCellDelegate(this);
 
     auto* variablePage = new QWidget;
-    m_variableBar = new QToolBar(variablePage);
+    m_variableBar = new TQnCommandBar(variablePage);
     m_variables = new TQnCoolDBGrid(variablePage);
     stackEdgeToEdge(variablePage, {m_variableBar, m_variables}, m_variables);
     m_pages->addTab(variablePage, QStringLiteral("Перемнные"));
 
     auto* actionPage = new QWidget;
-    m_actionBar = new QToolBar(actionPage);
+    m_actionBar = new TQnCommandBar(actionPage);
     m_actions = new TQnCoolDBGrid(actionPage);
     stackEdgeToEdge(actionPage, {m_actionBar, m_actions}, m_actions);
     m_pages->addTab(actionPage, QStringLiteral("Действия"));
 
-    QToolBar* vb = m_variableBar;
+    TQnCommandBar* vb = m_variableBar;
     addCommand(vb, variablePage, QStringLiteral("Поднять переменную"), QKeySequence(QStringLiteral("Ctrl+Up")),
                [this] { moveVariableUp(); });
     addCommand(vb, variablePage, QStringLiteral("Опустить переменную"), QKeySequence(QStringLiteral("Ctrl+Down")),
@@ -131,7 +131,7 @@ TfrmQnEnvironmentEdit::TfrmQnEnvironmentEdit(QWidget* parent) : QDialog(parent)
     addCommand(vb, variablePage, QStringLiteral("Запустить переменную"), QKeySequence(QStringLiteral("Ctrl+F9")),
                [this] { runVariable(); });
 
-    QToolBar* ab = m_actionBar;
+    TQnCommandBar* ab = m_actionBar;
     addCommand(ab, actionPage, QStringLiteral("Поднять вверх"), QKeySequence(QStringLiteral("Ctrl+Up")),
                [this] { moveActionUp(); });
     addCommand(ab, actionPage, QStringLiteral("Действие вниз"), QKeySequence(QStringLiteral("Ctrl+Down")),

@@ -4,7 +4,7 @@
 #include "data/environment.h"
 
 class QTabWidget;
-class QToolBar;
+class TQnCommandBar;
 class TQnComPanel;
 class TQnCoolDBGrid;
 
@@ -53,8 +53,8 @@ public:
     TQnCoolDBGrid* variableGrid() const { return m_variables; }
     TQnCoolDBGrid* actionGrid() const { return m_actions; }
     QTabWidget* pages() const { return m_pages; }
-    QToolBar* variableBar() const { return m_variableBar; }
-    QToolBar* actionBar() const { return m_actionBar; }
+    TQnCommandBar* variableBar() const { return m_variableBar; }
+    TQnCommandBar* actionBar() const { return m_actionBar; }
     TQnComPanel* panel() const { return m_panel; }
 
     void done(int result) override;
@@ -71,8 +71,8 @@ private:
 
     QPointer<TQnEnvironment> m_environment;
     QTabWidget* m_pages;
-    QToolBar* m_variableBar;
-    QToolBar* m_actionBar;
+    TQnCommandBar* m_variableBar;
+    TQnCommandBar* m_actionBar;
     TQnCoolDBGrid* m_variables;
     TQnCoolDBGrid* m_actions;
     TQnComPanel* m_panel;

@@ -21,6 +21,8 @@ TQnComPanel::TQnComPanel(QWidget* parent)
 {
     setFrameShape(QFrame::NoFrame);
     setFixedHeight(kHeight);
+    // The buttons stand at the right in a block of their own width: never cut them.
+    setMinimumWidth(kInnerWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_bevel = new QFrame(this);
     m_bevel->setFrameShape(QFrame::HLine);

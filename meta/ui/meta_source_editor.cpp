@@ -34,7 +34,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QToolBar>
+#include "foundation/ui/command_bar.h"
 #include <QVBoxLayout>
 
 namespace {
@@ -133,7 +133,7 @@ TTfrmMetaSourceColumn::~TTfrmMetaSourceColumn()
     delete m_recordDialog;
 }
 
-QAction* TTfrmMetaSourceColumn::addCommand(QWidget* page, QToolBar* bar, const QString& caption,
+QAction* TTfrmMetaSourceColumn::addCommand(QWidget* page, TQnCommandBar* bar, const QString& caption,
                                            const QKeySequence& key, std::function<void()> run)
 {
     auto* action = new QAction(caption, page);
@@ -275,7 +275,7 @@ QWidget* TTfrmMetaSourceColumn::buildTablesPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    m_tablesBar = new QToolBar(page);
+    m_tablesBar = new TQnCommandBar(page);
     layout->addWidget(m_tablesBar);
     auto* split = new QSplitter(page);
     m_tablesGrid = makeGrid({QStringLiteral("База данных"), QStringLiteral("Таблица"), QStringLiteral("Алиас таблицы"),
@@ -285,7 +285,7 @@ QWidget* TTfrmMetaSourceColumn::buildTablesPage()
     m_tableFieldList = new QListWidget(split);
     split->setStretchFactor(0, 3);
     layout->addWidget(split, 1);
-    QToolBar* bar = m_tablesBar;
+    TQnCommandBar* bar = m_tablesBar;
     addCommand(page, bar, QStringLiteral("Показать таблицы"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { listTables(); });
     addCommand(page, bar, QStringLiteral("Показать поля"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { listFields(); });
     addCommand(page, bar, QStringLiteral("Добавить строку"), QKeySequence(Qt::Key_F3), [this] { AddRow(m_tablesGrid); });
@@ -315,13 +315,13 @@ QWidget* TTfrmMetaSourceColumn::buildSqlPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    m_sqlBar = new QToolBar(page);
+    m_sqlBar = new TQnCommandBar(page);
     layout->addWidget(m_sqlBar);
     m_sql = new QTextEdit(page);
     m_sql->setAcceptRichText(false);
     m_sql->setLineWrapMode(QTextEdit::NoWrap);
     layout->addWidget(m_sql, 1);
-    QToolBar* bar = m_sqlBar;
+    TQnCommandBar* bar = m_sqlBar;
     addCommand(page, bar, QStringLiteral("Показать SQL Текст"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), [this] { showSqlText(); });
     addCommand(page, bar, QStringLiteral("Собрать текст запроса"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { collectSql(); });
     addCommand(page, bar, QStringLiteral("Вставить переменную"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { insertVariable(); });
@@ -355,7 +355,7 @@ QWidget* TTfrmMetaSourceColumn::buildFieldsPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* bar = new QToolBar(page);
+    auto* bar = new TQnCommandBar(page);
     layout->addWidget(bar);
     auto* split = new QSplitter(page);
     m_fieldsGrid = makeGrid({QStringLiteral("Поле"), QStringLiteral("Метка"), QStringLiteral("Ширина"),
@@ -414,7 +414,7 @@ QWidget* TTfrmMetaSourceColumn::buildResultPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* bar = new QToolBar(page);
+    auto* bar = new TQnCommandBar(page);
     layout->addWidget(bar);
     m_resultGrid = new QTableView(page);
     m_resultModel = new DataSetModel(m_copy, m_resultGrid);

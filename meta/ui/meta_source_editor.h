@@ -16,7 +16,7 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class QTextEdit;
-class QToolBar;
+class TQnCommandBar;
 class TQnComboEdit;
 class TQnComPanel;
 class TQnMetaSource;
@@ -96,7 +96,7 @@ private:
     QWidget* buildFieldsPage();
     QWidget* buildScriptsPage();
     QWidget* buildResultPage();
-    QAction* addCommand(QWidget* page, QToolBar* bar, const QString& caption, const QKeySequence& key,
+    QAction* addCommand(QWidget* page, TQnCommandBar* bar, const QString& caption, const QKeySequence& key,
                         std::function<void()> run);
     void fillGrid(QTableWidget* grid, const QList<QStringList>& rows);
     QList<QStringList> gridRows(QTableWidget* grid) const;
@@ -149,9 +149,9 @@ private:
     QTableWidget* m_tablesGrid;
     QListWidget* m_tableList;
     QListWidget* m_tableFieldList;
-    QToolBar* m_tablesBar;
+    TQnCommandBar* m_tablesBar;
     QTextEdit* m_sql;
-    QToolBar* m_sqlBar;
+    TQnCommandBar* m_sqlBar;
     QTableWidget* m_fieldsGrid;
     QListWidget* m_keywords;
     QStringList m_help;

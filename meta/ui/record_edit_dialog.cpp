@@ -445,8 +445,10 @@ void TQnDBEditDlg::TuneWindow()
         widest = std::max(widest, pageWidth);
         m_sheets[i]->setContentWidth(widest);
     }
-    int width = widest + 95;
-    int height = m_sheets.front()->linesBottom() + m_panel->height() + 120;
+    // Never narrower than its buttons ask, also with no cell to show.
+    const QSize least = m_window->minimumSizeHint();
+    int width = std::max(widest + 95, least.width());
+    int height = std::max(m_sheets.front()->linesBottom() + m_panel->height() + 120, least.height());
     if (QScreen* screen = m_window->screen()) {
         const QRect area = screen->availableGeometry();
         width = std::min(width, qRound(area.width() * 0.9));

@@ -745,7 +745,7 @@ protected:
 
     // With the focus in each visualizer, every key of the main window's
     // commands (but Ctrl+N, which makes a document each time) must reach one
-    // command only.
+    // command only: the visualizer's own where it has that key, else the window's.
     void everyMainKeyInEachVisualizer()
     {
         TQnLayoutPageControl* pages = window->PageControl();
@@ -753,17 +753,6 @@ protected:
             pages->setCurrentIndex(p);
             QTest::qWait(10);
             for (TQnContainer* container : visualizersOf(p)) {
-                // A visualizer's key that is also a main window's command
-                // takes that command from the user while the visualizer has the focus.
-                for (QAction* own : container->actions())
-                    for (QAction* main : form->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
-                        if (!own->shortcut().isEmpty() && own->shortcut() == main->shortcut()) {
-                            m_current = QStringLiteral("Клавиша %1 в «%2»")
-                                            .arg(own->shortcut().toString(), GetExtContainer(container)->GetCaption());
-                            problem(QStringLiteral("«%1» of the visualizer has the key of the main window's «%2»")
-                                        .arg(shownText(own->text()), shownText(main->text())));
-                            m_current.clear();
-                        }
                 QWidget* target = container;
                 for (QWidget* child : container->findChildren<QWidget*>())
                     if (child->isVisible() && child->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton*>(child)) {

@@ -1,0 +1,166 @@
+#include "foundation/ui/command_bar.h"
+
+#include <QAction>
+#include <QActionEvent>
+#include <QFrame>
+#include <QResizeEvent>
+#include <QToolButton>
+
+TQnFlowLayout::TQnFlowLayout(QWidget* parent, int spacing) : QLayout(parent)
+{
+    setSpacing(spacing);
+    setContentsMargins(0, 0, 0, 0);
+}
+
+TQnFlowLayout::~TQnFlowLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void TQnFlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+
+void TQnFlowLayout::insertItem(int index, QLayoutItem* item)
+{
+    m_items.insert(qBound(0, index, int(m_items.size())), item);
+    invalidate();
+}
+
+void TQnFlowLayout::adopt(QWidget* widget) { addChildWidget(widget); }
+
+int TQnFlowLayout::count() const { return int(m_items.size()); }
+
+QLayoutItem* TQnFlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+QLayoutItem* TQnFlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+Qt::Orientations TQnFlowLayout::expandingDirections() const { return {}; }
+
+bool TQnFlowLayout::hasHeightForWidth() const { return true; }
+
+int TQnFlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+QSize TQnFlowLayout::minimumSize() const
+{
+    // As narrow as its widest item: the rest wraps.
+    QSize size;
+    for (const QLayoutItem* item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize TQnFlowLayout::sizeHint() const
+{
+    // One row when there is room for it.
+    int width = 0;
+    int height = 0;
+    for (const QLayoutItem* item : m_items) {
+        const QSize hint = item->sizeHint();
+        width += hint.width() + (width > 0 ? spacing() : 0);
+        height = qMax(height, hint.height());
+    }
+    const QMargins m = contentsMargins();
+    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
+}
+
+void TQnFlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int TQnFlowLayout::arrange(const QRect& rect, bool place) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    int x = area.x();
+    int y = area.y();
+    int rowHeight = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += rowHeight + spacing();
+            rowHeight = 0;
+        }
+        if (place)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + spacing();
+        rowHeight = qMax(rowHeight, hint.height());
+    }
+    const QMargins m = contentsMargins();
+    return y + rowHeight - rect.y() + m.bottom();
+}
+
+TQnCommandBar::TQnCommandBar(QWidget* parent) : QWidget(parent), m_flow(new TQnFlowLayout(this))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TQnCommandBar::addSeparator()
+{
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    addAction(separator);
+}
+
+void TQnCommandBar::actionEvent(QActionEvent* event)
+{
+    QAction* action = event->action();
+    switch (event->type()) {
+    case QEvent::ActionAdded: {
+        QWidget* item = nullptr;
+        if (action->isSeparator()) {
+            auto* line = new QFrame(this);
+            line->setFrameShape(QFrame::VLine);
+            line->setFrameShadow(QFrame::Sunken);
+            line->setFixedSize(6, 20);
+            item = line;
+        } else {
+            auto* button = new QToolButton(this);
+            button->setAutoRaise(true);
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            button->setDefaultAction(action);
+            item = button;
+        }
+        item->setProperty("commandBarAction", QVariant::fromValue(static_cast<QObject*>(action)));
+        // Buttons stand in the order of the actions.
+        m_flow->adopt(item);
+        m_flow->insertItem(int(actions().indexOf(action)), new QWidgetItem(item));
+        item->show();
+        break;
+    }
+    case QEvent::ActionRemoved:
+        for (int i = 0; i < m_flow->count(); ++i) {
+            QWidget* item = m_flow->itemAt(i)->widget();
+            if (item && item->property("commandBarAction").value<QObject*>() == action) {
+                delete m_flow->takeAt(i);
+                item->deleteLater();
+                break;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::actionEvent(event);
+}
+
+void TQnCommandBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Not every layout asks a child's height for its width: claim the rows as the minimum.
+    const int rows = heightForWidth(event->size().width());
+    if (rows > 0 && rows != minimumHeight())
+        setMinimumHeight(rows);
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include <QLayout>
+#include <QList>
+#include <QWidget>
+
+// Lays its items out in rows, starting a new row where the next item would
+// not fit the width; the height follows the rows it needs.
+class TQnFlowLayout : public QLayout
+{
+public:
+    explicit TQnFlowLayout(QWidget* parent = nullptr, int spacing = 2);
+    ~TQnFlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    // Puts item at index (at the end when out of range).
+    void insertItem(int index, QLayoutItem* item);
+    // Makes widget a child of the layout's widget, ready for insertItem.
+    void adopt(QWidget* widget);
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    // Places the items in rect (or only measures when place is false); the height used.
+    int arrange(const QRect& rect, bool place) const;
+
+    QList<QLayoutItem*> m_items;
+};
+
+// A bar of text commands for forms with more commands than one row holds:
+// a button for each action added, wrapping onto further rows, so every
+// caption shows whole at any width of the form.
+class TQnCommandBar : public QWidget
+{
+public:
+    explicit TQnCommandBar(QWidget* parent = nullptr);
+
+    // A thin line between groups of commands.
+    void addSeparator();
+
+protected:
+    void actionEvent(QActionEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TQnFlowLayout* m_flow;
+};
