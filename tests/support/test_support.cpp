@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 namespace vesk::test {
@@ -26,6 +28,25 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QString leftoverName(const QString& path, const QString& tag, qint64 pid)
+{
+    QString host = QSysInfo::machineHostName().left(16);
+    for (QChar& c : host)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
+            c = QLatin1Char('_');
+    return QStringLiteral("%1.%2-%3-%4-0badf00d").arg(path, tag, host).arg(pid);
+}
+
+qint64 finishedProcessId()
+{
+    QProcess finished;
+    finished.start(QStringLiteral("true"));
+    EXPECT_TRUE(finished.waitForStarted());
+    const qint64 pid = finished.processId();
+    EXPECT_TRUE(finished.waitForFinished());
+    return pid;
 }
 
 } // namespace vesk::test

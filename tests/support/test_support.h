@@ -14,4 +14,10 @@ QByteArray readBytes(const QString& path);
 // Writes bytes to a file (creating folders); fails the current test on error.
 void writeBytes(const QString& path, const QByteArray& bytes);
 
+// The name a process pid of this machine gives a file it writes beside path
+// ("<path>.<tag>-<host>-<pid>-0badf00d"), as a stopped save leaves it.
+QString leftoverName(const QString& path, const QString& tag, qint64 pid);
+// The pid of a process that has ended.
+qint64 finishedProcessId();
+
 } // namespace vesk::test
