@@ -53,8 +53,9 @@ void loadPart(const QString& document, const QString& path, Load&& load)
         damaged(QStringLiteral("Файл %1 не является файлом настроек").arg(QFileInfo(path).fileName()));
     try {
         load();
-    } catch (const EIniFileCorrupt& e) {
-        damaged(e.message());
+    } catch (const EIniFileCorrupt&) {
+        // The ini file has logged what was wrong.
+        throw EQnVeskFileCorrupt(corruptText(document));
     } catch (const EReportTemplateCorrupt& e) {
         damaged(e.message());
     }

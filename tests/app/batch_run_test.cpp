@@ -272,7 +272,11 @@ TEST_F(BatchRun, DamagedPerUserSettingsDoNotStopTheStartAndLeftoversGo)
 
     const RunResult result = run({docPath, "/autoexit"});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
-    EXPECT_TRUE(result.err.contains("COUNT_FILE=2000000000")) << qPrintable(result.err);
+    // Said in the program's log: the start reads the list before it echoes lines.
+    QString logged;
+    for (const QFileInfo& file : QDir(kav + "/Log").entryInfoList(QDir::Files))
+        logged += fromCp1251(readBytes(file.filePath()));
+    EXPECT_TRUE(logged.contains("COUNT_FILE=2000000000")) << qPrintable(logged);
     for (const QString& name : gone)
         EXPECT_FALSE(QFileInfo::exists(name)) << qPrintable(name);
     EXPECT_TRUE(QFileInfo::exists(live));

@@ -306,8 +306,9 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
         const QString expected = c.ini ? QStringLiteral("(no error)") : corrupt;
         EXPECT_EQ(messageOf([&] { doc->LoadPages(&pages); }), expected);
         EXPECT_EQ(messageOf([&] { doc->LoadScripts(&scripts); }), expected);
-        if (!c.ini)
+        if (!c.ini) {
             EXPECT_TRUE(log.lines.contains(QStringLiteral("Файл scripts.ini не является файлом настроек")))
                 << log.lines.join(u'\n').toStdString();
+        }
     }
 }
