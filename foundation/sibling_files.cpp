@@ -28,10 +28,8 @@ bool pathExists(const QString& path, struct stat* st = nullptr)
     return ::lstat(native(path).constData(), st ? st : &local) == 0;
 }
 
-} // namespace
-
 // This machine's name as it goes into temporary file names.
-static QString hostTag()
+QString hostTag()
 {
     QString host = QSysInfo::machineHostName().left(16);
     for (QChar& c : host)
@@ -39,6 +37,38 @@ static QString hostTag()
             c = QLatin1Char('_');
     return host.isEmpty() ? QStringLiteral("host") : host;
 }
+
+// When a process started, in seconds since the epoch; -1 when unknown.
+qint64 processStartEpoch(qint64 pid)
+{
+    static const qint64 bootTime = [] {
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (QByteArray line = stat.readLine(); !line.isEmpty(); line = stat.readLine())
+            if (line.startsWith("btime "))
+                return line.mid(6).trimmed().toLongLong();
+        return qint64(-1);
+    }();
+    bool ok = false;
+    const qint64 ticks = ProcessStart(pid).toLongLong(&ok);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!ok || bootTime <= 0 || perSecond <= 0)
+        return -1;
+    return bootTime + ticks / perSecond;
+}
+
+// Whether the process a leftover's name gives may still own it: it runs and
+// did not start after the leftover was last written (else its pid was reused).
+bool leftoverOwnerAlive(qint64 pid, const struct stat& st)
+{
+    if (!ProcessRuns(pid))
+        return false;
+    const qint64 started = processStartEpoch(pid);
+    return started < 0 || started <= qint64(st.st_mtime) + 1;
+}
+
+} // namespace
 
 // A name beside `path` that nothing uses yet: "<path>.<tag>-<host>-<pid>-<random>",
 // so a leftover tells which process made it.
@@ -59,18 +89,6 @@ bool ProcessRuns(qint64 pid)
     if (pid <= 0 || pid > INT_MAX)
         return false;
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-static qint64 processStartEpoch(qint64 pid);
-
-// Whether the process a leftover's name gives may still own it: it runs and
-// did not start after the leftover was last written (else its pid was reused).
-static bool leftoverOwnerAlive(qint64 pid, const struct stat& st)
-{
-    if (!ProcessRuns(pid))
-        return false;
-    const qint64 started = processStartEpoch(pid);
-    return started < 0 || started <= qint64(st.st_mtime) + 1;
 }
 
 // Removes what UnusedSibling(path, tag) named for a process of this machine
@@ -149,26 +167,6 @@ QByteArray ProcessStart(qint64 pid)
     // The fields after the parenthesised name begin with the third; the start is the 22nd.
     const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
     return fields.size() > 19 ? fields[19] : QByteArray();
-}
-
-// When a process started, in seconds since the epoch; -1 when unknown.
-static qint64 processStartEpoch(qint64 pid)
-{
-    static const qint64 bootTime = [] {
-        QFile stat(QStringLiteral("/proc/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return qint64(-1);
-        for (QByteArray line = stat.readLine(); !line.isEmpty(); line = stat.readLine())
-            if (line.startsWith("btime "))
-                return line.mid(6).trimmed().toLongLong();
-        return qint64(-1);
-    }();
-    bool ok = false;
-    const qint64 ticks = ProcessStart(pid).toLongLong(&ok);
-    const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (!ok || bootTime <= 0 || perSecond <= 0)
-        return -1;
-    return bootTime + ticks / perSecond;
 }
 
 void SyncPath(const QString& path, int flags)
