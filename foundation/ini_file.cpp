@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
+#include "foundation/sibling_files.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
 #include "platform/ui/ui_service.h"
@@ -218,11 +218,11 @@ void TQnIniFile::UpdateFile()
     if (m_loadFailed)
         throw EIniFileError(QStringLiteral("Файл \"%1\" не был прочитан и не может быть записан.")
                                 .arg(m_fileName));
-    const QByteArray bytes = toBytes();
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EIniFileError(QStringLiteral("Не удалось записать файл \"%1\": %2")
-                                .arg(m_fileName, f.errorString()));
+    // The temporary file names its process, so one left by a killed run can
+    // be told from one being written.
+    QString error;
+    if (!WriteWholeFile(m_fileName, toBytes(), &error))
+        throw EIniFileError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(m_fileName, error));
 }
 
 void TQnIniFile::Clear()

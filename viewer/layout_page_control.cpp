@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -169,10 +170,12 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
             const QString containerSection = containerSectionOf(pageSection, k);
             const QString userSection = containerSection + QStringLiteral("_USERSETTINGS");
             const QString word = ini->ReadString(containerSection, QStringLiteral("CONTAINER_TYPE"), QString());
-            TQnContainer* container = CreateExtContainer(owner, StrToExtKind(word));
+            // Held here until the page and the document's list take it: a
+            // visualizer whose settings fail to read goes with the failure.
+            std::unique_ptr<TQnContainer> held(CreateExtContainer(owner, StrToExtKind(word)));
+            TQnContainer* container = held.get();
             IQnExtContainer* face = GetExtContainer(container);
             if (!face) {
-                delete container;
                 uiLog(QStringLiteral("Визуализатор %1 (%2) не создан").arg(containerSection, word));
                 continue;
             }
@@ -184,7 +187,7 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
                 face->SetMetaSource(sources->FindByCaption(sourceName));
             face->ReadSettings(ini, containerSection);
             face->ReadUserSettings(ini, userSection);
-            manager->AddContainer(container);
+            manager->AddContainer(held.release());
             if (all)
                 all->Add(container);
         }

@@ -1,6 +1,7 @@
 #include "viewer/main_form.h"
 
 #include "foundation/log_manager.h"
+#include "foundation/sibling_files.h"
 #include "foundation/system_utils.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "platform/core/error.h"
@@ -173,6 +174,9 @@ TfrmMain::TfrmMain(QWidget* parent)
         // The program runs without a log.
     }
 
+    // A save of the per-user settings that was stopped left its temporary file.
+    RemoveLeftoverSiblings(recentFilesIni(), QStringLiteral("~tmp"));
+    RemoveOldSaveLeftovers(recentFilesIni());
     m_recent.load(recentFilesIni(), GetDocumentsFolder());
     rebuildRecentMenu();
 

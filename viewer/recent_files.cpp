@@ -1,12 +1,14 @@
 #include "viewer/recent_files.h"
 
 #include "foundation/ini_file.h"
+#include "platform/ui/ui_service.h"
 #include "viewer/vesk_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 const QString kSection = QStringLiteral("MAIN");
@@ -26,7 +28,15 @@ void TQnRecentFiles::load(const QString& iniPath, const QString& defaultDir)
     TQnIniFile ini(iniPath);
     m_lastDir = ini.ReadString(kSection, QStringLiteral("LAST_DIR"), defaultDir);
     m_files.clear();
-    const int count = ini.ReadInteger(kSection, QStringLiteral("COUNT_FILE"), 0);
+    // A count past the keys of the section cannot be right: the entries are
+    // looked for only as far as the section has keys.
+    const int declared = ini.ReadInteger(kSection, QStringLiteral("COUNT_FILE"), 0);
+    const int count = std::min(declared, ini.KeyCount(kSection));
+    if (declared > count)
+        uiLog(QStringLiteral("Файл %1, раздел [%2]: COUNT_FILE=%3, а ключей в разделе %4")
+                  .arg(QFileInfo(iniPath).fileName(), kSection)
+                  .arg(declared)
+                  .arg(count));
     for (int i = 0; i < count && m_files.size() < kMaxCount; ++i) {
         const QString file = ini.ReadString(kSection, QStringLiteral("FILENAME_%1").arg(i), QString());
         if (!file.isEmpty())

@@ -4,16 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSysInfo>
 #include <QUuid>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <climits>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +17,7 @@
 #include "data/cds_storage.h"
 #include "foundation/folder_utils.h"
 #include "foundation/ini_file.h"
+#include "foundation/sibling_files.h"
 #include "foundation/system_utils.h"
 #include "platform/text/format.h"
 #include "platform/ui/ui_service.h"
@@ -71,137 +68,10 @@ QString changeFileExt(const QString& path, const QString& extension)
     return info.dir().filePath(base + extension);
 }
 
-// This machine's name as it goes into temporary file names.
-QString hostTag()
-{
-    QString host = QSysInfo::machineHostName().left(16);
-    for (QChar& c : host)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
-            c = QLatin1Char('_');
-    return host.isEmpty() ? QStringLiteral("host") : host;
-}
-
-// A name beside `path` that nothing uses yet: "<path>.<tag>-<host>-<pid>-<random>",
-// so a leftover tells which process made it.
-QString unusedSibling(const QString& path, const QString& tag)
-{
-    for (;;) {
-        const QString candidate = QStringLiteral("%1.%2-%3-%4-%5")
-                                      .arg(path, tag, hostTag())
-                                      .arg(qint64(::getpid()))
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!pathExists(candidate))
-            return candidate;
-    }
-}
-
-bool processRuns(qint64 pid)
-{
-    if (pid <= 0 || pid > INT_MAX)
-        return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
-qint64 processStartEpoch(qint64 pid);
-
-// Whether the process a leftover's name gives may still own it: it runs and
-// did not start after the leftover was last written (else its pid was reused).
-bool leftoverOwnerAlive(qint64 pid, const struct stat& st)
-{
-    if (!processRuns(pid))
-        return false;
-    const qint64 started = processStartEpoch(pid);
-    return started < 0 || started <= qint64(st.st_mtime) + 1;
-}
-
-// Removes what unusedSibling(path, tag) named for a process of this machine
-// that no longer runs (and the temporary file the archive library was writing
-// under that name when it was stopped).
-void removeLeftovers(const QString& path, const QString& tag)
-{
-    const QFileInfo info(path);
-    const QRegularExpression pattern(QStringLiteral("^%1\\.%2-%3-(\\d+)-[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?$")
-                                         .arg(QRegularExpression::escape(info.fileName()),
-                                              QRegularExpression::escape(tag),
-                                              QRegularExpression::escape(hostTag())));
-    const QDir folder = info.dir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
-            continue;
-        struct stat st;
-        const QString leftover = folder.filePath(name);
-        if (pathExists(leftover, &st) && S_ISREG(st.st_mode)
-            && !leftoverOwnerAlive(match.captured(1).toLongLong(), st))
-            ::unlink(native(leftover).constData());
-    }
-}
-
-// A small file read whole without following a link; empty when it cannot be read.
-QByteArray readSmallFile(const QString& path)
-{
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QByteArray bytes(4096, '\0');
-    qsizetype size = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        size += n;
-        if (size == bytes.size())
-            break;
-    }
-    ::close(fd);
-    bytes.truncate(size);
-    return bytes;
-}
-
-QByteArray bootId()
-{
-    static const QByteArray id = readSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed();
-    return id;
-}
-
-// When the process started, in clock ticks since boot; empty when unknown.
-QByteArray processStart(qint64 pid)
-{
-    const QByteArray stat = readSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype nameEnd = stat.lastIndexOf(')');
-    if (nameEnd < 0)
-        return {};
-    // The fields after the parenthesised name begin with the third; the start is the 22nd.
-    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
-    return fields.size() > 19 ? fields[19] : QByteArray();
-}
-
-// When a process started, in seconds since the epoch; -1 when unknown.
-qint64 processStartEpoch(qint64 pid)
-{
-    static const qint64 bootTime = [] {
-        QFile stat(QStringLiteral("/proc/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return qint64(-1);
-        for (QByteArray line = stat.readLine(); !line.isEmpty(); line = stat.readLine())
-            if (line.startsWith("btime "))
-                return line.mid(6).trimmed().toLongLong();
-        return qint64(-1);
-    }();
-    bool ok = false;
-    const qint64 ticks = processStart(pid).toLongLong(&ok);
-    const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (!ok || bootTime <= 0 || perSecond <= 0)
-        return -1;
-    return bootTime + ticks / perSecond;
-}
-
 QByteArray guardText()
 {
     const qint64 pid = ::getpid();
-    return "pid=" + QByteArray::number(pid) + "\nboot=" + bootId() + "\nstart=" + processStart(pid) + "\n";
+    return "pid=" + QByteArray::number(pid) + "\nboot=" + BootId() + "\nstart=" + ProcessStart(pid) + "\n";
 }
 
 // Whether the process a guard file names still runs: the same boot, the pid
@@ -222,21 +92,12 @@ bool guardAlive(const QByteArray& text)
         else if (key == "start")
             start = value;
     }
-    if (!boot.isEmpty() && !bootId().isEmpty() && boot != bootId())
+    if (!boot.isEmpty() && !BootId().isEmpty() && boot != BootId())
         return false;
-    if (!processRuns(pid))
+    if (!ProcessRuns(pid))
         return false;
-    const QByteArray now = processStart(pid);
+    const QByteArray now = ProcessStart(pid);
     return start.isEmpty() || now.isEmpty() || start == now;
-}
-
-void syncPath(const QString& path, int flags)
-{
-    const int fd = ::open(native(path).constData(), flags | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Documents come from a file system that ignores letter case: the part files
@@ -432,7 +293,7 @@ int TQnVeskFile::RemoveStaleWorkFolders()
         if (workFolderPattern().match(name).hasMatch()) {
             if (!pathExists(full, &st) || !S_ISDIR(st.st_mode))
                 continue;
-            if (guardAlive(readSmallFile(guardFileOf(full))))
+            if (guardAlive(ReadSmallFile(guardFileOf(full))))
                 continue;
             DeleteFolder(full, kav);
             if (!pathExists(full)) {
@@ -443,7 +304,7 @@ int TQnVeskFile::RemoveStaleWorkFolders()
                    && workFolderPattern().match(name.chopped(kGuardSuffix.size())).hasMatch()) {
             // A guard whose folder is gone: kept only while its process runs.
             if (!pathExists(full.chopped(kGuardSuffix.size())) && pathExists(full, &st) && S_ISREG(st.st_mode)
-                && !guardAlive(readSmallFile(full)))
+                && !guardAlive(ReadSmallFile(full)))
                 QFile::remove(full);
         }
     }
@@ -454,8 +315,8 @@ void TQnVeskFile::removeSaveLeftovers() const
 {
     // What an earlier save that was stopped left beside the document.
     const QString target = QFileInfo(m_fileName).absoluteFilePath();
-    removeLeftovers(target, QStringLiteral("~tmp"));
-    removeLeftovers(changeFileExt(target, kBackupExtension), QStringLiteral("~old"));
+    RemoveLeftoverSiblings(target, QStringLiteral("~tmp"));
+    RemoveLeftoverSiblings(changeFileExt(target, kBackupExtension), QStringLiteral("~old"));
 }
 
 TZipLimits TQnVeskFile::unpackLimits()
@@ -503,7 +364,8 @@ bool TQnVeskFile::open()
     if (m_extractionState == 0)
         return false;
 
-    if (!QFileInfo(m_workDir + QLatin1Char('/') + kSettingsFile).isFile())
+    const QString settings = m_workDir + QLatin1Char('/') + kSettingsFile;
+    if (!QFileInfo(settings).isFile() || !isIniPart(settings))
         throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
     try {
         readSettings();
@@ -532,7 +394,7 @@ void TQnVeskFile::save()
 
     const QString target = QFileInfo(m_fileName).absoluteFilePath();
     removeSaveLeftovers();
-    const QString packed = unusedSibling(target, QStringLiteral("~tmp"));
+    const QString packed = UnusedSibling(target, QStringLiteral("~tmp"));
     try {
         zipfile::packFolder(m_workDir, packed, m_password);
         // The new archive must read back whole before it replaces anything.
@@ -558,7 +420,7 @@ void TQnVeskFile::replaceDocument(const QString& packed)
         throw EQnError(QStringLiteral("%1 не является файлом").arg(target));
     if (hasDocument)
         ::chmod(native(packed).constData(), current.st_mode & 07777);
-    syncPath(packed, O_RDONLY);
+    SyncPath(packed, O_RDONLY);
 
     const auto fail = [&](const QString& what) {
         throw EQnError(QStringLiteral("%1: %2").arg(what, errnoText()));
@@ -568,7 +430,7 @@ void TQnVeskFile::replaceDocument(const QString& packed)
         // A new document, or a ".~vesk" document saved in place: no rotation.
         if (::rename(native(packed).constData(), native(target).constData()) != 0)
             fail(QStringLiteral("Не удалось переименовать %1").arg(packed));
-        syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+        SyncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
         return;
     }
 
@@ -578,7 +440,7 @@ void TQnVeskFile::replaceDocument(const QString& packed)
     if (pathExists(backup, &old)) {
         if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
             throw EQnError(QStringLiteral("Не удалось создать резервную копию %1").arg(backup));
-        heldBackup = unusedSibling(backup, QStringLiteral("~old"));
+        heldBackup = UnusedSibling(backup, QStringLiteral("~old"));
         if (::rename(native(backup).constData(), native(heldBackup).constData()) != 0)
             fail(QStringLiteral("Не удалось создать резервную копию %1").arg(backup));
     }
@@ -612,7 +474,7 @@ void TQnVeskFile::replaceDocument(const QString& packed)
     }
     if (!heldBackup.isEmpty())
         ::unlink(native(heldBackup).constData());
-    syncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+    SyncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 void TQnVeskFile::setPassword()

@@ -131,6 +131,10 @@ public:
     TQnCDSStorage* storage() const { return m_storage; }
     // The path of a part file in the work folder; the check of a required one.
     QString partFile(const QString& name) const;
+    // Whether a part file reads as ini text: no control characters outside
+    // tab and line ends, and nothing but blanks and comments before the first
+    // section. A part that does not makes the document damaged.
+    static bool isIniPart(const QString& path);
     QString requiredPartFile(const QString& name) const;
 
     // The folder of the document with a trailing "/" (empty without a name).

@@ -14,9 +14,12 @@
 #include "meta/coordinator.h"
 #include "meta/meta_script.h"
 #include "meta/meta_source_list.h"
+#include "platform/ui/ui_service.h"
 #include "viewer/layout_page_control.h"
+#include "visualizers/db_report.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -37,18 +40,56 @@ QString corruptText(const QString& document)
     return QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(document);
 }
 
-// A part that cannot be right makes the document damaged.
+// A part that cannot be right makes the document damaged; what was wrong
+// goes to the log.
 template <typename Load>
-void loadPart(const QString& document, Load&& load)
+void loadPart(const QString& document, const QString& path, Load&& load)
 {
+    const auto damaged = [&](const QString& detail) {
+        uiLog(detail);
+        throw EQnVeskFileCorrupt(corruptText(document));
+    };
+    if (QFileInfo(path).isFile() && !TQnVeskFile::isIniPart(path))
+        damaged(QStringLiteral("Файл %1 не является файлом настроек").arg(QFileInfo(path).fileName()));
     try {
         load();
     } catch (const EIniFileCorrupt&) {
+        // The ini file has logged what was wrong.
         throw EQnVeskFileCorrupt(corruptText(document));
+    } catch (const EReportTemplateCorrupt& e) {
+        damaged(e.message());
     }
 }
 
 } // namespace
+
+bool TQnVeskFile::isIniPart(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    bool inSection = false;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArray line = bytes.mid(start, end - start).trimmed();
+        start = end + 1;
+        // Values keep control characters in their text tags: a raw one is no text.
+        for (char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+                return false;
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']'))
+            inSection = true;
+        else if (!inSection)
+            return false;
+    }
+    return true;
+}
 
 QString TQnVeskFile::partFile(const QString& name) const
 {
@@ -68,7 +109,7 @@ void TQnVeskFile::LoadEnvironment(TQnEnvironment* environment)
 {
     required(environment, "Список контролов не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("environments.ini"));
-    loadPart(m_fileName, [&] {
+    loadPart(m_fileName, path, [&] {
         environment->LoadFromFile(path, kMain);
         environment->LoadForcedFromFile(path, QStringLiteral("VARIABLES"), QStringLiteral("Локальная"));
     });
@@ -86,7 +127,7 @@ void TQnVeskFile::LoadConnections(TQnConnectionList* connections)
 {
     auto* list = required(connections, "Список подключений не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("connections.ini"));
-    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveConnections(TQnConnectionList* connections)
@@ -99,7 +140,7 @@ void TQnVeskFile::LoadScripts(TQnMetaScript* scripts)
 {
     auto* list = required(scripts, "Список скриптов не инициализирован");
     const QString path = partFile(QStringLiteral("scripts.ini"));
-    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveScripts(TQnMetaScript* scripts)
@@ -112,8 +153,11 @@ void TQnVeskFile::LoadSQLScripts(TQnSQLScriptList* scripts, TSqlSession* bdeSess
 {
     if (!scripts)
         return;
-    TQnIniFile ini(partFile(QStringLiteral("sql_scripts.ini")));
-    loadPart(m_fileName, [&] { scripts->LoadFromIni(ini, bdeSession); });
+    const QString path = partFile(QStringLiteral("sql_scripts.ini"));
+    loadPart(m_fileName, path, [&] {
+        TQnIniFile ini(path);
+        scripts->LoadFromIni(ini, bdeSession);
+    });
 }
 
 void TQnVeskFile::SaveSQLScripts(TQnSQLScriptList* scripts)
@@ -129,7 +173,7 @@ void TQnVeskFile::LoadSources(TQnMetaSourceList* sources)
 {
     auto* list = required(sources, "Список настроеек не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("sources.ini"));
-    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveSources(TQnMetaSourceList* sources)
@@ -142,7 +186,7 @@ void TQnVeskFile::LoadCoordinator(TQnMetaCoordinator* coordinator)
 {
     auto* list = required(coordinator, "Координатор источников не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("coordinator.ini"));
-    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveCoordinator(TQnMetaCoordinator* coordinator)
@@ -155,7 +199,7 @@ void TQnVeskFile::LoadPages(TQnLayoutPageControl* pages)
 {
     auto* list = required(pages, "Список страниц разметки не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("pages.ini"));
-    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SavePages(TQnLayoutPageControl* pages)
@@ -168,7 +212,7 @@ void TQnVeskFile::LoadCharges(TQnDBChargeList* charges)
 {
     auto* list = required(charges, "Список выгрузок не инициализирован");
     const QString path = partFile(QStringLiteral("charges.ini"));
-    loadPart(m_fileName, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveCharges(TQnDBChargeList* charges)

@@ -241,7 +241,13 @@ void TQnDBReport::LoadTemplate(const QString& fileName)
             m_foreign = false;
             m_foreignTemplate.clear();
         } catch (const EQnError& e) {
-            uiService().error(e.message());
+            // A damaged template is kept byte for byte, so no save replaces
+            // what could not be read.
+            m_foreign = true;
+            m_foreignTemplate = bytes;
+            m_report.reportTemplate().clear();
+            throw EReportTemplateCorrupt(QStringLiteral("Шаблон отчёта %1 повреждён: %2")
+                                             .arg(QFileInfo(fileName).fileName(), e.message()));
         }
         return;
     }

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <functional>
 
+// A template file of this program's format that cannot be read.
+VESK_DECLARE_ERROR(EReportTemplateCorrupt, EReportError)
+
 class TDataSet;
 class TQnIniFile;
 class TQnMetaSource;
@@ -51,6 +54,8 @@ public:
     void ShowReport();
 
     virtual void SaveTemplate(const QString& fileName);
+    // A template of this program's format that does not read raises
+    // EReportTemplateCorrupt; its bytes are kept and written back unchanged.
     virtual void LoadTemplate(const QString& fileName);
     virtual void WriteUserSettings(TQnIniFile* ini, const QString& section);
     virtual void ReadUserSettings(TQnIniFile* ini, const QString& section);

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -151,6 +152,7 @@ struct Entry
     bool encrypted = false;
     qint64 size = 0;
     qint64 packedSize = -1; // -1: not declared
+    qint64 room = -1;       // bytes from its local header to the next one; -1: not measured
     bool sizeKnown = false;
     bool special = false; // link, device, pipe
 };
@@ -317,19 +319,128 @@ QString sizeText(qint64 bytes)
     return QStringLiteral("%1 МБ").arg((bytes + kMb - 1) / kMb);
 }
 
-// Refuses an archive that declares more than the limits allow: a few packed
-// bytes must not fill the disk with zeros.
-void checkLimits(const QList<Entry>& entries, const QString& archive, const TZipLimits& limits)
+quint64 littleEndian(const QByteArray& bytes, qsizetype at, int width)
 {
+    quint64 value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Fills each entry's room: the bytes its local header and data can really
+// take, up to the next local header or the central directory, as the
+// archive's own directory places them. The directory is read again here
+// because the archive library does not tell where an entry starts.
+void measureRooms(QList<Entry>& entries, const QString& archive)
+{
+    const auto damaged = [&] {
+        throw EZipCorrupt(QStringLiteral("Архив %1 повреждён: неверный центральный каталог").arg(archive));
+    };
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZipError(QStringLiteral("Не удалось открыть архив %1: %2").arg(archive, file.errorString()));
+    const qint64 fileSize = file.size();
+    const auto readAt = [&](quint64 offset, quint64 size) {
+        if (offset > quint64(fileSize) || size > quint64(fileSize) - offset || !file.seek(qint64(offset)))
+            damaged();
+        const QByteArray bytes = file.read(qint64(size));
+        if (bytes.size() != qsizetype(size))
+            damaged();
+        return bytes;
+    };
+
+    // The end record: the last one whose comment reaches the end of the file.
+    constexpr qint64 kEndRecord = 22;
+    const qint64 tailSize = std::min<qint64>(fileSize, kEndRecord + 0xFFFF);
+    const QByteArray tail = readAt(quint64(fileSize - tailSize), quint64(tailSize));
+    qsizetype end = -1;
+    for (qsizetype at = tail.size() - kEndRecord; at >= 0 && end < 0; --at)
+        if (tail.mid(at, 4) == QByteArray("PK\x05\x06", 4)
+            && at + kEndRecord + qsizetype(littleEndian(tail, at + 20, 2)) == tail.size())
+            end = at;
+    if (end < 0)
+        damaged();
+    quint64 count = littleEndian(tail, end + 10, 2);
+    quint64 directorySize = littleEndian(tail, end + 12, 4);
+    quint64 directoryOffset = littleEndian(tail, end + 16, 4);
+    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+        const qint64 locator = fileSize - tailSize + end - 20;
+        if (locator < 0)
+            damaged();
+        const QByteArray link = readAt(quint64(locator), 20);
+        if (!link.startsWith(QByteArray("PK\x06\x07", 4)))
+            damaged();
+        const QByteArray record = readAt(littleEndian(link, 8, 8), 56);
+        if (!record.startsWith(QByteArray("PK\x06\x06", 4)))
+            damaged();
+        count = littleEndian(record, 32, 8);
+        directorySize = littleEndian(record, 40, 8);
+        directoryOffset = littleEndian(record, 48, 8);
+    }
+    if (count != quint64(entries.size()))
+        damaged();
+    const QByteArray directory = readAt(directoryOffset, directorySize);
+
+    QList<quint64> starts;
+    starts.reserve(entries.size() + 1);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (at + 46 > directory.size() || !directory.mid(at, 4).startsWith(QByteArray("PK\x01\x02", 4)))
+            damaged();
+        const bool wideSize = littleEndian(directory, at + 24, 4) == 0xFFFFFFFF;
+        const bool widePacked = littleEndian(directory, at + 20, 4) == 0xFFFFFFFF;
+        quint64 offset = littleEndian(directory, at + 42, 4);
+        const qsizetype nameLength = qsizetype(littleEndian(directory, at + 28, 2));
+        const qsizetype extraLength = qsizetype(littleEndian(directory, at + 30, 2));
+        const qsizetype commentLength = qsizetype(littleEndian(directory, at + 32, 2));
+        const qsizetype next = at + 46 + nameLength + extraLength + commentLength;
+        if (next > directory.size())
+            damaged();
+        if (offset == 0xFFFFFFFF) {
+            // The 64-bit fields follow in order, each only when its short one is full.
+            for (qsizetype x = at + 46 + nameLength; x + 4 <= at + 46 + nameLength + extraLength;) {
+                const quint64 id = littleEndian(directory, x, 2);
+                const qsizetype length = qsizetype(littleEndian(directory, x + 2, 2));
+                const qsizetype skip = (wideSize ? 8 : 0) + (widePacked ? 8 : 0);
+                if (id == 1 && skip + 8 <= length && x + 4 + length <= at + 46 + nameLength + extraLength)
+                    offset = littleEndian(directory, x + 4 + skip, 8);
+                x += 4 + length;
+            }
+        }
+        starts.append(offset);
+        at = next;
+    }
+    QList<quint64> sorted = starts;
+    sorted.append(directoryOffset);
+    std::sort(sorted.begin(), sorted.end());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto following = std::upper_bound(sorted.begin(), sorted.end(), starts[i]);
+        if (starts[i] >= directoryOffset || following == sorted.end())
+            damaged();
+        entries[i].room = qint64(*following - starts[i]);
+    }
+}
+
+// Refuses an archive that declares more than the limits allow: a few packed
+// bytes must not fill the disk with zeros. The packed size an entry declares
+// counts only as far as the archive has bytes for it.
+void checkLimits(QList<Entry>& entries, const QString& archive, const TZipLimits& limits)
+{
+    const bool ratioMatters = limits.maxRatio > 0 && std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
+        return !e.isDir && e.size > limits.ratioFloorBytes;
+    });
+    if (ratioMatters)
+        measureRooms(entries, archive);
     qint64 total = 0;
     for (const Entry& e : entries) {
         if (e.isDir)
             continue;
+        const qint64 packed = e.room >= 0 ? std::min(e.packedSize, e.room) : e.packedSize;
         if (e.size > limits.ratioFloorBytes && limits.maxRatio > 0
-            && (e.packedSize <= 0 || e.size / limits.maxRatio > e.packedSize))
+            && (packed <= 0 || e.size / limits.maxRatio > packed))
             throw EZipCorrupt(QStringLiteral("Архив %1: \"%2\" распаковывается в %3 из %4 байт, больше чем в %5 раз")
                                   .arg(archive, e.name, sizeText(e.size))
-                                  .arg(e.packedSize)
+                                  .arg(packed)
                                   .arg(limits.maxRatio));
         total = e.size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
                                                                    : total + e.size;
@@ -413,6 +524,14 @@ bool extractAll(const QString& archive, const QString& targetDir, QString& passw
             throw EZipCorrupt(QStringLiteral("Архив %1 содержит ссылку или особый файл \"%2\"").arg(archive, e.name));
         if (!e.isDir && !e.sizeKnown)
             throw EZipCorrupt(QStringLiteral("Архив %1 не указывает размер \"%2\"").arg(archive, e.name));
+    }
+    // Two entries that land on one file: which one wins would be a guess.
+    QSet<QString> files, folders;
+    for (const Entry& e : std::as_const(entries)) {
+        const bool clash = e.isDir ? files.contains(e.path) : (files.contains(e.path) || folders.contains(e.path));
+        if (clash)
+            throw EZipCorrupt(QStringLiteral("Архив %1 содержит два файла с именем \"%2\"").arg(archive, e.path));
+        (e.isDir ? folders : files).insert(e.path);
     }
     checkLimits(entries, archive, limits);
     checkFreeSpace(entries, archive, targetDir);

@@ -1,3 +1,4 @@
+#include "support/damaged_document.h"
 #include "support/shop_document.h"
 
 #include "foundation/command_line.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using vesk::test::readBytes;
@@ -212,6 +214,62 @@ TEST_F(BatchRun, AScriptPastItsTimeLimitEndsTheRunWithAnError)
     EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("Ошибка выполнения скрипта 'Loop'")) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("превышено время выполнения скрипта")) << qPrintable(result.err);
+}
+
+} // namespace
+
+namespace {
+
+// A damaged document ends an unattended run with an error and the
+// damaged-document message, and nothing is saved over it, even after a
+// transfer group ran that would have changed it.
+TEST_F(BatchRun, DamagedDocumentsEndTheRunWithAnErrorAndKeepTheirBytes)
+{
+    const QString backup = tmp.filePath("shop.~vesk");
+    for (const vesk::test::DamagedDocument& c : vesk::test::damagedDocuments()) {
+        SCOPED_TRACE(c.what);
+        vesk::test::makeShopDocument(docPath);
+        c.damage(docPath);
+        QFile::remove(backup);
+        const QByteArray damaged = readBytes(docPath);
+        const RunResult result = run({docPath, "/loaddata", "Загрузка", "/autoexit"});
+        EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
+        EXPECT_TRUE(result.err.contains("Файл " + docPath + " повреждён или имеет неверный формат"))
+            << qPrintable(result.err);
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.logged))) << qPrintable(result.err);
+        EXPECT_EQ(readBytes(docPath), damaged);
+        EXPECT_FALSE(QFileInfo::exists(backup));
+    }
+}
+
+// A recent-file count past its keys does not hold up the start, and the
+// temporary file of a stopped save of the per-user settings is gone after it.
+TEST_F(BatchRun, DamagedPerUserSettingsDoNotStopTheStartAndLeftoversGo)
+{
+    const QString kav = tmp.filePath("home/Quenlor/Kav");
+    ASSERT_TRUE(QDir().mkpath(kav));
+    const QString ini = kav + "/veskviewer.ini";
+    vesk::test::writeBytes(ini, "[MAIN]\r\nCOUNT_FILE=2000000000\r\n");
+
+    const QStringList gone = {vesk::test::leftoverName(ini, "~tmp", vesk::test::finishedProcessId()),
+                              ini + ".Xq3vZ9"};
+    const QString live = vesk::test::leftoverName(ini, "~tmp", ::getpid());
+    for (const QString& name : gone + QStringList{live})
+        vesk::test::writeBytes(name, "[MAIN]\r\nLAST_");
+
+    const RunResult result = run({docPath, "/autoexit"});
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+    // Said in the program's log: the start reads the list before it echoes lines.
+    QString logged;
+    for (const QFileInfo& file : QDir(kav + "/Log").entryInfoList(QDir::Files))
+        logged += fromCp1251(readBytes(file.filePath()));
+    EXPECT_TRUE(logged.contains("COUNT_FILE=2000000000")) << qPrintable(logged);
+    for (const QString& name : gone)
+        EXPECT_FALSE(QFileInfo::exists(name)) << qPrintable(name);
+    EXPECT_TRUE(QFileInfo::exists(live));
+    // The list written back names the document just opened.
+    const QByteArray written = readBytes(ini);
+    EXPECT_TRUE(written.contains("COUNT_FILE=1\r\n")) << written.constData();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <QProcess>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 namespace vesk::test {
@@ -42,6 +44,25 @@ void placeBesideProgram(const QString& builtFile)
     QFile::remove(part);
     QFile::copy(builtFile, part);
     std::rename(QFile::encodeName(part).constData(), QFile::encodeName(beside).constData());
+}
+
+QString leftoverName(const QString& path, const QString& tag, qint64 pid)
+{
+    QString host = QSysInfo::machineHostName().left(16);
+    for (QChar& c : host)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
+            c = QLatin1Char('_');
+    return QStringLiteral("%1.%2-%3-%4-0badf00d").arg(path, tag, host).arg(pid);
+}
+
+qint64 finishedProcessId()
+{
+    QProcess finished;
+    finished.start(QStringLiteral("true"));
+    EXPECT_TRUE(finished.waitForStarted());
+    const qint64 pid = finished.processId();
+    EXPECT_TRUE(finished.waitForFinished());
+    return pid;
 }
 
 } // namespace vesk::test

@@ -19,4 +19,10 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 // by a rename, as other test programs in the folder may be reading it.
 void placeBesideProgram(const QString& builtFile);
 
+// The name a process pid of this machine gives a file it writes beside path
+// ("<path>.<tag>-<host>-<pid>-0badf00d"), as a stopped save leaves it.
+QString leftoverName(const QString& path, const QString& tag, qint64 pid);
+// The pid of a process that has ended.
+qint64 finishedProcessId();
+
 } // namespace vesk::test

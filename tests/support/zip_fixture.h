@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -65,9 +66,11 @@ inline void clearUtf8Flags(const QString& path)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-// Rewrites the uncompressed size that the local and the central header of
-// the first entry declare (the data and its CRC stay as they are).
-inline void setDeclaredSize(const QString& path, quint32 size)
+// Rewrites a 32-bit field that the local and the central header of the first
+// entry both hold (at those offsets in each) through change; the data and its
+// CRC stay as they are.
+inline void rewriteFirstEntryField(const QString& path, qsizetype localAt, qsizetype centralAt,
+                                   const std::function<quint64(quint64)>& change)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -75,9 +78,41 @@ inline void setDeclaredSize(const QString& path, quint32 size)
     ASSERT_TRUE(bytes.startsWith(QByteArray("PK\x03\x04", 4)));
     const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
     ASSERT_GT(central, 0);
-    for (const qsizetype at : {qsizetype(22), central + 24})
+    for (const qsizetype at : {localAt, central + centralAt}) {
+        quint64 value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        value = change(value);
+        ASSERT_LT(value, quint64(0xFFFFFFFF));
         for (int i = 0; i < 4; ++i)
-            bytes[at + i] = char((size >> (8 * i)) & 0xFF);
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    }
+    f.seek(0);
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The uncompressed size the first entry declares.
+inline void setDeclaredSize(const QString& path, quint32 size)
+{
+    rewriteFirstEntryField(path, 22, 24, [size](quint64) { return quint64(size); });
+}
+
+// The packed size the first entry declares, multiplied.
+inline void scaleDeclaredPackedSize(const QString& path, quint32 factor)
+{
+    rewriteFirstEntryField(path, 18, 20, [factor](quint64 size) { return size * factor; });
+}
+
+// Renames entries by rewriting their name bytes in place (same length), so an
+// archive can hold two entries of one name, which libzip will not write.
+inline void renameEntryBytes(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    ASSERT_EQ(from.size(), to.size());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    ASSERT_TRUE(bytes.contains(from));
+    bytes.replace(from, to);
     f.seek(0);
     ASSERT_EQ(f.write(bytes), bytes.size());
 }

@@ -359,3 +359,47 @@ TEST_F(VeskFileParts, RepeatedScriptMessagesOfALoadAreSaidOnce)
     EXPECT_EQ(ui.messages(), (QStringList{QStringLiteral("Скрипт с именем 'a' уже существует."),
                                           QStringLiteral("Имя не задано. (всего: 5000)")}));
 }
+
+// A part file must read as ini text; anything else makes the document
+// damaged, for a part the document must have and for one it may lack.
+TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
+{
+    QByteArray noise(4096, '\0');
+    quint32 seed = 99;
+    for (char& c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        bool ini;
+    } cases[] = {
+        {"empty", "", true},
+        {"comments and blanks first", "; written by hand\r\n\r\n\t\r\n[MAIN]\r\nPAGE_COUNT=0\r\n", true},
+        {"tabs and line ends of every kind", "[MAIN]\nA=1\rB=\t2\r\n[X]\r\nC\r\n", true},
+        {"code page 1251 text", "[MAIN]\r\nPAGE_CAPTION=\xC3\xEB\xE0\xE2\xED\xE0\xFF\r\n", true},
+        {"noise", noise, false},
+        {"a control character in a value", "[MAIN]\r\nPAGE_COUNT=0\x01\r\n", false},
+        {"a key before any section", "PAGE_COUNT=1\r\n[PAGE_0]\r\n", false},
+        {"a lone NUL", QByteArray("[MAIN]\r\n\0\r\n", 11), false},
+    };
+    TQnLayoutPageControl pages;
+    TQnMetaScript scripts;
+    const QString corrupt = QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(doc->fileName());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* part : {"pages.ini", "scripts.ini"}) {
+            const QString path = doc->partFile(QString::fromLatin1(part));
+            vesk::test::writeBytes(path, c.bytes);
+            EXPECT_EQ(TQnVeskFile::isIniPart(path), c.ini);
+        }
+        vesk::test::UiLogCapture log;
+        const QString expected = c.ini ? QStringLiteral("(no error)") : corrupt;
+        EXPECT_EQ(messageOf([&] { doc->LoadPages(&pages); }), expected);
+        EXPECT_EQ(messageOf([&] { doc->LoadScripts(&scripts); }), expected);
+        if (!c.ini) {
+            EXPECT_TRUE(log.lines.contains(QStringLiteral("Файл scripts.ini не является файлом настроек")))
+                << log.lines.join(u'\n').toStdString();
+        }
+    }
+}

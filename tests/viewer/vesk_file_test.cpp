@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <climits>
 #include <fcntl.h>
@@ -723,17 +722,11 @@ TEST_F(VeskFileTest, DocumentPastTheUnpackLimitIsDamaged)
 // unless the process named in it may still be writing it.
 TEST_F(VeskFileTest, LeftoversOfAKilledSaveGoWhenTheDocumentOpens)
 {
-    QString host = QSysInfo::machineHostName().left(16);
-    for (QChar& c : host)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
-            c = QLatin1Char('_');
-    QProcess finished;
-    finished.start(QStringLiteral("true"));
-    ASSERT_TRUE(finished.waitForStarted());
-    const qint64 deadPid = finished.processId();
-    ASSERT_TRUE(finished.waitForFinished());
+    const qint64 deadPid = vesk::test::finishedProcessId();
     const auto leftover = [&](const char* prefix, qint64 pid) {
-        return QStringLiteral("%1-%2-%3-0badf00d").arg(QString::fromLatin1(prefix), host).arg(pid);
+        const QString name = QString::fromLatin1(prefix);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return vesk::test::leftoverName(name.left(dot), name.mid(dot + 1), pid);
     };
 
     const QString file = minimalDocument(QStringLiteral("doc.vesk"));

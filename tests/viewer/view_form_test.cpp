@@ -9,6 +9,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/error_message.h"
+#include "support/damaged_document.h"
 #include "support/document_test.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
@@ -209,6 +210,36 @@ TEST_F(ViewForm, BusyStatesAndFailedLoadsProtectTheFile)
     EXPECT_EQ(messageOf([&] { other.OpenFile(locked); }), QStringLiteral("(no error)"));
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("Открытие файла отменено"));
     EXPECT_FALSE(other.isVisible());
+}
+
+// A damaged document is refused whole: the damaged-document message, no
+// save over it, and nothing of a half-read page left behind (the window is
+// closed and freed after each).
+TEST_F(ViewForm, DamagedDocumentsAreRefusedAndLeaveNothingBehind)
+{
+    const QString corrupt = QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(docPath);
+    for (const vesk::test::DamagedDocument& c : vesk::test::damagedDocuments()) {
+        SCOPED_TRACE(c.what);
+        vesk::test::makeShopDocument(docPath);
+        c.damage(docPath);
+        QFile::remove(tmp.filePath(QStringLiteral("shop.~vesk")));
+        const QByteArray damaged = vesk::test::readBytes(docPath);
+        {
+            TVeskViewForm w;
+            w.show();
+            vesk::test::UiLogCapture log;
+            EXPECT_EQ(messageOf([&] { w.OpenFile(docPath); }), corrupt);
+            EXPECT_TRUE(log.lines.join(u'\n').contains(QString::fromUtf8(c.logged)))
+                << log.lines.join(u'\n').toStdString();
+            // Every visualizer the window holds is one its list knows.
+            for (TQnContainer* container : w.findChildren<TQnContainer*>())
+                EXPECT_GE(w.ContainerList().IndexOf(container), 0) << container->metaObject()->className();
+            EXPECT_NE(messageOf([&] { w.SaveFile(); }), QStringLiteral("(no error)"));
+            EXPECT_TRUE(w.close());
+        }
+        EXPECT_EQ(vesk::test::readBytes(docPath), damaged);
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("shop.~vesk"))));
+    }
 }
 
 TEST(ViewFormServices, SqlMacros)

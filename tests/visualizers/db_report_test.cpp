@@ -203,6 +203,22 @@ TEST(DBReport, TemplatesOfOursAndOfOtherPrograms)
     const QString saved = dir.filePath(QStringLiteral("_copy.frf"));
     f.report.SaveTemplate(saved);
     EXPECT_EQ(vesk::test::readBytes(saved), foreign);
+
+    // One of ours that does not read: an error, and its bytes go back as they came.
+    QByteArray damaged = own.toXml();
+    const qsizetype align = damaged.indexOf("align=\"") + 7;
+    ASSERT_GT(align, 7);
+    damaged.replace(align, damaged.indexOf('"', align) - align, "1e70");
+    const QString damagedFile = dir.filePath(QStringLiteral("_damaged.frf"));
+    vesk::test::writeBytes(damagedFile, damaged);
+    try {
+        f.report.LoadTemplate(damagedFile);
+        ADD_FAILURE() << "a damaged template loaded";
+    } catch (const EReportTemplateCorrupt& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("атрибуте 'align': 1e70"))) << e.message().toStdString();
+    }
+    f.report.SaveTemplate(saved);
+    EXPECT_EQ(vesk::test::readBytes(saved), damaged);
 }
 
 TEST(DBReport, ExportsWriteWhatTheirNamesSay)

@@ -414,3 +414,85 @@ TEST_F(ZipArchiveTest, EntryUnpackingToAnotherSizeThanDeclaredIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Zeros pack about a thousand to one; a packed size that claims more bytes
+// than the archive holds for the entry must not let them through.
+TEST_F(ZipArchiveTest, PackedSizeCountsOnlyTheBytesTheArchiveHoldsForIt)
+{
+    QByteArray noise(256 << 10, '\0');
+    quint32 seed = 777;
+    for (char& c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const QByteArray zeros(8 << 20, '\0');
+    const struct
+    {
+        const char* what;
+        QList<ZipFixtureEntry> entries;
+        quint32 packedFactor;   // applied to the first entry's declared packed size
+        qint64 maxRatio;
+        bool unpacks;
+    } cases[] = {
+        {"zeros as declared", {{"zeros.bin", zeros}}, 1, 500, false},
+        {"zeros, packed size times ten", {{"zeros.bin", zeros}}, 10, 500, false},
+        {"zeros before noise, packed size times ten", {{"zeros.bin", zeros}, {"noise.bin", noise}}, 10, 500, false},
+        {"zeros before noise within a wider ratio", {{"zeros.bin", zeros}, {"noise.bin", noise}}, 10, 5000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("lie.zip"));
+        makeZip(archive, c.entries);
+        if (c.packedFactor != 1)
+            vesk::test::scaleDeclaredPackedSize(archive, c.packedFactor);
+        const QString target = path(QStringLiteral("o"));
+        QDir(target).removeRecursively();
+        QString password;
+        const TZipLimits limits{0, 1 << 20, c.maxRatio};
+        if (c.unpacks) {
+            EXPECT_TRUE(zipfile::extractAll(archive, target, password, {}, {}, limits));
+            EXPECT_EQ(readBytes(target + QStringLiteral("/zeros.bin")), zeros);
+            continue;
+        }
+        try {
+            zipfile::extractAll(archive, target, password, {}, {}, limits);
+            ADD_FAILURE() << "extracted";
+        } catch (const EZipCorrupt& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("больше чем в 500 раз"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
+TEST_F(ZipArchiveTest, TwoEntriesLandingOnOneFileAreRefusedBeforeWriting)
+{
+    const struct
+    {
+        const char* what;
+        QList<ZipFixtureEntry> entries;
+        QByteArray from, to;   // name bytes rewritten in the archive
+        bool lowerCase;        // names mapped to lower case on the way
+    } cases[] = {
+        {"one name twice", {{"pages.ini", "[MAIN]\r\nPAGE_COUNT=0\r\n"}, {"pages.inX", "[MAIN]\r\nPAGE_COUNT=1\r\n"}},
+         "pages.inX", "pages.ini", false},
+        {"one path in two spellings", {{"Data/a.xml", "a"}, {"data/a.xml", "b"}}, {}, {}, true},
+        {"a file where a folder is", {{"Reports/", {}, ZipFixtureEntry::Dir}, {"Reportz", "x"}},
+         "Reportz", "Reports", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("twice.zip"));
+        makeZip(archive, c.entries);
+        if (!c.from.isEmpty())
+            vesk::test::renameEntryBytes(archive, c.from, c.to);
+        const QString target = path(QStringLiteral("o"));
+        QDir(target).removeRecursively();
+        QString password;
+        const TZipPathMapper lower = [](const QString& p) { return p.toLower(); };
+        EXPECT_THROW(zipfile::extractAll(archive, target, password, {}, c.lowerCase ? lower : TZipPathMapper()),
+                     EZipCorrupt);
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
+} // namespace
