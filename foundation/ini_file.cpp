@@ -530,6 +530,12 @@ void TQnIniFile::contentsReplaced()
     m_lackingRead = 0;
 }
 
+int TQnIniFile::KeyCount(const QString& section) const
+{
+    const Section* s = findSection(section);
+    return s ? int(s->entries.size()) : 0;
+}
+
 int TQnIniFile::LineCount() const
 {
     if (m_lineCount < 0) {

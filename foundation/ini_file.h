@@ -91,6 +91,8 @@ public:
                       const std::function<bool(int index)>& exists) const;
     // Sections and keys of the whole file.
     int LineCount() const;
+    // Keys of one section (0 when it is missing).
+    int KeyCount(const QString& section) const;
     // A number key of a part file: defaultValue when the key is missing; a
     // value that is no whole number from lowest to highest raises
     // EIniFileCorrupt after a log line.

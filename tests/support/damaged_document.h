@@ -48,8 +48,7 @@ inline QByteArray reportTemplateWithAlign(const char* align)
         + align + "\">[ReportDataSet.\"NAME\"]</Text>\n </Band>\n</VeskReport>\n";
 }
 
-// Sets BUTTON_COUNT of the first grid's command list one past the keys its
-// section holds.
+// Sets BUTTON_COUNT of the first grid's command list past the lines of the whole file.
 inline void overcountButtons(const QString& docPath)
 {
     QByteArray pages = zipEntries(docPath).value(QStringLiteral("pages.ini"));
@@ -59,7 +58,8 @@ inline void overcountButtons(const QString& docPath)
     ASSERT_GT(key, section);
     const qsizetype end = pages.indexOf("\r\n", key);
     const int count = pages.mid(key + 13, end - key - 13).toInt();
-    pages.replace(key, end - key, "BUTTON_COUNT=" + QByteArray::number(count + 2));
+    // More lines than the whole file has: no gap filled with defaults can back it.
+    pages.replace(key, end - key, "BUTTON_COUNT=" + QByteArray::number(count + pages.count('\n') + 2));
     putZipEntry(docPath, "pages.ini", pages);
 }
 
@@ -121,7 +121,7 @@ inline const std::vector<DamagedDocument>& damagedDocuments()
              putZipEntry(doc, "Reports/_PAGE_0_CONTAINER_2.frf", reportTemplateWithAlign("1e70"));
          },
          "атрибуте 'align': 1e70"},
-        {"a command count past its section", overcountButtons, "BUTTON_COUNT="},
+        {"a command count past the file's lines", overcountButtons, "BUTTON_COUNT="},
         {"pages.ini of noise", [](const QString& doc) { putZipEntry(doc, "pages.ini", noiseBytes()); },
          "Файл pages.ini не является файлом настроек"},
         {"pages.ini of text outside sections",
