@@ -3,7 +3,9 @@
 // index, filter with a two-condition text, locate by key. Each step is set
 // against a plain loop over a std::vector of the same values in the same run
 // (the append: the two in turns, the best of each).
-// Memory: resident bytes per row against the raw bytes of the values.
+// Memory: resident bytes per row of the live table against the raw bytes of
+// the values, what its destruction gives back, and what a destroyed table of
+// 1,000,000 rows (150-character text and a float) leaves resident.
 #include <benchmark/benchmark.h>
 #include "bench/bench_support.h"
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include "platform/dataset/mem_table.h"
 
@@ -37,7 +40,8 @@ struct Figures
     double sortStringNs = 0, sortIntNs = 0, sortPlainNs = 0;
     double filterNs = 0, filterPlainNs = 0;
     double locateScanNs = 0, locateIndexedUs = 0, locatePlainNs = 0;
-    double rssPerRow = 0, storePerRow = 0, rawPerRow = 0;
+    double rssPerRow = 0, storePerRow = 0, rawPerRow = 0, givenBackPerRow = 0;
+    double leftAfterDestroyMb = 0;
     int filterHits = 0, filterPlainHits = 0;
 };
 Figures g;
@@ -50,6 +54,13 @@ double nowSec()
 }
 
 using vesk::bench::residentBytes;
+
+// Resident bytes once the heap has handed back what it can.
+double trimmedResidentBytes()
+{
+    malloc_trim(0);
+    return double(residentBytes());
+}
 
 void makeValues()
 {
@@ -100,8 +111,10 @@ double appendPlainNs()
 // The table filled through the cursor; kept for the steps after.
 double appendTableNs()
 {
+    // The previous table goes first, and its memory with it: the figure is
+    // what this table holds, not what it took over from the one before.
     g_table.reset();
-    const double rssBefore = residentBytes();
+    const double rssBefore = trimmedResidentBytes();
     auto t = std::make_unique<TMemTable>();
     t->fieldDefs().add("I", TFieldType::ftInteger);
     t->fieldDefs().add("F", TFieldType::ftFloat);
@@ -232,12 +245,40 @@ void BM_Locate(benchmark::State& state)
     }
 }
 
+// A table of 1,000,000 rows of a 150-character text and a float, filled and
+// destroyed: what stays resident after it (nothing of it should).
+void BM_DestroyedTable(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double before = trimmedResidentBytes();
+        {
+            TMemTable t;
+            t.fieldDefs().add("S", TFieldType::ftString, 150);
+            t.fieldDefs().add("F", TFieldType::ftFloat);
+            t.createDataSet();
+            TField* s = t.field(0);
+            TField* f = t.field(1);
+            const QString text(150, QLatin1Char('x'));
+            t.disableControls();
+            for (int r = 0; r < kRows; ++r) {
+                t.append();
+                s->setAsString(text);
+                f->setAsFloat(r);
+                t.post();
+            }
+            t.enableControls();
+        }
+        g.leftAfterDestroyMb = (trimmedResidentBytes() - before) / 1e6;
+    }
+}
+
 BENCHMARK(BM_Append)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPlain)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPlain)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Locate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DestroyedTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -247,6 +288,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The live table's resident bytes come back when it goes.
+    if (g_table) {
+        const double live = trimmedResidentBytes();
+        g_table.reset();
+        g.givenBackPerRow = (live - trimmedResidentBytes()) / kRows;
+    }
     std::printf("\nTMemTable, %d rows of 8 fields (ns per row; plain = std::vector of the same values; %s)\n", kRows,
                 vesk::bench::timeZoneNote().c_str());
     std::printf("  append through the cursor:   %8.1f   plain %6.1f   ratio %.2f\n", g.appendNs, g.appendPlainNs,
@@ -260,8 +307,11 @@ int main(int argc, char** argv)
     std::printf("  locate by key, no index:     %8.1f   plain %6.1f   ratio %.2f (per row scanned)\n",
                 g.locateScanNs, g.locatePlainNs, g.locateScanNs / g.locatePlainNs);
     std::printf("  locate by key, indexed:      %8.2f us per locate\n", g.locateIndexedUs);
-    std::printf("  bytes per row: resident %.1f, held by the rows %.1f, raw values %.1f\n", g.rssPerRow,
-                g.storePerRow, g.rawPerRow);
+    std::printf("  bytes per row of the live table: resident %.1f, held by the rows %.1f, raw values %.1f\n",
+                g.rssPerRow, g.storePerRow, g.rawPerRow);
     std::printf("  ratio resident / raw:        %.2f (goal <= 2)\n", g.rssPerRow / g.rawPerRow);
+    std::printf("  given back when it is destroyed: %.1f bytes per row\n", g.givenBackPerRow);
+    std::printf("  resident left by a destroyed table of %d rows (150 characters, a float): %.1f MB\n", kRows,
+                g.leftAfterDestroyMb);
     return 0;
 }

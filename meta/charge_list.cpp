@@ -3,6 +3,7 @@
 #include "data/environment.h"
 #include "foundation/ini_file.h"
 #include "meta/meta_source_list.h"
+#include "platform/dataset/record_memory.h"
 #include "platform/core/error.h"
 #include "platform/db/sql_session.h"
 #include "platform/ui/ui_service.h"
@@ -214,6 +215,8 @@ bool TQnDBChargeList::RunGroup(const QString& name)
     for (auto& c : m_items)
         if (c->Enabled() && c->Yoke() == name)
             members.emplace_back(c.get());
+    // Transfers empty tables and fill them again: the blocks freed serve the refill.
+    const TRecordMemoryReuse reuse;
     for (const QPointer<TQnDBCharge>& c : members)
         if (c && !c->Run())
             return false;

@@ -9,6 +9,7 @@
 #include "foundation/program_files.h"
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
+#include "platform/dataset/record_memory.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/db_report.h"
 #include "viewer/designer_commands.h"
@@ -371,6 +372,8 @@ void TVeskViewForm::OpenFile(const QString& path)
     bool cancelled = false;
     QString failure;
     try {
+        // The blocks of the tables let go here serve the tables loaded next.
+        const TRecordMemoryReuse reuse;
         clearDocument();
         // An open always ends outside designer mode.
         if (m_editMode) {
@@ -607,6 +610,7 @@ void TVeskViewForm::SaveFile()
         notify(OnTreeCommandsUpdate);
     });
     UpdateActions();
+    const TRecordMemoryReuse reuse;
     m_file->setWindowState(currentWindowState());
     m_file->createWorkDir();
     m_file->createDataDir();

@@ -1,3 +1,4 @@
+#include "platform/dataset/record_memory.h"
 #include "platform/dataset/record_store_private.h"
 
 #include <map>
@@ -16,6 +17,7 @@ struct Pool
     std::mutex lock;
     std::multimap<size_t, char*> kept;   // by size
     size_t keptBytes = 0;
+    int reuses = 0;   // TRecordMemoryReuse alive
 };
 
 Pool& pool()
@@ -92,7 +94,7 @@ void give(char* q, size_t bytes)
     Pool& p = pool();
     {
         std::lock_guard guard(p.lock);
-        if (p.keptBytes + bytes <= kKeepMax) {
+        if (p.reuses > 0 && p.keptBytes + bytes <= kKeepMax) {
             p.kept.emplace(bytes, q);
             p.keptBytes += bytes;
             return;
@@ -106,6 +108,37 @@ void give(char* q, size_t bytes)
 }
 
 } // namespace record_store_internal::mapping_pool
+
+TRecordMemoryReuse::TRecordMemoryReuse()
+{
+    Pool& p = pool();
+    std::lock_guard guard(p.lock);
+    ++p.reuses;
+}
+
+TRecordMemoryReuse::~TRecordMemoryReuse()
+{
+    Pool& p = pool();
+    std::multimap<size_t, char*> freed;
+    {
+        std::lock_guard guard(p.lock);
+        if (--p.reuses > 0)
+            return;
+        freed.swap(p.kept);
+        p.keptBytes = 0;
+    }
+#ifdef __linux__
+    for (const auto& [bytes, q] : freed)
+        munmap(q, bytes);
+#endif
+}
+
+size_t TRecordMemoryReuse::keptBytes()
+{
+    Pool& p = pool();
+    std::lock_guard guard(p.lock);
+    return p.keptBytes;
+}
 
 namespace record_store_internal {
 

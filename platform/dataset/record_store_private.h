@@ -43,15 +43,16 @@ inline Kind kindOf(TFieldType t)
 
 // Large zeroed buffers as anonymous mappings of whole huge pages. Fresh
 // memory costs far more than its bytes (the kernel clears it, a fault per
-// page, and under a hypervisor a second fault below): mappings a table lets
-// go of are kept, up to a bound, and handed to the next buffer of that size,
-// so filling a table again touches no fresh page.
+// page, and under a hypervisor a second fault below): while a
+// TRecordMemoryReuse lives, mappings a table lets go of are kept, up to a
+// bound, and handed to the next buffer of that size, so filling a table again
+// touches no fresh page; else they are unmapped at once.
 namespace mapping_pool {
 inline constexpr size_t kHuge = size_t(1) << 21;
 // A mapping of at least bytes (a multiple of kHuge) on a kHuge boundary,
 // zeroed when asked; bytes becomes its size.
 char* take(size_t& bytes, bool zero = true);
-// Gives a mapping back (kept for reuse or unmapped).
+// Gives a mapping back (kept for reuse inside a TRecordMemoryReuse, else unmapped).
 void give(char* p, size_t bytes);
 } // namespace mapping_pool
 
