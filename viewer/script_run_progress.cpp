@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr int kUnattendedSeconds = 600;
@@ -38,6 +39,7 @@ TScriptRunProgress::TScriptRunProgress(TQnMetaScript& scripts, QWidget* window, 
 
 TScriptRunProgress::~TScriptRunProgress()
 {
+    releaseBar();
     m_scripts.SetCancelCallback(nullptr);
     m_scripts.SetRunWatch(nullptr);
 }
@@ -57,11 +59,20 @@ void TScriptRunProgress::runChanged(const QString& scriptName, bool running)
         }
         return;
     }
-    if (--m_depth > 0 || !m_bar)
+    if (--m_depth > 0)
         return;
-    m_bar->setOnStop(nullptr);
-    if (m_startedBar)
-        m_bar->stop();
+    releaseBar();
+}
+
+// The stop button goes back to whoever had it before the run.
+void TScriptRunProgress::releaseBar()
+{
+    if (m_bar) {
+        m_bar->setOnStop(std::exchange(m_formerStop, nullptr));
+        if (m_startedBar)
+            m_bar->stop();
+    }
+    m_formerStop = nullptr;
     m_bar = nullptr;
     m_startedBar = false;
 }
@@ -77,6 +88,7 @@ bool TScriptRunProgress::askStop()
         m_bar = bar;
         // A run inside a load or a save keeps that progress going.
         m_startedBar = !bar->running();
+        m_formerStop = bar->onStop();
         bar->setOnStop([this](QObject*) { m_stop = true; });
         if (m_startedBar)
             bar->start();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QString>
+#include "foundation/notify_event.h"
 
 class QWidget;
 class TQnMetaScript;
@@ -14,7 +15,8 @@ int ScriptTimeLimitMs(bool unattended);
 // Keeps a document window alive while its scripts run: a run that lasts
 // shows the status-bar progress of the window's main window with its stop
 // button (Esc too), and a stop ends the run with "выполнение скрипта
-// прервано". Every run gets the time limit it was made with. Without a
+// прервано". A run inside another stoppable operation (an export) gives
+// the stop button back to that operation when it ends. Every run gets the time limit it was made with. Without a
 // status bar the runs go without progress and stop only at the time limit.
 class TScriptRunProgress
 {
@@ -26,12 +28,14 @@ public:
 
 private:
     void runChanged(const QString& scriptName, bool running);
+    void releaseBar();
     bool askStop();
     TQnStatusBarProgress* statusBar() const;
 
     TQnMetaScript& m_scripts;
     QPointer<QWidget> m_window;
     QPointer<TQnStatusBarProgress> m_bar;   // set while the progress shows
+    TNotifyEvent m_formerStop;               // the bar's stop handler before the run took it
     QString m_caption;
     int m_depth = 0;
     bool m_stop = false;

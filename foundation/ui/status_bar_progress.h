@@ -27,6 +27,9 @@ public:
 
     void setOnPause(TNotifyEvent handler);
     void setOnStop(TNotifyEvent handler);
+    // The stop handler now in place: one who takes the button over for a
+    // while puts this back when done.
+    const TNotifyEvent& onStop() const { return m_onStop; }
     void setOnRun(TNotifyEvent handler);
     void setOnDisableApplication(TNotifyEvent handler) { m_onDisable = std::move(handler); }
     void setOnEnableApplication(TNotifyEvent handler) { m_onEnable = std::move(handler); }

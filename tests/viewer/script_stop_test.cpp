@@ -137,4 +137,32 @@ TEST_F(ScriptStop, TheStatusBarStopEndsARunningScript)
     EXPECT_EQ(ui.messages(), QStringList{"done"});
 }
 
+// A script that runs inside another stoppable operation (an export holding
+// the status bar) takes the stop button only for its run: afterwards the
+// button stops that operation again, and the progress goes on.
+TEST_F(ScriptStop, ARunInsideAnotherOperationGivesTheStopButtonBack)
+{
+    setTimeLimit(QStringLiteral("30"));
+    QWidget main;
+    auto* bar = new TQnStatusBarProgress(&main);
+    auto* w = new TVeskViewForm(&main);
+    w->OpenFile(docPath);
+    w->MetaScript().AddScript(QStringLiteral("Loop"))->Text = QString::fromUtf8(kEndless);
+    TQnMetaSource* source = w->MetaSourceList().FindByCaption(QStringLiteral("Товары"));
+
+    int exportStops = 0;
+    bar->setOnStop([&](QObject*) { ++exportStops; });
+    bar->start();
+    ui.clear();
+    QTimer::singleShot(200, w, [&] { bar->stopButton()->click(); });
+    w->ExecuteSourceScript(source, QStringLiteral("Loop"));
+    EXPECT_TRUE(ui.lastMessage().endsWith(": выполнение скрипта прервано")) << ui.lastMessage().toStdString();
+    EXPECT_EQ(exportStops, 0);
+    EXPECT_TRUE(bar->running());
+    EXPECT_FALSE(bar->stopButton()->isHidden());
+    bar->stopButton()->click();
+    EXPECT_EQ(exportStops, 1);
+    bar->stop();
+}
+
 } // namespace
