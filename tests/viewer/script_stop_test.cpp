@@ -11,6 +11,7 @@
 #include "viewer/vesk_view_form.h"
 
 #include <QDir>
+#include <memory>
 #include <algorithm>
 #include <QFile>
 #include <QTimer>
@@ -43,6 +44,23 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
         TQnIniFile ini(path);
         ini.WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), value);
+    }
+    // The document open in a window of a main window with the progress
+    // status bar, with the endless script "Loop" beside its source "Товары".
+    struct BarWindow
+    {
+        std::unique_ptr<QWidget> main = std::make_unique<QWidget>();
+        TQnStatusBarProgress* bar = new TQnStatusBarProgress(main.get());
+        TVeskViewForm* form = new TVeskViewForm(main.get());
+        TQnMetaSource* source = nullptr;
+    };
+    BarWindow openWithLoop()
+    {
+        BarWindow win;
+        win.form->OpenFile(docPath);
+        win.form->MetaScript().AddScript(QStringLiteral("Loop"))->Text = QString::fromUtf8(kEndless);
+        win.source = win.form->MetaSourceList().FindByCaption(QStringLiteral("Товары"));
+        return win;
     }
 };
 
@@ -105,12 +123,10 @@ TEST_F(ScriptStop, TheStatusBarStopEndsARunningScript)
 {
     // A stop that fails ends the test at this limit instead of hanging it.
     setTimeLimit(QStringLiteral("30"));
-    QWidget main;
-    auto* bar = new TQnStatusBarProgress(&main);
-    auto* w = new TVeskViewForm(&main);
-    w->OpenFile(docPath);
-    w->MetaScript().AddScript(QStringLiteral("Loop"))->Text = QString::fromUtf8(kEndless);
-    TQnMetaSource* source = w->MetaSourceList().FindByCaption(QStringLiteral("Товары"));
+    const BarWindow win = openWithLoop();
+    TQnStatusBarProgress* bar = win.bar;
+    TVeskViewForm* w = win.form;
+    TQnMetaSource* source = win.source;
 
     for (const bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "Esc" : "stop button");
@@ -143,12 +159,10 @@ TEST_F(ScriptStop, TheStatusBarStopEndsARunningScript)
 TEST_F(ScriptStop, ARunInsideAnotherOperationGivesTheStopButtonBack)
 {
     setTimeLimit(QStringLiteral("30"));
-    QWidget main;
-    auto* bar = new TQnStatusBarProgress(&main);
-    auto* w = new TVeskViewForm(&main);
-    w->OpenFile(docPath);
-    w->MetaScript().AddScript(QStringLiteral("Loop"))->Text = QString::fromUtf8(kEndless);
-    TQnMetaSource* source = w->MetaSourceList().FindByCaption(QStringLiteral("Товары"));
+    const BarWindow win = openWithLoop();
+    TQnStatusBarProgress* bar = win.bar;
+    TVeskViewForm* w = win.form;
+    TQnMetaSource* source = win.source;
 
     int exportStops = 0;
     bar->setOnStop([&](QObject*) { ++exportStops; });
