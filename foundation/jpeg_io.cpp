@@ -24,6 +24,27 @@ void onError(j_common_ptr cinfo)
 
 void onMessage(j_common_ptr) {}  // warnings are not the user's business
 
+// The library's errors jump back to the setjmp of err with their message;
+// its warnings are dropped.
+jpeg_error_mgr* errorsTo(ErrorManager& err)
+{
+    jpeg_error_mgr* base = jpeg_std_error(&err.base);
+    err.base.error_exit = onError;
+    err.base.output_message = onMessage;
+    return base;
+}
+
+// After such a jump: the message goes out, the library's object and the
+// buffer made so far are freed.
+bool failed(j_common_ptr cinfo, const ErrorManager& err, char* message, unsigned char** buffer)
+{
+    std::strcpy(message, err.message);
+    jpeg_destroy(cinfo);
+    std::free(*buffer);
+    *buffer = nullptr;
+    return false;
+}
+
 // Plain C-style work between setjmp and longjmp: no object with a destructor
 // lives there. Pixels come back in a malloc'ed RGB buffer.
 bool decodeRaw(const unsigned char* data, unsigned long size, unsigned char** pixels, int* width,
@@ -31,17 +52,10 @@ bool decodeRaw(const unsigned char* data, unsigned long size, unsigned char** pi
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = onError;
-    err.base.output_message = onMessage;
+    cinfo.err = errorsTo(err);
     *pixels = nullptr;
-    if (setjmp(err.jump)) {
-        std::strcpy(message, err.message);
-        jpeg_destroy_decompress(&cinfo);
-        std::free(*pixels);
-        *pixels = nullptr;
-        return false;
-    }
+    if (setjmp(err.jump))
+        return failed(reinterpret_cast<j_common_ptr>(&cinfo), err, message, pixels);
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
@@ -65,18 +79,11 @@ bool encodeRaw(const unsigned char* rgb, int width, int height, int stride, int 
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.base);
-    err.base.error_exit = onError;
-    err.base.output_message = onMessage;
+    cinfo.err = errorsTo(err);
     *out = nullptr;
     *outSize = 0;
-    if (setjmp(err.jump)) {
-        std::strcpy(message, err.message);
-        jpeg_destroy_compress(&cinfo);
-        std::free(*out);
-        *out = nullptr;
-        return false;
-    }
+    if (setjmp(err.jump))
+        return failed(reinterpret_cast<j_common_ptr>(&cinfo), err, message, out);
     jpeg_create_compress(&cinfo);
     jpeg_mem_dest(&cinfo, out, outSize);
     cinfo.image_width = JDIMENSION(width);

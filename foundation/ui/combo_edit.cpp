@@ -1,4 +1,5 @@
 #include "foundation/ui/combo_edit.h"
+#include "foundation/ui/choose_button.h"
 #include "foundation/ui/date_dialog.h"
 #include "foundation/range_periods.h"
 #include "foundation/ui/resource_pictures.h"
@@ -9,10 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-
-namespace {
-constexpr int kButtonWidth = 20;
-}
 
 QPoint comboLabelPosition(const QRect& control, const QSize& label, TLabelPosition position, int spacing)
 {
@@ -149,9 +146,7 @@ void TQnComboEdit::applyColours()
 
 void TQnComboEdit::refit()
 {
-    const QRect area = contentsRect();
-    m_button->setGeometry(area.right() - kButtonWidth + 1, area.top(), kButtonWidth, area.height());
-    m_edit->setGeometry(area.left(), area.top(), area.width() - kButtonWidth, area.height());
+    placeEditAndChooseButton(contentsRect(), m_edit, m_button);
 }
 
 void TQnComboEdit::placeLabel()
@@ -198,19 +193,9 @@ void TQnComboEdit::changeEvent(QEvent* event)
 
 bool TQnComboEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit) {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            choose();
-            return true;
-        }
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                && (key->modifiers() & Qt::ControlModifier)) {
-                choose();
-                return true;
-            }
-        }
+    if (watched == m_edit && isChooseRequest(event)) {
+        choose();
+        return true;
     }
     return QFrame::eventFilter(watched, event);
 }

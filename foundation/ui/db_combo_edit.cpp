@@ -1,7 +1,9 @@
 #include "foundation/ui/db_combo_edit.h"
 #include "foundation/ui/bound_field.h"
+#include "foundation/ui/choose_button.h"
 #include "foundation/ui/calculator_form.h"
 #include "foundation/ui/date_dialog.h"
+#include "foundation/ui/field_binding.h"
 #include "foundation/ui/resource_pictures.h"
 #include "foundation/ui/slot_guard.h"
 #include "foundation/sql_text_utils.h"
@@ -16,8 +18,6 @@
 #include <QToolButton>
 
 namespace {
-constexpr int kButtonWidth = 20;
-
 bool isEnter(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -26,175 +26,60 @@ bool isEnter(const QKeyEvent* key)
 
 // ---- TQnDBEdit ----
 
-// Registered with the bound data set beside the owner's source, so that a
-// post (or a move that posts) asks the edit for its typed text before the
-// record is written. A value the field refuses raises out of the post, which
-// then stops with the record still in edit state.
-class TQnDBEditLink : public TDataSource
+// The edit's binding: typed text is written when the edit is left, on Enter
+// or when the record is posted; the field's own text shows.
+class TQnDBEditBinding : public TQnEditorBinding<QLineEdit>
 {
 public:
-    explicit TQnDBEditLink(TQnDBEdit* edit) : m_edit(edit) {}
-
-protected:
-    void dataEvent(TDataEvent event, TField*) override
+    explicit TQnDBEditBinding(QLineEdit* edit) : TQnEditorBinding(edit, nullptr, QString())
     {
-        if (event == TDataEvent::deUpdateRecord)
-            m_edit->updateRecord();
+        connect(edit, &QLineEdit::textEdited, this, [this] { typed(); });
     }
 
-private:
-    TQnDBEdit* m_edit;
+protected:
+    void showField(TField* field) override
+    {
+        const QString text = field ? field->text() : QString();
+        if (text != m_edit->text())
+            m_edit->setText(text);
+    }
+    void writeField(TField* field) override { field->setAsString(m_edit->text()); }
+    void setEditorReadOnly(bool readOnly) override { m_edit->setReadOnly(readOnly); }
 };
-
-namespace {
-bool isEditing(TDataSetState state)
-{
-    return state == TDataSetState::dsEdit || state == TDataSetState::dsInsert;
-}
-} // namespace
 
 TQnDBEdit::TQnDBEdit(QWidget* parent)
     : QLineEdit(parent)
-    , m_link(std::make_unique<TQnDBEditLink>(this))
+    , m_binding(new TQnDBEditBinding(this))
 {
-    connect(this, &QLineEdit::textEdited, this, [this] { typed(); });
 }
 
-TQnDBEdit::~TQnDBEdit() = default;
-
-void TQnDBEdit::setDataSource(TDataSource* source)
+// The binding goes before the edit stops being one.
+TQnDBEdit::~TQnDBEdit()
 {
-    for (const auto& c : std::exchange(m_connections, {}))
-        disconnect(c);
-    m_source = source;
-    if (source) {
-        m_connections << connect(source, &TDataSource::dataChanged, this, [this](TField* changed) {
-            sourceChanged(changed);
-        });
-        m_connections << connect(source, &TDataSource::stateChanged, this, [this] {
-            updateReadOnly();
-            // Entering edit state keeps the typed text; post, cancel and
-            // close drop it.
-            if (m_entering || (m_pending && isEditing(m_source->state())))
-                return;
-            refreshFromField();
-        });
-        m_connections << connect(source, &TDataSource::dataSetAttached, this, [this] { followDataSet(); });
-        m_connections << connect(source, &QObject::destroyed, this, [this] {
-            m_pending = false;
-            m_link->setDataSet(nullptr);
-        });
-    }
-    followDataSet();
-    updateReadOnly();
-    refreshFromField();
+    delete m_binding;
 }
 
-void TQnDBEdit::followDataSet()
-{
-    m_link->setDataSet(m_source ? m_source->dataSet() : nullptr);
-}
-
-void TQnDBEdit::setDataField(const QString& name)
-{
-    m_fieldName = name;
-    updateReadOnly();
-    refreshFromField();
-}
-
-TField* TQnDBEdit::field() const
-{
-    return boundField(m_source, m_fieldName);
-}
-
-void TQnDBEdit::setDataReadOnly(bool value)
-{
-    m_readOnly = value;
-    updateReadOnly();
-}
-
-void TQnDBEdit::updateReadOnly()
-{
-    setReadOnly(boundFieldReadOnly(m_readOnly, field()));
-}
-
-void TQnDBEdit::refreshFromField()
-{
-    m_pending = false;
-    TField* f = field();
-    const QString text = f && f->dataSet() && f->dataSet()->active() ? f->text() : QString();
-    if (text != QLineEdit::text())
-        setText(text);
-}
-
-void TQnDBEdit::sourceChanged(TField* changed)
-{
-    if (m_writing || m_entering)
-        return;
-    // A record move, a cancel or a write into this field from elsewhere (a
-    // choice, a script) shows the field's value in place of typed text.
-    if (!changed || changed == field())
-        refreshFromField();
-}
-
-void TQnDBEdit::typed()
-{
-    if (m_pending)
-        return;
-    bool editing = false;
-    m_entering = true;
-    const bool ok = guardedCall([&] { editing = field() && !isReadOnly() && m_source->edit(); });
-    m_entering = false;
-    if (ok && editing) {
-        m_pending = true;
-        return;
-    }
-    // The data set cannot be edited: the field's text comes back.
-    refreshFromField();
-}
-
-void TQnDBEdit::updateRecord()
-{
-    if (!m_pending)
-        return;
-    TField* f = field();
-    if (!f || !m_source->enabled() || !m_source->edit()) {
-        refreshFromField();
-        return;
-    }
-    m_writing = true;
-    try {
-        f->setAsString(text());
-    } catch (...) {
-        m_writing = false;
-        throw;
-    }
-    m_writing = false;
-    // The field's own form of the value ("2,5", "01.02.2024").
-    refreshFromField();
-}
+TDataSource* TQnDBEdit::dataSource() const { return m_binding->dataSource(); }
+void TQnDBEdit::setDataSource(TDataSource* source) { m_binding->setDataSource(source); }
+QString TQnDBEdit::dataField() const { return m_binding->fieldName(); }
+void TQnDBEdit::setDataField(const QString& name) { m_binding->setFieldName(name); }
+TField* TQnDBEdit::field() const { return m_binding->field(); }
+bool TQnDBEdit::dataReadOnly() const { return m_binding->dataReadOnly(); }
+void TQnDBEdit::setDataReadOnly(bool value) { m_binding->setDataReadOnly(value); }
+void TQnDBEdit::refreshFromField() { m_binding->refreshFromField(); }
+bool TQnDBEdit::pending() const { return m_binding->pending(); }
+void TQnDBEdit::updateRecord() { m_binding->updateRecord(); }
 
 void TQnDBEdit::keyPressEvent(QKeyEvent* event)
 {
     // Enter writes the typed text before the window acts on the key (a
     // dialog's default button); after a refused value the key stops here.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_pending
+    if (isEnter(event) && pending()
         && !guardedCall([this] { updateRecord(); })) {
         event->accept();
         return;
     }
     QLineEdit::keyPressEvent(event);
-}
-
-void TQnDBEdit::focusOutEvent(QFocusEvent* event)
-{
-    QLineEdit::focusOutEvent(event);
-    // Focus going to a pop-up or to another window does not leave the edit.
-    const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-        return;
-    if (m_pending)
-        guardedCall([this] { updateRecord(); });
 }
 
 // ---- TQnFastChoiceList ----
@@ -317,9 +202,7 @@ void TQnDBComboEdit::setPrepared(bool value)
 
 void TQnDBComboEdit::refit()
 {
-    const QRect area = contentsRect();
-    m_button->setGeometry(area.right() - kButtonWidth + 1, area.top(), kButtonWidth, area.height());
-    m_edit->setGeometry(area.left(), area.top(), area.width() - kButtonWidth, area.height());
+    placeEditAndChooseButton(contentsRect(), m_edit, m_button);
     m_list->setGeometry(rect());
 }
 
@@ -435,16 +318,12 @@ void TQnDBComboEdit::applyKeyCode(int index)
 bool TQnDBComboEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit) {
-        if (event->type() == QEvent::MouseButtonDblClick) {
+        if (isChooseRequest(event)) {
             choose();
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (isEnter(key) && (key->modifiers() & Qt::ControlModifier)) {
-                choose();
-                return true;
-            }
             if (m_fastChoose && !m_readOnly) {
                 if (isEnter(key) && (key->modifiers() & Qt::ShiftModifier) && m_type == TDBEditType::etComplex) {
                     guardedCall([this] { openDropList(m_edit->text()); });

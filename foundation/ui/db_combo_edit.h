@@ -17,7 +17,7 @@ class TQnDateDialog;
 // What the choose button of a data-aware combo edit does.
 enum class TDBEditType { etSimple, etComplex, etDate, etFile, etCalculator };
 
-class TQnDBEditLink;
+class TQnDBEditBinding;
 
 // A line edit bound to one field of a data source: shows the field's text.
 // The first typed change puts the data set into edit state; the typed text
@@ -31,40 +31,27 @@ public:
     explicit TQnDBEdit(QWidget* parent = nullptr);
     ~TQnDBEdit() override;
 
-    TDataSource* dataSource() const { return m_source; }
+    TDataSource* dataSource() const;
     void setDataSource(TDataSource* source);
-    QString dataField() const { return m_fieldName; }
+    QString dataField() const;
     void setDataField(const QString& name);
     // The bound field; nullptr when there is none (no source, closed, unknown name).
     TField* field() const;
-    bool dataReadOnly() const { return m_readOnly; }
+    bool dataReadOnly() const;
     void setDataReadOnly(bool value);
     // Shows the field's current text (dropping typed text not yet written).
     void refreshFromField();
     // True while typed text waits to be written into the field.
-    bool pending() const { return m_pending; }
+    bool pending() const;
     // Writes the typed text into the field; raises when the field refuses
     // it, and the text then stays pending. Nothing when no text is pending.
     void updateRecord();
 
 protected:
-    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void typed();
-    void sourceChanged(TField* changed);
-    void updateReadOnly();
-    void followDataSet();
-
-    QPointer<TDataSource> m_source;
-    std::unique_ptr<TQnDBEditLink> m_link;
-    QString m_fieldName;
-    bool m_readOnly = false;
-    bool m_pending = false;
-    bool m_entering = false;
-    bool m_writing = false;
-    QList<QMetaObject::Connection> m_connections;
+    TQnDBEditBinding* m_binding;
 };
 
 // The fast-choice list: reports when its drop-down closes.

@@ -21,13 +21,7 @@ void TDataSource::setDataSet(TDataSet* dataSet)
         m_dataSet->registerDataSource(this);
     m_lastState = state();
     emit dataSetAttached();
-    emit stateChanged();
-    if (m_onStateChange)
-        m_onStateChange(this);
-    emit dataSetChanged();
-    emit dataChanged(nullptr);
-    if (m_onDataChange)
-        m_onDataChange(this, nullptr);
+    notifyWholeChange();
 }
 
 void TDataSource::setEnabled(bool on)
@@ -36,13 +30,28 @@ void TDataSource::setEnabled(bool on)
         return;
     m_enabled = on;
     m_lastState = state();
+    notifyWholeChange();
+}
+
+void TDataSource::notifyState()
+{
     emit stateChanged();
     if (m_onStateChange)
         m_onStateChange(this);
-    emit dataSetChanged();
-    emit dataChanged(nullptr);
+}
+
+void TDataSource::notifyData(TField* field)
+{
+    emit dataChanged(field);
     if (m_onDataChange)
-        m_onDataChange(this, nullptr);
+        m_onDataChange(this, field);
+}
+
+void TDataSource::notifyWholeChange()
+{
+    notifyState();
+    emit dataSetChanged();
+    notifyData(nullptr);
 }
 
 TDataSetState TDataSource::state() const
@@ -75,9 +84,7 @@ void TDataSource::dataEvent(TDataEvent event, TField* field)
         if (s == m_lastState)
             return;
         m_lastState = s;
-        emit stateChanged();
-        if (m_onStateChange)
-            m_onStateChange(this);
+        notifyState();
         return;
     }
     case TDataEvent::deUpdateRecord:
@@ -86,9 +93,7 @@ void TDataSource::dataEvent(TDataEvent event, TField* field)
             m_onUpdateData(this);
         return;
     case TDataEvent::deFieldChange:
-        emit dataChanged(field);
-        if (m_onDataChange)
-            m_onDataChange(this, field);
+        notifyData(field);
         return;
     case TDataEvent::deDataSetScroll:
         emit recordMoved();
@@ -100,17 +105,13 @@ void TDataSource::dataEvent(TDataEvent event, TField* field)
     case TDataEvent::deRecordChange:
         break;
     }
-    emit dataChanged(nullptr);
-    if (m_onDataChange)
-        m_onDataChange(this, nullptr);
+    notifyData(nullptr);
 }
 
 void TDataSource::dataSetDestroyed()
 {
     m_dataSet = nullptr;
     m_lastState = TDataSetState::dsInactive;
-    emit stateChanged();
-    if (m_onStateChange)
-        m_onStateChange(this);
+    notifyState();
     emit dataSetChanged();
 }

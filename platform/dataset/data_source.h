@@ -60,6 +60,11 @@ protected:
 
 private:
     void dataSetDestroyed();
+    // stateChanged and dataChanged, each with its handler.
+    void notifyState();
+    void notifyData(TField* field);
+    // A change of everything: the state, the rows and the current record.
+    void notifyWholeChange();
 
     TDataSet* m_dataSet = nullptr;
     QMetaObject::Connection m_destroyConnection;

@@ -371,40 +371,22 @@ void TRecordStore::setCanonical(TRowId row, int column, const QVariant& v)
 
 void TRecordStore::setCanonical(TRowId row, int column, const TCanonicalValue& v)
 {
+    // A value already of the column's storage goes straight in; any other
+    // takes the general conversion.
     using Tag = TCanonicalValue::Tag;
     const Kind kind = col(column).kind;
-    switch (v.tag) {
-    case Tag::Null:
+    if (v.tag == Tag::Null)
         setNull(row, column);
-        return;
-    case Tag::Int:
-        if (kind == Kind::Int32 || kind == Kind::Int64) {
-            setInt(row, column, v.i);
-            return;
-        }
-        break;
-    case Tag::Double:
-        if (kind == Kind::Double) {
-            setFloat(row, column, v.d);
-            return;
-        }
-        break;
-    case Tag::Bool:
-        if (kind == Kind::Bool) {
-            setInt(row, column, v.b ? 1 : 0);
-            return;
-        }
-        break;
-    case Tag::Text:
-        if (kind == Kind::Text) {
-            setString(row, column, v.s);
-            return;
-        }
-        break;
-    case Tag::Other:
-        break;
-    }
-    setCanonical(row, column, v.toVariant());
+    else if (v.tag == Tag::Int && (kind == Kind::Int32 || kind == Kind::Int64))
+        setInt(row, column, v.i);
+    else if (v.tag == Tag::Double && kind == Kind::Double)
+        setFloat(row, column, v.d);
+    else if (v.tag == Tag::Bool && kind == Kind::Bool)
+        setInt(row, column, v.b ? 1 : 0);
+    else if (v.tag == Tag::Text && kind == Kind::Text)
+        setString(row, column, v.s);
+    else
+        setCanonical(row, column, v.toVariant());
 }
 
 void TRecordStore::setValue(TRowId row, int column, const QVariant& value)

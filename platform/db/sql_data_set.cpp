@@ -146,6 +146,47 @@ bool textToDateTime(QByteArrayView utf8, double& out)
         || parseStoredDateTime(QString::fromUtf8(utf8), out);
 }
 
+// Values that came as text, stored as the column's kind; text that is no
+// such value leaves the row's null.
+void storeIntText(TRecordStore& st, TRowId row, int column, const QString& text)
+{
+    qint64 i = 0;
+    double d = 0;
+    if (parseStoredInteger(text, i))
+        st.setInt(row, column, i);
+    else if (parseStoredFloat(text, d))
+        st.setInt(row, column, qint64(std::llround(d)));
+}
+
+void storeBoolText(TRecordStore& st, TRowId row, int column, const QString& text)
+{
+    const QString s = text.trimmed();
+    bool flag = false;
+    if (parseStoredBool(s, flag))
+        st.setInt(row, column, flag ? 1 : 0);
+    else if (s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0
+             || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
+        st.setInt(row, column, s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+}
+
+void storeFloatText(TRecordStore& st, TRowId row, int column, const QString& text)
+{
+    double d = 0;
+    if (parseStoredFloat(text, d))
+        st.setFloat(row, column, d);
+}
+
+// A date-time of a date, time or date-time column: a date keeps its day, a
+// time its time of day.
+void storeDateTime(TRecordStore& st, TRowId row, int column, int kind, double d)
+{
+    if (kind == bkDate)
+        d = DateOf(d);
+    else if (kind == bkTime)
+        d = TimeOf(d);
+    st.setFloat(row, column, d);
+}
+
 } // namespace
 
 TSqlDataSet::TSqlDataSet(QObject* owner) : TDataSet(owner)
@@ -369,32 +410,19 @@ bool TSqlDataSet::fetchRows(int maxRows)
                 } else if (type == QMetaType::Double) {
                     st.setInt(row, c, qint64(std::llround(v.toDouble())));
                 } else {
-                    qint64 i = 0;
-                    double d = 0;
-                    if (parseStoredInteger(v.toString(), i))
-                        st.setInt(row, c, i);
-                    else if (parseStoredFloat(v.toString(), d))
-                        st.setInt(row, c, qint64(std::llround(d)));
+                    storeIntText(st, row, c, v.toString());
                 }
                 break;
             case bkBool:
                 if (type == QMetaType::QString) {
-                    const QString s = v.toString().trimmed();
-                    bool flag = false;
-                    if (parseStoredBool(s, flag))
-                        st.setInt(row, c, flag ? 1 : 0);
-                    else if (s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0
-                             || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
-                        st.setInt(row, c, s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+                    storeBoolText(st, row, c, v.toString());
                 } else {
                     st.setInt(row, c, v.toBool() ? 1 : 0);
                 }
                 break;
             case bkFloat:
                 if (type == QMetaType::QString) {
-                    double d = 0;
-                    if (parseStoredFloat(v.toString(), d))
-                        st.setFloat(row, c, d);
+                    storeFloatText(st, row, c, v.toString());
                 } else {
                     st.setFloat(row, c, v.toDouble());
                 }
@@ -411,13 +439,8 @@ bool TSqlDataSet::fetchRows(int maxRows)
                 case QMetaType::QString: ok = textToDateTime(QStringView(*static_cast<const QString*>(v.constData())), d); break;
                 default: d = v.toDouble(&ok); break;
                 }
-                if (ok) {
-                    if (b.kind == bkDate)
-                        d = DateOf(d);
-                    else if (b.kind == bkTime)
-                        d = TimeOf(d);
-                    st.setFloat(row, c, d);
-                }
+                if (ok)
+                    storeDateTime(st, row, c, b.kind, d);
                 break;
             }
             case bkString:
@@ -466,35 +489,21 @@ bool TSqlDataSet::fetchNative(int maxRows)
                 } else if (cls == 2) {
                     st.setInt(row, c, qint64(std::llround(cur.floatValue(b.source))));
                 } else {
-                    const QString text = cur.textValue(b.source).toString();
-                    qint64 i = 0;
-                    double d = 0;
-                    if (parseStoredInteger(text, i))
-                        st.setInt(row, c, i);
-                    else if (parseStoredFloat(text, d))
-                        st.setInt(row, c, qint64(std::llround(d)));
+                    storeIntText(st, row, c, cur.textValue(b.source).toString());
                 }
                 break;
             case bkBool:
                 if (cls == 1 || cls == 2) {
                     st.setInt(row, c, cur.floatValue(b.source) != 0 ? 1 : 0);
                 } else {
-                    const QString s = cur.textValue(b.source).toString().trimmed();
-                    bool flag = false;
-                    if (parseStoredBool(s, flag))
-                        st.setInt(row, c, flag ? 1 : 0);
-                    else if (s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0
-                             || s.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0)
-                        st.setInt(row, c, s.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+                    storeBoolText(st, row, c, cur.textValue(b.source).toString());
                 }
                 break;
             case bkFloat:
                 if (cls == 1 || cls == 2) {
                     st.setFloat(row, c, cur.floatValue(b.source));
                 } else {
-                    double d = 0;
-                    if (parseStoredFloat(cur.textValue(b.source).toString(), d))
-                        st.setFloat(row, c, d);
+                    storeFloatText(st, row, c, cur.textValue(b.source).toString());
                 }
                 break;
             case bkDate:
@@ -506,13 +515,8 @@ bool TSqlDataSet::fetchNative(int maxRows)
                     d = cur.floatValue(b.source);
                 else
                     ok = textToDateTime(cur.utf8Value(b.source), d);
-                if (ok) {
-                    if (b.kind == bkDate)
-                        d = DateOf(d);
-                    else if (b.kind == bkTime)
-                        d = TimeOf(d);
-                    st.setFloat(row, c, d);
-                }
+                if (ok)
+                    storeDateTime(st, row, c, b.kind, d);
                 break;
             }
             case bkString:

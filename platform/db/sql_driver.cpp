@@ -1,4 +1,5 @@
 #include "platform/db/sql_driver.h"
+#include "platform/db/sqlite_handle.h"
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -283,22 +284,10 @@ TSqliteCursor::~TSqliteCursor()
         sqlite3_finalize(m_impl->stmt);
 }
 
-namespace {
-
-QString sqliteError(sqlite3* db)
-{
-    return QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(db)));
-}
-
-} // namespace
-
 std::unique_ptr<TSqliteCursor> TSqliteCursor::open(QSqlDatabase& qdb, const QString& sql, const QVariantList& values,
                                                   QString& errorText, QString& errorCode)
 {
-    const QVariant handle = qdb.driver() ? qdb.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    sqlite3* db = *static_cast<sqlite3* const*>(handle.data());
+    sqlite3* db = sqliteHandle(qdb);
     if (!db)
         return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -306,7 +295,7 @@ std::unique_ptr<TSqliteCursor> TSqliteCursor::open(QSqlDatabase& qdb, const QStr
     const void* tail = nullptr;
     int rc = sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * 2), &impl->stmt, &tail);
     auto failed = [&](int code) {
-        errorText = sqliteError(db);
+        errorText = sqliteErrorText(db);
         errorCode = QString::number(code);
         return std::unique_ptr<TSqliteCursor>();
     };
@@ -400,7 +389,7 @@ bool TSqliteCursor::next(QString& errorText)
         return true;
     m_impl->done = true;
     if (rc != SQLITE_DONE)
-        errorText = sqliteError(m_impl->db);
+        errorText = sqliteErrorText(m_impl->db);
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/db/sqlite_statement.h"
+#include "platform/db/sqlite_handle.h"
 #include <QDate>
 #include <cstring>
 #include <QDateTime>
@@ -39,22 +40,10 @@ TSqliteStatement::~TSqliteStatement()
         sqlite3_finalize(m_impl->stmt);
 }
 
-namespace {
-
-QString errorOf(sqlite3* db)
-{
-    return QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(db)));
-}
-
-} // namespace
-
 std::unique_ptr<TSqliteStatement> TSqliteStatement::prepare(QSqlDatabase& qdb, const QString& sql,
                                                             QString& errorText, QString& errorCode)
 {
-    const QVariant handle = qdb.driver() ? qdb.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    sqlite3* db = *static_cast<sqlite3* const*>(handle.data());
+    sqlite3* db = sqliteHandle(qdb);
     if (!db)
         return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -62,7 +51,7 @@ std::unique_ptr<TSqliteStatement> TSqliteStatement::prepare(QSqlDatabase& qdb, c
     const int rc = sqlite3_prepare16_v3(db, sql.utf16(), int(sql.size() * 2), SQLITE_PREPARE_PERSISTENT,
                                         &impl->stmt, nullptr);
     if (rc != SQLITE_OK || !impl->stmt) {
-        errorText = rc != SQLITE_OK ? errorOf(db) : QStringLiteral("Пустой запрос");
+        errorText = rc != SQLITE_OK ? sqliteErrorText(db) : QStringLiteral("Пустой запрос");
         errorCode = QString::number(rc);
         return nullptr;
     }
@@ -174,7 +163,7 @@ bool TSqliteStatement::execute(QString& errorText, QString& errorCode)
             rc = SQLITE_OK;
     }
     if (rc != SQLITE_OK) {
-        errorText = errorOf(d.db);
+        errorText = sqliteErrorText(d.db);
         errorCode = QString::number(rc);
     }
     // Reset also gives back the statement's locks; bindings are rebound by the caller.

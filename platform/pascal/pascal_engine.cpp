@@ -297,26 +297,16 @@ Engine::Flow Engine::execFor(const Stmt* s)
     TPasValue* var = lref(s->target.get(), type);
     const long double from = std::trunc(a.number), to = std::trunc(b.number);
     const Stmt* body = s->s1.get();
-    if (!s->down) {
-        for (long double c = from; c <= to; c += 1) {
-            step(s);
-            var->setNumber(c);
-            const Flow f = exec(body);
-            if (f == Break)
-                break;
-            if (f == Exit)
-                return Exit;
-        }
-    } else {
-        for (long double c = from; c >= to; c -= 1) {
-            step(s);
-            var->setNumber(c);
-            const Flow f = exec(body);
-            if (f == Break)
-                break;
-            if (f == Exit)
-                return Exit;
-        }
+    const bool down = s->down;
+    const long double by = down ? -1 : 1;
+    for (long double c = from; down ? c >= to : c <= to; c += by) {
+        step(s);
+        var->setNumber(c);
+        const Flow f = exec(body);
+        if (f == Break)
+            break;
+        if (f == Exit)
+            return Exit;
     }
     return Normal;
 }
