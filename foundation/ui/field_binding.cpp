@@ -184,3 +184,13 @@ bool TQnFieldBinding::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+QWidget* TQnFieldBinding::editor() const
+{
+    return m_editor;
+}
+
+TDataSource* TQnFieldBinding::dataSource() const
+{
+    return m_source;
+}

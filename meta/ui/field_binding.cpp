@@ -191,13 +191,3 @@ void TQnLookupComboBinding::setEditorReadOnly(bool readOnly)
     m_edit->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
     m_edit->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
-
-QWidget* TQnFieldBinding::editor() const
-{
-    return m_editor;
-}
-
-TDataSource* TQnFieldBinding::dataSource() const
-{
-    return m_source;
-}
