@@ -24,6 +24,23 @@ function(vesk_header_check name library)
   add_dependencies(header_check ${name}_header_check)
 endfunction()
 
+# vesk_precompiled_headers(<target> <kind> <headers...>)
+# Precompiled headers shared by every target of a kind: the first target of
+# the kind builds them, the later ones reuse them, so a build makes one per
+# kind instead of one per target. (The per-module Qt macros that differ
+# between targets do not appear in these headers.)
+function(vesk_precompiled_headers target kind)
+  get_property(owner GLOBAL PROPERTY VESK_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY VESK_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+set(VESK_COMMON_HEADERS
+  <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QDateTime> <memory> <vector> <functional>)
+
 # vesk_library(<target> <folder> <deps...>)
 # A static library of every .cpp in <folder> (not its subfolders). A folder with
 # no sources yet is an INTERFACE library carrying the same dependencies.
@@ -36,9 +53,7 @@ function(vesk_library target folder)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARGN})
-    target_precompile_headers(${target} PRIVATE
-      <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QDateTime>
-      <memory> <vector> <functional>)
+    vesk_precompiled_headers(${target} library ${VESK_COMMON_HEADERS})
     vesk_header_check(${target} ${target} ${headers})
   else()
     add_library(${target} INTERFACE)
@@ -62,6 +77,7 @@ function(vesk_tests target folder)
     set(test_main vesk_test_main_core)
   endif()
   add_executable(${target} ${sources})
+  vesk_precompiled_headers(${target} test ${VESK_COMMON_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} ${test_main} Qt6::Test GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
