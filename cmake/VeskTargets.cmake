@@ -77,7 +77,11 @@ function(vesk_tests target folder)
     set(test_main vesk_test_main_core)
   endif()
   add_executable(${target} ${sources})
-  vesk_precompiled_headers(${target} test ${VESK_COMMON_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  # Qt Test names each folder's build directory in a macro, which a shared
+  # precompiled header must match: the test programs of the top folder share one.
+  if(CMAKE_CURRENT_SOURCE_DIR STREQUAL CMAKE_SOURCE_DIR)
+    vesk_precompiled_headers(${target} test ${VESK_COMMON_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} ${test_main} Qt6::Test GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE
