@@ -141,8 +141,7 @@ TEST_F(BatchRun, AMessageOfAFailedStepEndsTheRunWithAnError)
 
 TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
 {
-    for (const char* name : {"demo.vesk", "demo.sqlite"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
     const QString out = tmp.filePath("demo-out.vesk");
     const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
@@ -171,8 +170,7 @@ TEST_F(BatchRun, TheInstalledProgramFindsItsFiles)
     const QString program = bin + "/veskviewer";
     ASSERT_TRUE(QFileInfo(program).isExecutable());
 
-    for (const char* name : {"demo.vesk", "demo.sqlite"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name), tmp.filePath(QLatin1String(name))));
+    ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
     const QString out = tmp.filePath("demo-out.vesk");
     const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"}, program);
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);

@@ -47,9 +47,7 @@ TEST(DamagedCountRun, TheRunEndsWithTheDamagedDocumentMessageAndSavesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damaged);
         QTemporaryDir tmp;
-        for (const char* name : {"demo.vesk", "demo.sqlite"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
-                                    tmp.filePath(QLatin1String(name))));
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
         const QString doc = tmp.filePath("demo.vesk");
         QByteArray part = zipEntries(doc).value(c.entry);
         const QByteArray line = QByteArray(c.line) + "\r\n";

@@ -46,6 +46,17 @@ void placeBesideProgram(const QString& builtFile)
     std::rename(QFile::encodeName(part).constData(), QFile::encodeName(beside).constData());
 }
 
+bool copyBuiltDemo(const QString& demoDir, const QString& folder)
+{
+    bool ok = true;
+    for (const char* name : {"demo.vesk", "demo.sqlite"})
+        if (!QFile::copy(QDir(demoDir).filePath(QLatin1String(name)), QDir(folder).filePath(QLatin1String(name)))) {
+            ADD_FAILURE() << "cannot copy " << name << " from " << demoDir.toStdString();
+            ok = false;
+        }
+    return ok;
+}
+
 QString leftoverName(const QString& path, const QString& tag, qint64 pid)
 {
     QString host = QSysInfo::machineHostName().left(16);

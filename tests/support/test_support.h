@@ -18,6 +18,9 @@ void writeBytes(const QString& path, const QByteArray& bytes);
 // sits beside the real one. Renewed only when the build made another; replaced
 // by a rename, as other test programs in the folder may be reading it.
 void placeBesideProgram(const QString& builtFile);
+// Copies the built demo (demo.vesk and demo.sqlite) from demoDir into folder;
+// false, with a failure noted, when a file could not be copied.
+bool copyBuiltDemo(const QString& demoDir, const QString& folder);
 
 // The name a process pid of this machine gives a file it writes beside path
 // ("<path>.<tag>-<host>-<pid>-0badf00d"), as a stopped save leaves it.

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
+#include "support/test_support.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,10 +39,7 @@ protected:
     void SetUp() override
     {
         TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        for (const char* name : {"demo.vesk", "demo.sqlite"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
-                                    tmp.filePath(QLatin1String(name))))
-                << name;
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
         doc = std::make_unique<TQnVeskFile>();
         doc->setFileName(tmp.filePath(QStringLiteral("demo.vesk")));
 

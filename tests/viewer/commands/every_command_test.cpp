@@ -388,9 +388,7 @@ protected:
         QDir().mkpath(program + QStringLiteral("/dll"));
         QFile::copy(QStringLiteral(VESK_ABOUT_MODULE), program + QStringLiteral("/dll/libabout.so"));
         vesk::test::writeBytes(program + QStringLiteral("/Help/VeskViewer.hlp"), "help");
-        for (const char* name : {"demo.vesk", "demo.sqlite"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
-                                    tmp.filePath(QLatin1String(name))));
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
         TQnRTFExport::SetDocumentOpener([this](const QString& path) { outside << path; });
 
         m_modals.setInterval(10);

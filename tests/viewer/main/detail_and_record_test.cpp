@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/test_support.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,9 +40,7 @@ protected:
             QFile::copy(QStringLiteral(VESK_BITMAP_BIN), part);
             QFile::rename(part, bin);
         }
-        for (const char* name : {"demo.vesk", "demo.sqlite"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
-                                    tmp.filePath(QLatin1String(name))));
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
         form = std::make_unique<TfrmMain>();
         form->setProgramDir(tmp.filePath("program"));
         form->OpenInShell = [](const QString&) { return true; };

@@ -155,9 +155,7 @@ protected:
     // The built demo and its database, copied to the test's folder; the copy's path.
     QString copyDemo()
     {
-        for (const char* name : {"demo.vesk", "demo.sqlite"})
-            EXPECT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
-                                    tmp.filePath(QLatin1String(name))));
+        EXPECT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
         return tmp.filePath("demo.vesk");
     }
     std::unique_ptr<TfrmMain> makeForm()

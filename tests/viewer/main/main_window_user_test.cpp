@@ -80,9 +80,7 @@ protected:
 
     QString copyDemo()
     {
-        for (const char* name : {"demo.vesk", "demo.sqlite"})
-            EXPECT_TRUE(QFile::copy(QStringLiteral(VESK_DEMO_DIR "/") + QLatin1String(name),
-                                    tmp.filePath(QLatin1String(name))));
+        EXPECT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
         return tmp.filePath("demo.vesk");
     }
     // The captions of the "Окна" list and the one checked, as the menu shows them.
