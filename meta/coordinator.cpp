@@ -393,6 +393,11 @@ void TQnMetaCoordinator::SourceDataChange(TQnMetaSource* source)
         // its filter links' new values too; any other data set is refiltered.
         const QString filter = BuildFilter(name);
         dependent->SetLinkFilter(filter);
+        struct Following {
+            TQnMetaSource* source;
+            explicit Following(TQnMetaSource* s) : source(s) { source->SetFollowing(true); }
+            ~Following() { source->SetFollowing(false); }
+        } following(dependent);
         if (dependent->DataType() == dtTable || !dependent->RequeryQuery())
             dependent->ApplyLinkFilter(filter);
     }

@@ -178,6 +178,10 @@ public:
     bool IsPrepared() const { return m_prepared; }
     // True while Prepare runs (also when it stops early or raises).
     bool IsPreparing() const { return m_preparing; }
+    // True while the source follows a move of its master: its data is read
+    // anew as a refresh is, and nothing of the document changes by it.
+    bool IsFollowing() const { return m_following; }
+    void SetFollowing(bool value) { m_following = value; }
     // The settings check; the first failure is shown when showMessages.
     bool CheckSettings(bool showMessages);
     // The connection string of the source from its templates.
@@ -381,6 +385,7 @@ private:
     QString m_baseFilter;
     bool m_prepared = false;
     bool m_preparing = false;
+    bool m_following = false;
 
     TMacroReplaceEvent m_onSQLText;
     TGetScriptEvent m_onGetScript;

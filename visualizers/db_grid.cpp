@@ -322,7 +322,7 @@ TQnDBGrid::TQnDBGrid(QWidget* owner) : TQnContainer(owner)
     connect(m_grid->dataModel(), &QAbstractItemModel::modelReset, this, [this] { boldIndexColumn(); });
     connect(m_grid, &TQnDBWeelGrid::columnAttributesSet, this, [this] {
         TQnMetaSource* meta = metaSource();
-        if (!m_refreshing && !(meta && (!meta->IsPrepared() || meta->IsPreparing())))
+        if (!m_refreshing && !(meta && (!meta->IsPrepared() || meta->IsPreparing() || meta->IsFollowing())))
             doModified();
     });
     m_splitter = new QFrame(this);

@@ -137,6 +137,8 @@ TEST_F(DemoSalesPage, TheLinesFollowTheCurrentSale)
     master->RunRefresh();
     expectLinesOf(54, "sales refreshed");
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    // Browsing changes nothing of the document.
+    EXPECT_FALSE(window->Modified());
 }
 
 } // namespace
