@@ -246,6 +246,7 @@ private:
     TQnXMLSAXLoader& m_loader;
     bool m_inTable = false;
     bool m_inFields = false;
+    bool m_fieldsRead = false;
     bool m_inData = false;
     bool m_blobBase64 = false;
     std::unique_ptr<TQnCDSRowWriter> m_rows;
@@ -264,8 +265,15 @@ void TQnContentHandler::startElement(const QXmlStreamReader& reader)
         m_loader.m_tableName = tableName;
         m_inTable = true;
     } else if (name == QLatin1String("fields")) {
-        if (m_inTable)
+        if (m_inTable) {
+            // One field list, before the records: another would rebuild the
+            // table under the rows being read.
+            if (m_inFields || m_fieldsRead || m_inData)
+                throw EQnStorageError(QStringLiteral("Ошибка чтения XML в файле \"%1\", строка %2: второй список полей")
+                                          .arg(m_loader.m_fileName)
+                                          .arg(reader.lineNumber()));
             m_inFields = true;
+        }
     } else if (name == QLatin1String("field")) {
         if (m_inFields)
             addField(attrs);
@@ -292,7 +300,10 @@ void TQnContentHandler::endElement(const QXmlStreamReader& reader)
     if (name == QLatin1String("table")) {
         m_inTable = false;
     } else if (name == QLatin1String("fields")) {
+        if (!m_inFields)
+            return;
         m_inFields = false;
+        m_fieldsRead = true;
         TMemTable* ds = m_loader.m_dataSet;
         if (ds && ds->fieldDefs().count() > 0)
             ds->createDataSet();

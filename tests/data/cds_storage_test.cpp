@@ -138,8 +138,9 @@ TEST_F(CDSStorageTest, RoundTrips)
         ASSERT_TRUE(t->active());
         EXPECT_EQ(t->fieldNames(), (QStringList{"ID", "NAME", "PRICE", "D"}));
         EXPECT_EQ(t->recordCount(), c.expectedRows);
-        if (c.expectedRows == 3)
+        if (c.expectedRows == 3) {
             EXPECT_EQ(tableRows(t), before);
+        }
     }
 }
 
@@ -180,8 +181,9 @@ TEST_F(CDSStorageTest, AwkwardValuesSurvive)
         EXPECT_TRUE(back->fieldByName(QStringLiteral("B"))->asBoolean());
         EXPECT_DOUBLE_EQ(back->fieldByName(QStringLiteral("DT"))->asDateTime(), dt);
         back->next();
-        if (format == cffXML)  // the literal "#NULL" reads back as null
+        if (format == cffXML) {  // the literal "#NULL" reads back as null
             EXPECT_TRUE(back->fieldByName(QStringLiteral("my field"))->isNull());
+        }
         EXPECT_FALSE(back->fieldByName(QStringLiteral("B"))->asBoolean());
     }
 }
@@ -195,10 +197,15 @@ TEST_F(CDSStorageTest, LoadFailuresLeaveNothingHalfLoaded)
     noName.replace(toCp1251(QStringLiteral("<table name=\"Товары\">")), "<table>");
     QByteArray broken = goodTable;
     broken.replace("</data>", "</dta>");
+    // A second field list among the records would rebuild the table under them.
+    QByteArray secondFields = goodTable;
+    secondFields.replace("</data>", "<fields><field name=\"X\" type=\"ftInteger\"/></fields>"
+                                    "<record ID=\"9\"/></data>");
     const Case cases[] = {
         {"missing part file", db, goodTable, false, QStringLiteral("Не могу открыть файл")},
         {"malformed xml", db, broken, true, QStringLiteral("Ошибка чтения XML")},
         {"table without name", db, noName, true, QStringLiteral("Не задано имя таблицы")},
+        {"second field list", db, secondFields, true, QStringLiteral("строка 12: второй список полей")},
         {"hostile table name", QByteArray(db).replace(toCp1251(QStringLiteral("Товары")), "../x"), goodTable, true,
          QStringLiteral("Недопустимое имя \"../x\"")},
         {"database.xml without type", QByteArray(db).replace(" type=\"XML\"", ""), goodTable, true,
@@ -389,8 +396,9 @@ TEST_F(CDSStorageTest, NoValueChangesOnTheWayToDisk)
         for (const QString& v : values) {
             SCOPED_TRACE(back->fieldByName(QStringLiteral("N"))->asInteger());
             EXPECT_EQ(back->fieldByName(QStringLiteral("S"))->asString(), v);
-            if (format == cffXML)   // memos are not part of text files
+            if (format == cffXML) {  // memos are not part of text files
                 EXPECT_EQ(back->fieldByName(QStringLiteral("M"))->asString(), v);
+            }
             back->next();
         }
     }
@@ -411,8 +419,9 @@ TEST_F(CDSStorageTest, NoValueChangesOnTheWayToDisk)
         save(db);
         const QByteArray bytes = readBytes(dataPath + QStringLiteral("/db/") + name);
         EXPECT_TRUE(bytes.contains("line_breaks=\"escaped\"")) << bytes.constData();
-        if (name == QStringLiteral("t_part_2.xml"))
+        if (name == QStringLiteral("t_part_2.xml")) {
             EXPECT_TRUE(bytes.contains("S=\"x\\u0001y\"")) << bytes.constData();
+        }
     }
 }
 
