@@ -2,7 +2,9 @@
 // part file (code page 1251); the environment variable VESK_FUZZ_LOADER names
 // the loader it is handed to: ini (the ini file itself and its string lists),
 // buttons, environment, connections, scripts, sql_scripts, sources,
-// coordinator, pages, charges. Counts are read as the input writes them.
+// coordinator, pages, charges; or report, where the input is a report
+// template's bytes, and a template that reads must read back the same after
+// it is written; or table, where it is a virtual database's table file. Counts are read as the input writes them.
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVESK_FUZZ=ON
 //   cmake --build build-fuzz --target fuzz_part_loaders
@@ -13,6 +15,8 @@
 // allocator from stalling in madvise for seconds (a false "timeout").
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <cstdint>
@@ -22,6 +26,7 @@
 #include "data/connection_list.h"
 #include "data/environment.h"
 #include "data/sql_script.h"
+#include "data/xml_sax_loader.h"
 #include "foundation/button_list.h"
 #include "foundation/ini_file.h"
 #include "meta/charge_list.h"
@@ -30,6 +35,7 @@
 #include "meta/meta_source_list.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/ui_service.h"
+#include "platform/report/report_template.h"
 #include "viewer/layout_page_control.h"
 
 namespace {
@@ -110,9 +116,47 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
+void feedReport(const QByteArray& bytes)
+{
+    if (!TReportTemplate::isOwnFormat(bytes))
+        return;
+    const TReportTemplate read = TReportTemplate::fromXml(bytes);
+    if (!(TReportTemplate::fromXml(read.toXml()) == read)) {
+        std::fprintf(stderr, "A report template does not read back as it was written\n");
+        std::abort();
+    }
+}
+
+// The table loader reads a file: the input goes to one in memory-backed /dev/shm.
+void feedTable(const QByteArray& bytes)
+{
+    static const QString fileName =
+        QStringLiteral("/dev/shm/vesk-fuzz-%1.xml").arg(QCoreApplication::applicationPid());
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+    file.close();
+    TMemTable table;
+    TQnXMLSAXLoader loader;
+    loader.SetFileName(fileName);
+    loader.SetDataSet(&table);
+    loader.Execute();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QString text = fromCp1251(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (g_loader == "report" || g_loader == "table") {
+        try {
+            if (g_loader == "report")
+                feedReport(bytes);
+            else
+                feedTable(bytes);
+        } catch (const EQnError&) {
+        }
+        return 0;
+    }
+    QString text = fromCp1251(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     TQnIniFile ini{QString()};
     ini.SetStrings(text.split(QLatin1Char('\n')));

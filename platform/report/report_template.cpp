@@ -111,19 +111,29 @@ TReportObject readObject(QXmlStreamReader& r)
     o.name = a.value(QLatin1String("name")).toString();
     o.rect = QRectF(attrNumber(r, a, "x", 0), attrNumber(r, a, "y", 0), attrNumber(r, a, "width", 0),
                     attrNumber(r, a, "height", 0));
-    o.lineWidth = attrNumber(r, a, "lineWidth", 2);
-    if (a.hasAttribute(QLatin1String("font")))
-        o.font.family = a.value(QLatin1String("font")).toString();
-    o.font.size = attrNumber(r, a, "size", 10);
-    o.font.bold = attrBool(a, "bold");
-    o.font.italic = attrBool(a, "italic");
-    o.font.underline = attrBool(a, "underline");
-    if (a.hasAttribute(QLatin1String("color")))
-        o.font.color = QColor(a.value(QLatin1String("color")).toString());
-    if (a.hasAttribute(QLatin1String("align")))
-        o.alignment = Qt::Alignment(int(attrNumber(r, a, "align", 0, 0, kMaxAlignment)));
-    o.frame = attrBool(a, "frame");
-    o.wordWrap = attrBool(a, "wordWrap");
+    // Each kind reads the attributes it is written with, no others, so a
+    // template reads back after a save as it was read.
+    if (o.kind == TReportObjectKind::Line)
+        o.lineWidth = attrNumber(r, a, "lineWidth", 2);
+    if (o.kind == TReportObjectKind::Text) {
+        if (a.hasAttribute(QLatin1String("font")))
+            o.font.family = a.value(QLatin1String("font")).toString();
+        o.font.size = attrNumber(r, a, "size", 10);
+        o.font.bold = attrBool(a, "bold");
+        o.font.italic = attrBool(a, "italic");
+        o.font.underline = attrBool(a, "underline");
+        if (a.hasAttribute(QLatin1String("align")))
+            o.alignment = Qt::Alignment(int(attrNumber(r, a, "align", 0, 0, kMaxAlignment)));
+        o.wordWrap = attrBool(a, "wordWrap");
+    }
+    if (o.kind != TReportObjectKind::Picture && a.hasAttribute(QLatin1String("color"))) {
+        // Kept as the file writes it, opaque "#rrggbb"; a colour that does
+        // not read is black, as an absent one.
+        const QColor color(a.value(QLatin1String("color")).toString());
+        o.font.color = color.isValid() ? QColor(color.rgb()) : QColor(Qt::black);
+    }
+    if (o.kind != TReportObjectKind::Line)
+        o.frame = attrBool(a, "frame");
     const QString body = r.readElementText();
     if (o.kind == TReportObjectKind::Picture)
         o.picture = QByteArray::fromBase64(body.toLatin1());

@@ -164,6 +164,37 @@ TEST(ReportTemplate, OutOfRangeNumbersAreErrorsWithLineAndText)
     }
 }
 
+// An object reads what its kind is written with: a colour as the opaque
+// "#rrggbb" (one that does not read is black, as an absent one), and no
+// attribute of another kind. So a template reads back after a save as it was read.
+TEST(ReportTemplate, ObjectsReadAsTheyAreWritten)
+{
+    const struct
+    {
+        const char* color;
+        QColor read;
+    } cases[] = {
+        {"#336699", QColor(0x33, 0x66, 0x99)},
+        {"red", QColor(0xff, 0, 0)},
+        {"#fff", QColor(0xff, 0xff, 0xff)},
+        {"#80ff0000", QColor(0xff, 0, 0)},   // no transparency on a page
+        {"#0 0000", QColor(Qt::black)},
+        {"", QColor(Qt::black)},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = QByteArray("<?xml version=\"1.0\"?>\n<VeskReport version=\"1\">\n"
+                                            "<Band kind=\"MasterData\" height=\"60\">\n<Text lineWidth=\"4\" color=\"")
+                                 + c.color + "\">a</Text>\n<Line size=\"12\" align=\"1\" frame=\"1\" color=\""
+                                 + c.color + "\"/>\n</Band>\n</VeskReport>\n";
+        const TReportTemplate t = TReportTemplate::fromXml(bytes);
+        ASSERT_EQ(t.bands.size(), 1u) << c.color;
+        ASSERT_EQ(t.bands[0].objects.size(), 2u) << c.color;
+        for (const TReportObject& o : t.bands[0].objects)
+            EXPECT_EQ(o.font.color, c.read) << c.color;
+        EXPECT_EQ(TReportTemplate::fromXml(t.toXml()), t) << c.color;
+    }
+}
+
 class ExpressionScope : public TReportScope
 {
 public:
