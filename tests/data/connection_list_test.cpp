@@ -590,7 +590,7 @@ TEST(ConnectionAliasParams, EditingStoresTheUnsubstitutedLinesOfThatAliasOnly)
 
     TQnConnectionList list;
     list.setOnScriptReplace([&](QObject*, QString& text) { text.replace(QStringLiteral("[DIR]"), data.path()); });
-    for (const QString alias : {QStringLiteral("Sales"), QStringLiteral("Stock")}) {
+    for (const QString& alias : {QStringLiteral("Sales"), QStringLiteral("Stock")}) {
         auto d = std::make_unique<TQnConnectionDescriptor>(&session);
         d->setAlias(alias);
         d->setBeginScript(QStringLiteral("CREATE TABLE IF NOT EXISTS t (x INTEGER)"));

@@ -144,9 +144,9 @@ TEST(SystemUtils, SystemAnswersAndProviderRegistry)
     QStringList ids{QStringLiteral("old")};
     FindRegisteredProgIDs(&ids, QStringLiteral("ProgID"), QString(), QStringLiteral("provider"));
     EXPECT_TRUE(ids.isEmpty());   // nothing registered yet
-    reg.registerClass({QStringLiteral("{1}"), QStringLiteral("Tavrel.Provider.1"), {}});
+    reg.registerClass({QStringLiteral("{1}"), QStringLiteral("Tavrel.Provider.1"), {}, {}});
     reg.registerClass({QStringLiteral("{2}"), QStringLiteral("Other.Thing"),
-                       {{QStringLiteral("Implemented"), {{QStringLiteral("Kind"), QStringLiteral("Data PROVIDER")}}}}});
+                       {{QStringLiteral("Implemented"), {{QStringLiteral("Kind"), QStringLiteral("Data PROVIDER")}}}}, {}});
     FindRegisteredProgIDs(&ids, QStringLiteral("progid"), QString(), QStringLiteral("PROVIDER"));
     EXPECT_EQ(ids, QStringList{QStringLiteral("Tavrel.Provider.1")});
     FindRegisteredProgIDs(&ids, QStringLiteral("implemented"), QStringLiteral("kind"), QStringLiteral("provider"));

@@ -310,7 +310,7 @@ TEST(IniFile, WriteStringsNeedsAFilePart)
     const Case cases[] = {
         {QString(), false},
         {dir.path() + u("/"), false},
-        {dir.path() + u("\\"), false},
+        {dir.filePath(u("sub\\")), false},
         {dir.filePath(u("x.ini")), true},
         {dir.filePath(u("noext")), true},
     };

@@ -295,8 +295,9 @@ TEST_P(Locate, FindsTheFirstMatch)
     t->setIndexFieldNames(GetParam().fields);
     t->first();
     EXPECT_EQ(t->locate(GetParam().fields, GetParam().values, GetParam().options), found);
-    if (found)
+    if (found) {
         EXPECT_EQ(t->fieldByName("ID")->asInteger(), GetParam().expectedId);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -183,8 +183,9 @@ TEST_P(SqlDatabaseOn, CreatesTablesFromFieldDefinitions)
         // PostgreSQL keeps pictures as plain bytea.
         const bool pgPicture = GetParam() == TestServer::PostgreSQL && defs[i].dataType == ftGraphic;
         EXPECT_EQ(back.dataType, pgPicture ? ftBlob : defs[i].dataType);
-        if (defs[i].dataType == ftString || defs[i].dataType == ftFixedChar)
+        if (defs[i].dataType == ftString || defs[i].dataType == ftFixedChar) {
             EXPECT_EQ(back.size, defs[i].size);
+        }
     }
     EXPECT_TRUE(cols[1].notNull);
 

@@ -101,8 +101,9 @@ TEST(DateTime, WallClockSurvivesEveryTimeZone)
             EXPECT_EQ(dateTimeToDate(v), c.date);
             EXPECT_EQ(dateTimeToTime(v), c.time);
             // A local QDateTime from elsewhere reads as the date and time it shows.
-            if (c.existsLocally)
+            if (c.existsLocally) {
                 EXPECT_DOUBLE_EQ(qtToDateTime(QDateTime(c.date, c.time)), v);
+            }
         }
     }
 }
