@@ -4,7 +4,10 @@
 // buttons, environment, connections, scripts, sql_scripts, sources,
 // coordinator, pages, charges; or report, where the input is a report
 // template's bytes, and a template that reads must read back the same after
-// it is written; or table, where it is a virtual database's table file. Counts are read as the input writes them.
+// it is written; or a file of its own: table (a virtual database's table
+// file), text (the text file of a table in the text form, over fields of every
+// kind the form holds), database (a virtual database's database.xml) or
+// pictures (a pictures file). Counts are read as the input writes them.
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVESK_FUZZ=ON
 //   cmake --build build-fuzz --target fuzz_part_loaders
@@ -23,10 +26,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/cds_session.h"
+#include "data/cds_storage.h"
 #include "data/connection_list.h"
 #include "data/environment.h"
 #include "data/sql_script.h"
 #include "data/xml_sax_loader.h"
+#include "foundation/bitmaps_bin.h"
 #include "foundation/button_list.h"
 #include "foundation/ini_file.h"
 #include "meta/charge_list.h"
@@ -127,31 +133,58 @@ void feedReport(const QByteArray& bytes)
     }
 }
 
-// The table loader reads a file: the input goes to one in memory-backed /dev/shm.
-void feedTable(const QByteArray& bytes)
+// These loaders read a file: the input goes to one in memory-backed /dev/shm.
+void feedFile(const QByteArray& bytes)
 {
     static const QString fileName =
-        QStringLiteral("/dev/shm/vesk-fuzz-%1.xml").arg(QCoreApplication::applicationPid());
+        QStringLiteral("/dev/shm/vesk-fuzz-%1.part").arg(QCoreApplication::applicationPid());
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         std::abort();
     file.close();
-    TMemTable table;
-    TQnXMLSAXLoader loader;
-    loader.SetFileName(fileName);
-    loader.SetDataSet(&table);
-    loader.Execute();
+    if (g_loader == "table") {
+        TMemTable table;
+        TQnXMLSAXLoader loader;
+        loader.SetFileName(fileName);
+        loader.SetDataSet(&table);
+        loader.Execute();
+    } else if (g_loader == "text") {
+        TMemTable table;
+        table.fieldDefs().add(QStringLiteral("S"), TFieldType::ftString, 20);
+        table.fieldDefs().add(QStringLiteral("N"), TFieldType::ftInteger);
+        table.fieldDefs().add(QStringLiteral("L"), TFieldType::ftLargeint);
+        table.fieldDefs().add(QStringLiteral("F"), TFieldType::ftFloat);
+        table.fieldDefs().add(QStringLiteral("D"), TFieldType::ftDateTime);
+        table.fieldDefs().add(QStringLiteral("B"), TFieldType::ftBoolean);
+        table.createDataSet();
+        TQnCDSTXTDataProvider provider;
+        provider.SetDataSet(&table);
+        provider.SetRecordCount(3);
+        provider.SetEscaped(!bytes.isEmpty() && (bytes.back() & 1));
+        provider.LoadFromFile(fileName);
+    } else if (g_loader == "database") {
+        TQnCDSSession session;
+        TQnCDSStorage storage;
+        storage.SetDatabase(session.AddDatabase(QStringLiteral("Fuzz")));
+        storage.LoadDatabaseFile(fileName);
+    } else {
+        TQnBitmapsBin pictures;
+        pictures.load(fileName);
+        for (int i = 0; i < pictures.count(); ++i)
+            (void)pictures.maskedBitmap(i);
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (g_loader == "report" || g_loader == "table") {
+    if (g_loader == "report" || g_loader == "table" || g_loader == "text" || g_loader == "database" ||
+        g_loader == "pictures") {
         try {
             if (g_loader == "report")
                 feedReport(bytes);
             else
-                feedTable(bytes);
+                feedFile(bytes);
         } catch (const EQnError&) {
         }
         return 0;
