@@ -1,4 +1,5 @@
 #include "visualizers/cube_chart.h"
+#include "visualizers/chart_pie_labels.h"
 #include "visualizers/cube/cube_engine.h"
 #include "visualizers/cube/cube_texts.h"
 
@@ -41,6 +42,7 @@ TCubeChart::TCubeChart(QWidget* parent) : QChartView(parent), m_link(std::make_u
 {
     setRenderHint(QPainter::Antialiasing);
     chart()->legend()->setVisible(true);
+    connect(chart(), &QChart::plotAreaChanged, this, [this] { fitPies(); });
 }
 
 TCubeChart::~TCubeChart()
@@ -284,8 +286,16 @@ void TCubeChart::applyMarks()
                 if (m_marks == cmPercent)
                     slice->setLabel(QStringLiteral("%1%").arg(slice->percentage() * 100, 0, 'f', 1));
                 else if (m_marks == cmValue)
-                    slice->setLabel(QString::number(slice->value()));
+                    slice->setLabel(chartMarkValue(slice->value()));
             }
         }
     }
+    fitPies();
+}
+
+void TCubeChart::fitPies()
+{
+    const QRectF area = chart()->plotArea();
+    for (QAbstractSeries* s : chart()->series())
+        fitPieLabels(qobject_cast<QPieSeries*>(s), area.width(), std::min(area.width(), area.height()), 0.7);
 }

@@ -73,6 +73,8 @@ private:
     class Link;
     TCubeChartOptions options() const;
     void applyMarks();
+    // Shrinks each pie whose labels would not fit beside it.
+    void fitPies();
     void attach(QAbstractSeries* series);
 
     QPointer<TCubeEngine> m_engine;

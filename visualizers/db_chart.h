@@ -136,6 +136,10 @@ private:
     void readValues(TSeries& s, const QString& xField, bool gantt);
     void applyMarks();
     void placeMarks();
+    // Shrinks each pie whose labels would not fit beside it.
+    void fitPies();
+    // The mark of a point: its label, its value or its share of the total.
+    QString markText(const TSeries& s, int point, double total) const;
     void applyAxes();
     void applyUniformX();
     void applyUniformY();

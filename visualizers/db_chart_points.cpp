@@ -2,11 +2,13 @@
 // the selection and the value marks beside them.
 
 #include "visualizers/db_chart.h"
+#include "visualizers/chart_pie_labels.h"
 
 #include "foundation/colour_codes.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 
+#include <algorithm>
 #include <QGraphicsSimpleTextItem>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QAreaSeries>
@@ -149,34 +151,61 @@ void TQnDBChart::SelectPoint(int series, int point)
     m_clickedPoint = point;
 }
 
+QString TQnDBChart::markText(const TSeries& s, int point, double total) const
+{
+    const double v = s.y[size_t(point)];
+    switch (m_markType) {
+    case TMarkType::mtLabel: return s.labels.value(point);
+    case TMarkType::mtPercent:
+        return total != 0 ? QString::number(v / total * 100, 'f', 0) + QLatin1Char('%') : QString();
+    case TMarkType::mtValue: return chartMarkValue(v);
+    case TMarkType::mtNone: break;
+    }
+    return QString();
+}
+
+namespace {
+
+double seriesTotal(const std::vector<double>& y)
+{
+    double total = 0;
+    for (double v : y)
+        total += v;
+    return total;
+}
+
+} // namespace
+
 void TQnDBChart::applyMarks()
 {
     const bool on = m_markType != TMarkType::mtNone;
     for (TSeries& s : m_series) {
-        double total = 0;
-        for (double v : s.y)
-            total += v;
-        auto text = [&](int i) {
-            switch (m_markType) {
-            case TMarkType::mtLabel: return s.labels.value(i);
-            case TMarkType::mtPercent:
-                return total != 0 ? QString::number(s.y[size_t(i)] / total * 100, 'f', 0) + QLatin1Char('%') : QString();
-            default: return QString::number(s.y[size_t(i)]);
-            }
-        };
+        const double total = seriesTotal(s.y);
         if (auto* pie = qobject_cast<QPieSeries*>(s.series.value(0))) {
             const auto slices = pie->slices();
             for (int i = 0; i < slices.size(); ++i) {
-                slices[i]->setLabel(text(i));
+                slices[i]->setLabel(markText(s, i, total));
                 slices[i]->setLabelVisible(on);
             }
         } else if (s.barSet) {
-            auto* bars = static_cast<QAbstractBarSeries*>(s.series.value(0));
-            // Values are the bars' own labels; labels and percentages are placed as marks.
-            bars->setLabelsVisible(m_markType == TMarkType::mtValue);
+            // Bars get the same marks as the other kinds, above their points.
+            static_cast<QAbstractBarSeries*>(s.series.value(0))->setLabelsVisible(false);
         }
     }
     placeMarks();
+}
+
+void TQnDBChart::fitPies()
+{
+    int pieCount = 0;
+    for (const TSeries& s : m_series)
+        pieCount += qobject_cast<QPieSeries*>(s.series.value(0)) != nullptr;
+    if (pieCount == 0)
+        return;
+    const QRectF area = chart()->plotArea();
+    for (const TSeries& s : m_series)
+        fitPieLabels(qobject_cast<QPieSeries*>(s.series.value(0)), area.width() / pieCount,
+                     std::min(area.width(), area.height()), pieCount > 1 ? 0.9 / pieCount : 0.7);
 }
 
 void TQnDBChart::placeMarks()
@@ -184,23 +213,16 @@ void TQnDBChart::placeMarks()
     for (QGraphicsItem* item : std::as_const(m_marks))
         delete item;
     m_marks.clear();
+    fitPies();
     if (m_markType == TMarkType::mtNone)
         return;
     QChart* c = chart();
     for (TSeries& s : m_series) {
-        if (qobject_cast<QPieSeries*>(s.series.value(0)) || (s.barSet && m_markType == TMarkType::mtValue))
+        if (qobject_cast<QPieSeries*>(s.series.value(0)))
             continue;
-        double total = 0;
-        for (double v : s.y)
-            total += v;
+        const double total = seriesTotal(s.y);
         for (size_t i = 0; i < s.y.size(); ++i) {
-            QString text;
-            if (m_markType == TMarkType::mtLabel)
-                text = s.labels.value(int(i));
-            else if (m_markType == TMarkType::mtPercent)
-                text = total != 0 ? QString::number(s.y[i] / total * 100, 'f', 0) + QLatin1Char('%') : QString();
-            else
-                text = QString::number(s.y[i]);
+            const QString text = markText(s, int(i), total);
             if (text.isEmpty())
                 continue;
             QAbstractSeries* series = s.kind == TGraphType::gtGantt ? s.series.value(int(i)) : s.series.value(0);

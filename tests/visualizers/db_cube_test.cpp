@@ -16,6 +16,7 @@
 #include "visualizers/cube_pivot_view.h"
 #include "visualizers/db_cube.h"
 #include "visualizers/db_cube_chart.h"
+#include "support/pie_labels.h"
 
 #include <QAction>
 #include <QChart>
@@ -458,6 +459,10 @@ TEST(CubeChart, ContainerCommandsAndTrend)
         shown->ChooseType(QStringLiteral("Пирог"));
         EXPECT_EQ(chart->chartType(), ctPie);
         ASSERT_EQ(chart->plan().series.size(), 1u);
+        // The pie leaves its value marks room to show whole.
+        shown->ChooseMarks(QStringLiteral("Значение"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(vesk::test::cutPieLabels(chart->chart()), QStringList());
         EXPECT_FALSE(chart->trendSeries());
         chart->setCaseIndex(7);
         EXPECT_EQ(chart->caseIndex(), 1);

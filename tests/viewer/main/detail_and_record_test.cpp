@@ -9,15 +9,19 @@
 #include "viewer/layout_page_control.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
+#include "visualizers/db_chart.h"
 #include "visualizers/db_grid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QtCharts/QPieSeries>
 #include <QMdiArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/pie_labels.h"
 #include "support/test_support.h"
 #include <gtest/gtest.h>
 
@@ -139,6 +143,40 @@ TEST_F(DemoSalesPage, TheLinesFollowTheCurrentSale)
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
     // Browsing changes nothing of the document.
     EXPECT_FALSE(window->Modified());
+}
+
+// The monthly pie beside the cube is labelled by month; the amounts, as the
+// user chooses "Значение" in "Метки", show grouped and whole: no label is cut
+// at the chart's edge.
+TEST_F(DemoSalesPage, TheMonthlyPieShowsWholeLabels)
+{
+    TQnLayoutPageControl* pages = window->PageControl();
+    pages->setCurrentIndex(1);
+    QTest::qWait(50);
+    TQnLayoutManager* analysis = pages->ManagerOf(pages->widget(1));
+    TQnDBChart* chart = nullptr;
+    for (int i = 0; i < analysis->Containers()->Count() && !chart; ++i)
+        chart = qobject_cast<TQnDBChart*>(analysis->Containers()->Items(i));
+    ASSERT_NE(chart, nullptr);
+    auto* pie = qobject_cast<QPieSeries*>(chart->chart()->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    ASSERT_EQ(pie->count(), 6);
+    EXPECT_EQ(chart->MarkType(), TMarkType::mtLabel);
+    EXPECT_EQ(pie->slices().first()->label(), QStringLiteral("2024-01"));
+    QAction* values = nullptr;
+    for (QAction* action : chart->findChildren<QAction*>())
+        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Значение"))
+            values = action;
+    ASSERT_NE(values, nullptr);
+    values->trigger();
+    EXPECT_EQ(chart->MarkType(), TMarkType::mtValue);
+    // January's 569 217,50, as the cube totals it.
+    EXPECT_EQ(pie->slices().first()->label(), QStringLiteral("569") + QChar(0xA0) + QStringLiteral("217,5"));
+    for (const QSize size : {QSize(1000, 700), QSize(700, 500)}) {
+        window->resize(size);
+        QTest::qWait(50);
+        EXPECT_EQ(vesk::test::cutPieLabels(chart->chart()), QStringList()) << size.width();
+    }
 }
 
 } // namespace

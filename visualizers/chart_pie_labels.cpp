@@ -1,0 +1,31 @@
+#include "visualizers/chart_pie_labels.h"
+#include "platform/text/format.h"
+
+#include <QFontMetricsF>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+#include <algorithm>
+
+QString chartMarkValue(double value)
+{
+    return FormatFloat(QStringLiteral("#,##0.###"), value);
+}
+
+void fitPieLabels(QPieSeries* pie, double roomWidth, double side, double fullSize)
+{
+    if (!pie)
+        return;
+    double widest = 0;
+    double arm = 0.15;
+    for (QPieSlice* slice : pie->slices())
+        if (slice->isLabelVisible() && slice->labelPosition() == QPieSlice::LabelOutside) {
+            widest = std::max(widest, QFontMetricsF(slice->labelFont()).horizontalAdvance(slice->label()));
+            arm = slice->labelArmLengthFactor();
+        }
+    double size = fullSize;
+    if (widest > 0 && side > 0) {
+        const double room = roomWidth / 2 - widest - 8;
+        size = std::clamp(2 * room / (1 + arm) / side, 0.2, fullSize);
+    }
+    pie->setPieSize(size);
+}
