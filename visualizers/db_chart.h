@@ -138,6 +138,8 @@ private:
     void placeMarks();
     // Shrinks each pie whose labels would not fit beside it.
     void fitPies();
+    // The kind and marks lists show the kind and marks in force.
+    void showChosenKinds();
     // The mark of a point: its label, its value or its share of the total.
     QString markText(const TSeries& s, int point, double total) const;
     void applyAxes();

@@ -51,7 +51,33 @@ std::optional<T> chosenItem(QObject* sender, const std::pair<const char*, T> (&i
     return std::nullopt;
 }
 
+// The choices of the chart kind and marks lists.
+const std::pair<const char*, TGraphType> kGraphTypes[] = {
+    {"Полоса", TGraphType::gtLine}, {"Область", TGraphType::gtArea}, {"Пирог", TGraphType::gtPie},
+    {"Блок", TGraphType::gtBar},    {"Горизонтальный блок", TGraphType::gtHorizBar},
+    {"Точка", TGraphType::gtPoint}, {"Линия", TGraphType::gtFastLine}, {"Отрезки", TGraphType::gtGantt},
+};
+const std::pair<const char*, TMarkType> kMarkTypes[] = {
+    {"Без меток", TMarkType::mtNone}, {"Подпись", TMarkType::mtLabel},
+    {"Значение", TMarkType::mtValue}, {"Процент", TMarkType::mtPercent},
+};
+
+template <class T, size_t N>
+QString captionOf(const std::pair<const char*, T> (&items)[N], T value)
+{
+    for (const auto& [word, v] : items)
+        if (v == value)
+            return QString::fromUtf8(word);
+    return QString();
+}
+
 } // namespace
+
+void TQnDBChart::showChosenKinds()
+{
+    checkDropChoice(QStringLiteral("CHART_TYPE"), captionOf(kGraphTypes, m_graphType));
+    checkDropChoice(QStringLiteral("CHART_MARK"), captionOf(kMarkTypes, m_markType));
+}
 
 void TQnDBChart::formButtons()
 {
@@ -123,12 +149,7 @@ void TQnDBChart::RunAngel(QObject*)
 
 void TQnDBChart::RunGraphType(QObject* sender)
 {
-    static const std::pair<const char*, TGraphType> kItems[] = {
-        {"Полоса", TGraphType::gtLine}, {"Область", TGraphType::gtArea}, {"Пирог", TGraphType::gtPie},
-        {"Блок", TGraphType::gtBar},    {"Горизонтальный блок", TGraphType::gtHorizBar},
-        {"Точка", TGraphType::gtPoint}, {"Линия", TGraphType::gtFastLine}, {"Отрезки", TGraphType::gtGantt},
-    };
-    if (const auto type = chosenItem(sender, kItems)) {
+    if (const auto type = chosenItem(sender, kGraphTypes)) {
         SetGraphType(*type);
         setModified(true);
     }
@@ -175,11 +196,7 @@ void TQnDBChart::RunWhite(QObject*)
 
 void TQnDBChart::RunMarkType(QObject* sender)
 {
-    static const std::pair<const char*, TMarkType> kItems[] = {
-        {"Без меток", TMarkType::mtNone}, {"Подпись", TMarkType::mtLabel},
-        {"Значение", TMarkType::mtValue}, {"Процент", TMarkType::mtPercent},
-    };
-    if (const auto type = chosenItem(sender, kItems)) {
+    if (const auto type = chosenItem(sender, kMarkTypes)) {
         SetMarkType(*type);
         setModified(true);
     }

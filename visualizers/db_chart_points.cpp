@@ -178,6 +178,7 @@ double seriesTotal(const std::vector<double>& y)
 
 void TQnDBChart::applyMarks()
 {
+    showChosenKinds();
     const bool on = m_markType != TMarkType::mtNone;
     for (TSeries& s : m_series) {
         const double total = seriesTotal(s.y);

@@ -821,22 +821,9 @@ void TQnDBGrid::boldIndexColumn()
         header->boldSection = -1;
         m_indexFieldName.clear();
         m_sortColumn = -1;
-        checkSortItem(0);
+        checkDropChoice(QStringLiteral("GRID_SORT"), 0);
     }
     repaintTitles();
-}
-
-void TQnDBGrid::checkSortItem(int index)
-{
-    for (int i = 0; i < bill().count(); ++i) {
-        TQnBillItem* item = bill().getItem(i);
-        if (!item->dropDown || item->pictureName != QLatin1String("GRID_SORT"))
-            continue;
-        item->dropIndex = index;
-        for (QMenu* menu : {item->dropMenu.data(), item->menuItem ? item->menuItem->menu() : nullptr})
-            if (QAction* choice = menu ? menu->actions().value(index) : nullptr)
-                choice->setChecked(true);
-    }
 }
 
 void TQnDBGrid::SetTitleColour(const QString& fieldName, qint32 colour)

@@ -177,8 +177,6 @@ private:
     // Bolds the sort field's title while the data keeps that order; an order
     // the data lost is forgotten and the sort choice goes back to none.
     void boldIndexColumn();
-    // Checks the sort command's choice of that index.
-    void checkSortItem(int index);
     void repaintTitles();
 
     TQnDBWeelGrid* m_grid;

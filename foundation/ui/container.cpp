@@ -185,7 +185,8 @@ void TQnContainer::buildButtons()
         if (!item->pictureName.isEmpty())
             icon = pictureIcon(item->pictureName);
 
-        auto* action = new QAction(item->caption, this);
+        // A separator shows no text wherever its action is listed.
+        auto* action = new QAction(item->isSeparator() ? QString() : item->caption, this);
         action->setIcon(icon);
         action->setToolTip(item->caption);
         action->setStatusTip(item->caption);
@@ -345,13 +346,19 @@ void TQnContainer::createDropMenu(TQnBillItem* item, QToolButton* button, QActio
 
     auto* menu = new QMenu(this);
     auto* group = new QActionGroup(menu);
+    // A "-" choice is a separator: it keeps its place in the list's numbering
+    // but shows no text.
+    auto addChoice = [](QMenu* to, const QString& text) {
+        const bool line = text.trimmed() == QLatin1String("-");
+        QAction* choice = to->addAction(line ? QString() : text.trimmed());
+        choice->setSeparator(line);
+        return choice;
+    };
     for (int i = 0; i < choices.size(); ++i) {
-        auto* choice = menu->addAction(choices[i].trimmed());
+        auto* choice = addChoice(menu, choices[i]);
         choice->setCheckable(true);
         choice->setActionGroup(group);
         choice->setChecked(i == item->dropIndex);
-        if (choice->text() == QLatin1String("-"))
-            choice->setSeparator(true);
         setQnTag(choice, item->number);
         choice->setProperty("dropIndex", i);
         connect(choice, &QAction::triggered, this, [this, proc, choice] { runProcedure(proc, choice); });
@@ -368,11 +375,9 @@ void TQnContainer::createDropMenu(TQnBillItem* item, QToolButton* button, QActio
         auto* sub = new QMenu(this);
         auto* subGroup = new QActionGroup(sub);
         for (int i = 0; i < choices.size(); ++i) {
-            auto* choice = sub->addAction(choices[i].trimmed());
+            auto* choice = addChoice(sub, choices[i]);
             choice->setCheckable(true);
             choice->setActionGroup(subGroup);
-            if (choice->text() == QLatin1String("-"))
-                choice->setSeparator(true);
             setQnTag(choice, item->number);
             choice->setProperty("dropIndex", i);
             connect(choice, &QAction::triggered, this, [this, proc, choice] { runProcedure(proc, choice); });
@@ -398,7 +403,7 @@ void TQnContainer::buttonDropClick(QObject* sender)
     QAction* next = nullptr;
     for (int step = 0; step < n && !next; ++step) {
         QAction* candidate = choices[(lastChecked + 1 + step) % n];
-        if (candidate->text() != QLatin1String("-"))
+        if (!candidate->isSeparator())
             next = candidate;
     }
     if (!next)
@@ -406,6 +411,34 @@ void TQnContainer::buttonDropClick(QObject* sender)
     const TQnBillItem* item = m_bill.findByNumber(qnTag(button));
     if (item && !item->noSelect())
         next->trigger();
+}
+
+void TQnContainer::checkDropChoice(const QString& pictureName, int index)
+{
+    for (int i = 0; i < m_bill.count(); ++i) {
+        TQnBillItem* item = m_bill.getItem(i);
+        if (!item->dropDown || item->pictureName != pictureName)
+            continue;
+        item->dropIndex = index;
+        for (QMenu* menu : {item->dropMenu.data(), item->menuItem ? item->menuItem->menu() : nullptr})
+            if (QAction* choice = menu ? menu->actions().value(index) : nullptr)
+                choice->setChecked(true);
+    }
+}
+
+void TQnContainer::checkDropChoice(const QString& pictureName, const QString& caption)
+{
+    for (int i = 0; i < m_bill.count(); ++i) {
+        const TQnBillItem* item = m_bill.getItem(i);
+        if (item->dropDown && item->pictureName == pictureName) {
+            const QStringList choices = item->dropItems.split(QLatin1Char(';'));
+            for (int c = 0; c < choices.size(); ++c)
+                if (choices[c].trimmed() == caption) {
+                    checkDropChoice(pictureName, c);
+                    return;
+                }
+        }
+    }
 }
 
 void TQnContainer::registerMethod(const QString& name, TNotifyEvent proc)

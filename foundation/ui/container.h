@@ -51,6 +51,11 @@ public:
     void createDropMenu(TQnBillItem* item, QToolButton* button, QAction* menuItem);
     // Click on a drop-down button: runs the next choice of its list.
     void buttonDropClick(QObject* sender);
+    // Shows choice index as chosen in the drop-down lists (button and menu)
+    // of the items with that picture, so they tell what is in force.
+    void checkDropChoice(const QString& pictureName, int index);
+    // The same for the choice of that caption.
+    void checkDropChoice(const QString& pictureName, const QString& caption);
 
     // The name-to-procedure registry (names compared ignoring case).
     void registerMethod(const QString& name, TNotifyEvent proc);

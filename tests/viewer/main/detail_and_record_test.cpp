@@ -145,9 +145,9 @@ TEST_F(DemoSalesPage, TheLinesFollowTheCurrentSale)
     EXPECT_FALSE(window->Modified());
 }
 
-// The monthly pie beside the cube is labelled by month; the amounts, as the
-// user chooses "Значение" in "Метки", show grouped and whole: no label is cut
-// at the chart's edge.
+// The monthly pie beside the cube is labelled by month, and its marks list
+// says so; the amounts, as the user chooses "Значение" in "Метки", show
+// grouped and whole: no label is cut at the chart's edge.
 TEST_F(DemoSalesPage, TheMonthlyPieShowsWholeLabels)
 {
     TQnLayoutPageControl* pages = window->PageControl();
@@ -163,13 +163,26 @@ TEST_F(DemoSalesPage, TheMonthlyPieShowsWholeLabels)
     ASSERT_EQ(pie->count(), 6);
     EXPECT_EQ(chart->MarkType(), TMarkType::mtLabel);
     EXPECT_EQ(pie->slices().first()->label(), QStringLiteral("2024-01"));
-    QAction* values = nullptr;
-    for (QAction* action : chart->findChildren<QAction*>())
-        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Значение"))
-            values = action;
-    ASSERT_NE(values, nullptr);
-    values->trigger();
+    // The marks list (on the tool bar and in the menu) shows the marks in force;
+    // its separator shows no text.
+    const auto choices = [chart](const QString& caption) {
+        QList<QAction*> found;
+        for (QAction* action : chart->findChildren<QAction*>())
+            if (action->text().remove(QLatin1Char('&')) == caption)
+                found << action;
+        return found;
+    };
+    EXPECT_TRUE(choices(QStringLiteral("-")).isEmpty());
+    const QList<QAction*> labels = choices(QStringLiteral("Подпись"));
+    const QList<QAction*> values = choices(QStringLiteral("Значение"));
+    ASSERT_EQ(labels.size(), 2);
+    ASSERT_EQ(values.size(), 2);
+    for (QAction* action : labels)
+        EXPECT_TRUE(action->isChecked());
+    values.first()->trigger();
     EXPECT_EQ(chart->MarkType(), TMarkType::mtValue);
+    for (QAction* action : values)
+        EXPECT_TRUE(action->isChecked());
     // January's 569 217,50, as the cube totals it.
     EXPECT_EQ(pie->slices().first()->label(), QStringLiteral("569") + QChar(0xA0) + QStringLiteral("217,5"));
     for (const QSize size : {QSize(1000, 700), QSize(700, 500)}) {

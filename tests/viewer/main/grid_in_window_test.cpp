@@ -264,8 +264,9 @@ TEST_F(GridInWindow, ATableOfAConnectionSortsByAnyDataFieldAndItsMarkFollowsTheO
     EXPECT_TRUE(orders->boldTitleField().isEmpty()) << qPrintable(orders->boldTitleField());
     EXPECT_TRUE(orders->IndexFiledName().isEmpty());
     for (int i = 0; i < orders->bill().count(); ++i)
-        if (const TQnBillItem* item = orders->bill().getItem(i); item->dropMenu && item->pictureName == "GRID_SORT")
+        if (const TQnBillItem* item = orders->bill().getItem(i); item->dropMenu && item->pictureName == "GRID_SORT") {
             EXPECT_TRUE(item->dropMenu->actions().value(0)->isChecked());
+        }
 
     // Sorted again, the mark and the order agree again.
     orders->SortByCaption("Сумма");

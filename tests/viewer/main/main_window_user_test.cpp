@@ -211,8 +211,9 @@ TEST_F(MainWindowUser, ScriptEditorsShowTheirPicturesAndColourTypedCode)
     QToolBar* treeBar = window->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
     ASSERT_NE(treeBar, nullptr);
     for (QAction* action : treeBar->actions())
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_FALSE(action->icon().isNull()) << qPrintable(action->objectName());
+        }
     // The designer's pictures are the program's own, drawn from the icon theme.
     const QImage added = window->FindAction(QStringLiteral("actAddNode"))->icon().pixmap(16, 16).toImage();
     EXPECT_EQ(added.convertToFormat(QImage::Format_ARGB32),
@@ -220,8 +221,9 @@ TEST_F(MainWindowUser, ScriptEditorsShowTheirPicturesAndColourTypedCode)
 
     TfrmMetaScriptEditor scripts(&window->MetaScript(), false, QString(), QStringLiteral("SaleInfo"), form.get());
     for (QAction* action : scripts.scriptEditor()->actionList())
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_FALSE(action->icon().isNull()) << qPrintable(action->text());
+        }
     ASSERT_GT(window->SQLScriptList().count(), 0);
     TfrmSQLScriptEditor sql(form.get());
     sql.setScript(window->SQLScriptList().GetScript(0));
