@@ -13,6 +13,7 @@
 #include "platform/db/db_test_support.h"
 #include "platform/db/sql_query.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/typing.h"
 
 // Readable texts in failure reports.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -20,14 +21,7 @@ inline void PrintTo(const QVariant& value, std::ostream* os) { *os << '<' << val
 
 namespace {
 
-// Types text as key presses (any alphabet).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
+using vesk::test::typeText;
 
 // Clients and their cities in a SQLite file.
 class FilterDialog : public testing::Test

@@ -23,6 +23,7 @@
 #include "platform/text/date_time.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
+#include "support/typing.h"
 
 // Readable texts in failure reports.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -30,14 +31,7 @@ inline void PrintTo(const QVariant& value, std::ostream* os) { *os << '<' << val
 
 namespace {
 
-// Types text as key presses (any alphabet).
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
+using vesk::test::typeText;
 
 // Clients in a SQLite file, described with one field per kind of editor.
 class RecordDialog : public testing::Test

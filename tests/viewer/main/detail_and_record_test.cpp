@@ -1,12 +1,14 @@
 #include "viewer/main_form.h"
 
 #include "foundation/command_line.h"
+#include "foundation/ui/db_combo_edit.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
+#include "viewer/program_hooks.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 #include "visualizers/db_chart.h"
@@ -21,7 +23,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include "foundation/ui/modal_driver.h"
 #include "support/pie_labels.h"
+#include "support/typing.h"
 #include "support/test_support.h"
 #include <gtest/gtest.h>
 
@@ -190,6 +194,49 @@ TEST_F(DemoSalesPage, TheMonthlyPieShowsWholeLabels)
         QTest::qWait(50);
         EXPECT_EQ(vesk::test::cutPieLabels(chart->chart()), QStringList()) << size.width();
     }
+}
+
+// The managers' plans are kept in the record window: it has a cell for each
+// field, and a plan typed there is added to the table.
+TEST_F(DemoSalesPage, APlanIsAddedInTheRecordWindow)
+{
+    InstallProgramHooks([this]() -> QWidget* { return form.get(); });
+    TQnLayoutPageControl* pages = window->PageControl();
+    pages->setCurrentIndex(2);
+    QTest::qWait(50);
+    TQnLayoutManager* lists = pages->ManagerOf(pages->widget(2));
+    TQnDBGrid* plans = nullptr;
+    for (int i = 0; i < lists->Containers()->Count(); ++i)
+        if (auto* grid = qobject_cast<TQnDBGrid*>(lists->Containers()->Items(i));
+            grid && grid->metaSource() && grid->metaSource()->Caption() == "Планы менеджеров")
+            plans = grid;
+    ASSERT_NE(plans, nullptr);
+    ASSERT_TRUE(plans->dataSet() && plans->dataSet()->active());
+    const int before = plans->dataSet()->recordCount();
+    QAction* add = nullptr;
+    for (int i = 0; i < plans->bill().count(); ++i)
+        if (plans->bill().getItem(i)->pictureName == "GRID_ADD")
+            add = plans->bill().getItem(i)->action;
+    ASSERT_NE(add, nullptr);
+
+    QStringList fields;
+    vesk::test::onNextModal([&](QDialog* record) {
+        QApplication::setActiveWindow(record);
+        const QString values[] = {"Орлова", "650000"};
+        for (TQnDBEdit* edit : record->findChildren<TQnDBEdit*>()) {
+            fields << edit->dataField();
+            edit->setFocus();
+            edit->selectAll();
+            vesk::test::typeText(edit, values[edit->dataField() == "PLAN"]);
+        }
+    }, mrOk);
+    add->trigger();
+    EXPECT_EQ(fields, (QStringList{"MANAGER", "PLAN"}));
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    TDataSet* ds = plans->dataSet();
+    ASSERT_EQ(ds->recordCount(), before + 1);
+    ASSERT_TRUE(ds->locate("MANAGER", QStringLiteral("Орлова")));
+    EXPECT_DOUBLE_EQ(ds->fieldByName("PLAN")->asFloat(), 650000);
 }
 
 } // namespace
