@@ -2,6 +2,7 @@
 #include "platform/text/format.h"
 
 #include <QFontMetricsF>
+#include <QWidget>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <algorithm>
@@ -28,4 +29,11 @@ void fitPieLabels(QPieSeries* pie, double roomWidth, double side, double fullSiz
         size = std::clamp(2 * room / (1 + arm) / side, 0.2, fullSize);
     }
     pie->setPieSize(size);
+}
+
+void showPieLabelTips(QPieSeries* pie, QWidget* view)
+{
+    QObject::connect(pie, &QPieSeries::hovered, view, [view](QPieSlice* slice, bool entered) {
+        view->setToolTip(entered && slice->isLabelVisible() ? slice->label() : QString());
+    });
 }

@@ -215,6 +215,7 @@ void TCubeChart::UpdateChart()
             auto* pie = new QPieSeries(c);
             for (size_t i = 0; i < s.values.size(); ++i)
                 pie->append(s.labels.value(int(i)), s.values[i]);
+            showPieLabelTips(pie, this);
             attach(pie);
         }
     } else {

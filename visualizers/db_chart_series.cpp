@@ -2,6 +2,8 @@
 // chart (bars, areas, pies, points, lines) and the Gantt chart, and their axes.
 
 #include "visualizers/db_chart.h"
+#include "visualizers/chart_pie_labels.h"
+#include <QtCharts/QChartView>
 
 #include "foundation/colour_codes.h"
 #include "meta/meta_source.h"
@@ -175,6 +177,7 @@ void TQnDBChart::buildFieldSeries()
                 slice->setColor(i == 0 ? color : colour_codes::toColor(nextSeriesColor(int(i) + 1)));
                 connect(slice, &QPieSlice::clicked, this, [this, index, i] { SelectPoint(index, int(i)); });
             }
+            showPieLabelTips(pie, m_view);
             pie->setPieSize(pieCount > 1 ? 0.9 / pieCount : 0.7);
             pie->setHorizontalPosition((pieIndex++ + 0.5) / pieCount);
             s.series << pie;

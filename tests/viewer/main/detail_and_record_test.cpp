@@ -23,6 +23,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMouseEvent>
+#include <QtCharts/QChartView>
 #include "foundation/ui/modal_driver.h"
 #include "support/pie_labels.h"
 #include "support/typing.h"
@@ -194,6 +196,16 @@ TEST_F(DemoSalesPage, TheMonthlyPieShowsWholeLabels)
         QTest::qWait(50);
         EXPECT_EQ(vesk::test::cutPieLabels(chart->chart()), QStringList()) << size.width();
     }
+    // The slice under the mouse gives the chart its label whole as the tooltip.
+    QChartView* view = chart->DBChart();
+    const QPoint inside = view->mapFromScene(chart->chart()->mapToScene(chart->chart()->plotArea().center() + QPointF(3, 8)));
+    QMouseEvent move(QEvent::MouseMove, inside, view->viewport()->mapToGlobal(inside), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QStringList sliceLabels;
+    for (const QPieSlice* slice : pie->slices())
+        sliceLabels << slice->label();
+    EXPECT_TRUE(sliceLabels.contains(view->toolTip())) << qPrintable(view->toolTip());
 }
 
 // The managers' plans are kept in the record window: it has a cell for each
