@@ -157,18 +157,21 @@ void TQnDBChart::ClearGraph()
 void TQnDBChart::SetGraphType(TGraphType type)
 {
     m_graphType = type;
+    showChosenKinds();
     BuildGraph();
 }
 
 void TQnDBChart::SetMarkType(TMarkType type)
 {
     m_markType = type;
+    showChosenKinds();
     applyMarks();
 }
 
 void TQnDBChart::prepare()
 {
     TQnContainer::prepare();
+    showChosenKinds();
     for (int i = 0; i < bill().count(); ++i) {
         TQnBillItem* item = bill().getItem(i);
         if (item->pictureName == QLatin1String("CHART_3D") && item->action)
@@ -347,6 +350,7 @@ void TQnDBChart::ReadUserSettings(TQnIniFile* ini, const QString& section)
     m_graphType = type >= 0 && type <= 7 ? TGraphType(type) : TGraphType::gtLine;
     const int mark = ini->ReadInteger(section, QStringLiteral("MARK"), 1);
     m_markType = mark >= 0 && mark <= 3 ? TMarkType(mark) : TMarkType::mtNone;
+    showChosenKinds();
     m_uniformX = ini->ReadBool(section, QStringLiteral("SCALEX"), false);
     m_uniformY = ini->ReadBool(section, QStringLiteral("SCALEY"), false);
     if (!m_series.empty()) {

@@ -34,20 +34,14 @@ QString actionCaption(QObject* sender)
     return caption;
 }
 
-// The value whose word is the sender's caption; the sender's action is then
-// shown checked.
+// The value whose word is the sender's caption.
 template <class T, size_t N>
 std::optional<T> chosenItem(QObject* sender, const std::pair<const char*, T> (&items)[N])
 {
     const QString caption = actionCaption(sender);
     for (const auto& [word, value] : items)
-        if (caption == QString::fromUtf8(word)) {
-            if (auto* action = qobject_cast<QAction*>(sender)) {
-                action->setCheckable(true);
-                action->setChecked(true);
-            }
+        if (caption == QString::fromUtf8(word))
             return value;
-        }
     return std::nullopt;
 }
 

@@ -178,7 +178,6 @@ double seriesTotal(const std::vector<double>& y)
 
 void TQnDBChart::applyMarks()
 {
-    showChosenKinds();
     const bool on = m_markType != TMarkType::mtNone;
     for (TSeries& s : m_series) {
         const double total = seriesTotal(s.y);
