@@ -44,12 +44,7 @@ protected:
         TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
         TQnCommandLine::setProcessCommandLine("veskviewer");
         // The program's pictures beside the test program, as beside the real one.
-        const QString bin = QCoreApplication::applicationDirPath() + "/bitmap.bin";
-        if (!QFile::exists(bin)) {
-            const QString part = bin + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-            QFile::copy(QStringLiteral(VESK_BITMAP_BIN), part);
-            QFile::rename(part, bin);
-        }
+        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
         form = std::make_unique<TfrmMain>();
         form->setProgramDir(tmp.filePath("program"));
