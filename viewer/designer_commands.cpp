@@ -245,11 +245,11 @@ void TQnDesignerCommands::Edit()
         if (!container)
             return;
         bool changed = false;
-        if (node->BaseText() == QLatin1String("Кнопки"))
+        if (node->BaseText() == QStringLiteral("Кнопки"))
             changed = DesignerChooseButtons(m_form, container);
-        else if (node->BaseText() == QLatin1String("Pascal скрипты"))
+        else if (node->BaseText() == QStringLiteral("Pascal скрипты"))
             changed = DesignerChooseScripts(m_form, container, false);
-        else if (node->BaseText() == QLatin1String("SQL скрипты"))
+        else if (node->BaseText() == QStringLiteral("SQL скрипты"))
             changed = DesignerChooseScripts(m_form, container, true);
         if (changed)
             done(node);

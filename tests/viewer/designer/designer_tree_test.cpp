@@ -2,6 +2,7 @@
 
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_script.h"
+#include "foundation/ui/multi_string_dialog.h"
 #include "viewer/container_editor.h"
 #include "viewer/page_editor.h"
 #include "support/ui_log_capture.h"
@@ -436,4 +437,36 @@ TEST_F(DesignerTest, EnteringAndLeavingDesignerModeMarksNothing)
     form->SetEditMode(false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->Modified());
+}
+
+TEST_F(DesignerTest, AVisualizersButtonsAndScriptsAreChosenFromItsNodes)
+{
+    using vesk::test::onNextModal;
+    TVeskViewForm& w = open();
+    TQnDesignerNode* grid = child(child(root(Tree::rtPages), "Главная"), "Остатки");
+    ASSERT_NE(grid, nullptr);
+    IQnExtContainer* face = GetExtContainer(qobject_cast<TQnContainer*>(grid->Object()));
+    ASSERT_NE(face, nullptr);
+    struct Case
+    {
+        const char* node;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"Кнопки", "Настройка кнопок"}, Case{"Pascal скрипты", "Настройка скриптов"},
+                          Case{"SQL скрипты", "Настройка скриптов"}}) {
+        select(child(grid, c.node));
+        QString caption;
+        onNextModal(
+            [&](QDialog* d) {
+                caption = d->windowTitle();
+                auto* dialog = static_cast<TQnMultiStringDialog*>(d);
+                dialog->moveAllRight();
+            },
+            QDialog::Accepted);
+        trigger("actEditNode");
+        EXPECT_EQ(caption, QString::fromUtf8(c.caption)) << c.node;
+    }
+    EXPECT_EQ(*face->GetEnabledScripts(), QStringList{QStringLiteral("Main")});
+    EXPECT_EQ(*face->GetEnabledSQLScripts(), (QStringList{QStringLiteral("Очистка"), QStringLiteral("Пересчёт")}));
+    EXPECT_TRUE(w.Modified());
 }
