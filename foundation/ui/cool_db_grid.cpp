@@ -140,6 +140,15 @@ TQnCoolDBGrid::TQnCoolDBGrid(QWidget* parent)
         if (current.isValid() && current.row() != m_model->currentRow())
             guardedCall([&] { m_model->setCurrentRow(current.row()); });
     });
+    // The cursor moved by the form's commands (a line added, moved or
+    // deleted) is the view's current line too.
+    connect(m_model, &DataSetModel::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row >= m_model->rowCount() || row == currentIndex().row())
+            return;
+        const int column = std::max(currentIndex().column(), 0);
+        if (column < m_model->columnCount())
+            setCurrentIndex(m_model->index(row, column));
+    });
 }
 
 TQnCoolDBGrid::~TQnCoolDBGrid() = default;

@@ -49,7 +49,13 @@ int DataSetModel::totalRows() const
     TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
     if (!ds || !ds->active() || m_source->state() == TDataSetState::dsInactive)
         return 0;
-    return ds->recordCount();
+    return ds->recordCount() + (ds->state() == TDataSetState::dsInsert ? 1 : 0);
+}
+
+int DataSetModel::insertRow() const
+{
+    TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
+    return ds && ds->active() ? ds->insertViewRow() : -1;
 }
 
 void DataSetModel::reset()
@@ -75,6 +81,7 @@ void DataSetModel::refreshRows()
     if (!sameColumns || total < m_fetched || m_fetched == 0) {
         m_columns = before;
         reset();
+        emit currentRowChanged(currentRow());
         return;
     }
     const int cur = currentRow();
@@ -140,19 +147,32 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     if (!f || !ds || !ds->active())
         return {};
     try {
+        const int inserted = insertRow();
+        if (index.row() == inserted) {
+            // The record being inserted shows its edit buffer.
+            switch (role) {
+            case Qt::DisplayRole: return f->displayText();
+            case Qt::EditRole: return f->isNull() ? QString() : canonicalToText(f->convertValue(f->value()), f->dataType());
+            case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(f->alignment() | Qt::AlignVCenter));
+            case FieldValueRole: return f->value();
+            case IsNullRole: return f->isNull();
+            default: return {};
+            }
+        }
+        const int row = inserted >= 0 && index.row() > inserted ? index.row() - 1 : index.row();
         switch (role) {
         case Qt::DisplayRole:
-            return ds->displayTextAt(index.row(), f);
+            return ds->displayTextAt(row, f);
         case Qt::EditRole: {
-            const QVariant v = ds->valueAt(index.row(), f);
+            const QVariant v = ds->valueAt(row, f);
             return v.isValid() ? canonicalToText(f->convertValue(v), f->dataType()) : QString();
         }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(f->alignment() | Qt::AlignVCenter));
         case FieldValueRole:
-            return ds->valueAt(index.row(), f);
+            return ds->valueAt(row, f);
         case IsNullRole:
-            return !ds->valueAt(index.row(), f).isValid();
+            return !ds->valueAt(row, f).isValid();
         default:
             return {};
         }
@@ -232,7 +252,8 @@ int DataSetModel::currentRow() const
     TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
     if (!ds || !ds->active())
         return -1;
-    return ds->currentViewRow();
+    const int inserted = ds->insertViewRow();
+    return inserted >= 0 ? inserted : ds->currentViewRow();
 }
 
 void DataSetModel::setCurrentRow(int row)
@@ -240,6 +261,11 @@ void DataSetModel::setCurrentRow(int row)
     TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
     if (!ds || !ds->active() || row < 0)
         return;
-    if (ds->currentViewRow() != row)
+    const int inserted = ds->insertViewRow();
+    if (row == inserted)
+        return;
+    if (inserted >= 0 && row > inserted)
+        --row;
+    if (ds->currentViewRow() != row || inserted >= 0)
         ds->setRecNo(row + 1);
 }

@@ -52,6 +52,9 @@ private:
     void onDataChanged(TField* field);
     void rebuildColumns();
     int totalRows() const;
+    // The view row of the record being inserted, -1 when none; rows after it
+    // show the data set's rows one up.
+    int insertRow() const;
 
     QPointer<TDataSource> m_source;
     std::vector<QPointer<TField>> m_columns;

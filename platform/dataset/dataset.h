@@ -105,6 +105,9 @@ public:
     bool isEmpty() const;
     int recordCount() const;           // records visible through filter and range
     int recNo() const;                 // 1-based; 0 without a current record
+    // Where a view shows the record being inserted: after the last record when
+    // appending, else in place of the current one; -1 when not inserting.
+    int insertViewRow() const;
     void setRecNo(int recNo);
 
     // Bookmarks.

@@ -192,6 +192,15 @@ int TDataSet::recordCount() const
     return viewSize();
 }
 
+int TDataSet::insertViewRow() const
+{
+    if (m_state != TDataSetState::dsInsert || !m_store)
+        return -1;
+    if (m_appending)
+        return recordCount();
+    return std::max(currentViewRow(), 0);
+}
+
 int TDataSet::recNo() const
 {
     if (!active() || m_state == TDataSetState::dsInsert)

@@ -230,3 +230,46 @@ TEST_F(CDSEditorsTest, FillFromAMetaSourceKeepsValuesOfSameNamedFields)
 }
 
 } // namespace
+
+namespace {
+
+QAction* toolAction(TfrmFieldsEditor& form, const char* text)
+{
+    for (QAction* a : form.toolBar()->actions())
+        if (a->text() == QString::fromUtf8(text))
+            return a;
+    return nullptr;
+}
+
+// "Добавить" shows its row at once, on a filled and on an empty grid; a row left
+// as it was added is dropped on OK instead of becoming a field.
+TEST_F(CDSEditorsTest, AddShowsANewRowAndAnUntouchedOneIsDropped)
+{
+    for (bool empty : {false, true}) {
+        TMemTable* t = database->AddTable(empty ? "blank" : "stock");
+        if (!empty) {
+            t->fieldDefs().add("LOAN_ID", TFieldType::ftInteger);
+            t->fieldDefs().add("TITLE", TFieldType::ftString, 20);
+            t->createDataSet();
+        }
+        TfrmFieldsEditor form;
+        form.SetDatabase(database);
+        form.SetTable(t);
+        form.show();
+        form.pages()->setCurrentIndex(1);
+        const int before = empty ? 0 : 2;
+        ASSERT_EQ(form.grid()->model()->rowCount(), before);
+        QAction* add = toolAction(form, "Добавить");
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        EXPECT_EQ(form.grid()->model()->rowCount(), before + 1) << "empty " << empty;
+        EXPECT_EQ(form.grid()->currentIndex().row(), before) << "empty " << empty;
+        const QModelIndex name = form.grid()->model()->index(before, 0);
+        EXPECT_EQ(form.grid()->model()->data(name).toString(), QString()) << "empty " << empty;
+        form.done(mrOk);
+        EXPECT_EQ(t->fieldDefs().count(), before) << "empty " << empty;
+        EXPECT_TRUE(ui.messages().isEmpty()) << ui.lastMessage().toStdString();
+    }
+}
+
+} // namespace
