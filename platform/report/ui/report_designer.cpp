@@ -76,9 +76,16 @@ TReportDesigner::TReportDesigner(const TReport& report, QWidget* parent)
     automatic->setText(QStringLiteral("Автоматический отчёт"));
     automatic->setPopupMode(QToolButton::InstantPopup);
     auto* autoMenu = new QMenu(automatic);
-    for (const auto& e : report.dictionary().dataSets())
+    // A data set known under several names (the report's own and its
+    // source's) is listed once; a closed one has nothing to build from.
+    QList<const TDataSet*> listed;
+    for (const auto& e : report.dictionary().dataSets()) {
+        if (!e.dataSet || !e.dataSet->active() || listed.contains(e.dataSet.data()))
+            continue;
+        listed << e.dataSet.data();
         autoMenu->addAction(e.caption.isEmpty() ? e.name : e.caption, this,
                             [this, name = e.name] { makeAutomaticTable(name); });
+    }
     automatic->setMenu(autoMenu);
     tools->addWidget(automatic);
     tools->addStretch();

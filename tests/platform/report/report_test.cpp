@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QToolButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -452,6 +454,38 @@ TEST(ReportDesigner, EditsACopyAndBuildsTheAutomaticTable)
     ui.answer(mrCancel);
     designer.reject();
     EXPECT_TRUE(designer.isVisible()) << "closing with changes asks first";
+}
+
+// The automatic report lists each data set it can build once, under its caption.
+TEST(ReportDesigner, AutomaticReportListsEachDataSetOnce)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    TMemTable books, loans, closed;
+    fillGoods(books, 2);
+    fillGoods(loans, 3);
+    closed.fieldDefs().add(QStringLiteral("ID"), ftInteger);
+    TReport report;
+    report.dictionary().addDataSet(QStringLiteral("ReportDataSet"), &closed, QStringLiteral("Книги"));
+    report.dictionary().addDataSet(QStringLiteral("Main.Books"), &books, QStringLiteral("Книги"));
+    report.dictionary().addDataSet(QStringLiteral("Main.Loans"), &loans, QStringLiteral("Выдачи"));
+    report.dictionary().addDataSet(QStringLiteral("ReportDataSet2"), &loans, QStringLiteral("Выдачи"));
+    TReportDesigner designer(report);
+    QMenu* menu = nullptr;
+    for (QToolButton* button : designer.findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("Автоматический отчёт"))
+            menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Книги"), QStringLiteral("Выдачи")}));
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(designer.reportTemplate(),
+              TReportTemplate::automaticTable(books, QStringLiteral("Main.Books"), QStringLiteral("Книги")));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(designer.reportTemplate(),
+              TReportTemplate::automaticTable(loans, QStringLiteral("Main.Loans"), QStringLiteral("Выдачи")));
 }
 
 } // namespace
