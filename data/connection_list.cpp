@@ -155,7 +155,11 @@ void TQnConnectionList::LoadFromIni(const TQnIniFile& ini, const QString& sectio
     const int count = ini.ReadItemCount(section, QStringLiteral("CONNECTION_COUNT"), connectionExists);
     for (int i = 0; i < count; ++i) {
         auto d = std::make_unique<TQnConnectionDescriptor>(BDESession());
-        d->setAlias(ini.ReadString(section, key("ALIAS_%1", i), QString()));
+        // A connection without an alias goes by the name of its missing key,
+        // so the messages about it say which one it is.
+        const QString aliasKey = key("ALIAS_%1", i);
+        const QString alias = ini.ReadString(section, aliasKey, QString());
+        d->setAlias(alias.isEmpty() ? aliasKey : alias);
         d->setLogin(ini.ReadString(section, key("LOGIN_%1", i), QString()));
         d->setPassword(DecodeText(ini.ReadString(section, key("PASSWORD_%1", i), QString())));
         d->setKind(ini.ReadString(section, key("TYPE_%1", i), kConnectionBDE));

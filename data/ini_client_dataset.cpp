@@ -66,6 +66,8 @@ void TQnIniClientDataSet::SaveToIni(TQnIniFile* ini, const QString& section)
             if (m_saveProcess)
                 m_saveProcess(i + 1, count);
             const QString sec = recordSection(section, i);
+            // Its section even when no field is kept: the count stays backed.
+            ini->AddSection(sec);
             for (TField* f : fields()) {
                 switch (iniKindOf(f)) {
                 case IniKind::String: ini->WriteString(sec, f->fieldName(), f->asString()); break;

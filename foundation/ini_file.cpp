@@ -371,6 +371,86 @@ QString TQnIniFile::rawValue(const QString& section, const QString& key, bool* f
 // ---------------------------------------------------------------------------
 // Values
 
+namespace {
+
+// The five tags of the stored format, and "<CHAR_XXXX>" (four hexadecimal
+// digits of the character's code) for every other character that would not
+// survive the file as itself.
+struct ValueTag
+{
+    QLatin1String text;
+    QStringView character;
+};
+const ValueTag kValueTags[] = {
+    {QLatin1String("<QUOTE_0027>"), u"'"},  {QLatin1String("<QUOTE_0022>"), u"\""},
+    {QLatin1String("<TAB_0015>"), u"\t"},   {QLatin1String("<RETURN_0013>"), u"\r\n"},
+    {QLatin1String("<SPACE_0032>"), u" "},
+};
+const QLatin1String kCharTag("<CHAR_");
+constexpr qsizetype kCharTagSize = 11;   // "<CHAR_" + four digits + ">"
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;   // tags are matched with their letter case, as written
+}
+
+// The character of a "<CHAR_XXXX>" tag at from, -1 when there is none.
+int charTagAt(QStringView text, qsizetype from)
+{
+    if (text.size() - from < kCharTagSize || !text.mid(from).startsWith(kCharTag)
+        || text[from + kCharTagSize - 1] != QLatin1Char('>'))
+        return -1;
+    int code = 0;
+    for (qsizetype i = from + kCharTag.size(); i < from + kCharTagSize - 1; ++i) {
+        const int d = hexDigit(text[i]);
+        if (d < 0)
+            return -1;
+        code = code * 16 + d;
+    }
+    return code;
+}
+
+// The tag that begins at from: its length, and what it stands for in *out.
+qsizetype tagAt(QStringView text, qsizetype from, QString* out)
+{
+    if (text[from] != QLatin1Char('<'))
+        return 0;
+    for (const ValueTag& tag : kValueTags)
+        if (text.mid(from).startsWith(tag.text)) {
+            if (out)
+                *out += tag.character;
+            return tag.text.size();
+        }
+    const int code = charTagAt(text, from);
+    if (code < 0)
+        return 0;
+    if (out)
+        *out += QChar(char16_t(code));
+    return kCharTagSize;
+}
+
+// Characters the file cannot keep as they are: controls (which would break
+// the line, be trimmed off its ends or make the file no text) and those
+// code page 1251 has no byte for.
+bool needsCharTag(QChar c)
+{
+    return c.unicode() < 0x20 || cp1251Byte(c.unicode()) < 0;
+}
+
+void appendCharTag(QString& out, QChar c)
+{
+    out += kCharTag;
+    out += QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    out += QLatin1Char('>');
+}
+
+} // namespace
+
 QString TQnIniFile::EncodeValue(const QString& value)
 {
     QString out;
@@ -389,7 +469,19 @@ QString TQnIniFile::EncodeValue(const QString& value)
             out += QLatin1String("<RETURN_0013>");
             break;
         case '\n': out += QLatin1String("<RETURN_0013>"); break;
-        default: out += c; break;
+        case '<':
+            // Text that reads as a tag is kept as written.
+            if (tagAt(value, i, nullptr) > 0)
+                appendCharTag(out, c);
+            else
+                out += c;
+            break;
+        default:
+            if (needsCharTag(c))
+                appendCharTag(out, c);
+            else
+                out += c;
+            break;
         }
     }
     return out;
@@ -399,12 +491,18 @@ QString TQnIniFile::DecodeValue(const QString& value)
 {
     if (!value.contains(QLatin1Char('<')))
         return value;
-    QString out = value;
-    out.replace(QLatin1String("<QUOTE_0027>"), QLatin1String("'"));
-    out.replace(QLatin1String("<QUOTE_0022>"), QLatin1String("\""));
-    out.replace(QLatin1String("<TAB_0015>"), QLatin1String("\t"));
-    out.replace(QLatin1String("<RETURN_0013>"), QLatin1String("\r\n"));
-    out.replace(QLatin1String("<SPACE_0032>"), QLatin1String(" "));
+    // One pass from the left: what a tag stands for is never read again.
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size();) {
+        const qsizetype taken = tagAt(value, i, &out);
+        if (taken > 0) {
+            i += taken;
+        } else {
+            out += value[i];
+            ++i;
+        }
+    }
     return out;
 }
 
@@ -528,6 +626,7 @@ void TQnIniFile::contentsReplaced()
 {
     m_lineCount = -1;
     m_lackingRead = 0;
+    m_listsRead.clear();
 }
 
 int TQnIniFile::KeyCount(const QString& section) const
@@ -555,6 +654,20 @@ QString TQnIniFile::shownName() const
 QString TQnIniFile::keyPlace(const QString& section, const QString& countKey, const QString& value) const
 {
     return QStringLiteral("Файл %1, раздел [%2]: %3=%4").arg(shownName(), section, countKey, value);
+}
+
+void TQnIniFile::RefuseValue(const QString& section, const QString& key, const QString& value,
+                             const QString& why) const
+{
+    refuseKey(keyPlace(section, key, value), why);
+}
+
+void TQnIniFile::AddSection(const QString& section)
+{
+    if (!findSection(section)) {
+        sectionFor(section);
+        m_modified = true;
+    }
 }
 
 void TQnIniFile::refuseKey(const QString& place, const QString& why) const
@@ -594,6 +707,16 @@ int TQnIniFile::declaredCount(const QString& section, const QString& countKey) c
         QStringLiteral("а число элементов может быть только от 0 до %1 (строк в файле)").arg(LineCount()));
 }
 
+bool TQnIniFile::firstReadOf(const QString& section, const QString& countKey) const
+{
+    // A list read again makes the same items again, no new ones.
+    const QString list = fold(section) + QLatin1Char('\n') + fold(countKey);
+    if (m_listsRead.contains(list))
+        return false;
+    m_listsRead.insert(list);
+    return true;
+}
+
 void TQnIniFile::takeLackingItem(const QString& section, const QString& countKey, int declared) const
 {
     // Items made of defaults are bounded by the file too, over all the lists
@@ -617,12 +740,14 @@ int TQnIniFile::ReadItemCount(const QString& section, const QString& countKey,
                               const std::function<bool(int index)>& exists) const
 {
     const int declared = declaredCount(section, countKey);
+    const bool charge = firstReadOf(section, countKey);
     int lacking = 0;
     int first = -1;
     for (int i = 0; i < declared; ++i) {
         if (exists(i))
             continue;
-        takeLackingItem(section, countKey, declared);
+        if (charge)
+            takeLackingItem(section, countKey, declared);
         if (lacking++ == 0)
             first = i;
     }
@@ -638,6 +763,7 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
     const QString countKey = name + kLines;
     const QString lineKey = name + kLine;
     const int count = declaredCount(section, countKey);
+    const bool charge = firstReadOf(section, countKey);
     const QString defaultLine = ReadString(section, name, QString());
     strings->reserve(count);
     int lacking = 0;
@@ -649,7 +775,8 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
             strings->append(m_encode ? DecodeValue(raw) : raw);
             continue;
         }
-        takeLackingItem(section, countKey, count);
+        if (charge)
+            takeLackingItem(section, countKey, count);
         if (lacking++ == 0)
             first = i;
         strings->append(defaultLine);

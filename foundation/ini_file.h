@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -86,7 +87,8 @@ public:
     // EIniFileCorrupt after a log line, before any item is read: a value that
     // is no whole number, a negative one, one beyond the lines of the whole
     // file, or lacking items beyond that many over all the counts read from
-    // this object (so nested counts never multiply).
+    // this object (so nested counts never multiply; a list read again counts
+    // once).
     int ReadItemCount(const QString& section, const QString& countKey,
                       const std::function<bool(int index)>& exists) const;
     // Sections and keys of the whole file.
@@ -98,6 +100,14 @@ public:
     // EIniFileCorrupt after a log line.
     int ReadNumber(const QString& section, const QString& key, int defaultValue,
                    int lowest = std::numeric_limits<int>::min(), int highest = std::numeric_limits<int>::max()) const;
+    // Refuses the file as its readers refuse a bad count: a log line names
+    // the key, the value and what is wrong with it ("а ..."), then
+    // EIniFileCorrupt.
+    [[noreturn]] void RefuseValue(const QString& section, const QString& key, const QString& value,
+                                  const QString& why) const;
+    // Makes the section, empty, when the file has none of that name (a
+    // record of only unkept fields still backs its count).
+    void AddSection(const QString& section);
 
     // String lists under Name: "Name_Lines" (count), "Name" (the line a
     // missing line key reads as), "Name_Line_0", "Name_Line_1", ...
@@ -131,7 +141,10 @@ public:
     // Points the object at another file, optionally loading it.
     void Rename(const QString& fileName, bool reload);
 
-    // The five value tags: encoding first turns a lone CR or LF into CR LF.
+    // The five value tags (a lone CR or LF is written as CR LF), and
+    // "<CHAR_XXXX>" with the hexadecimal code of any other control character,
+    // of a character code page 1251 lacks, and of a "<" that begins a tag
+    // text: every value reads back as written, line breaks as CR LF.
     static QString EncodeValue(const QString& value);
     static QString DecodeValue(const QString& value);
 
@@ -167,6 +180,7 @@ private:
     int checkedNumber(const QString& section, const QString& key, int defaultValue, int lowest, int highest,
                       const QString& why) const;
     int declaredCount(const QString& section, const QString& countKey) const;
+    bool firstReadOf(const QString& section, const QString& countKey) const;
     void takeLackingItem(const QString& section, const QString& countKey, int declared) const;
     void logLackingItems(const QString& section, const QString& countKey, int declared, int lacking,
                          int first) const;
@@ -190,4 +204,5 @@ private:
     QHash<QString, int> m_sectionIndex;
     mutable int m_lineCount = -1;     // LineCount, worked out again after a change
     mutable int m_lackingRead = 0;    // items made of defaults by the counts read so far
+    mutable QSet<QString> m_listsRead;   // the counted lists read so far (folded section and key)
 };

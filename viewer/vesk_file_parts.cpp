@@ -69,18 +69,25 @@ bool TQnVeskFile::isIniPart(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
+    // No text holds a NUL byte. Other control characters stand in values of
+    // files written by earlier programs, a Ctrl-Z at the end by old editors:
+    // they are trimmed off the ends of lines as the ini file does.
+    if (bytes.contains('\0'))
+        return false;
     bool inSection = false;
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = start;
         while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
-        const QByteArray line = bytes.mid(start, end - start).trimmed();
+        // Trimmed as the ini file trims: every character up to the blank.
+        qsizetype first = start, last = end;
+        while (first < last && static_cast<unsigned char>(bytes[first]) <= ' ')
+            ++first;
+        while (last > first && static_cast<unsigned char>(bytes[last - 1]) <= ' ')
+            --last;
+        const QByteArray line = bytes.mid(first, last - first);
         start = end + 1;
-        // Values keep control characters in their text tags: a raw one is no text.
-        for (char c : line)
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-                return false;
         if (line.isEmpty() || line.startsWith(';'))
             continue;
         if (line.startsWith('[') && line.endsWith(']'))

@@ -135,6 +135,10 @@ void TGridColor::ReadFromIni(const TQnIniFile* ini, const QString& section)
     auto each = [&](const QString& key, const std::function<void(TRecordColor&, const QString&)>& set) {
         QStringList values;
         ini->ReadStrings(section, key, &values);
+        // Line i of every list belongs to rule i: a line past the rules is no rule's.
+        if (values.size() > Count())
+            ini->RefuseValue(section, key + QStringLiteral("_Lines"), QString::number(values.size()),
+                             QStringLiteral("а правил в списке %1 только %2").arg(kField).arg(Count()));
         for (int i = 0; i < values.size(); ++i)
             set(*GetRule(i), values[i]);
     };

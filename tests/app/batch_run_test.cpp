@@ -98,6 +98,21 @@ TEST_F(BatchRun, SwitchesActAndTheProgramEnds)
     }
 }
 
+// A save writes a value the data gave a link, form feed and all, so that
+// the next run opens the document.
+TEST_F(BatchRun, AControlCharacterALinkTookFromTheDataIsSavedSoTheDocumentOpensAgain)
+{
+    vesk::test::addGoodsFollowingByName(docPath, QStringLiteral("Чай\fзелёный"));
+    const RunResult saved = run({docPath, "/save", "/autoexit"});
+    EXPECT_EQ(saved.exitCode, 0) << qPrintable(saved.err);
+    const QByteArray coordinator = zipEntries(docPath).value("coordinator.ini");
+    EXPECT_TRUE(coordinator.contains("FILTER_0_VALUE=<QUOTE_0027>" + toCp1251(QStringLiteral("Чай")) + "<CHAR_000C>"))
+        << coordinator.constData();
+    const RunResult opened = run({docPath, "/autoexit"});
+    EXPECT_EQ(opened.exitCode, 0) << qPrintable(opened.err);
+    EXPECT_FALSE(opened.err.contains("повреждён")) << qPrintable(opened.err);
+}
+
 TEST_F(BatchRun, AFailedLoadWritesNothingAndEndsWithAnError)
 {
     // The document lacks a part file it needs.

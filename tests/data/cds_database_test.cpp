@@ -304,9 +304,10 @@ TEST(IniClientDataSet, LargeIntegersStayWhole)
     }
 }
 
-// Records whose fields are all of kinds the file does not keep have no
-// section: each record the count declares still loads, all its fields null;
-// a count the file cannot back is refused before any record is made.
+// Records whose fields are all of kinds the file does not keep are saved as
+// empty sections, so any number of them loads back, all fields null. Files
+// without those sections load each record the count declares; a count the
+// file cannot back is refused before any record is made.
 TEST(IniClientDataSet, RecordsWithoutSections)
 {
     QTemporaryDir dir;
@@ -315,13 +316,27 @@ TEST(IniClientDataSet, RecordsWithoutSections)
     ds.fieldDefs().add(QStringLiteral("D"), TFieldType::ftDate);
     ds.SetActivateMenu(true);
     ASSERT_TRUE(ds.active());
-    ds.appendRecord({45000.0});
-    ds.appendRecord({45001.0});
+    for (int i = 0; i < 3; ++i)
+        ds.appendRecord({45000.0 + i});
     {
         TQnIniFile ini(fileName);
         ds.SaveToIni(&ini, QStringLiteral("MAIN"));
-        EXPECT_FALSE(ini.SectionExists(QStringLiteral("MAIN_0")));
         ini.UpdateFile();
+    }
+    {
+        TQnIniFile ini(fileName);
+        EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("MAIN"), QStringLiteral("MAIN_0"),
+                                                   QStringLiteral("MAIN_1"), QStringLiteral("MAIN_2")}));
+        EXPECT_EQ(ini.KeyCount(QStringLiteral("MAIN_0")), 0);
+    }
+    {
+        TQnIniClientDataSet back;
+        back.fieldDefs() = ds.fieldDefs();
+        back.SetActivateMenu(true);
+        back.LoadFromIniFile(fileName, QStringLiteral("MAIN"));
+        ASSERT_EQ(back.recordCount(), 3);
+        for (back.first(); !back.eof(); back.next())
+            EXPECT_TRUE(back.fieldByName(QStringLiteral("D"))->isNull());
     }
     const struct
     {

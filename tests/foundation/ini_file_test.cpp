@@ -78,8 +78,15 @@ TEST(IniFile, ValueEncodingTable)
         {"1\t2\r\n3", "1<TAB_0015>2<RETURN_0013>3", "1\t2\r\n3"},
         {"x\ny\rz", "x<RETURN_0013>y<RETURN_0013>z", "x\r\ny\r\nz"},
         {"\r\r\n", "<RETURN_0013><RETURN_0013>", "\r\n\r\n"},
-        {"<SPACE_0032>", "<SPACE_0032>", " "},   // tag text is not escaped
         {"", "", ""},
+        // Control characters and characters code page 1251 lacks in the
+        // tag of their code; a "<" only where tag text follows it.
+        {"a\fb\x01\x1B\x1A", "a<CHAR_000C>b<CHAR_0001><CHAR_001B><CHAR_001A>", "a\fb\x01\x1B\x1A"},
+        {"\f lead", "<CHAR_000C><SPACE_0032>lead", "\f lead"},
+        {"Ā€中", "<CHAR_0100>€<CHAR_4E2D>", "Ā€中"},
+        {"<SPACE_0032>", "<CHAR_003C>SPACE_0032>", "<SPACE_0032>"},
+        {"<<CHAR_0041>", "<<CHAR_003C>CHAR_0041>", "<<CHAR_0041>"},
+        {"a<b <CHAR_00> <char_0041>", "a<b<SPACE_0032><CHAR_00><SPACE_0032><char_0041>", "a<b <CHAR_00> <char_0041>"},
     };
     for (const Case& c : cases) {
         TQnIniFile ini{QString()};
@@ -89,6 +96,10 @@ TEST(IniFile, ValueEncodingTable)
     }
     TQnIniFile ini{QString()};
     EXPECT_EQ(ini.ReadString(u("S"), u("missing"), u("<SPACE_0032>")), u(" "));
+    // Files of earlier programs: raw control characters inside a value read
+    // as they stand, tag text as what the tag stands for.
+    ini.SetStrings({u("[S]"), u("K=a\fb\x1B<CHAR_0041><SPACE_0032>")});
+    EXPECT_EQ(ini.ReadString(u("S"), u("K"), QString()), u("a\fb\x1B" "A "));
 }
 
 TEST(IniFile, LineBreaksCannotInjectKeysOrSections)
@@ -300,6 +311,11 @@ TEST(IniFile, ItemsMadeOfDefaultsAreBoundedOverARead)
     // A fresh read of the file starts again.
     ini.SetStrings(ini.GetStrings());
     EXPECT_EQ(ini.ReadItemCount(u("M"), u("C"), none), 4);
+    // Reading a list again makes no new items: its lacking ones count once.
+    EXPECT_EQ(ini.ReadItemCount(u("m"), u("c"), none), 4);
+    ini.SetStrings({u("[M]"), u("L_Lines=3"), u("X=1")});
+    for (int again = 0; again < 3; ++again)
+        EXPECT_EQ(ini.ReadStringList(u("M"), u("L")), (QStringList{QString(), QString(), QString()}));
 }
 
 // A list is written only into an object whose file name has a file part.

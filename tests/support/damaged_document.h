@@ -1,8 +1,8 @@
 #pragma once
 // The shop document (support/shop_document.h) damaged in the ways a document
 // can be: a part that is no ini text, a part twice in the archive, a report
-// template that does not read, a declared count past its section, a packed
-// size that lies. Each damage works on the archive with libzip directly.
+// template that does not read, a declared count past its section, colour
+// rule lists longer than their rules, a packed size that lies. Each damage works on the archive with libzip directly.
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "support/zip_fixture.h"
@@ -60,6 +60,17 @@ inline void overcountButtons(const QString& docPath)
     const int count = pages.mid(key + 13, end - key - 13).toInt();
     // More lines than the whole file has: no gap filled with defaults can back it.
     pages.replace(key, end - key, "BUTTON_COUNT=" + QByteArray::number(count + pages.count('\n') + 2));
+    putZipEntry(docPath, "pages.ini", pages);
+}
+
+// Gives the first grid's colour rules a value line past its field lines.
+inline void overlongColourValues(const QString& docPath)
+{
+    QByteArray pages = zipEntries(docPath).value(QStringLiteral("pages.ini"));
+    const QByteArray count = "GRID_COLOR_VALUE_Lines=0";
+    const qsizetype key = pages.indexOf(count);
+    ASSERT_GE(key, 0);
+    pages.replace(key, count.size(), "GRID_COLOR_VALUE_Lines=1\r\nGRID_COLOR_VALUE_Line_0=5");
     putZipEntry(docPath, "pages.ini", pages);
 }
 
@@ -122,6 +133,8 @@ inline const std::vector<DamagedDocument>& damagedDocuments()
          },
          "атрибуте 'align': 1e70"},
         {"a command count past the file's lines", overcountButtons, "BUTTON_COUNT="},
+        {"colour rule values past the rules", overlongColourValues,
+         "GRID_COLOR_VALUE_Lines=1, а правил в списке GRID_COLOR_FIELD только 0"},
         {"pages.ini of noise", [](const QString& doc) { putZipEntry(doc, "pages.ini", noiseBytes()); },
          "Файл pages.ini не является файлом настроек"},
         {"pages.ini of text outside sections",

@@ -7,6 +7,8 @@
 #include "data/cds_session.h"
 #include "data/connection_descriptor.h"
 #include "meta/charge_list.h"
+#include "meta/coordinator.h"
+#include "meta/coordinator_link.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
 #include "viewer/container_factory.h"
@@ -105,6 +107,26 @@ inline void makeShopDocument(const QString& docPath)
         w.ContainerList().Add(grid);
     }
     w.SaveFileAs(docPath);
+}
+
+// The goods' first name becomes firstName, and a second view of the goods
+// ("Те же товары") follows the first by NAME: the link keeps the master's
+// value it used last.
+inline void addGoodsFollowingByName(const QString& docPath, const QString& firstName)
+{
+    makeShopDatabase(QFileInfo(docPath).dir().filePath(QStringLiteral("shop.db")),
+                     {firstName, QStringLiteral("Кофе"), QStringLiteral("Сахар")});
+    TVeskViewForm w;
+    w.OpenFile(docPath);
+    addShopSource(w, "Те же товары", dtADO, "SHOP", "GOODS", {"ID", "NAME"});
+    TQnFilterStruct* link = w.Coordinator().Links().Add(std::make_unique<TQnFilterStruct>());
+    link->ID = 0;
+    link->NAME = QStringLiteral("По имени");
+    link->SOURCE_NAME = QStringLiteral("Те же товары");
+    link->FIELD_NAME = QStringLiteral("NAME");
+    link->MASTER_SOURCE = QStringLiteral("Товары");
+    link->MASTER_FIELD = QStringLiteral("NAME");
+    w.SaveFile();
 }
 
 // Every entry of an archive: name -> bytes (empty when it cannot be read).

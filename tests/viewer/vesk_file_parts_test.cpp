@@ -5,6 +5,7 @@
 #include "data/connection_list.h"
 #include "data/environment.h"
 #include "data/sql_script.h"
+#include "foundation/ini_file.h"
 #include "meta/charge_list.h"
 #include "meta/coordinator.h"
 #include "meta/meta_script.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 using vesk::test::messageOf;
 
@@ -277,6 +279,12 @@ TEST_F(VeskFileParts, AGapInTheMiddleOfAListIsAnItemOfDefaults)
             out << sqlScripts.GetScript(i)->SQLCaption();
         return out;
     };
+    TQnConnectionList connections;
+    const auto aliases = [&] {
+        QStringList out;
+        connections.GetAliasNames(&out);
+        return out;
+    };
     const auto scriptNamesAndTabs = [&] {
         QStringList out;
         for (int i = 0; i < scripts.GetScriptCount(); ++i) {
@@ -301,6 +309,10 @@ TEST_F(VeskFileParts, AGapInTheMiddleOfAListIsAnItemOfDefaults)
          "[MAIN]\r\nSCRIPT_COUNT=3\r\nSCRIPT0_NAME=A\r\nSCRIPT0_TABCOUNT=3\r\nSCRIPT0_TAB0_NAME=t\r\n"
          "SCRIPT0_TAB2_NAME=v\r\nSCRIPT2_NAME=C\r\n",
          [&] { d.LoadScripts(&scripts); }, scriptNamesAndTabs, {"A", "  t", "  ", "  v", "C"}},
+        // A connection without an alias goes by the name of its missing key.
+        {"connections.ini",
+         "[MAIN]\r\nCONNECTION_COUNT=4\r\nALIAS_0=a\r\nTYPE_0=ADO\r\nTYPE_1=ADO\r\nALIAS_3=d\r\n",
+         [&] { d.LoadConnections(&connections); }, aliases, {"a", "ALIAS_1", "ALIAS_2", "d"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -379,16 +391,21 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
         {"tabs and line ends of every kind", "[MAIN]\nA=1\rB=\t2\r\n[X]\r\nC\r\n", true},
         {"code page 1251 text", "[MAIN]\r\nPAGE_CAPTION=\xC3\xEB\xE0\xE2\xED\xE0\xFF\r\n", true},
         {"noise", noise, false},
-        {"a control character in a value", "[MAIN]\r\nPAGE_COUNT=0\x01\r\n", false},
+        // Earlier programs wrote control characters into values as they were.
+        {"control characters in values", "[MAIN]\r\nPAGE_COUNT=0\x01\r\nX=a\x0C\x1B" "b\x0C\r\n", true},
+        {"a Ctrl-Z at the end", "[MAIN]\r\nPAGE_COUNT=0\r\n\x1A", true},
+        {"only a Ctrl-Z", "\x1A", true},
         {"a key before any section", "PAGE_COUNT=1\r\n[PAGE_0]\r\n", false},
         {"a lone NUL", QByteArray("[MAIN]\r\n\0\r\n", 11), false},
+        {"a NUL in a value", QByteArray("[MAIN]\r\nPAGE_COUNT=0\0\r\n", 23), false},
     };
     TQnLayoutPageControl pages;
     TQnMetaScript scripts;
+    TQnDBChargeList charges;
     const QString corrupt = QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(doc->fileName());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* part : {"pages.ini", "scripts.ini"}) {
+        for (const char* part : {"pages.ini", "scripts.ini", "charges.ini"}) {
             const QString path = doc->partFile(QString::fromLatin1(part));
             vesk::test::writeBytes(path, c.bytes);
             EXPECT_EQ(TQnVeskFile::isIniPart(path), c.ini);
@@ -397,9 +414,65 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
         const QString expected = c.ini ? QStringLiteral("(no error)") : corrupt;
         EXPECT_EQ(messageOf([&] { doc->LoadPages(&pages); }), expected);
         EXPECT_EQ(messageOf([&] { doc->LoadScripts(&scripts); }), expected);
+        EXPECT_EQ(messageOf([&] { doc->LoadCharges(&charges); }), expected);
         if (!c.ini) {
             EXPECT_TRUE(log.lines.contains(QStringLiteral("Файл scripts.ini не является файлом настроек")))
                 << log.lines.join(u'\n').toStdString();
         }
+    }
+}
+
+// Values of every kind of character written into a part read back as
+// written (a line break of any kind as CR LF), and the part passes the part
+// check: the writer leaves no control byte in the file but its line ends.
+TEST_F(VeskFileParts, EveryValueWrittenToAPartReadsBackAndThePartPasses)
+{
+    // What values are made of: every control character, line breaks of every
+    // kind, blanks, Ctrl-Z, the code page's gap (byte 0x98), letters it
+    // lacks, a surrogate pair and a lone half, the file's own signs, tag text.
+    QStringList pieces;
+    for (char16_t c = 0; c < 0x20; ++c)
+        pieces << QString(QChar(c));
+    for (const char* text : {"\r\n", " ", "\x7F", "Ж", "€", "a", "7", "=", ";", "[", "]", "'", "\"", "<", ">",
+                             "Ā", "中", "😀", "<SPACE_0032>", "<CHAR_000C>", "<CHAR_", "<RETURN_0013", "0013>", "<TAB_0015>"})
+        pieces << QString::fromUtf8(text);
+    pieces << QString(QChar(0x98)) << QString(QChar(0xDC00));
+    std::mt19937 random(20261215);
+    const auto pick = [&](int below) { return int(random() % unsigned(below)); };
+    const auto asRead = [](QString s) {
+        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+            .replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    };
+    const QString path = doc->partFile(QStringLiteral("coordinator.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    for (int round = 0; round < 40; ++round) {
+        QStringList values;
+        for (int v = 0; v < 40; ++v) {
+            QString value;
+            for (int n = pick(12); n > 0; --n)
+                value += pieces[pick(int(pieces.size()))];
+            values << value;
+        }
+        QFile::remove(path);
+        {
+            TQnIniFile ini(path);
+            for (int v = 0; v < values.size(); ++v)
+                ini.WriteString(QStringLiteral("MAIN"), QStringLiteral("V%1").arg(v), values[v]);
+            ini.WriteStrings(QStringLiteral("LIST"), QStringLiteral("L"), values, values.last());
+        }
+        ASSERT_TRUE(TQnVeskFile::isIniPart(path)) << round;
+        const QByteArray bytes = vesk::test::readBytes(path);
+        for (char b : bytes)
+            ASSERT_TRUE(static_cast<unsigned char>(b) >= 0x20 || b == '\r' || b == '\n') << round << ": " << int(b);
+        TQnIniFile back(path);
+        QStringList expected;
+        for (int v = 0; v < values.size(); ++v) {
+            expected << asRead(values[v]);
+            ASSERT_EQ(back.ReadString(QStringLiteral("MAIN"), QStringLiteral("V%1").arg(v), QString()), expected.last())
+                << round << ": " << values[v].toStdString();
+        }
+        EXPECT_EQ(back.ReadStringList(QStringLiteral("LIST"), QStringLiteral("L")), expected);
+        EXPECT_EQ(back.ReadString(QStringLiteral("LIST"), QStringLiteral("L"), QString()), expected.last());
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/ui_log_capture.h"
 #include "visualizers/grid_color.h"
 #include "visualizers/grid_color_form.h"
 
@@ -99,10 +100,18 @@ TEST(GridColor, SchemeRoundTripAndHandWrittenFlags)
         back.ReadFromIni(&ini, kColorSchemeSection);
         EXPECT_TRUE(back.GetRule(0)->WholeRow);
 
-        // More values than fields, or no number where one belongs: an error, the rules read so far stay.
+        // More values than fields: a damaged file, with a log line that names the list.
         ini.WriteString(kColorSchemeSection, QStringLiteral("GRID_COLOR_TYPE_Lines"), QStringLiteral("3"));
-        EXPECT_THROW(back.ReadFromIni(&ini, kColorSchemeSection), EListError);
+        {
+            vesk::test::UiLogCapture log;
+            EXPECT_THROW(back.ReadFromIni(&ini, kColorSchemeSection), EIniFileCorrupt);
+            ASSERT_FALSE(log.lines.isEmpty());
+            EXPECT_EQ(log.lines.last(), QStringLiteral("Файл scheme.color, раздел [%1]: GRID_COLOR_TYPE_Lines=3, "
+                                                       "а правил в списке GRID_COLOR_FIELD только 2")
+                                            .arg(kColorSchemeSection));
+        }
         EXPECT_EQ(back.Count(), 2);
+        // No number where one belongs: a conversion error; the rules read so far stay.
         ini.WriteString(kColorSchemeSection, QStringLiteral("GRID_COLOR_TYPE_Lines"), QStringLiteral("2"));
         ini.WriteString(kColorSchemeSection, QStringLiteral("GRID_COLOR_FONT_COLOR_Line_0"), QStringLiteral("red"));
         EXPECT_THROW(back.ReadFromIni(&ini, kColorSchemeSection), EConvertError);
