@@ -92,3 +92,18 @@ bool RemoveUserFilterFromSQL(QString& sql)
     sql = InsertBetweenTags(sql, QString(), kUserFilterBegin, kUserFilterEnd);
     return true;
 }
+
+QString CarryUserFilterSQL(const QString& from, const QString& to)
+{
+    const qsizetype begin = from.indexOf(kUserFilterBegin);
+    const qsizetype end = begin < 0 ? -1 : from.indexOf(kUserFilterEnd, begin + kUserFilterBegin.size());
+    if (end < 0)
+        return to;
+    const qsizetype start = begin + kUserFilterBegin.size();
+    const QString text = from.mid(start, end - start).trimmed();
+    const QString between = text.isEmpty() ? QString() : text + QLatin1Char(' ');
+    if (!to.contains(kUserFilterBegin))
+        return InsertBeforeGroupOrder(to, kUserFilterBegin + QLatin1Char(' ') + between + QLatin1Char(' ')
+                                              + kUserFilterEnd + QLatin1Char(' '));
+    return InsertBetweenTags(to, between, kUserFilterBegin, kUserFilterEnd);
+}

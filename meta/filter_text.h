@@ -49,3 +49,8 @@ QString FilterValueText(const TField& field, bool forQuery);
 QString ApplyUserFilterToSQL(const QString& sql, const QString& conditions);
 // The query text with the markers emptied; false (text unchanged) without them.
 bool RemoveUserFilterFromSQL(QString& sql);
+// A query text made anew (to) with the user filter of the text it replaces
+// (from): what stands between from's markers goes between to's, which are
+// put in as ApplyUserFilterToSQL does when missing. To is returned as it is
+// when from has no markers.
+QString CarryUserFilterSQL(const QString& from, const QString& to);

@@ -20,11 +20,11 @@ TQnScriptControlHost& controlHost()
     return host;
 }
 
-// A refused call: the message first, then the run ends with the interpreter's error.
-bool refuse(const QString& message)
+// A refused call ends the run; the runner's one message about the failed run
+// says why.
+[[noreturn]] void refuse(const QString& message)
 {
-    uiService().showMessage(message);
-    return false;
+    throw EQnError(message);
 }
 
 TQnScriptRunContext* context()
@@ -86,7 +86,7 @@ bool fnSetControlColor(TPascalInterpreter&, TPasArguments& args, TPasValue&)
     QString error;
     if (!controlHost().setColor
         || !controlHost().setColor(control, int(std::llround(double(args[1].asNumber()))), error))
-        return refuse(QStringLiteral("Не найден элемент управления ") + control);
+        refuse(QStringLiteral("Не найден элемент управления ") + control);
     return true;
 }
 
@@ -98,7 +98,7 @@ bool fnSetControlVisibility(TPascalInterpreter&, TPasArguments& args, TPasValue&
     const QString control = args[1].asString();
     QString error = QStringLiteral("Не найдена форма ") + form;
     if (!controlHost().setVisible || !controlHost().setVisible(form, control, args[2].asNumber() != 0, error))
-        return refuse(error);
+        refuse(error);
     return true;
 }
 
@@ -108,7 +108,7 @@ bool fnAppend(TPascalInterpreter&, TPasArguments&, TPasValue&)
     if (!ds)
         return false;
     if (isEditing(ds))
-        return refuse(QStringLiteral("Источник в режиме dsEdit или dsInsert."));
+        refuse(QStringLiteral("Источник в режиме dsEdit или dsInsert."));
     ds->append();
     return true;
 }
@@ -119,7 +119,7 @@ bool fnPost(TPascalInterpreter&, TPasArguments&, TPasValue&)
     if (!ds)
         return false;
     if (!isEditing(ds))
-        return refuse(QStringLiteral("Источник не находится в режиме dsEdit или dsInsert."));
+        refuse(QStringLiteral("Источник не находится в режиме dsEdit или dsInsert."));
     ds->post();
     return true;
 }
@@ -179,7 +179,7 @@ bool fnActivateLink(TPascalInterpreter&, TPasArguments& args, TPasValue&)
     const QString name = args[0].asString();
     TQnExtraLink* link = component->FindExtraLink(name);
     if (!link)
-        return refuse(QStringLiteral("Связь не найдена: ") + name);
+        refuse(QStringLiteral("Связь не найдена: ") + name);
     link->AskValues();
     link->FillAppVariables();
     return true;

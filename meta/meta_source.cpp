@@ -107,6 +107,20 @@ TQnMetaSource::~TQnMetaSource()
     setOnDataChange(nullptr);
 }
 
+void TQnMetaSource::dataEvent(TDataEvent event, TField* field)
+{
+    if (event == TDataEvent::deUpdateState) {
+        TDataSet* ds = dataSet();
+        const bool active = ds && ds->active();
+        // Fields made by the opening know nothing of captions and formats;
+        // Prepare applies them itself.
+        if (active && !m_dataSetActive && ds->defaultFields() && m_prepared && !m_preparing)
+            ApplyFieldDisplay();
+        m_dataSetActive = active;
+    }
+    TDataSource::dataEvent(event, field);
+}
+
 TMemTable* TQnMetaSource::ClientDataSet() const
 {
     return m_clientDataSet;

@@ -320,6 +320,11 @@ public:
     bool ShowLookupWindow(TDataSet* dataSet);
     bool ShowSQLWindow(TDataSet* dataSet);
 
+protected:
+    // A data set opened anew with fields made for the opening (a query whose
+    // text a sort or a filter changed) gets the display of the descriptions.
+    void dataEvent(TDataEvent event, TField* field) override;
+
 private:
     void PrepareQuery();
     void PrepareTables();
@@ -386,6 +391,7 @@ private:
     bool m_prepared = false;
     bool m_preparing = false;
     bool m_following = false;
+    bool m_dataSetActive = false;   // as the last state change found it
 
     TMacroReplaceEvent m_onSQLText;
     TGetScriptEvent m_onGetScript;

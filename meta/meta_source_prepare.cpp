@@ -6,6 +6,7 @@
 #include "foundation/data_utils.h"
 #include "foundation/sql_text_utils.h"
 #include "foundation/transliterate.h"
+#include "meta/filter_text.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/db/sql_query.h"
 #include "platform/db/sql_table.h"
@@ -187,8 +188,8 @@ bool TQnMetaSource::Prepare()
         TDataSet* ds = dataSet();
         if (!ds)
             return true;
-        ds->setFilter(m_linkFilter);
-        ds->setFiltered(true);
+        // A user filter outlives the preparing, as the link filter does.
+        PutLinkFilter(ds);
         OpenWithReconnect(ds, TOpenMode::omOpen);
         ApplyFieldDisplay();
     }
@@ -654,6 +655,10 @@ void TQnMetaSource::SetUserFilter(const QString& text)
     if (!ds)
         return;
     if (text.isEmpty()) {
+        // Without a user filter the data set already has its own filter,
+        // which may be newer than a base remembered long ago.
+        if (m_userFilter.isEmpty())
+            return;
         ds->setFilter(m_baseFilter);
     } else {
         if (m_userFilter.isEmpty())
@@ -686,7 +691,8 @@ bool TQnMetaSource::RequeryQuery()
     QString text = SQLText();
     if (m_onSQLText)
         text = m_onSQLText(this, text);
-    query->setSql(text);
+    // The user's filter stays on the query until the user takes it off.
+    query->setSql(CarryUserFilterSQL(query->sql(), text));
     PutLinkFilter(query);
     OpenWithReconnect(query, TOpenMode::omOpen);
     ApplyFieldDisplay();

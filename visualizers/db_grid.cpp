@@ -460,6 +460,8 @@ void TQnDBGrid::prepare()
     if (m_gridColor.FocusColumn >= 0 && m_gridColor.FocusColumn < columns) {
         const int row = qMax(0, m_grid->currentIndex().row());
         m_grid->setCurrentIndex(m_grid->dataModel()->index(row, m_gridColor.FocusColumn));
+        // The column a later restoring of the layout comes back to.
+        m_selectedColumn = m_gridColor.FocusColumn;
     }
     // Labels and display widths come with the prepared data.
     m_grid->fitColumns();

@@ -279,14 +279,12 @@ void TQnMetaFilter::ClearFilter()
     ClearRecord();
     if (!m_source)
         return;
-    if (m_source->DataType() == dtTable) {
-        if (TDataSet* ds = m_source->dataSet()) {
-            ds->setFilter(m_savedFilter);
-            ds->setFiltered(m_savedFiltered);
-        }
-    } else {
+    // The filter remembered by Prepare may be a master's record ago: the
+    // source itself knows what its filter is without the user's part.
+    if (m_source->DataType() == dtTable)
+        m_source->SetUserFilter(QString());
+    else
         RemoveFromSQL();
-    }
 }
 
 bool TQnMetaFilter::FilterByField(TField* field)

@@ -528,7 +528,8 @@ void TQnDBEditDlg::SetFieldValues()
 
 void TQnDBEditDlg::requireEditDataSet() const
 {
-    if (!m_source || !m_source->EditDataSet())
+    // A query alone has no table that records could be written to.
+    if (!m_source || !m_source->EditDataSet() || m_source->DataType() == dtQuery)
         throw EQnError(kNoSource);
 }
 
@@ -568,8 +569,6 @@ void TQnDBEditDlg::goAfterInsert(bool addMaket, bool queryTable)
 bool TQnDBEditDlg::Add(TQnRecordDialogGrid* grid)
 {
     requireEditDataSet();
-    if (m_source->DataType() == dtQuery)
-        return false;
     return insertRecord(grid, m_source->DataType() == dtQueryTable, nullptr);
 }
 
@@ -604,8 +603,6 @@ bool TQnDBEditDlg::AddMaket(TQnRecordDialogGrid* grid)
 {
     requireEditDataSet();
     TDataSet* edit = m_source->EditDataSet();
-    if (m_source->DataType() == dtQuery)
-        return false;
     if (m_source->dataSet()->isEmpty()) {
         uiService().showMessage(QStringLiteral("Нет ни одной записи для добавления по образцу."));
         return false;

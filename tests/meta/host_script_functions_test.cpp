@@ -94,14 +94,16 @@ TEST_F(HostFunctions, FieldsOfTheCurrentRecord)
     EXPECT_EQ(scalar("SELECT NAME FROM GOODS WHERE ID = 3"), "Кофе");
     run("Append; FIELD.ID := 4;");
     EXPECT_EQ(ds()->state(), TDataSetState::dsInsert);
-    EXPECT_EQ(run("Append;").first(), "Источник в режиме dsEdit или dsInsert.");
+    EXPECT_TRUE(run("Append;").first().contains("Источник в режиме dsEdit или dsInsert."));
     ds()->cancel();
-    EXPECT_EQ(run("Post;").first(), "Источник не находится в режиме dsEdit или dsInsert.");
+    EXPECT_TRUE(run("Post;").first().contains("Источник не находится в режиме dsEdit или dsInsert."));
 }
 
-TEST_F(HostFunctions, RefusalsEndTheRunWithTheirMessage)
+// A refused call ends the run with one message: the run's failure, which
+// says why the call was refused.
+TEST_F(HostFunctions, RefusalsEndTheRunWithOneMessage)
 {
-    struct Case { const char* text; const char* first; };
+    struct Case { const char* text; const char* why; };
     const Case cases[] = {
         {"x := GetFieldValue('NOPE');", nullptr},
         {"x := GetFieldValue();", nullptr},
@@ -114,21 +116,24 @@ TEST_F(HostFunctions, RefusalsEndTheRunWithTheirMessage)
         {"SetControlColor('pnlTop', clRed);", "Не найден элемент управления pnlTop"},
         {"x := FileAge('/no/such/file');", nullptr},
     };
-    for (const Case& c : cases) {
-        const QStringList shown = run(QString::fromUtf8(c.text));
-        EXPECT_TRUE(failed(shown)) << c.text;
-        if (c.first)
-            EXPECT_EQ(shown.first(), QString::fromUtf8(c.first)) << c.text;
-        else
-            EXPECT_EQ(shown.size(), 1) << c.text;
-    }
+    const auto expectRefused = [this](const QString& text, const char* why) {
+        const QStringList shown = run(text);
+        ASSERT_EQ(shown.size(), 1) << qPrintable(text) << ": " << qPrintable(shown.join(" / "));
+        EXPECT_TRUE(failed(shown)) << qPrintable(text);
+        if (why) {
+            EXPECT_TRUE(shown.first().contains(QString::fromUtf8(why))) << qPrintable(shown.first());
+        }
+    };
+    for (const Case& c : cases)
+        expectRefused(QString::fromUtf8(c.text), c.why);
     ds()->close();
-    EXPECT_EQ(run("x := GetFieldValue('NAME');").first(), "Источник не открыт.");
+    expectRefused("x := GetFieldValue('NAME');", "Источник не открыт.");
     scripts.SetMetaSource(nullptr);
-    EXPECT_EQ(run("Post;").first(), "Не указан источник.");
-    EXPECT_EQ(run("ExecSQL('', 'DELETE FROM GOODS');").first(), "Не указан источник.");
+    expectRefused("Post;", "Не указан источник.");
+    expectRefused("ExecSQL('', 'DELETE FROM GOODS');", "Не указан источник.");
+    expectRefused("q := OpenQuery('', 'SELECT ID FROM GOODS');", "Не указан источник.");
     scripts.SetEnvironment(nullptr);
-    EXPECT_EQ(run("x := GetVarValue('CITY');").first(), "Не указан объект переменных окружения.");
+    expectRefused("x := GetVarValue('CITY');", "Не указан объект переменных окружения.");
 }
 
 TEST_F(HostFunctions, QueriesOnTheSourceConnection)

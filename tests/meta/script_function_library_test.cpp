@@ -205,11 +205,13 @@ TEST(ScriptFunctionLibrary, LogicColoursAndHostPlaceholders)
         {"r := clMedGray = $A4A0A0", "1"},
         {"r := clRed(1)", "refused"},
     });
-    // Outside a script run a host function has nothing to work on and refuses.
+    // Outside a script run a host function has nothing to work on and ends
+    // the run, saying why.
     TPascalInterpreter in;
     RegisterFunctionLibrary(in);
     EXPECT_FALSE(in.run("x := GetVarValue('A')"));
-    EXPECT_EQ(in.errorCode(), TPascalInterpreter::CallRefused);
+    EXPECT_EQ(in.errorCode(), TPascalInterpreter::FunctionFailed);
+    EXPECT_TRUE(in.errorMessage().contains("Не указан объект переменных окружения.")) << qPrintable(in.errorMessage());
     EXPECT_EQ(in.errorExpression(), "GetVarValue('A')");
 }
 

@@ -87,8 +87,13 @@ TEST(ScriptControls, ScriptsColourAndHideControls)
     EXPECT_FALSE(f.deeper->isHidden());
     run("SetControlVisibility('frmMain', 'edName', 1);");
     EXPECT_FALSE(f.name->isHidden());
-    EXPECT_EQ(run("SetControlColor('nope', clRed);").value(0), "Не найден элемент управления nope");
-    EXPECT_EQ(run("SetControlVisibility('frmX', 'pnlTop', 0);").value(0), "Не найдена форма frmX");
+    // A control or form not found ends the run with one message that says so.
+    const QStringList colour = run("SetControlColor('nope', clRed);");
+    ASSERT_EQ(colour.size(), 1);
+    EXPECT_TRUE(colour.first().contains("Не найден элемент управления nope")) << qPrintable(colour.first());
+    const QStringList visibility = run("SetControlVisibility('frmX', 'pnlTop', 0);");
+    ASSERT_EQ(visibility.size(), 1);
+    EXPECT_TRUE(visibility.first().contains("Не найдена форма frmX")) << qPrintable(visibility.first());
     SetScriptControlHost({});
 }
 

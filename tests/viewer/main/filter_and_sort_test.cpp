@@ -1,0 +1,506 @@
+// The grids' user filter and sorting in the program's main window: a detail
+// that follows its master shows exactly the master's rows after its filter is
+// taken off, and a sorted query keeps what its field descriptions say.
+#include "viewer/main_form.h"
+
+#include "support/shop_document.h"
+#include "support/test_support.h"
+#include "support/typing.h"
+
+#include "foundation/bill.h"
+#include "foundation/button_list.h"
+#include "foundation/command_line.h"
+#include "foundation/ui/db_combo_edit.h"
+#include "foundation/ui/modal_driver.h"
+#include "meta/coordinator.h"
+#include "meta/meta_source.h"
+#include "meta/ui/filter_dialog.h"
+#include "meta/ui/script_editor.h"
+#include "foundation/ui/colour_text_editor.h"
+#include "platform/dataset/data_set_model.h"
+#include "platform/dataset/dataset.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "viewer/container_factory.h"
+#include "viewer/doc_grid.h"
+#include "viewer/ext_container.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+#include "viewer/program_hooks.h"
+#include "viewer/vesk_file.h"
+#include "viewer/vesk_view_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+namespace {
+
+// Accounts and their operations over SQLite: the accounts' grid (a query)
+// and two grids of the operations of the current account, one over the
+// table, one over a query; both follow the account by a link.
+void makeOperationsDocument(const QString& docPath)
+{
+    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("ops.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ops_fixture"));
+        db.setDatabaseName(dbPath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE ACCOUNTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))"));
+        ASSERT_TRUE(q.exec("CREATE TABLE OPERATIONS (ID INTEGER PRIMARY KEY, ACCOUNT_ID INTEGER, "
+                           "KIND VARCHAR(20), AMOUNT REAL)"));
+        ASSERT_TRUE(q.exec("INSERT INTO ACCOUNTS VALUES (1, 'Касса'), (2, 'Банк'), (3, 'Склад')"));
+        ASSERT_TRUE(q.exec("INSERT INTO OPERATIONS VALUES (1, 1, 'Приход', 100), (2, 1, 'Расход', 40), "
+                           "(3, 2, 'Расход', 15), (4, 1, 'Приход', 250), (5, 2, 'Приход', 900), "
+                           "(6, 2, 'Расход', 70), (7, 3, 'Расход', 5), (8, 2, 'Приход', 13500)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ops_fixture"));
+
+    TVeskViewForm w;
+    vesk::test::addSqliteConnection(w, QStringLiteral("OPS"), QStringLiteral("ops.db"));
+    auto fields = [](TQnMetaSource* source) {
+        source->Fields().AddField("ID", "Номер", "6", "1", "KEY");
+        source->Fields().AddField("ACCOUNT_ID", "Счёт", "6", "1", "");
+        source->Fields().AddField("KIND", "Вид", "12", "1", "");
+        source->Fields().AddField("AMOUNT", "Сумма", "12", "1", "CURRENCY");
+    };
+    TQnMetaSource* accounts = w.MetaSourceList().AddNew();
+    accounts->SetCaption(QStringLiteral("Счета"));
+    accounts->SetDataTechnology(dtADO);
+    accounts->SetDataType(dtQuery);
+    accounts->SetDataBaseName(QStringLiteral("OPS"));
+    accounts->SetSQL({QStringLiteral("select ID, NAME from ACCOUNTS order by ID")});
+    accounts->Fields().AddField("ID", "Код", "6", "1", "KEY");
+    accounts->Fields().AddField("NAME", "Счёт", "20", "1", "");
+
+    TQnMetaSource* table = w.MetaSourceList().AddNew();
+    table->SetCaption(QStringLiteral("Операции"));
+    table->SetDataTechnology(dtADO);
+    table->SetDataType(dtTable);
+    table->SetDataBaseName(QStringLiteral("OPS"));
+    table->Tables().AddTable(QString(), QStringLiteral("OPERATIONS"), QStringLiteral("T"), QStringLiteral("ID"),
+                             QString());
+    fields(table);
+
+    TQnMetaSource* query = w.MetaSourceList().AddNew();
+    query->SetCaption(QStringLiteral("Операции запросом"));
+    query->SetDataTechnology(dtADO);
+    query->SetDataType(dtQuery);
+    query->SetDataBaseName(QStringLiteral("OPS"));
+    query->SetSQL({QStringLiteral("select ID, ACCOUNT_ID, KIND, AMOUNT from OPERATIONS where 1=1"),
+                   QStringLiteral("order by ID")});
+    fields(query);
+
+    for (const char* detail : {"Операции", "Операции запросом"}) {
+        auto link = std::make_unique<TQnFilterStruct>();
+        link->NAME = QString::fromUtf8(detail);
+        link->SOURCE_NAME = QString::fromUtf8(detail);
+        link->FIELD_NAME = QStringLiteral("ACCOUNT_ID");
+        link->MASTER_SOURCE = QStringLiteral("Счета");
+        link->MASTER_FIELD = QStringLiteral("ID");
+        w.Coordinator().Links().Add(std::move(link));
+    }
+
+    QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Операции"));
+    for (TQnMetaSource* source : {accounts, table, query}) {
+        TQnContainer* grid = CreateExtContainer(&w, ekGrid);
+        IQnExtContainer* face = GetExtContainer(grid);
+        face->SetMetaSource(source);
+        for (const QString& line : TQnExtDBGrid::OfferedLines())
+            face->GetEnabledButtons()->add(line);
+        w.PageControl()->ManagerOf(sheet)->AddContainer(grid);
+        w.ContainerList().Add(grid);
+    }
+    w.SaveFileAs(docPath);
+}
+
+// The action of a grid's command, found by its picture name.
+QAction* command(TQnDBGrid* grid, const char* pictureName)
+{
+    for (int i = 0; i < grid->bill().count(); ++i)
+        if (const TQnBillItem* item = grid->bill().getItem(i); item->pictureName == QLatin1String(pictureName))
+            return item->action;
+    return nullptr;
+}
+
+// The choice of a drop-down command (the sort) with that caption.
+QAction* dropChoice(TQnDBGrid* grid, const char* pictureName, const QString& caption)
+{
+    for (int i = 0; i < grid->bill().count(); ++i) {
+        const TQnBillItem* item = grid->bill().getItem(i);
+        if (item->pictureName != QLatin1String(pictureName) || !item->dropMenu)
+            continue;
+        for (QAction* action : item->dropMenu->actions())
+            if (action->text().remove(QLatin1Char('&')) == caption)
+                return action;
+    }
+    return nullptr;
+}
+
+// The ids a query of the database gives.
+QList<qint64> storedIds(const QString& dbPath, const QString& sql)
+{
+    QList<qint64> ids;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ids_check"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                while (q.next())
+                    ids << q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ids_check"));
+    return ids;
+}
+
+// The ids of the rows a grid shows, in the order shown.
+QList<qint64> shownIds(TQnDBGrid* grid)
+{
+    QList<qint64> ids;
+    TDataSet* ds = grid->dataSet();
+    for (int row = 0; row < ds->recordCount(); ++row)
+        ids << ds->valueAt(row, ds->fieldByName("ID")).toLongLong();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+class OperationsWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qApp->setQuitOnLastWindowClosed(false);
+        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
+        TQnCommandLine::setProcessCommandLine("veskviewer");
+        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        docPath = tmp.filePath("ops.vesk");
+        ASSERT_NO_FATAL_FAILURE(makeOperationsDocument(docPath));
+        form = std::make_unique<TfrmMain>();
+        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
+        form->setProgramDir(tmp.filePath("program"));
+        form->show();
+        window = form->OpenFile(docPath);
+        ASSERT_NE(window, nullptr);
+        form->mdiArea()->subWindowList().at(0)->showMaximized();
+        QTest::qWait(20);
+        ui.clear();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+
+    TQnExtDBGrid* grid(const char* sourceCaption) const
+    {
+        for (int i = 0; i < window->ContainerList().Count(); ++i)
+            if (auto* g = qobject_cast<TQnExtDBGrid*>(window->ContainerList().Items(i)))
+                if (g->metaSource() && g->metaSource()->Caption() == QString::fromUtf8(sourceCaption))
+                    return g;
+        return nullptr;
+    }
+    int currentAccount() const { return int(grid("Счета")->dataSet()->fieldByName("ID")->asInteger()); }
+    void chooseAccount(int id) const { ASSERT_TRUE(grid("Счета")->dataSet()->locate("ID", id)); }
+
+    // "Установить фильтр" with the kind typed into the form.
+    void filterByKind(TQnDBGrid* detail, const QString& kind)
+    {
+        bool typed = false;
+        QStringList seen;
+        vesk::test::onNextModal([&](QDialog* dialog) {
+            seen << dialog->windowTitle();
+            for (TQnFilterCell* cell : dialog->findChildren<TQnFilterCell*>())
+                if (seen << cell->label()->text(); true)
+                if (cell->label()->text() == QStringLiteral("Вид")) {
+                    cell->edit()->dbEdit()->setFocus();
+                    vesk::test::typeText(cell->edit()->dbEdit(), kind);
+                    typed = true;
+                }
+        }, QDialog::Accepted);
+        QAction* set = command(detail, "SET_USER_FILTER");
+        ASSERT_NE(set, nullptr);
+        set->trigger();
+        ASSERT_TRUE(typed) << qPrintable(seen.join(", ") + " / " + ui.messages().join(", "));
+    }
+    void unsetFilter(TQnDBGrid* detail)
+    {
+        QAction* unset = command(detail, "UNSET_USER_FILTER");
+        ASSERT_NE(unset, nullptr);
+        unset->trigger();
+    }
+    // The detail shows the operations of the current account (of one kind
+    // when given), as the database holds them.
+    void expectOperations(TQnDBGrid* detail, const QString& kind, const char* step)
+    {
+        SCOPED_TRACE(step);
+        QString sql = QStringLiteral("SELECT ID FROM OPERATIONS WHERE ACCOUNT_ID = %1").arg(currentAccount());
+        if (!kind.isEmpty())
+            sql += QStringLiteral(" AND KIND = '%1'").arg(kind);
+        const QList<qint64> stored = storedIds(tmp.filePath("ops.db"), sql + QStringLiteral(" ORDER BY ID"));
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(shownIds(detail), stored) << qPrintable(detail->dataSet()->filter());
+    }
+
+    QTemporaryDir tmp;
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    QString docPath;
+    std::unique_ptr<TfrmMain> form;
+    TVeskViewForm* window = nullptr;
+};
+
+// A detail over a table and one over a query, each filtered by the user
+// while following the account: the filter holds while the account changes,
+// and once taken off the detail shows exactly the current account's
+// operations, after any number of moves and a trip to the designer.
+TEST_F(OperationsWindow, AFilterTakenOffADetailLeavesTheCurrentMastersRows)
+{
+    for (const char* caption : {"Операции", "Операции запросом"}) {
+        SCOPED_TRACE(caption);
+        TQnExtDBGrid* detail = grid(caption);
+        ASSERT_NE(detail, nullptr);
+        ASSERT_NO_FATAL_FAILURE(chooseAccount(1));
+        expectOperations(detail, QString(), "opened");
+
+        // Set on one account, taken off on another.
+        ASSERT_NO_FATAL_FAILURE(filterByKind(detail, QStringLiteral("Приход")));
+        expectOperations(detail, QStringLiteral("Приход"), "filtered");
+        ASSERT_NO_FATAL_FAILURE(chooseAccount(2));
+        expectOperations(detail, QStringLiteral("Приход"), "filtered, account moved");
+        ASSERT_NO_FATAL_FAILURE(unsetFilter(detail));
+        expectOperations(detail, QString(), "filter off");
+        for (const int account : {1, 2, 3}) {
+            ASSERT_NO_FATAL_FAILURE(chooseAccount(account));
+            expectOperations(detail, QString(), "filter off, account moved");
+        }
+
+        // Set and taken off on one account: it stays off after moves.
+        ASSERT_NO_FATAL_FAILURE(chooseAccount(2));
+        ASSERT_NO_FATAL_FAILURE(filterByKind(detail, QStringLiteral("Расход")));
+        expectOperations(detail, QStringLiteral("Расход"), "filtered again");
+        ASSERT_NO_FATAL_FAILURE(unsetFilter(detail));
+        expectOperations(detail, QString(), "filter off again");
+        ASSERT_NO_FATAL_FAILURE(chooseAccount(1));
+        expectOperations(detail, QString(), "filter off again, account moved");
+        // Taking off a filter that is not there changes nothing.
+        ASSERT_NO_FATAL_FAILURE(unsetFilter(detail));
+        expectOperations(detail, QString(), "nothing to take off");
+
+        window->SetEditMode(true);
+        window->SetEditMode(false);
+        detail = grid(caption);
+        ASSERT_NO_FATAL_FAILURE(chooseAccount(2));
+        expectOperations(detail, QString(), "after the designer");
+    }
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// The demo in the main window, its pages' grids at hand.
+class DemoWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qApp->setQuitOnLastWindowClosed(false);
+        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
+        TQnCommandLine::setProcessCommandLine("veskviewer");
+        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
+        form = std::make_unique<TfrmMain>();
+        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
+        form->setProgramDir(tmp.filePath("program"));
+        form->OpenInShell = [](const QString&) { return true; };
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+    void open()
+    {
+        window = form->OpenFile(tmp.filePath("demo.vesk"));
+        ASSERT_NE(window, nullptr);
+        form->mdiArea()->subWindowList().at(0)->showMaximized();
+        window->PageControl()->setCurrentIndex(0);
+        QTest::qWait(20);
+        ui.clear();
+    }
+    TQnExtDBGrid* grid(const char* sourceCaption) const
+    {
+        for (int i = 0; i < window->ContainerList().Count(); ++i)
+            if (auto* g = qobject_cast<TQnExtDBGrid*>(window->ContainerList().Items(i)))
+                if (g->metaSource() && g->metaSource()->Caption() == QString::fromUtf8(sourceCaption))
+                    return g;
+        return nullptr;
+    }
+    // Rewrites the stored "pages.ini" of the demo copy before it is opened.
+    void editPages(const std::function<void(QByteArray&)>& edit)
+    {
+        const QByteArray path = QFile::encodeName(tmp.filePath("demo.vesk"));
+        QByteArray pages = vesk::test::zipEntries(tmp.filePath("demo.vesk")).value(QStringLiteral("pages.ini"));
+        ASSERT_FALSE(pages.isEmpty());
+        edit(pages);
+        int code = 0;
+        zip_t* z = zip_open(path.constData(), 0, &code);
+        ASSERT_NE(z, nullptr);
+        auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
+        memcpy(bytes, pages.constData(), size_t(pages.size()));
+        zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
+        ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+
+    // What the grid shows of each record: by its id, the text of every cell
+    // with the column's title, width and visibility.
+    static std::map<qint64, std::string> shownCells(TQnDBGrid* grid)
+    {
+        std::map<qint64, std::string> out;
+        QTableView* view = grid->DBGrid();
+        QAbstractItemModel* model = view->model();
+        TDataSet* ds = grid->dataSet();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << QStringLiteral("%1 [%2%3]: %4")
+                             .arg(model->headerData(c, Qt::Horizontal).toString())
+                             .arg(view->columnWidth(c))
+                             .arg(view->isColumnHidden(c) ? QStringLiteral(", hidden") : QString())
+                             .arg(model->index(r, c).data().toString());
+            out[ds->valueAt(r, ds->fieldByName("ID")).toLongLong()] = cells.join(QStringLiteral(" | ")).toStdString();
+        }
+        return out;
+    }
+
+    QTemporaryDir tmp;
+    ScriptedUiService ui;
+    UiServiceScope scope{ui};
+    std::unique_ptr<TfrmMain> form;
+    TVeskViewForm* window = nullptr;
+};
+
+// A query grid sorted by any column, refreshed, unsorted and opened anew
+// shows its cells as its field descriptions say: money with two decimals.
+TEST_F(DemoWindow, ASortedQueryKeepsItsColumnsFormats)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    TQnExtDBGrid* lines = grid("Строки продажи");
+    ASSERT_NE(lines, nullptr);
+    const std::map<qint64, std::string> before = shownCells(lines);
+    ASSERT_FALSE(before.empty());
+    const QRegularExpression money(QStringLiteral("Цена \\[\\d+\\]: [0-9\\x{00A0}]+,[0-9]{2} \\|"));
+    ASSERT_TRUE(money.match(QString::fromStdString(before.begin()->second)).hasMatch()) << before.begin()->second;
+
+    struct Step { const char* name; std::function<void()> act; };
+    const Step steps[] = {
+        {"sorted by quantity", [&] { dropChoice(lines, "GRID_SORT", QStringLiteral("Количество"))->trigger(); }},
+        {"refreshed", [&] { command(lines, "GRID_REFRESH")->trigger(); }},
+        {"sorted by price", [&] { dropChoice(lines, "GRID_SORT", QStringLiteral("Цена"))->trigger(); }},
+        {"unsorted", [&] { dropChoice(lines, "GRID_SORT", QStringLiteral("Без сортировки."))->trigger(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(dropChoice(lines, "GRID_SORT", QStringLiteral("Количество")));
+        step.act();
+        EXPECT_EQ(shownCells(lines), before);
+    }
+    // The sales sorted too keep their sums' format, and the lines that follow
+    // them keep theirs.
+    TQnExtDBGrid* sales = grid("Продажи");
+    const std::map<qint64, std::string> salesBefore = shownCells(sales);
+    dropChoice(sales, "GRID_SORT", QStringLiteral("Менеджер"))->trigger();
+    EXPECT_EQ(shownCells(sales), salesBefore);
+    ASSERT_TRUE(sales->dataSet()->locate("ID", 10));
+    const std::map<qint64, std::string> followed = shownCells(lines);
+    ASSERT_FALSE(followed.empty());
+    for (const auto& [id, cells] : followed)
+        EXPECT_TRUE(money.match(QString::fromStdString(cells)).hasMatch()) << cells;
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// A grid whose colour settings put the focus on its second column opens with
+// that column selected.
+TEST_F(DemoWindow, AGridOpensOnItsFocusColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(editPages([](QByteArray& pages) {
+        pages.replace("[PAGE_0_CONTAINER_0_USERSETTINGS]\r\n",
+                      "[PAGE_0_CONTAINER_0_USERSETTINGS]\r\nGRID_COLOR_FOCUSCOULMN=1\r\n");
+    }));
+    ASSERT_NO_FATAL_FAILURE(open());
+    TQnExtDBGrid* sales = grid("Продажи");
+    ASSERT_NE(sales, nullptr);
+    EXPECT_EQ(sales->DBGrid()->currentIndex().column(), 1);
+    EXPECT_EQ(sales->DBGrid()->currentIndex().row(), 0);
+    window->SetEditMode(true);
+    window->SetEditMode(false);
+    sales = grid("Продажи");
+    EXPECT_EQ(sales->DBGrid()->currentIndex().column(), 1);
+}
+
+// The record commands of a grid over a query alone say why they cannot work.
+TEST_F(DemoWindow, RecordCommandsOfAQueryGridSayTheSourceIsMissing)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    TQnExtDBGrid* sales = grid("Продажи");
+    ASSERT_NE(sales, nullptr);
+    IQnExtContainer* face = GetExtContainer(sales);
+    for (int line : {0, 2})
+        face->GetEnabledButtons()->add(TQnExtDBGrid::OfferedLines().at(line));
+    face->FormEnabledButtons();
+    face->BuildButtons();
+    for (const char* picture : {"GRID_EDIT", "GRID_ADD"}) {
+        SCOPED_TRACE(picture);
+        ui.clear();
+        QAction* action = command(sales, picture);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не указан источник")});
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+    // F2 as the user presses it.
+    ui.clear();
+    form->activateWindow();
+    sales->DBGrid()->setFocus();
+    QTest::keyClick(sales->DBGrid(), Qt::Key_F2);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не указан источник")});
+}
+
+// A script run from the designer's script editor that needs a source it does
+// not have fails with one message, which says why.
+TEST_F(DemoWindow, AScriptWithoutItsSourceFailsWithOneMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    window->SetEditMode(true);
+    TfrmMetaScriptEditor scripts(&window->MetaScript(), false, QString(), QStringLiteral("CheckSales"), form.get());
+    QAction* run = nullptr;
+    for (QAction* action : scripts.scriptEditor()->actionList())
+        if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Выполнить"))
+            run = action;
+    ASSERT_NE(run, nullptr);
+    ui.clear();
+    run->trigger();
+    ASSERT_EQ(ui.messages().size(), 1) << qPrintable(ui.messages().join("\n----\n"));
+    EXPECT_TRUE(ui.messages().first().startsWith(QStringLiteral("Ошибка выполнения скрипта 'CheckSales'")));
+    EXPECT_TRUE(ui.messages().first().contains(QStringLiteral("Не указан источник.")));
+}
+
+} // namespace
