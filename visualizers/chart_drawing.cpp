@@ -63,8 +63,14 @@ void boxFaces(QChart* chart, const QRectF& r, const QPointF& d, const QColor& co
 // The band behind a line through points.
 void band(QChart* chart, const QList<QPointF>& points, const QPointF& d, const QColor& color, QList<QGraphicsItem*>& out)
 {
-    for (qsizetype i = 0; i + 1 < points.size(); ++i)
-        out << face(chart, QPolygonF({points[i], points[i + 1], points[i + 1] + d, points[i] + d}), color.darker(140));
+    // A light face, so the line itself keeps its width in front of it.
+    QColor fill = color.lighter(140);
+    fill.setAlpha(110);
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        auto* item = face(chart, QPolygonF({points[i], points[i + 1], points[i + 1] + d, points[i] + d}), fill);
+        item->setPen(QPen(color.darker(110), 0));
+        out << item;
+    }
 }
 
 QList<QPointF> positions(QChart* chart, QXYSeries* xy, QAbstractSeries* series)
@@ -149,8 +155,13 @@ QList<QGraphicsItem*> drawChartDepth(QChart* chart, qreal depth)
         if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
             const auto sets = bars->barSets();
             for (int k = 0; k < sets.size(); ++k)
-                for (int i = 0; i < sets[k]->count(); ++i)
-                    boxFaces(chart, chartBarRect(chart, bars, k, i, sets[k]->at(i)), d, sets[k]->color(), out);
+                for (int i = 0; i < sets[k]->count(); ++i) {
+                    // Narrow bars get a shallow depth: it never hides the next bar.
+                    const QRectF r = chartBarRect(chart, bars, k, i, sets[k]->at(i));
+                    const bool horizontal = qobject_cast<QHorizontalBarSeries*>(bars) != nullptr;
+                    const qreal room = (horizontal ? r.height() : r.width()) / 2;
+                    boxFaces(chart, r, d * std::min<qreal>(1, room / depth), sets[k]->color(), out);
+                }
         } else if (auto* area = qobject_cast<QAreaSeries*>(series)) {
             band(chart, positions(chart, area->upperSeries(), series), d, area->color(), out);
         } else if (auto* scatter = qobject_cast<QScatterSeries*>(series)) {

@@ -376,6 +376,7 @@ TEST(DBChart, FivePiesShareTheWidthAndKeepTheirLabels)
     f.chart.SetMarkType(TMarkType::mtLabel);
     f.chart.show();
     QApplication::processEvents();
+    QApplication::processEvents();
     ASSERT_EQ(f.chart.seriesList().size(), 5u);
     for (const auto& s : f.chart.seriesList()) {
         auto* pie = qobject_cast<QPieSeries*>(s.series.value(0));
@@ -392,6 +393,7 @@ TEST(DBChart, GanttMarksStayInsideTheChart)
     // whole, inside the chart.
     ChartFixture f(kGantt);
     f.chart.prepare();
+    f.chart.RunChangeAxisVisible();
     f.chart.SetMarkType(TMarkType::mtLabel);
     f.chart.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
