@@ -14,6 +14,8 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <QtCharts/QBarSeries>
@@ -365,6 +367,29 @@ TEST_F(CubeInWindow, TheSelectorsFilterMarksTheDimensionsButton)
     const QRect button(cols->sectionRect(0).right() - 21, 1, 13, cols->height() - 2);
     EXPECT_NE(cols->grab().toImage().copy(button), plain.copy(button));
     EXPECT_TRUE(vesk::test::saveScreenshot(grid, QStringLiteral("cube_filtered_by_selector")));
+
+    // Every year back, the months kept by the filter of values by a fact:
+    // the month's button is marked, the year's no longer.
+    TCubeDimensionBar* rows = grid->rowBar();
+    ASSERT_EQ(rows->sectionText(0), "Месяц");
+    const QRect monthButton(rows->sectionRect(0).right() - 21, 1, 13, rows->height() - 2);
+    const QImage months = rows->grab().toImage().copy(monthButton);
+    vesk::test::onNextModal([](QDialog* d) {
+        auto* form = qobject_cast<TfrmCubeSelector*>(d);
+        ASSERT_NE(form, nullptr);
+        for (int dim = 0; dim < form->itemList()->topLevelItemCount() - 1; ++dim)
+            for (int i = 0; i < form->checkList(dim)->count(); ++i)
+                form->checkList(dim)->item(i)->setCheckState(Qt::Checked);
+        form->dimensionBox()->setCurrentIndex(form->dimensionBox()->findText("Месяц"));
+        form->minEdit()->setText("1000");
+        form->maxEdit()->setText("1000000");
+        form->accept();
+    }, QDialog::Accepted);
+    cube->RunFilter();
+    QApplication::processEvents();
+    EXPECT_FALSE(cols->isFiltered(0));
+    EXPECT_TRUE(rows->isFiltered(0));
+    EXPECT_NE(rows->grab().toImage().copy(monthButton), months);
 }
 
 TEST_F(CubeInWindow, EverySeriesOfTheChartShowsOnItsBackground)
