@@ -41,6 +41,10 @@ public:
         if (!ini)
             return;
         readCaption(ini, section);
+        // The source is bound by its caption before the settings are read.
+        const QString source = ini->ReadString(section, QStringLiteral("METASOURCE_NAME"), QString());
+        if (!m_chart->MetaSource() && !source.isEmpty())
+            m_chart->SetMissingSource(source);
         m_chart->TQnDBChart::ReadSettings(ini, section);
         readLists(ini, section);
     }
@@ -139,6 +143,8 @@ void TQnExtDBChart::buildButtons()
 {
     TQnDBChart::buildButtons();
     m_face->markScriptButtons();
+    // A chart without its source is not prepared: it says here which is missing.
+    SayMissingSource();
 }
 
 void TQnExtDBChart::prepare()

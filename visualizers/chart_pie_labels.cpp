@@ -26,7 +26,9 @@ void fitPieLabels(QPieSeries* pie, double roomWidth, double side, double fullSiz
     double size = fullSize;
     if (widest > 0 && side > 0) {
         const double room = roomWidth / 2 - widest - 8;
-        size = std::clamp(2 * room / (1 + arm) / side, 0.2, fullSize);
+        // Never below a fifth of the plot, unless the pie is smaller than
+        // that without labels (many pies side by side).
+        size = std::clamp(2 * room / (1 + arm) / side, std::min(0.2, fullSize), fullSize);
     }
     pie->setPieSize(size);
 }

@@ -18,7 +18,7 @@ QString chartPointFilterText(const TChartPointFilter& p)
         first = p.startField + QStringLiteral(">=") + quoted(storedDateTime(p.start));
         second = p.startField + QStringLiteral("<=") + quoted(storedDateTime(p.end));
     } else {
-        const QString xText = p.xIsDate ? storedDate(p.x) : storedFloat(p.x);
+        const QString xText = !p.xText.isEmpty() ? p.xText : p.xIsDate ? storedDate(p.x) : storedFloat(p.x);
         const QString relation = p.pointChart ? QStringLiteral("=") : QStringLiteral(">=");
         if (!p.xField.isEmpty())
             first = p.xField + relation + quoted(xText);

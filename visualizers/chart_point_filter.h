@@ -18,6 +18,7 @@ struct TChartPointFilter
     QString startField;       // Gantt bars
     double start = 0;
     double end = 0;
+    QString xText;            // the X field's text when it names the point
 };
 
 // The filter text for a point (without the saved filter).

@@ -1,4 +1,5 @@
 #include "visualizers/cube_chart.h"
+#include "visualizers/chart_drawing.h"
 #include "visualizers/chart_pie_labels.h"
 #include "visualizers/cube/cube_engine.h"
 #include "visualizers/cube/cube_texts.h"
@@ -42,12 +43,21 @@ TCubeChart::TCubeChart(QWidget* parent) : QChartView(parent), m_link(std::make_u
 {
     setRenderHint(QPainter::Antialiasing);
     chart()->legend()->setVisible(true);
-    connect(chart(), &QChart::plotAreaChanged, this, [this] { fitPies(); });
+    useProgramNumbers(chart());
+    // Queued: the plot area changes while the chart lays itself out, even
+    // in the middle of drawing, when its items must stay where they are.
+    connect(chart(), &QChart::plotAreaChanged, this, [this] { placeMarks(); }, Qt::QueuedConnection);
 }
 
 TCubeChart::~TCubeChart()
 {
     m_link->setEngine(nullptr);
+}
+
+void TCubeChart::setView3D(bool on)
+{
+    m_view3D = on;
+    placeMarks();
 }
 
 void TCubeChart::setCubeEngine(TCubeEngine* engine)
@@ -169,6 +179,10 @@ void TCubeChart::UpdateChart()
     if (BeforeUpdate)
         BeforeUpdate(this);
     QChart* c = chart();
+    for (QGraphicsItem* item : std::as_const(m_drawn))
+        delete item;
+    m_drawn.clear();
+    m_drawnSeries.clear();
     c->removeAllSeries();
     m_trend = nullptr;
     for (QAbstractAxis* axis : c->axes())
@@ -195,19 +209,27 @@ void TCubeChart::UpdateChart()
             lo = std::min(lo, v), hi = std::max(hi, v);
         m_axisY->setRange(lo, hi > lo ? hi : lo + 1);
         m_axisY->applyNiceNumbers();
+        groupValueAxisLabels(m_axisY);
+        // Queued: the chart maps points with the new range only after it took it.
+        connect(m_axisY, &QValueAxis::rangeChanged, this, [this] { placeMarks(); }, Qt::QueuedConnection);
         c->addAxis(m_axisX, Qt::AlignBottom);
         c->addAxis(m_axisY, Qt::AlignLeft);
         m_axisX->setVisible(m_axisVisible);
         m_axisY->setVisible(m_axisVisible);
     }
+    // Every series stays visible on the background: filled shapes get a
+    // dark outline, lines and points too close to it a darker colour.
+    const QColor background = chartBackground(c);
     if (type == ctBars) {
         auto* bars = new QBarSeries(c);
         for (const auto& s : m_plan.series) {
             auto* set = new QBarSet(s.title, bars);
             set->setColor(rgb(s.colour));
+            set->setBorderColor(outlineOf(rgb(s.colour)));
             for (double v : s.values)
                 *set << v;
             bars->append(set);
+            m_drawnSeries.push_back(bars);
         }
         attach(bars);
     } else if (type == ctPie) {
@@ -217,6 +239,7 @@ void TCubeChart::UpdateChart()
                 pie->append(s.labels.value(int(i)), s.values[i]);
             showPieLabelTips(pie, this);
             attach(pie);
+            m_drawnSeries.push_back(pie);
         }
     } else {
         for (const auto& s : m_plan.series) {
@@ -224,15 +247,20 @@ void TCubeChart::UpdateChart()
             for (size_t i = 0; i < s.values.size(); ++i)
                 line->append(double(i), s.values[i]);
             line->setName(s.title);
-            line->setColor(rgb(s.colour));
+            const QColor colour = type == ctArea ? rgb(s.colour) : visibleOn(rgb(s.colour), background);
             if (type == ctArea) {
                 auto* area = new QAreaSeries(static_cast<QLineSeries*>(line));
                 area->setName(s.title);
                 attach(area);
-                area->setColor(rgb(s.colour));
+                area->setColor(colour);
+                area->setBorderColor(outlineOf(colour));
+                m_drawnSeries.push_back(area);
             } else {
                 attach(line);
-                line->setColor(rgb(s.colour));
+                line->setColor(colour);   // after adding: the chart's theme colours new series
+                if (auto* points = qobject_cast<QScatterSeries*>(line))
+                    points->setBorderColor(outlineOf(colour));
+                m_drawnSeries.push_back(line);
             }
         }
     }
@@ -271,17 +299,11 @@ void TCubeChart::DrawTrend()
 
 void TCubeChart::applyMarks()
 {
+    // Pies write their marks as slice labels; every other series gets the
+    // program's own marks (placeMarks).
+    const bool on = m_marks != cmNone;
     for (QAbstractSeries* s : chart()->series()) {
-        if (s == m_trend)
-            continue;
-        const bool on = m_marks != cmNone;
-        if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
-            bars->setLabelsVisible(on);
-            bars->setLabelsFormat(m_marks == cmLabel ? QStringLiteral("@value") : QStringLiteral("@value"));
-        } else if (auto* xy = qobject_cast<QXYSeries*>(s)) {
-            xy->setPointLabelsVisible(on);
-            xy->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        } else if (auto* pie = qobject_cast<QPieSeries*>(s)) {
+        if (auto* pie = qobject_cast<QPieSeries*>(s)) {
             for (QPieSlice* slice : pie->slices()) {
                 slice->setLabelVisible(on);
                 if (m_marks == cmPercent)
@@ -289,9 +311,66 @@ void TCubeChart::applyMarks()
                 else if (m_marks == cmValue)
                     slice->setLabel(chartMarkValue(slice->value()));
             }
+        } else if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
+            bars->setLabelsVisible(false);
+        } else if (auto* xy = qobject_cast<QXYSeries*>(s)) {
+            xy->setPointLabelsVisible(false);
         }
     }
+    placeMarks();
+}
+
+QString TCubeChart::markText(size_t series, size_t point) const
+{
+    const auto& s = m_plan.series[series];
+    const double v = s.values[point];
+    switch (m_marks) {
+    case cmLabel: return s.labels.value(int(point));
+    case cmValue: return chartMarkValue(v);
+    case cmPercent: {
+        double total = 0;
+        for (double x : s.values)
+            total += x;
+        return total != 0 ? QString::number(v / total * 100, 'f', 0) + QLatin1Char('%') : QString();
+    }
+    case cmNone: break;
+    }
+    return QString();
+}
+
+void TCubeChart::placeMarks()
+{
+    for (QGraphicsItem* item : std::as_const(m_drawn))
+        delete item;
+    m_drawn.clear();
     fitPies();
+    QChart* c = chart();
+    if (m_view3D)
+        m_drawn << drawChartDepth(c);
+    if (m_marks == cmNone)
+        return;
+    for (size_t k = 0; k < m_drawnSeries.size() && k < m_plan.series.size(); ++k) {
+        QAbstractSeries* series = m_drawnSeries[k];
+        if (qobject_cast<QPieSeries*>(series))
+            continue;
+        auto* bars = qobject_cast<QAbstractBarSeries*>(series);
+        auto* area = qobject_cast<QAreaSeries*>(series);
+        auto* xy = area ? area->upperSeries() : qobject_cast<QXYSeries*>(series);
+        const auto& values = m_plan.series[k].values;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const QString text = markText(k, i);
+            if (text.isEmpty())
+                continue;
+            QPointF at;
+            if (bars)
+                at = chartBarTop(c, bars, int(k), int(i), values[i]);
+            else if (xy && int(i) < xy->count())
+                at = c->mapToPosition(xy->at(int(i)), series);
+            else
+                continue;
+            m_drawn << addChartMark(c, text, at, 6);
+        }
+    }
 }
 
 void TCubeChart::fitPies()

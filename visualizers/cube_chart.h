@@ -8,6 +8,7 @@
 #include "visualizers/cube/cube_chart_plan.h"
 
 class QAbstractSeries;
+class QGraphicsItem;
 class QLineSeries;
 class QValueAxis;
 class QBarCategoryAxis;
@@ -51,9 +52,9 @@ public:
     void setTrendLevel(int level);
     QColor trendColor() const { return m_trendColor; }
     void setTrendColor(const QColor& c);
-    // Kept for stored settings; the chart is drawn flat either way.
+    // In volume every bar, band and point gets a depth drawn beside it.
     bool view3D() const { return m_view3D; }
-    void setView3D(bool on) { m_view3D = on; }
+    void setView3D(bool on);
     bool axisVisible() const { return m_axisVisible; }
     void setAxisVisible(bool on);
     TCubeChartMarks marks() const { return m_marks; }
@@ -75,6 +76,10 @@ private:
     void applyMarks();
     // Shrinks each pie whose labels would not fit beside it.
     void fitPies();
+    // The marks beside the points and bars and the depth, drawn again
+    // whenever the plot moves.
+    void placeMarks();
+    QString markText(size_t series, size_t point) const;
     void attach(QAbstractSeries* series);
 
     QPointer<TCubeEngine> m_engine;
@@ -89,4 +94,7 @@ private:
     QBarCategoryAxis* m_axisX = nullptr;
     QValueAxis* m_axisY = nullptr;
     QPointer<QLineSeries> m_trend;
+    // The chart series of each planned series (bars: their common series).
+    std::vector<QAbstractSeries*> m_drawnSeries;
+    QList<QGraphicsItem*> m_drawn;
 };

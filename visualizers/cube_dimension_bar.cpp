@@ -219,8 +219,12 @@ bool TCubeDimensionBar::nearEdge(int x) const
 
 bool TCubeDimensionBar::isFiltered(int i) const
 {
-    return m_engine && i >= 0 && i < sectionCount() &&
-           m_engine->filters().indexOfField(m_sections[size_t(i)].field) >= 0;
+    if (!m_engine || i < 0 || i >= sectionCount())
+        return false;
+    // Values kept by a check list or by the filter of values by a fact
+    // ("Селектор"): either way the dimension shows fewer values.
+    const QString& field = m_sections[size_t(i)].field;
+    return m_engine->filters().indexOfField(field) >= 0 || m_engine->caseFilter().dimensionName == field;
 }
 
 QString TCubeDimensionBar::hintFor(int i) const

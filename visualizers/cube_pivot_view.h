@@ -7,6 +7,7 @@
 #include <memory>
 #include "visualizers/cube/cube_engine.h"
 #include "visualizers/cube/cube_common.h"
+#include "visualizers/cube_header_view.h"
 
 class QKeyEvent;
 class QLabel;
@@ -17,35 +18,6 @@ class TCubeEngine;
 class TCubeHeaderModel;
 class TCubePivotModel;
 class TMemTable;
-
-// A header grid of the pivot view: no focus, no selection, scrolled by the
-// data grid.
-class TCubeHeaderView : public QTableView
-{
-    Q_OBJECT
-public:
-    TCubeHeaderView(Qt::Orientation layout, QWidget* parent = nullptr);
-    TCubeHeaderModel* headerModel() const { return m_model; }
-
-    // Scroll range brought up to date with the cell sizes now, not when the
-    // view next gets round to it.
-    void syncGeometry() { updateGeometries(); }
-    // The column whose right boundary lies under x (viewport coordinates),
-    // -1 when none: the column header's boundaries can be dragged.
-    int boundaryAt(int x) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-private:
-    TCubeHeaderModel* m_model;
-    int m_sizing = -1;        // column being resized by the mouse
-    int m_sizingLeft = 0;     // its left edge when the drag started
-};
 
 // The pivot view of a cube engine: the bars of unused, row and column
 // dimensions, the row and column headers and the data cells, kept in step
@@ -121,6 +93,9 @@ protected:
 private:
     class Link;
     void layoutHeaders();
+    // What the columns stand for: the facts shown, the column dimensions and
+    // the number of columns.
+    QString columnsShown() const;
     // The room each header leaves at its far end: the data's scroll bar.
     void fitHeaderEnds();
     // Widens the data columns in view to their formatted values (the cells
@@ -157,6 +132,7 @@ private:
     // Pixel widths of the column header's captions in captionFont.
     QHash<QString, int> m_captionWidths;
     QFont m_captionFont;
+    QString m_columnsShown;
     bool m_updating = false;
     bool m_fitting = false;
     bool m_autoHint = false;

@@ -1,10 +1,12 @@
 #include "visualizers/db_chart.h"
+#include "visualizers/chart_drawing.h"
 
 #include "foundation/ini_file.h"
 #include "foundation/ui/combo_edit.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/ui/ui_service.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -34,6 +36,9 @@ TQnDBChart::TQnDBChart(QWidget* owner) : TQnContainer(owner)
     m_firstColor = palette().color(QPalette::Window);
     auto* chart = new QChart;
     chart->legend()->hide();
+    useProgramNumbers(chart);
+    // The chart starts in the container's colour, as "Белый фон" unchecked says.
+    chart->setBackgroundBrush(m_firstColor);
     m_view = new QChartView(chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFrameShape(QFrame::NoFrame);
@@ -42,7 +47,9 @@ TQnDBChart::TQnDBChart(QWidget* owner) : TQnContainer(owner)
     connect(m_view, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu()->popup(m_view->mapToGlobal(pos)); });
     m_view->viewport()->installEventFilter(this);
-    connect(chart, &QChart::plotAreaChanged, this, [this] { placeMarks(); });
+    // Queued: the plot area changes while the chart lays itself out, even
+    // in the middle of drawing, when its items must stay where they are.
+    connect(chart, &QChart::plotAreaChanged, this, [this] { placeMarks(); }, Qt::QueuedConnection);
 
     auto* area = new QWidget(this);
     auto* rows = new QVBoxLayout(area);
@@ -125,6 +132,10 @@ TQnMetaSource* TQnDBChart::MetaSource() const
 void TQnDBChart::SetMetaSource(TQnMetaSource* source)
 {
     m_metaSource = source;
+    if (source && !m_missingSource.isEmpty()) {
+        m_missingSource.clear();
+        chart()->setTitle(QString());
+    }
 }
 
 QChart* TQnDBChart::chart() const
@@ -168,17 +179,27 @@ void TQnDBChart::SetMarkType(TMarkType type)
     applyMarks();
 }
 
+void TQnDBChart::SayMissingSource()
+{
+    if (m_metaSource || m_missingSource.isEmpty())
+        return;
+    const QString text = QStringLiteral("Не найден источник \"%1\".").arg(m_missingSource);
+    chart()->setTitle(text);
+    // Said once, however often the chart's commands are built again.
+    if (!m_missingSaid)
+        uiService().showMessage(text);
+    m_missingSaid = true;
+}
+
 void TQnDBChart::prepare()
 {
     TQnContainer::prepare();
     showChosenKinds();
-    for (int i = 0; i < bill().count(); ++i) {
-        TQnBillItem* item = bill().getItem(i);
-        if (item->pictureName == QLatin1String("CHART_3D") && item->action)
-            item->action->setToolTip(QStringLiteral("Объем: флаг хранится с графиком, графики рисуются плоскими"));
-    }
-    if (!m_metaSource)
+    showViewChecks();
+    if (!m_metaSource) {
+        SayMissingSource();
         return;
+    }
     BuildGraph();
     if (chartWantsGantt(m_metaSource->Fields()))
         SetGraphType(TGraphType::gtGantt);
@@ -337,14 +358,12 @@ void TQnDBChart::ReadUserSettings(TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     m_3d = ini->ReadBool(section, QStringLiteral("3D"), true);
-    setCommandChecked(QStringLiteral("CHART_3D"), m_3d);
     m_axes = ini->ReadBool(section, QStringLiteral("AXIS"), true);
     m_vertical = ini->ReadBool(section, QStringLiteral("ANGEL"), true);
     applyAxes();
     chart()->legend()->setVisible(ini->ReadBool(section, QStringLiteral("LEGEND"), false));
     m_white = ini->ReadBool(section, QStringLiteral("WHITE"), false);
-    if (m_white)
-        chart()->setBackgroundBrush(QColor(Qt::white));
+    chart()->setBackgroundBrush(m_white ? QColor(Qt::white) : m_firstColor);
     // Kinds taken as numbers: nothing is drawn again here.
     const int type = ini->ReadInteger(section, QStringLiteral("TYPE"), 1);
     m_graphType = type >= 0 && type <= 7 ? TGraphType(type) : TGraphType::gtLine;
@@ -357,6 +376,8 @@ void TQnDBChart::ReadUserSettings(TQnIniFile* ini, const QString& section)
         applyUniformX();
         applyUniformY();
     }
+    showViewChecks();
+    placeMarks();
 }
 
 void TQnDBChart::WriteUserSettings(TQnIniFile* ini, const QString& section)

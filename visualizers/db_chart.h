@@ -39,6 +39,11 @@ public:
     TQnMetaSource* MetaSource() const;
     void SetMetaSource(TQnMetaSource* source);
     TDataSet* dataSet() const;
+    // The caption of a source the chart was stored with and that is no
+    // longer there: preparing says which one, on the chart and in a message.
+    void SetMissingSource(const QString& caption) { m_missingSource = caption; }
+    const QString& MissingSource() const { return m_missingSource; }
+    void SayMissingSource();
     QChartView* DBChart() const { return m_view; }
     QChart* chart() const;
 
@@ -53,6 +58,8 @@ public:
 
     void prepare() override;
     void formButtons() override;
+    // The buttons, their check marks showing the view's state.
+    void buildButtons() override;
     virtual void WriteSettings(TQnIniFile* ini, const QString& section);
     virtual void ReadSettings(TQnIniFile* ini, const QString& section);
     void ReadUserSettings(TQnIniFile* ini, const QString& section);
@@ -147,6 +154,10 @@ private:
     void applyUniformY();
     void rememberRanges();
     void setCommandChecked(const QString& picture, bool on);
+    // Every command with a check mark shows the state it switches.
+    void showViewChecks();
+    // Marks and depth follow the axes when they scroll or zoom.
+    void followAxes();
     // Turns uniform scaling along one axis on or off (the scale commands).
     void toggleUniform(bool& uniform, const QString& picture, void (TQnDBChart::*apply)());
     QColor basePointColor(int series, int point) const;
@@ -162,6 +173,8 @@ private:
     TGraphType m_graphType = TGraphType::gtLine;
     TMarkType m_markType = TMarkType::mtNone;
     QString m_program;
+    QString m_missingSource;
+    bool m_missingSaid = false;
     QColor m_firstColor;
     TChartPlan m_plan;
     std::vector<TSeries> m_series;
@@ -179,6 +192,9 @@ private:
     double m_xMin = 0, m_xMax = 0, m_yMin = 0, m_yMax = 0;
     int m_hPos = 0, m_vPos = 0;
     bool m_built = false;
+    // While a point's filter is applied the chart keeps what it shows: the
+    // records behind one point are no chart of their own.
+    bool m_holdBuild = false;
     QPoint m_panFrom;
     bool m_panned = false;
     TProgramStarter m_starter;

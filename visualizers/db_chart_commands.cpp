@@ -17,8 +17,11 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QToolButton>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QBarSet>
 
 #include <optional>
 
@@ -108,20 +111,50 @@ void TQnDBChart::formButtons()
 
 void TQnDBChart::setCommandChecked(const QString& picture, bool on)
 {
+    // A command whose line is not marked CHECKED gets its button and menu
+    // item made checkable here, after they were built.
     for (int i = 0; i < bill().count(); ++i) {
         TQnBillItem* item = bill().getItem(i);
-        if (item->pictureName == picture && item->action) {
+        if (item->pictureName != picture)
+            continue;
+        if (item->action) {
             item->action->setCheckable(true);
             item->action->setChecked(on);
+        }
+        if (item->toolButton) {
+            item->toolButton->setCheckable(true);
+            item->toolButton->setChecked(on);
+        }
+        if (item->menuItem) {
+            item->menuItem->setCheckable(true);
+            item->menuItem->setChecked(on);
         }
     }
 }
 
+void TQnDBChart::showViewChecks()
+{
+    setCommandChecked(QStringLiteral("CHART_3D"), m_3d);
+    setCommandChecked(QStringLiteral("CHART_AXIS"), m_axes);
+    setCommandChecked(QStringLiteral("CHART_ANGEL"), m_vertical);
+    setCommandChecked(QStringLiteral("CHART_LEGEND"), legendVisible());
+    setCommandChecked(QStringLiteral("CHART_WHITE"), m_white);
+    setCommandChecked(QStringLiteral("GRAPH_SCALEX"), m_uniformX);
+    setCommandChecked(QStringLiteral("GRAPH_SCALEY"), m_uniformY);
+}
+
+void TQnDBChart::buildButtons()
+{
+    TQnContainer::buildButtons();
+    showViewChecks();
+}
+
 void TQnDBChart::RunChange3D(QObject*)
 {
-    // Charts are drawn flat; the flag is kept and stored for the document.
+    // In volume every bar, band and point gets a depth drawn beside it.
     m_3d = !m_3d;
     setCommandChecked(QStringLiteral("CHART_3D"), m_3d);
+    placeMarks();
     setModified(true);
 }
 
@@ -155,6 +188,12 @@ void TQnDBChart::RunBack(QObject*)
         std::rotate(m_series.begin(), m_series.begin() + 1, m_series.end());
         // Drawing order follows the list: the first series now goes last.
         QChart* c = chart();
+        // Bars of one bar series stand side by side in the same order.
+        for (TSeries& s : m_series)
+            if (auto* bars = s.barSet ? qobject_cast<QAbstractBarSeries*>(s.series.value(0)) : nullptr) {
+                bars->take(s.barSet);
+                bars->append(s.barSet);
+            }
         for (TSeries& s : m_series)
             for (QAbstractSeries* series : std::as_const(s.series)) {
                 const auto axes = series->attachedAxes();

@@ -2,6 +2,7 @@
 // the selection and the value marks beside them.
 
 #include "visualizers/db_chart.h"
+#include "visualizers/chart_drawing.h"
 #include "visualizers/chart_pie_labels.h"
 
 #include "foundation/colour_codes.h"
@@ -46,6 +47,7 @@ QString TQnDBChart::PointFilterText() const
     p.xField = m_plan.xField;
     p.xIsDate = m_xIsDate;
     p.x = s.x[i];
+    p.xText = s.xTexts.value(int(i));
     p.yField = s.plan.yField;
     p.y = s.y[i];
     p.labelField = s.plan.labelField;
@@ -66,14 +68,15 @@ void TQnDBChart::withPointFilter(const std::function<void()>& fn)
         return;
     const QString saved = ds->filter();
     const bool wasFiltered = ds->filtered();
-    ds->setFilter(chartPointFilterWithSaved(PointFilterText(), saved));
-    ds->setFiltered(true);
-    // The saved filter comes back however fn ends.
+    // The saved filter comes back however fn ends; the chart is built again
+    // neither under the point's filter nor when the saved one returns.
     struct Restore
     {
         TDataSet* ds;
         QString filter;
         bool filtered;
+        bool& hold;
+        bool held;
         ~Restore()
         {
             try {
@@ -81,8 +84,12 @@ void TQnDBChart::withPointFilter(const std::function<void()>& fn)
                 ds->setFiltered(filtered);
             } catch (...) {
             }
+            hold = held;
         }
-    } restore{ds, saved, wasFiltered};
+    } restore{ds, saved, wasFiltered, m_holdBuild, m_holdBuild};
+    m_holdBuild = true;
+    ds->setFilter(chartPointFilterWithSaved(PointFilterText(), saved));
+    ds->setFiltered(true);
     fn();
 }
 
@@ -214,38 +221,34 @@ void TQnDBChart::placeMarks()
         delete item;
     m_marks.clear();
     fitPies();
+    QChart* c = chart();
+    if (m_3d)
+        m_marks << drawChartDepth(c);
     if (m_markType == TMarkType::mtNone)
         return;
-    QChart* c = chart();
     for (TSeries& s : m_series) {
         if (qobject_cast<QPieSeries*>(s.series.value(0)))
             continue;
         const double total = seriesTotal(s.y);
+        auto* bars = s.barSet ? qobject_cast<QAbstractBarSeries*>(s.series.value(0)) : nullptr;
+        const int set = bars ? int(bars->barSets().indexOf(s.barSet)) : -1;
         for (size_t i = 0; i < s.y.size(); ++i) {
             const QString text = markText(s, int(i), total);
             if (text.isEmpty())
                 continue;
             QAbstractSeries* series = s.kind == TGraphType::gtGantt ? s.series.value(int(i)) : s.series.value(0);
             QPointF at;
-            if (s.barSet)
-                at = s.kind == TGraphType::gtHorizBar ? c->mapToPosition(QPointF(s.y[i], qreal(i)), series)
-                                                      : c->mapToPosition(QPointF(qreal(i), s.y[i]), series);
+            if (bars)
+                at = chartBarTop(c, bars, set, int(i), s.y[i]);
             else if (auto* area = qobject_cast<QAreaSeries*>(series))
                 at = c->mapToPosition(area->upperSeries()->at(int(i)), series);
+            else if (auto* xy = qobject_cast<QXYSeries*>(series); xy && s.kind == TGraphType::gtGantt)
+                at = (c->mapToPosition(xy->at(0), series) + c->mapToPosition(xy->at(1), series)) / 2;
             else if (auto* xy = qobject_cast<QXYSeries*>(series))
-                at = c->mapToPosition(xy->at(s.kind == TGraphType::gtGantt ? 0 : int(i)), series);
-            // Marks sit on a white background just above their point
-            // (Gantt marks at the bar's start, further up).
-            auto* label = new QGraphicsSimpleTextItem(text, c);
-            const QRectF box = label->boundingRect();
-            const qreal lift = s.kind == TGraphType::gtGantt ? 20 : 6;
-            label->setPos(at.x() - box.width() / 2, at.y() - box.height() - lift);
-            auto* background = new QGraphicsRectItem(box.adjusted(-2, -1, 2, 1), label);
-            background->setBrush(Qt::white);
-            background->setPen(QPen(Qt::gray));
-            background->setFlag(QGraphicsItem::ItemStacksBehindParent);
-            label->setZValue(10);
-            m_marks << label;
+                at = c->mapToPosition(xy->at(int(i)), series);
+            // Marks sit just above their point (Gantt marks above the
+            // middle of their bar, further up).
+            m_marks << addChartMark(c, text, at, s.kind == TGraphType::gtGantt ? 20 : 6);
         }
     }
 }

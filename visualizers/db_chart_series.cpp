@@ -2,6 +2,7 @@
 // chart (bars, areas, pies, points, lines) and the Gantt chart, and their axes.
 
 #include "visualizers/db_chart.h"
+#include "visualizers/chart_drawing.h"
 #include "visualizers/chart_pie_labels.h"
 #include <QtCharts/QChartView>
 
@@ -71,10 +72,9 @@ void TQnDBChart::readValues(TSeries& s, const QString& xField, bool gantt)
     const TField* start = gantt ? ds->findField(m_plan.startField) : nullptr;
     const TField* end = gantt ? ds->findField(m_plan.endField) : nullptr;
     const TField* color = gantt && !m_plan.colorField.isEmpty() ? ds->findField(m_plan.colorField) : nullptr;
-    // A text field that holds no number puts its points at their row
-    // numbers (and names them when there is no label field) instead of
+    // A text field that holds no number gives the fallback instead of
     // failing in the middle of a data notification.
-    auto number = [](const TField* f, double fallback, QString* text = nullptr) {
+    auto number = [](const TField* f, double fallback) {
         if (!f || f->isNull())
             return fallback;
         if (!isStringType(f->dataType()) && !isMemoType(f->dataType()))
@@ -82,8 +82,6 @@ void TQnDBChart::readValues(TSeries& s, const QString& xField, bool gantt)
         bool ok = false;
         const QString value = f->asString().trimmed();
         const double v = QString(value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok && text)
-            *text = value;
         return ok ? v : fallback;
     };
     const int current = ds->recNo();
@@ -99,10 +97,18 @@ void TQnDBChart::readValues(TSeries& s, const QString& xField, bool gantt)
             ds->enableControls();
         }
     } restore{ds, current};
+    // A text X field names its points: they stand one apart, from 1, in
+    // record order, and the axis shows their labels there.
+    const bool xNames = x && (isStringType(x->dataType()) || isMemoType(x->dataType()));
     int n = 0;
     for (ds->first(); !ds->eof(); ds->next(), ++n) {
         QString xText;
-        s.x.push_back(x ? number(x, n, &xText) : n);
+        if (xNames) {
+            xText = x->asString();
+            s.x.push_back(n + 1);
+        } else {
+            s.x.push_back(x ? number(x, n) : n);
+        }
         s.y.push_back(number(y, 0));
         s.labels << (label ? label->asString() : xText);
         s.xTexts << xText;
@@ -117,10 +123,10 @@ void TQnDBChart::readValues(TSeries& s, const QString& xField, bool gantt)
 
 void TQnDBChart::BuildGraph()
 {
-    m_clickedSeries = m_clickedPoint = -1;
     TDataSet* ds = dataSet();
-    if (!m_metaSource || !ds)
+    if (!m_metaSource || !ds || m_holdBuild)
         return;
+    m_clickedSeries = m_clickedPoint = -1;
     ClearGraph();
     m_plan = planChart(m_metaSource->Fields(), m_graphType);
     if (!ds->active())
@@ -132,16 +138,62 @@ void TQnDBChart::BuildGraph()
     applyAxes();
     rememberRanges();
     applyMarks();
+    followAxes();
     m_built = true;
 }
+
+void TQnDBChart::followAxes()
+{
+    // Queued: the chart maps points with the new range only after it took it.
+    auto place = [this] { placeMarks(); };
+    for (QAbstractAxis* axis : chart()->axes()) {
+        if (auto* values = qobject_cast<QValueAxis*>(axis))
+            connect(values, &QValueAxis::rangeChanged, this, place, Qt::QueuedConnection);
+        else if (auto* dates = qobject_cast<QDateTimeAxis*>(axis))
+            connect(dates, &QDateTimeAxis::rangeChanged, this, place, Qt::QueuedConnection);
+    }
+}
+
+namespace {
+
+// Category names as a bar axis takes them: a name met again gets an
+// invisible mark, so every bar keeps a band of its own.
+QStringList distinctNames(const QStringList& names)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (QString name : names) {
+        while (seen.contains(name))
+            name += QChar(0x200B);
+        seen.insert(name);
+        out << name;
+    }
+    return out;
+}
+
+} // namespace
 
 void TQnDBChart::buildFieldSeries()
 {
     TDataSet* ds = dataSet();
     m_xIsDate = isDateField(ds->findField(m_plan.xField));
     QChart* c = chart();
+    bool anyBars = false, anyHorizontal = false;
+    int pieCount = 0;
+    for (const TChartSeriesPlan& p : m_plan.series) {
+        anyBars = anyBars || p.kind == TGraphType::gtBar;
+        anyHorizontal = anyHorizontal || p.kind == TGraphType::gtHorizBar;
+        pieCount += p.kind == TGraphType::gtPie;
+    }
+    // Vertical bars stand in the bands of a category axis; the points of the
+    // other series of such a chart stand at the bands' centres, so the bars
+    // and points of one record share one place and one label.
     QAbstractAxis* xAxis = nullptr;
-    if (m_xIsDate) {
+    QBarCategoryAxis* bands = nullptr;
+    if (anyBars) {
+        bands = new QBarCategoryAxis;
+        xAxis = bands;
+    } else if (m_xIsDate) {
         auto* axis = new QDateTimeAxis;
         axis->setFormat(QStringLiteral("dd.MM.yyyy"));
         xAxis = axis;
@@ -149,17 +201,22 @@ void TQnDBChart::buildFieldSeries()
         xAxis = new QValueAxis;
     }
     auto* yAxis = new QValueAxis;
-    // Vertical bars share the value axis of the other series; horizontal
-    // bars have a pair of axes of their own.
-    QBarCategoryAxis* categories[2] = {nullptr, nullptr};
-    QValueAxis* barValues[2] = {yAxis, nullptr};
     c->addAxis(xAxis, Qt::AlignBottom);
     c->addAxis(yAxis, Qt::AlignLeft);
     xAxis->setTitleText(m_plan.xCaption);
+    // The bars of every series in one bar series, side by side in each band;
+    // horizontal bars have a pair of axes of their own.
+    QBarSeries* bars = anyBars ? new QBarSeries : nullptr;
+    QHorizontalBarSeries* rows = anyHorizontal ? new QHorizontalBarSeries : nullptr;
+    QBarCategoryAxis* rowNames = nullptr;
+    QValueAxis* rowValues = nullptr;
+    if (rows) {
+        rowNames = new QBarCategoryAxis;
+        rowValues = new QValueAxis;
+        c->addAxis(rowNames, Qt::AlignLeft);
+        c->addAxis(rowValues, Qt::AlignBottom);
+    }
 
-    int pieCount = 0;
-    for (const TChartSeriesPlan& p : m_plan.series)
-        pieCount += p.kind == TGraphType::gtPie;
     int pieIndex = 0;
     for (const TChartSeriesPlan& p : m_plan.series) {
         TSeries s;
@@ -168,7 +225,9 @@ void TQnDBChart::buildFieldSeries()
         readValues(s, m_plan.xField, false);
         const QColor color = colour_codes::toColor(p.color);
         const int index = int(m_series.size());
-        auto toX = [this](double v) { return m_xIsDate ? axisMsecs(v) : qreal(v); };
+        auto toX = [this, bands](size_t i, double v) {
+            return bands ? qreal(i) : m_xIsDate ? axisMsecs(v) : qreal(v);
+        };
         switch (p.kind) {
         case TGraphType::gtPie: {
             auto* pie = new QPieSeries;
@@ -186,31 +245,25 @@ void TQnDBChart::buildFieldSeries()
         case TGraphType::gtBar:
         case TGraphType::gtHorizBar: {
             const bool horizontal = p.kind == TGraphType::gtHorizBar;
-            QAbstractBarSeries* bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
-                                                  : static_cast<QAbstractBarSeries*>(new QBarSeries);
+            QAbstractBarSeries* shared = horizontal ? static_cast<QAbstractBarSeries*>(rows)
+                                                    : static_cast<QAbstractBarSeries*>(bars);
             s.barSet = new QBarSet(p.title);
             s.barSet->setColor(color);
             s.barSet->setBorderColor(p.barOutline ? color : QColor(Qt::black));
             for (double v : s.y)
                 s.barSet->append(v);
-            bars->append(s.barSet);
+            shared->append(s.barSet);
             connect(s.barSet, &QBarSet::clicked, this, [this, index](int i) { SelectPoint(index, i); });
-            s.series << bars;
-            if (!categories[horizontal]) {
-                categories[horizontal] = new QBarCategoryAxis;
-                categories[horizontal]->append(s.labels);
-                c->addAxis(categories[horizontal], horizontal ? Qt::AlignLeft : Qt::AlignBottom);
-                if (horizontal) {
-                    barValues[1] = new QValueAxis;
-                    c->addAxis(barValues[1], Qt::AlignBottom);
-                }
-            }
+            s.series << shared;
+            QBarCategoryAxis* names = horizontal ? rowNames : bands;
+            if (names->count() == 0)
+                names->append(distinctNames(s.labels));
             break;
         }
         case TGraphType::gtArea: {
             auto* upper = new QLineSeries;
             for (size_t i = 0; i < s.y.size(); ++i)
-                upper->append(toX(s.x[i]), s.y[i]);
+                upper->append(toX(i, s.x[i]), s.y[i]);
             auto* areaSeries = new QAreaSeries(upper);
             areaSeries->setColor(color);
             areaSeries->setBorderColor(color.darker());
@@ -221,7 +274,7 @@ void TQnDBChart::buildFieldSeries()
             QXYSeries* xy = p.kind == TGraphType::gtPoint ? static_cast<QXYSeries*>(new QScatterSeries)
                                                           : static_cast<QXYSeries*>(new QLineSeries);
             for (size_t i = 0; i < s.y.size(); ++i)
-                xy->append(toX(s.x[i]), s.y[i]);
+                xy->append(toX(i, s.x[i]), s.y[i]);
             xy->setColor(color);
             if (auto* scatter = qobject_cast<QScatterSeries*>(xy)) {
                 scatter->setMarkerSize(p.smallCircles ? 5 : 10);
@@ -250,12 +303,14 @@ void TQnDBChart::buildFieldSeries()
         }
         }
         for (QAbstractSeries* series : std::as_const(s.series)) {
-            series->setName(p.title);
+            if (c->series().contains(series))
+                continue;
+            if (!s.barSet)
+                series->setName(p.title);
             c->addSeries(series);
-            if (qobject_cast<QAbstractBarSeries*>(series)) {
-                const bool horizontal = p.kind == TGraphType::gtHorizBar;
-                series->attachAxis(categories[horizontal]);
-                series->attachAxis(barValues[horizontal]);
+            if (series == rows) {
+                series->attachAxis(rowNames);
+                series->attachAxis(rowValues);
             } else if (!qobject_cast<QPieSeries*>(series)) {
                 series->attachAxis(xAxis);
                 series->attachAxis(yAxis);
@@ -263,7 +318,6 @@ void TQnDBChart::buildFieldSeries()
         }
         m_series.push_back(std::move(s));
     }
-    // Axes without series of their own stay out of sight.
     bool anyXY = false;
     double xLo = 0, xHi = 0, yLo = 0, yHi = 0, hLo = 0, hHi = 0;
     bool first = true;
@@ -277,31 +331,39 @@ void TQnDBChart::buildFieldSeries()
             continue;
         for (size_t i = 0; i < s.y.size(); ++i) {
             yLo = std::min(yLo, s.y[i]), yHi = std::max(yHi, s.y[i]);
-            if (s.barSet)
-                continue;
-            const double x = m_xIsDate ? axisMsecs(s.x[i]) : s.x[i];
+            const double x = bands ? double(i) : m_xIsDate ? axisMsecs(s.x[i]) : s.x[i];
             xLo = first ? x : std::min(xLo, x), xHi = first ? x : std::max(xHi, x);
             first = false;
         }
-        anyXY = anyXY || !s.barSet;
+        anyXY = true;
     }
-    if (anyXY && !m_xIsDate)
+    if (anyXY && !bands && !m_xIsDate) {
         xAxis = nameXPositions(xAxis);
+        // Named points keep half a step from the plot's edges, so the first
+        // and last are drawn whole with their names under them.
+        if (auto* named = qobject_cast<QCategoryAxis*>(xAxis); named && named->count() > 1) {
+            const double pad = (xHi - xLo) / (named->count() - 1) / 2;
+            xLo -= pad, xHi += pad;
+        }
+    }
     // Axes without series of their own are dropped.
-    if (anyXY) {
-        setAxisRange(xAxis, xLo, xHi);
-    } else {
+    if (!anyXY) {
         c->removeAxis(xAxis);
         delete xAxis;
-    }
-    if (anyXY || categories[0]) {
-        setAxisRange(yAxis, yLo, yHi);
-    } else {
         c->removeAxis(yAxis);
         delete yAxis;
+    } else {
+        if (!bands)
+            setAxisRange(xAxis, xLo, xHi);
+        setAxisRange(yAxis, yLo, yHi);
+        groupValueAxisLabels(yAxis);
+        if (auto* values = qobject_cast<QValueAxis*>(xAxis); values && !qobject_cast<QCategoryAxis*>(xAxis))
+            groupValueAxisLabels(values);
     }
-    if (barValues[1])
-        setAxisRange(barValues[1], hLo, hHi);
+    if (rowValues) {
+        setAxisRange(rowValues, hLo, hHi);
+        groupValueAxisLabels(rowValues);
+    }
 
     if (!m_plan.titleField.isEmpty())
         if (const TField* title = ds->findField(m_plan.titleField))
@@ -310,13 +372,14 @@ void TQnDBChart::buildFieldSeries()
 
 QAbstractAxis* TQnDBChart::nameXPositions(QAbstractAxis* xAxis)
 {
-    // X texts that are no numbers put their points at row numbers: the axis
-    // shows the texts there instead of the numbers.
+    // Points named by a text X field or by a label field: the axis shows
+    // their labels at the points instead of numbers between them.
     const TSeries* named = nullptr;
     for (const TSeries& s : m_series)
-        if (!s.barSet && s.kind != TGraphType::gtPie &&
-            std::any_of(s.xTexts.begin(), s.xTexts.end(), [](const QString& t) { return !t.isEmpty(); })) {
-            named = &s;
+        if (!s.barSet && s.kind != TGraphType::gtPie) {
+            const bool texts = std::any_of(s.xTexts.begin(), s.xTexts.end(), [](const QString& t) { return !t.isEmpty(); });
+            if (texts || !m_plan.labelField.isEmpty())
+                named = &s;
             break;
         }
     if (!named)
@@ -325,14 +388,24 @@ QAbstractAxis* TQnDBChart::nameXPositions(QAbstractAxis* xAxis)
     auto* axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setTitleText(xAxis->titleText());
-    // A category is named once; row numbers only grow.
+    // Each position is named once, from left to right; a name met again is
+    // told apart by an invisible mark.
+    std::vector<std::pair<double, QString>> points;
+    for (size_t i = 0; i < named->x.size(); ++i)
+        points.emplace_back(named->x[i], m_plan.labelField.isEmpty() ? named->xTexts.value(int(i))
+                                                                     : named->labels.value(int(i)));
+    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QSet<QString> seen;
-    for (qsizetype i = 0; i < named->xTexts.size() && size_t(i) < named->x.size(); ++i) {
-        const QString& text = named->xTexts[i];
-        if (!text.isEmpty() && !seen.contains(text)) {
-            seen.insert(text);
-            axis->append(text, named->x[size_t(i)]);
-        }
+    double last = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i > 0 && points[i].first <= last)
+            continue;
+        QString name = points[i].second;
+        while (seen.contains(name))
+            name += QChar(0x200B);
+        seen.insert(name);
+        axis->append(name, points[i].first);
+        last = points[i].first;
     }
     c->addAxis(axis, Qt::AlignBottom);
     for (QAbstractSeries* series : c->series())
@@ -388,6 +461,9 @@ void TQnDBChart::buildGanttSeries()
         setAxisRange(xAxis, m_xIsDate ? axisMsecs(xLo) : xLo, m_xIsDate ? axisMsecs(xHi) : xHi);
         setAxisRange(yAxis, yLo - 1, yHi + 1);
     }
+    groupValueAxisLabels(yAxis);
+    if (auto* values = qobject_cast<QValueAxis*>(xAxis))
+        groupValueAxisLabels(values);
     m_series.push_back(std::move(s));
 }
 

@@ -90,7 +90,6 @@ void TQnDBCubeChart::RunTranspose(QObject*)
 
 void TQnDBCubeChart::Run3D(QObject* sender)
 {
-    // The flag is kept for stored settings; the chart is drawn flat either way.
     m_chart->setView3D(!m_chart->view3D());
     check(sender, m_chart->view3D());
 }

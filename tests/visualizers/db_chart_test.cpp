@@ -12,7 +12,10 @@
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QtCharts/QCategoryAxis>
+#include <QtCharts/QPieSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -360,4 +363,49 @@ TEST(DBChart, TextAxisValuesTakeTheirRowNumbers)
         g.chart.prepare();
         EXPECT_FALSE(qobject_cast<QCategoryAxis*>(g.chart.chart()->axes(Qt::Horizontal).value(0)));
     }
+}
+
+TEST(DBChart, FivePiesShareTheWidthAndKeepTheirLabels)
+{
+    // Five pies side by side, each smaller than a fifth of the plot.
+    ChartFixture f(fieldsText({" NAME | Имя | 10 | 1 | GRAPH_CAPTION |", " QTY | Первый | 10 | 1 | GRAPH_Y |",
+                               " SUM | Второй | 10 | 1 | GRAPH_Y |", " QTY | Третий | 10 | 1 | GRAPH_Y |",
+                               " SUM | Четвёртый | 10 | 1 | GRAPH_Y |", " QTY | Пятый | 10 | 1 | GRAPH_Y |"}));
+    f.chart.SetGraphType(TGraphType::gtPie);
+    f.chart.prepare();
+    f.chart.SetMarkType(TMarkType::mtLabel);
+    f.chart.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(f.chart.seriesList().size(), 5u);
+    for (const auto& s : f.chart.seriesList()) {
+        auto* pie = qobject_cast<QPieSeries*>(s.series.value(0));
+        ASSERT_NE(pie, nullptr);
+        EXPECT_GT(pie->pieSize(), 0.0);
+        EXPECT_LE(pie->pieSize(), 0.9 / 5 + 1e-9);
+    }
+    EXPECT_TRUE(vesk::test::saveScreenshot(&f.chart, QStringLiteral("chart_five_pies")));
+}
+
+TEST(DBChart, GanttMarksStayInsideTheChart)
+{
+    // Bars from the chart's first day to its last: their names are written
+    // whole, inside the chart.
+    ChartFixture f(kGantt);
+    f.chart.prepare();
+    f.chart.RunChangeAxisVisible();
+    f.chart.SetMarkType(TMarkType::mtLabel);
+    f.chart.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    const QRectF room = f.chart.chart()->sceneBoundingRect();
+    QStringList seen;
+    for (QGraphicsItem* item : f.chart.chart()->scene()->items())
+        if (auto* mark = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item)) {
+            seen << mark->text();
+            EXPECT_GE(mark->sceneBoundingRect().left(), room.left()) << qPrintable(mark->text());
+            EXPECT_LE(mark->sceneBoundingRect().right(), room.right()) << qPrintable(mark->text());
+        }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"O'Brien", "Запад", "Север", "Юг"}));
 }

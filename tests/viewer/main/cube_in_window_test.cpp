@@ -6,6 +6,22 @@
 #include "foundation/ui/modal_driver.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "visualizers/cube_dialogs.h"
+#include "visualizers/chart_drawing.h"
+#include "visualizers/chart_pie_labels.h"
+#include "visualizers/cube_chart.h"
+#include "visualizers/db_cube_chart.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QXYSeries>
 
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -282,4 +298,150 @@ TEST_F(CubeInWindow, DrillDownShowsFiguresAsTheCubeDoes)
     cube->RunDrillDown();
     EXPECT_EQ(records, 1);
     EXPECT_EQ(detailText, shown);
+}
+
+TEST_F(CubeInWindow, AFactTakenAwayLeavesNoWideColumnsBehind)
+{
+    TCubeGrid* grid = openGrid(makeLargeSales());
+    ASSERT_NE(grid, nullptr);
+    // Both facts through "Рассчитанные факты", then the wide amounts taken away.
+    auto facts = [&](Qt::CheckState amount, Qt::CheckState quantity) {
+        vesk::test::onNextModal([&](QDialog* d) {
+            auto* form = qobject_cast<TfrmCubeAggType*>(d);
+            ASSERT_NE(form, nullptr);
+            form->list()->item(0)->setCheckState(amount);
+            form->list()->item(1)->setCheckState(quantity);
+            form->accept();
+        }, QDialog::Accepted);
+        cube->RunFacts();
+        QApplication::processEvents();
+    };
+    facts(Qt::Checked, Qt::Checked);
+    ASSERT_EQ(cube->CubeEngine()->visibleCases().size(), 2);
+    QTableView* data = grid->dataView();
+    const int wide = data->columnWidth(0);
+    ASSERT_GT(wide, grid->defaultColWidth()) << "the amounts of millions";
+
+    facts(Qt::Unchecked, Qt::Checked);
+    ASSERT_EQ(cube->CubeEngine()->visibleCases().size(), 1);
+    // Each quantity column as wide as its caption or its numbers need, no wider.
+    const QFontMetrics metrics(data->font());
+    const int caption = 16 + QFontMetrics(grid->colHeaderView()->font()).horizontalAdvance("Количество") + 4;
+    for (int col = 0; col < data->model()->columnCount() && data->columnViewportPosition(col) < data->viewport()->width(); ++col) {
+        int need = qMax(grid->defaultColWidth(), caption);
+        for (int row = 0; row < data->model()->rowCount(); ++row)
+            need = qMax(need, metrics.horizontalAdvance(data->model()->index(row, col).data().toString()) + 8);
+        EXPECT_LE(data->columnWidth(col), need) << "column " << col;
+        EXPECT_LT(data->columnWidth(col), wide) << "column " << col;
+    }
+    expectInStep(grid, "after the amounts went");
+    EXPECT_TRUE(vesk::test::saveScreenshot(grid, QStringLiteral("cube_quantities_after_amounts")));
+}
+
+TEST_F(CubeInWindow, TheSelectorsFilterMarksTheDimensionsButton)
+{
+    makeSalesCubeDocument(tmp.filePath("sales.vesk"));
+    TCubeGrid* grid = openGrid(tmp.filePath("sales.vesk"));
+    ASSERT_NE(grid, nullptr);
+    TCubeDimensionBar* cols = grid->colBar();
+    ASSERT_EQ(cols->sectionText(0), "Год");
+    ASSERT_FALSE(cols->isFiltered(0));
+    const QImage plain = cols->grab().toImage();
+
+    // 2024 unchecked in "Селектор" ("Фильтровать").
+    vesk::test::onNextModal([](QDialog* d) {
+        auto* form = qobject_cast<TfrmCubeSelector*>(d);
+        ASSERT_NE(form, nullptr);
+        for (int dim = 0; dim < form->itemList()->topLevelItemCount() - 1; ++dim)
+            if (form->itemList()->topLevelItem(dim + 1)->text(0) == "Год")
+                for (int i = 0; i < form->checkList(dim)->count(); ++i)
+                    if (form->checkList(dim)->item(i)->text() == "2024")
+                        form->checkList(dim)->item(i)->setCheckState(Qt::Unchecked);
+        form->accept();
+    }, QDialog::Accepted);
+    cube->RunFilter();
+    QApplication::processEvents();
+    EXPECT_EQ(shownArrangement(cube), "rows Месяц; cols Год; unused ; facts AMOUNT; value columns 2");
+    EXPECT_TRUE(cols->isFiltered(0));
+    // The button shows the filtered picture.
+    const QRect button(cols->sectionRect(0).right() - 21, 1, 13, cols->height() - 2);
+    EXPECT_NE(cols->grab().toImage().copy(button), plain.copy(button));
+    EXPECT_TRUE(vesk::test::saveScreenshot(grid, QStringLiteral("cube_filtered_by_selector")));
+
+    // Every year back, the months kept by the filter of values by a fact:
+    // the month's button is marked, the year's no longer.
+    TCubeDimensionBar* rows = grid->rowBar();
+    ASSERT_EQ(rows->sectionText(0), "Месяц");
+    const QRect monthButton(rows->sectionRect(0).right() - 21, 1, 13, rows->height() - 2);
+    const QImage months = rows->grab().toImage().copy(monthButton);
+    vesk::test::onNextModal([](QDialog* d) {
+        auto* form = qobject_cast<TfrmCubeSelector*>(d);
+        ASSERT_NE(form, nullptr);
+        for (int dim = 0; dim < form->itemList()->topLevelItemCount() - 1; ++dim)
+            for (int i = 0; i < form->checkList(dim)->count(); ++i)
+                form->checkList(dim)->item(i)->setCheckState(Qt::Checked);
+        form->dimensionBox()->setCurrentIndex(form->dimensionBox()->findText("Месяц"));
+        form->minEdit()->setText("1000");
+        form->maxEdit()->setText("1000000");
+        form->accept();
+    }, QDialog::Accepted);
+    cube->RunFilter();
+    QApplication::processEvents();
+    EXPECT_FALSE(cols->isFiltered(0));
+    EXPECT_TRUE(rows->isFiltered(0));
+    EXPECT_NE(rows->grab().toImage().copy(monthButton), months);
+}
+
+TEST_F(CubeInWindow, EverySeriesOfTheChartShowsOnItsBackground)
+{
+    TCubeGrid* grid = openGrid(makeLargeSales());
+    ASSERT_NE(grid, nullptr);
+    bool seen = false;
+    cube->setChartWindow([&](QWidget* window) {
+        seen = true;
+        window->show();
+        QApplication::processEvents();
+        auto* container = window->findChild<TQnDBCubeChart*>();
+        ASSERT_NE(container, nullptr);
+        QChart* chart = container->chart()->chart();
+        const QColor background = chartBackground(chart);
+        auto contrast = [&](const QColor& c) {
+            return qAbs(0.299 * (c.red() - background.red()) + 0.587 * (c.green() - background.green()) +
+                        0.114 * (c.blue() - background.blue()));
+        };
+        // Bars: each set outlined so it shows even in the background's own colour.
+        ASSERT_EQ(chart->series().size(), 1);
+        auto* bars = qobject_cast<QBarSeries*>(chart->series().front());
+        ASSERT_NE(bars, nullptr);
+        ASSERT_GE(bars->count(), 5);
+        for (QBarSet* set : bars->barSets())
+            EXPECT_GE(contrast(set->borderColor()), 60) << qPrintable(set->label() + " " + set->color().name());
+        // Marks grouped as the cube's cells are.
+        container->ChooseMarks(QStringLiteral("Значение"));
+        QApplication::processEvents();
+        QStringList marks;
+        for (QGraphicsItem* item : chart->scene()->items())
+            if (auto* mark = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item); mark && mark->isVisible()) {
+                marks << mark->text();
+            }
+        const QBarSet* first = bars->barSets().front();
+        EXPECT_TRUE(marks.contains(chartMarkValue(first->at(0)))) << qPrintable(marks.join(" | "));
+        for (const QString& mark : marks)
+            EXPECT_FALSE(mark.contains('.')) << qPrintable(mark);
+        EXPECT_TRUE(vesk::test::saveScreenshot(window, QStringLiteral("cube_chart_many_series")));
+        // Lines and points: none drawn in the background's colour.
+        for (const char* kind : {"Полоса", "Точка"}) {
+            container->ChooseType(QString::fromUtf8(kind));
+            QApplication::processEvents();
+            ASSERT_GE(chart->series().size(), 5);
+            for (QAbstractSeries* s : chart->series()) {
+                if (auto* xy = qobject_cast<QXYSeries*>(s)) {
+                    EXPECT_GE(contrast(xy->color()), 60) << kind << " " << qPrintable(s->name());
+                }
+            }
+        }
+        EXPECT_TRUE(vesk::test::saveScreenshot(window, QStringLiteral("cube_chart_many_series_points")));
+    });
+    cube->RunChart();
+    EXPECT_TRUE(seen);
 }

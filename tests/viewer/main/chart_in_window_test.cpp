@@ -1,0 +1,433 @@
+// Charts of a document in the main window as a user meets them: points and
+// bars stand at their labels, value axes are grouped like the marks, the
+// check marks of the commands show what the chart draws, the records behind
+// a point leave the chart as it was, a lost source is named.
+#include "main_form_fixture.h"
+#include "foundation/bill.h"
+#include "foundation/ui/modal_driver.h"
+#include "meta/meta_source.h"
+#include "platform/dataset/dataset.h"
+#include "platform/text/cp1251.h"
+#include "viewer/doc_chart.h"
+#include "visualizers/chart_plan.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QTest>
+#include <QToolButton>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <QtCharts/QXYSeries>
+
+namespace {
+
+struct FieldLine
+{
+    const char* name;
+    const char* caption;
+    const char* switches;
+};
+
+// Four months of sales over SQLite, the month a text ("12.2023" ...), as a
+// chart of the given kind; the chart's source can be stored under another
+// caption (a source since removed).
+void makeMonthChartDocument(const QString& docPath, TGraphType type, std::initializer_list<FieldLine> fields,
+                            const QString& storedSource = QString())
+{
+    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("months.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("months_fixture"));
+        db.setDatabaseName(dbPath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE MONTHS (ID INTEGER PRIMARY KEY, MONTH TEXT, AMOUNT REAL, QTY REAL)"));
+        const struct { const char* month; double amount, qty; } rows[] = {
+            {"12.2023", 300000, 40}, {"01.2024", 2000, 15}, {"02.2024", 800000, 70}, {"03.2024", 450000, 55}};
+        for (const auto& r : rows) {
+            q.prepare("INSERT INTO MONTHS (MONTH, AMOUNT, QTY) VALUES (?, ?, ?)");
+            q.addBindValue(QString::fromLatin1(r.month));
+            q.addBindValue(r.amount);
+            q.addBindValue(r.qty);
+            ASSERT_TRUE(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("months_fixture"));
+    {
+        TVeskViewForm w;
+        auto connection = std::make_unique<TQnConnectionDescriptor>();
+        connection->setAlias(QStringLiteral("MONTHS"));
+        connection->setKind(kConnectionADO);
+        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]months.db"));
+        w.ConnectionList().RegisterConnection(std::move(connection));
+        TQnMetaSource* source = w.MetaSourceList().AddNew();
+        source->SetCaption(QStringLiteral("Продажи по месяцам"));
+        source->SetDataTechnology(dtADO);
+        source->SetDataType(dtTable);
+        source->SetDataBaseName(QStringLiteral("MONTHS"));
+        source->Tables().AddTable(QString(), QStringLiteral("MONTHS"), QStringLiteral("T"), QStringLiteral("ID"), QString());
+        for (const FieldLine& f : fields)
+            source->Fields().AddField(QString::fromUtf8(f.name), QString::fromUtf8(f.caption), "10", "1",
+                                      QString::fromUtf8(f.switches));
+        QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("График"));
+        TQnContainer* chart = CreateExtContainer(&w, ekChart);
+        IQnExtContainer* face = GetExtContainer(chart);
+        face->SetMetaSource(source);
+        for (const QString& line : TQnExtDBChart::OfferedLines())
+            face->GetEnabledButtons()->add(line);
+        static_cast<TQnExtDBChart*>(chart)->SetGraphType(type);
+        w.PageControl()->ManagerOf(sheet)->AddContainer(chart);
+        w.ContainerList().Add(chart);
+        w.SaveFileAs(docPath);
+    }
+    if (storedSource.isEmpty())
+        return;
+    QByteArray pages = vesk::test::zipEntries(docPath).value(QStringLiteral("pages.ini"));
+    // The whole line: the stored value writes its spaces in its own way.
+    const qsizetype at = pages.indexOf("METASOURCE_NAME=");
+    ASSERT_GE(at, 0);
+    const qsizetype end = pages.indexOf("\r\n", at);
+    pages.replace(at, end - at, toCp1251(QStringLiteral("METASOURCE_NAME=") + storedSource));
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
+    memcpy(bytes, pages.constData(), size_t(pages.size()));
+    zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
+    ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+const FieldLine kMonth{"MONTH", "Месяц", "GRAPH_X; GRAPH_CAPTION"};
+const FieldLine kAmount{"AMOUNT", "Сумма", "GRAPH_Y"};
+const FieldLine kQtyPoints{"QTY", "Количество", "GRAPH_Y; GRAPH_TYPE 5"};
+const FieldLine kQty{"QTY", "Количество", "GRAPH_Y"};
+const QStringList kMonths{"12.2023", "01.2024", "02.2024", "03.2024"};
+
+// A text the chart draws and where (scene coordinates).
+struct Drawn
+{
+    QString text;
+    QRectF box;
+};
+
+// The texts drawn on the chart: axis labels and titles, and the marks.
+QList<Drawn> drawnTexts(QChart* chart)
+{
+    QList<Drawn> out;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item))
+            out.push_back({text->toPlainText(), text->sceneBoundingRect()});
+        else if (auto* simple = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
+            out.push_back({simple->text(), simple->sceneBoundingRect()});
+        else
+            continue;
+        // Grouped numbers in plain spaces, as a text item gives them back.
+        out.back().text.replace(QChar(0xA0), QLatin1Char(' '));
+    }
+    return out;
+}
+
+QRectF scenePlot(QChart* chart)
+{
+    return chart->mapRectToScene(chart->plotArea());
+}
+
+// The texts drawn under the plot (the bottom axis) and left of it (the value axis).
+// Left to right.
+QStringList textsBelow(QChart* chart)
+{
+    QList<Drawn> below;
+    for (const Drawn& d : drawnTexts(chart))
+        if (!d.text.isEmpty() && d.box.top() >= scenePlot(chart).bottom() - 1)
+            below << d;
+    std::sort(below.begin(), below.end(), [](const Drawn& a, const Drawn& b) { return a.box.left() < b.box.left(); });
+    QStringList out;
+    for (const Drawn& d : below)
+        out << d.text;
+    return out;
+}
+
+// Top to bottom.
+QStringList textsLeft(QChart* chart)
+{
+    QList<Drawn> left;
+    for (const Drawn& d : drawnTexts(chart))
+        if (!d.text.isEmpty() && d.box.right() <= scenePlot(chart).left() + 1 && d.box.bottom() > scenePlot(chart).top())
+            left << d;
+    std::sort(left.begin(), left.end(), [](const Drawn& a, const Drawn& b) { return a.box.top() < b.box.top(); });
+    QStringList out;
+    for (const Drawn& d : left)
+        out << d.text;
+    return out;
+}
+
+// The drawn box of a text, or an empty box.
+QRectF boxOf(QChart* chart, const QString& text)
+{
+    for (const Drawn& d : drawnTexts(chart))
+        if (d.text == text)
+            return d.box;
+    return {};
+}
+
+// The bars drawn in one colour, left to right (scene coordinates).
+QList<QRectF> barsOf(QChart* chart, const QColor& color)
+{
+    QList<QRectF> out;
+    for (QGraphicsItem* item : chart->scene()->items())
+        if (auto* rect = qgraphicsitem_cast<QGraphicsRectItem*>(item);
+            rect && rect->isVisible() && rect->brush().color() == color && rect->rect().width() < 200)
+            out << rect->sceneBoundingRect();
+    std::sort(out.begin(), out.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    return out;
+}
+
+QPointF scenePoint(QChart* chart, QAbstractSeries* series, const QPointF& value)
+{
+    return chart->mapToScene(chart->mapToPosition(value, series));
+}
+
+TQnBillItem* command(TQnContainer* c, const QString& picture)
+{
+    for (int i = 0; i < c->bill().count(); ++i)
+        if (c->bill().getItem(i)->pictureName == picture)
+            return c->bill().getItem(i);
+    return nullptr;
+}
+
+// A grouped number as drawnTexts gives it.
+QString grouped(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class ChartInWindow : public MainForm
+{
+protected:
+    void TearDown() override
+    {
+        form.reset();
+        MainForm::TearDown();
+    }
+
+    TQnExtDBChart* openChart(const QString& path)
+    {
+        form = makeForm();
+        TVeskViewForm* window = openMaximized(*form, path);
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return nullptr;
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        for (int i = 0; i < window->ContainerList().Count(); ++i)
+            if (auto* chart = qobject_cast<TQnExtDBChart*>(window->ContainerList().Items(i)))
+                return chart;
+        ADD_FAILURE() << "no chart";
+        return nullptr;
+    }
+
+    // Lets the chart lay out and place its marks.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TfrmMain> form;
+};
+
+} // namespace
+
+TEST_F(ChartInWindow, LineOverMonthTextsStandsAtItsLabels)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtLine, {kMonth, kAmount});
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    QChart* c = chart->chart();
+    ASSERT_EQ(chart->seriesList().size(), 1u);
+    const auto& s = chart->seriesList().front();
+    EXPECT_EQ(s.x, (std::vector<double>{1, 2, 3, 4}));
+
+    // One label per point, right under it.
+    ASSERT_EQ(c->axes(Qt::Horizontal).size(), 1);
+    auto* axis = qobject_cast<QCategoryAxis*>(c->axes(Qt::Horizontal).front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->categoriesLabels(), kMonths);
+    EXPECT_EQ(axis->titleText(), "Месяц");
+    for (int i = 0; i < kMonths.size(); ++i) {
+        const QRectF label = boxOf(c, kMonths[i]);
+        ASSERT_FALSE(label.isEmpty()) << qPrintable(kMonths[i]);
+        const QPointF point = scenePoint(c, s.series.front(), QPointF(s.x[size_t(i)], s.y[size_t(i)]));
+        EXPECT_NEAR(label.center().x(), point.x(), 2) << qPrintable(kMonths[i]);
+        EXPECT_GT(label.top(), scenePlot(c).bottom() - 1) << qPrintable(kMonths[i]);
+    }
+    const QStringList below = textsBelow(c);
+    for (const QString& text : below)
+        EXPECT_TRUE(kMonths.contains(text) || text == "Месяц") << qPrintable(text);
+
+    // The value axis groups its numbers as the marks do.
+    EXPECT_EQ(textsLeft(c), (QStringList{grouped("800 000"), grouped("600 000"), grouped("400 000"), grouped("200 000"),
+                                         grouped("0")}))
+        << qPrintable(textsLeft(c).join(" | "));
+    vesk::test::saveScreenshot(chart, QStringLiteral("chart_line_over_months"));
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+TEST_F(ChartInWindow, BarsAndPointsOfOneMonthShareOnePlace)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtBar, {kMonth, kAmount, kQtyPoints});
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    chart->SetMarkType(TMarkType::mtValue);
+    settle();
+    QChart* c = chart->chart();
+    ASSERT_EQ(chart->seriesList().size(), 2u);
+
+    // One bottom axis naming the months, titled with the X field.
+    ASSERT_EQ(c->axes(Qt::Horizontal).size(), 1);
+    auto* bands = qobject_cast<QBarCategoryAxis*>(c->axes(Qt::Horizontal).front());
+    ASSERT_NE(bands, nullptr);
+    EXPECT_EQ(bands->categories(), kMonths);
+    EXPECT_EQ(bands->titleText(), "Месяц");
+
+    const QList<QRectF> bars = barsOf(c, QColor(Qt::blue));
+    ASSERT_EQ(bars.size(), 4);
+    const auto& points = chart->seriesList()[1];
+    auto* scatter = qobject_cast<QScatterSeries*>(points.series.front());
+    ASSERT_NE(scatter, nullptr);
+    const QStringList amounts{grouped("300 000"), grouped("2 000"), grouped("800 000"), grouped("450 000")};
+    for (int i = 0; i < 4; ++i) {
+        // The point stands over the middle of its month's bar, under the month's name.
+        const QPointF point = scenePoint(c, scatter, scatter->at(i));
+        EXPECT_NEAR(point.x(), bars[i].center().x(), 1.5) << i;
+        EXPECT_NEAR(boxOf(c, kMonths[i]).center().x(), bars[i].center().x(), 2) << i;
+        // The bar's mark stands over the bar.
+        const QRectF mark = boxOf(c, amounts[i]);
+        ASSERT_FALSE(mark.isEmpty()) << qPrintable(amounts[i]);
+        EXPECT_NEAR(mark.center().x(), bars[i].center().x(), 1.5) << i;
+        EXPECT_LE(mark.bottom(), bars[i].top()) << i;
+    }
+    // One row of labels: the months' names and the axis title, no numbers.
+    QStringList below = textsBelow(c);
+    below.removeOne("Месяц");
+    EXPECT_EQ(below, kMonths) << qPrintable(textsBelow(c).join(" | "));
+    vesk::test::saveScreenshot(chart, QStringLiteral("chart_bars_with_points"));
+}
+
+TEST_F(ChartInWindow, LineSwitchedToBarsKeepsMarksOnItsBarsAndTheAxisTitle)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtLine, {kMonth, kAmount, kQty});
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    chart->SetMarkType(TMarkType::mtValue);
+    chart->SetGraphType(TGraphType::gtBar);
+    settle();
+    QChart* c = chart->chart();
+    ASSERT_EQ(c->axes(Qt::Horizontal).size(), 1);
+    EXPECT_EQ(c->axes(Qt::Horizontal).front()->titleText(), "Месяц");
+    // Two bars a month side by side, each mark over its own bar.
+    const QList<QRectF> amounts = barsOf(c, QColor(Qt::blue));
+    const QList<QRectF> quantities = barsOf(c, QColor(0, 0x80, 0));
+    ASSERT_EQ(amounts.size(), 4);
+    ASSERT_EQ(quantities.size(), 4);
+    const char* qtyMarks[] = {"40", "15", "70", "55"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LE(amounts[i].right(), quantities[i].left() + 1) << i;
+        const QRectF mark = boxOf(c, QString::fromLatin1(qtyMarks[i]));
+        ASSERT_FALSE(mark.isEmpty()) << qtyMarks[i];
+        EXPECT_NEAR(mark.center().x(), quantities[i].center().x(), 1.5) << i;
+    }
+}
+
+TEST_F(ChartInWindow, CheckMarksShowWhatTheChartDraws)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtBar, {kMonth, kAmount});
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    settle();
+    // Each toggle through its tool button: the button, the menu item and
+    // the drawing agree.
+    struct Case { const char* picture; std::function<bool()> state; };
+    const Case cases[] = {
+        {"CHART_LEGEND", [&] { return chart->legendVisible(); }},
+        {"CHART_WHITE", [&] { return chart->chart()->backgroundBrush().color() == QColor(Qt::white); }},
+        {"CHART_3D", [&] { return chart->view3D(); }},
+        {"CHART_AXIS", [&] { return chart->axesVisible(); }},
+    };
+    for (const Case& c : cases) {
+        TQnBillItem* item = command(chart, QString::fromLatin1(c.picture));
+        ASSERT_TRUE(item && item->toolButton && item->menuItem) << c.picture;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(item->toolButton->isChecked(), c.state()) << c.picture << " round " << round;
+            EXPECT_EQ(item->menuItem->isChecked(), c.state()) << c.picture << " round " << round;
+            EXPECT_TRUE(item->toolButton->isCheckable()) << c.picture;
+            item->toolButton->click();
+            settle();
+        }
+    }
+
+    // In volume each bar shows a face beside it; flat, the background shows there.
+    const QList<QRectF> bars = barsOf(chart->chart(), QColor(Qt::blue));
+    ASSERT_EQ(bars.size(), 4);
+    const QPointF beside = chart->DBChart()->mapFromScene(bars[2].topRight() + QPointF(3, -3));
+    auto pixel = [&] { return chart->chartImage().pixelColor(beside.toPoint()); };
+    ASSERT_TRUE(chart->view3D());
+    const QColor deep = pixel();
+    EXPECT_LT(deep.blue() - deep.red(), 200) << qPrintable(deep.name());
+    EXPECT_NE(deep, chart->chart()->backgroundBrush().color()) << qPrintable(deep.name());
+    vesk::test::saveScreenshot(chart, QStringLiteral("chart_bars_in_volume"));
+    command(chart, "CHART_3D")->toolButton->click();
+    settle();
+    EXPECT_FALSE(chart->view3D());
+    EXPECT_EQ(pixel(), chart->chart()->backgroundBrush().color()) << qPrintable(pixel().name());
+}
+
+TEST_F(ChartInWindow, PointDataLeavesTheChartAsItWas)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtLine, {kMonth, kAmount});
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    settle();
+    const QStringList before = textsLeft(chart->chart()) + textsBelow(chart->chart());
+    chart->SelectPoint(0, 2);
+    QStringList during;
+    int records = -1;
+    TQnMetaSource::SetWindowHook([&](TQnMetaSource&, auto, TDataSet* ds) {
+        records = ds->recordCount();
+        QApplication::processEvents();
+        during = textsLeft(chart->chart()) + textsBelow(chart->chart());
+        return true;
+    });
+    chart->RunShowPointData();
+    TQnMetaSource::SetWindowHook(nullptr);
+    EXPECT_EQ(records, 1);
+    // Every label once, as before the window opened.
+    EXPECT_EQ(during, before);
+    settle();
+    EXPECT_EQ(textsLeft(chart->chart()) + textsBelow(chart->chart()), before);
+}
+
+TEST_F(ChartInWindow, AChartWhoseSourceIsGoneSaysWhichOne)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtLine, {kMonth, kAmount},
+                           QStringLiteral("Архив"));
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->MetaSource(), nullptr);
+    const QString said = QStringLiteral("Не найден источник \"Архив\".");
+    EXPECT_TRUE(ui.messages().contains(said)) << qPrintable(ui.messages().join('\n'));
+    EXPECT_EQ(chart->chart()->title(), said);
+}

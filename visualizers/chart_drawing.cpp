@@ -1,0 +1,222 @@
+#include "visualizers/chart_drawing.h"
+
+#include <QBrush>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QLocale>
+#include <QPen>
+#include <QtCharts/QAbstractBarSeries>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <cmath>
+
+namespace {
+
+// Above the grid and the axes, below every series.
+constexpr qreal kDepthZ = 3.5;
+
+double luminance(const QColor& c)
+{
+    return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+}
+
+// The fewest decimals (at most six) that write every tick from lo in steps
+// of step exactly.
+int decimalsFor(double lo, double step)
+{
+    for (int n = 0; n < 6; ++n) {
+        const double scale = std::pow(10.0, n);
+        auto whole = [scale](double v) { return std::abs(v * scale - std::round(v * scale)) < 1e-6 * std::max(1.0, std::abs(v * scale)); };
+        if (whole(lo) && whole(step))
+            return n;
+    }
+    return 6;
+}
+
+QGraphicsPolygonItem* face(QChart* chart, const QPolygonF& polygon, const QColor& color)
+{
+    auto* item = new QGraphicsPolygonItem(polygon, chart);
+    item->setBrush(color);
+    item->setPen(QPen(color.darker(120), 0));
+    item->setZValue(kDepthZ);
+    return item;
+}
+
+// The top and side faces of a drawn rectangle pushed back by d.
+void boxFaces(QChart* chart, const QRectF& r, const QPointF& d, const QColor& color, QList<QGraphicsItem*>& out)
+{
+    if (r.isEmpty())
+        return;
+    out << face(chart, QPolygonF({r.topLeft(), r.topRight(), r.topRight() + d, r.topLeft() + d}), color.darker(115));
+    out << face(chart, QPolygonF({r.topRight(), r.bottomRight(), r.bottomRight() + d, r.topRight() + d}), color.darker(150));
+}
+
+// The band behind a line through points.
+void band(QChart* chart, const QList<QPointF>& points, const QPointF& d, const QColor& color, QList<QGraphicsItem*>& out)
+{
+    // A light face, so the line itself keeps its width in front of it.
+    QColor fill = color.lighter(140);
+    fill.setAlpha(110);
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        auto* item = face(chart, QPolygonF({points[i], points[i + 1], points[i + 1] + d, points[i] + d}), fill);
+        item->setPen(QPen(color.darker(110), 0));
+        out << item;
+    }
+}
+
+QList<QPointF> positions(QChart* chart, QXYSeries* xy, QAbstractSeries* series)
+{
+    QList<QPointF> out;
+    for (int i = 0; i < xy->count(); ++i)
+        out << chart->mapToPosition(xy->at(i), series);
+    return out;
+}
+
+} // namespace
+
+void useProgramNumbers(QChart* chart)
+{
+    chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    chart->setLocalizeNumbers(true);
+}
+
+void groupValueAxisLabels(QValueAxis* axis)
+{
+    auto apply = [axis] {
+        const double step = axis->tickType() == QValueAxis::TicksDynamic
+                                ? axis->tickInterval()
+                                : (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+        const double lo = axis->tickType() == QValueAxis::TicksDynamic ? axis->tickAnchor() : axis->min();
+        const QString format = QStringLiteral("%.%1f").arg(decimalsFor(lo, step));
+        if (axis->labelFormat() != format)
+            axis->setLabelFormat(format);
+    };
+    apply();
+    QObject::connect(axis, &QValueAxis::rangeChanged, axis, apply);
+    QObject::connect(axis, &QValueAxis::tickCountChanged, axis, apply);
+    QObject::connect(axis, &QValueAxis::tickIntervalChanged, axis, apply);
+}
+
+QRectF chartBarRect(QChart* chart, QAbstractBarSeries* series, int set, int category, double value)
+{
+    const int sets = std::max(1, int(series->count()));
+    const qreal width = series->barWidth();
+    const qreal from = category - width / 2 + width * set / sets;
+    const qreal to = category - width / 2 + width * (set + 1) / sets;
+    if (qobject_cast<QHorizontalBarSeries*>(series))
+        return QRectF(chart->mapToPosition(QPointF(0, from), series), chart->mapToPosition(QPointF(value, to), series))
+            .normalized();
+    return QRectF(chart->mapToPosition(QPointF(from, value), series), chart->mapToPosition(QPointF(to, 0), series))
+        .normalized();
+}
+
+QPointF chartBarTop(QChart* chart, QAbstractBarSeries* series, int set, int category, double value)
+{
+    const QRectF r = chartBarRect(chart, series, set, category, value);
+    if (qobject_cast<QHorizontalBarSeries*>(series))
+        return value < 0 ? QPointF(r.left(), r.center().y()) : QPointF(r.right(), r.center().y());
+    return value < 0 ? QPointF(r.center().x(), r.bottom()) : QPointF(r.center().x(), r.top());
+}
+
+QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, qreal lift)
+{
+    auto* label = new QGraphicsSimpleTextItem(text, chart);
+    const QRectF box = label->boundingRect();
+    // A mark near the chart's edge moves in rather than losing its ends.
+    const QRectF room = chart->rect();
+    qreal x = at.x() - box.width() / 2;
+    x = std::min(x, room.right() - box.width() - 3);
+    x = std::max(x, room.left() + 3);
+    label->setPos(x, at.y() - box.height() - lift);
+    auto* background = new QGraphicsRectItem(box.adjusted(-2, -1, 2, 1), label);
+    background->setBrush(Qt::white);
+    background->setPen(QPen(Qt::gray));
+    background->setFlag(QGraphicsItem::ItemStacksBehindParent);
+    label->setZValue(10);
+    return label;
+}
+
+QList<QGraphicsItem*> drawChartDepth(QChart* chart, qreal depth)
+{
+    QList<QGraphicsItem*> out;
+    const QPointF d(depth, -depth);
+    for (QAbstractSeries* series : chart->series()) {
+        if (!series->isVisible())
+            continue;
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+            const auto sets = bars->barSets();
+            for (int k = 0; k < sets.size(); ++k)
+                for (int i = 0; i < sets[k]->count(); ++i) {
+                    // Narrow bars get a shallow depth: it never hides the next bar.
+                    const QRectF r = chartBarRect(chart, bars, k, i, sets[k]->at(i));
+                    const bool horizontal = qobject_cast<QHorizontalBarSeries*>(bars) != nullptr;
+                    const qreal room = (horizontal ? r.height() : r.width()) / 2;
+                    boxFaces(chart, r, d * std::min<qreal>(1, room / depth), sets[k]->color(), out);
+                }
+        } else if (auto* area = qobject_cast<QAreaSeries*>(series)) {
+            band(chart, positions(chart, area->upperSeries(), series), d, area->color(), out);
+        } else if (auto* scatter = qobject_cast<QScatterSeries*>(series)) {
+            const qreal r = scatter->markerSize() / 2;
+            for (const QPointF& p : positions(chart, scatter, series)) {
+                auto* shadow = new QGraphicsEllipseItem(QRectF(p + d / 2 - QPointF(r, r), QSizeF(2 * r, 2 * r)), chart);
+                shadow->setBrush(scatter->color().darker(150));
+                shadow->setPen(Qt::NoPen);
+                shadow->setZValue(kDepthZ);
+                out << shadow;
+            }
+        } else if (auto* line = qobject_cast<QLineSeries*>(series)) {
+            const QList<QPointF> points = positions(chart, line, series);
+            const qreal thick = line->pen().widthF();
+            if (thick > 4 && points.size() == 2) {
+                // A thick segment is a bar lying along it.
+                const QRectF r = QRectF(points[0], points[1]).normalized().adjusted(0, -thick / 2, 0, thick / 2);
+                boxFaces(chart, r, d, line->pen().color(), out);
+            } else {
+                band(chart, points, d, line->pen().color(), out);
+            }
+        } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+            const QRectF plot = chart->plotArea();
+            const qreal radius = pie->pieSize() * std::min(plot.width(), plot.height()) / 2;
+            const QPointF centre(plot.left() + plot.width() * pie->horizontalPosition(),
+                                 plot.top() + plot.height() * pie->verticalPosition());
+            auto* rim = new QGraphicsEllipseItem(QRectF(centre - QPointF(radius, radius) + QPointF(0, depth),
+                                                        QSizeF(2 * radius, 2 * radius)), chart);
+            const QColor first = pie->count() > 0 ? pie->slices().first()->color() : QColor(Qt::gray);
+            rim->setBrush(first.darker(170));
+            rim->setPen(Qt::NoPen);
+            rim->setZValue(kDepthZ);
+            out << rim;
+        }
+    }
+    return out;
+}
+
+QColor chartBackground(QChart* chart)
+{
+    const QBrush brush = chart->backgroundBrush();
+    if (const QGradient* gradient = brush.gradient(); gradient && !gradient->stops().isEmpty())
+        return gradient->stops().first().second;
+    return brush.color();
+}
+
+QColor visibleOn(const QColor& color, const QColor& background)
+{
+    QColor c = color;
+    for (int i = 0; i < 8 && std::abs(luminance(c) - luminance(background)) < 60; ++i)
+        c = luminance(background) > 128 ? c.darker(125) : c.lighter(150);
+    return c;
+}
+
+QColor outlineOf(const QColor& color)
+{
+    return color.lightness() > 150 ? QColor(0x60, 0x60, 0x60) : color.darker(160);
+}

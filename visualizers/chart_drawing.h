@@ -1,0 +1,42 @@
+#pragma once
+// What the program draws on a Qt chart beyond Qt's own series: value axes in
+// the grouping of the value marks, marks beside points and bars, the depth of
+// a chart shown in volume, and series colours that stay visible.
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+class QAbstractBarSeries;
+class QChart;
+class QGraphicsItem;
+class QValueAxis;
+
+// The chart writes numbers as the program does: "300 000", "2,5".
+void useProgramNumbers(QChart* chart);
+// The axis labels its ticks with as many decimals as its steps need, again
+// whenever its range changes.
+void groupValueAxisLabels(QValueAxis* axis);
+
+// The drawn rectangle (in chart coordinates) of one bar: the set's bar of a
+// category, as Qt lays out the sets of one bar series side by side.
+QRectF chartBarRect(QChart* chart, QAbstractBarSeries* series, int set, int category, double value);
+// The centre of a bar's outer end: where its mark stands.
+QPointF chartBarTop(QChart* chart, QAbstractBarSeries* series, int set, int category, double value);
+
+// A mark on a white background, lift pixels above at and centred on it,
+// kept inside the chart's width.
+QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, qreal lift);
+
+// Faces drawn up and to the right of every bar, band and point of the
+// chart's series, and a rim under every pie: the chart in volume.
+QList<QGraphicsItem*> drawChartDepth(QChart* chart, qreal depth = 8);
+
+// The colour the chart's background shows (the first of a gradient's).
+QColor chartBackground(QChart* chart);
+// A series colour as drawn on the background: one too close to it is
+// darkened so lines and points stay visible.
+QColor visibleOn(const QColor& color, const QColor& background);
+// The outline of a filled shape of that colour: dark enough to show it on
+// any light background.
+QColor outlineOf(const QColor& color);
