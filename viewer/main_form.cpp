@@ -1,7 +1,7 @@
 #include "viewer/main_form.h"
 
 #include "foundation/log_manager.h"
-#include "foundation/sibling_files.h"
+#include "platform/core/sibling_files.h"
 #include "foundation/system_utils.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "platform/core/error.h"
@@ -175,8 +175,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     }
 
     // A save of the per-user settings that was stopped left its temporary file.
-    RemoveLeftoverSiblings(recentFilesIni(), QStringLiteral("~tmp"));
-    RemoveOldSaveLeftovers(recentFilesIni());
+    RemoveLeftoverSiblings(ResolveLinkTarget(recentFilesIni()), QStringLiteral("~tmp"));
     m_recent.load(recentFilesIni(), GetDocumentsFolder());
     rebuildRecentMenu();
 
