@@ -743,9 +743,11 @@ TEST_F(VeskFileTest, KilledSaveLeavesNothingBehindForLong)
     };
     for (const QString& name : lookalikes)
         writeBytes(folder + QLatin1Char('/') + name, "keep");
-    writeBytes(folder + QLatin1Char('/') + QString(aside).replace(QStringLiteral("doc.vesk.~tmp-"),
-                                                                  QStringLiteral("doc.~vesk.~old-")),
-               "held backup");
+    // A held backup is renamed, never written by the archive library: its
+    // name has no ".XXXXXX" of that library's.
+    const QString heldBackup = QString(aside).replace(QStringLiteral("doc.vesk.~tmp-"), QStringLiteral("doc.~vesk.~old-"))
+                                   .section(QLatin1Char('.'), 0, 2);
+    writeBytes(folder + QLatin1Char('/') + heldBackup, "held backup");
     const bool hadDocument = QFileInfo::exists(file);
     TQnVeskFile doc;
     doc.setFileName(file);
