@@ -5,6 +5,7 @@
 #include "foundation/system_utils.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "platform/core/error.h"
+#include "platform/ui/batch_ui_service.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/about_module.h"
@@ -727,8 +728,15 @@ void TfrmMain::saveRecentFiles()
     try {
         m_recent.save(recentFilesIni());
     } catch (const EQnError& e) {
-        // The list is a convenience: a failed write costs no document.
+        // The list is a convenience: a failed write costs no document. It is
+        // written at every open and save, so the failure is said once a run;
+        // an unattended run that could not keep it ends with an error.
+        if (m_recentWriteFailed)
+            return;
+        m_recentWriteFailed = true;
         logLine(QStringLiteral("Ошибка: ") + e.message());
+        if (auto* batch = dynamic_cast<BatchUiService*>(&uiService()))
+            batch->markFailed();
     }
 }
 
