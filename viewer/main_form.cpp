@@ -728,12 +728,8 @@ void TfrmMain::saveRecentFiles()
     try {
         m_recent.save(recentFilesIni());
     } catch (const EQnError& e) {
-        // The list is a convenience: a failed write costs no document. It is
-        // written at every open and save, so the failure is said once a run;
-        // an unattended run that could not keep it ends with an error.
-        if (m_recentWriteFailed)
-            return;
-        m_recentWriteFailed = true;
+        // The list is a convenience: a failed write costs no document; an
+        // unattended run that could not keep it ends with an error.
         logLine(QStringLiteral("Ошибка: ") + e.message());
         if (auto* batch = dynamic_cast<BatchUiService*>(&uiService()))
             batch->markFailed();

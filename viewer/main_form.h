@@ -145,7 +145,6 @@ private:
     std::unique_ptr<TQnLogManager> m_log;
     std::function<void(const QString&)> m_logEcho;
     TQnRecentFiles m_recent;
-    bool m_recentWriteFailed = false;  // said once a run
     QString m_programDir;
     QString m_helpFile;
     TBusyState m_busy = bsIdle;
