@@ -62,6 +62,21 @@ QString joinPath(const QString& folder, const QString& name)
     return folder + QLatin1Char('/') + name;
 }
 
+// A file of a database folder as a document names it. Documents come from a
+// file system that ignores letter case ("DATABASE.XML", "Goods.XML"): when the
+// name is not there as spelled, the one file that matches it ignoring case.
+QString storedFile(const QString& folder, const QString& name)
+{
+    const QString exact = joinPath(folder, name);
+    if (QFileInfo::exists(exact) || QFileInfo(exact).isSymLink())
+        return exact;
+    QStringList matches;
+    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            matches << entry;
+    return matches.size() == 1 ? joinPath(folder, matches.first()) : exact;
+}
+
 bool readBoolText(QStringView text)
 {
     if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -565,7 +580,7 @@ void TQnCDSStorage::Load()
     QFileInfo info(m_databaseFolder);
     if (!info.isDir() && (info.exists() || !QDir().mkpath(m_databaseFolder)))
         throw EQnStorageError(QStringLiteral("Не могу найти директорию \"%1\"").arg(m_databaseFolder));
-    const QString databaseFile = joinPath(m_databaseFolder, QStringLiteral("database.xml"));
+    const QString databaseFile = storedFile(m_databaseFolder, QStringLiteral("database.xml"));
     if (!QFileInfo::exists(databaseFile))
         throw EQnStorageError(QStringLiteral("Не могу загрузить базу данных %1").arg(name));
     // Every file comes from this folder, whatever name database.xml gives the database.
@@ -629,7 +644,7 @@ void TQnCDSStorage::LoadTable(const QString& tableName)
     table->disableControls();
     try {
         TQnXMLSAXLoader loader;
-        loader.SetFileName(joinPath(folder, tableName + QStringLiteral(".xml")));
+        loader.SetFileName(storedFile(folder, tableName + QStringLiteral(".xml")));
         loader.SetTableName(tableName);
         loader.SetDataSet(table);
         loader.SetOnProgress(m_onProgress);
@@ -651,7 +666,7 @@ void TQnCDSStorage::LoadTable(const QString& tableName)
             partLoader.SetDataSet(table);
             partLoader.SetOnProgress(m_onProgress);
             partLoader.SetOnLoadCancel(m_onLoadCancel);
-            partLoader.SetFileName(joinPath(folder, QStringLiteral("%1_part_%2.xml").arg(tableName).arg(part)));
+            partLoader.SetFileName(storedFile(folder, QStringLiteral("%1_part_%2.xml").arg(tableName).arg(part)));
             partLoader.Execute();
         }
 
@@ -664,7 +679,7 @@ void TQnCDSStorage::LoadTable(const QString& tableName)
             provider.SetRecordCount(n);
             provider.SetDataSet(table);
             provider.SetEscaped(loader.TextEscaped());
-            provider.LoadFromFile(joinPath(folder, textName));
+            provider.LoadFromFile(storedFile(folder, textName));
         }
         if (table->active())
             table->first();

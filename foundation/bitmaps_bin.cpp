@@ -2,13 +2,13 @@
 #include "platform/core/error.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/ui_service.h"
+#include "platform/core/whole_file.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -196,10 +196,10 @@ void TQnBitmapsBin::saveToFile(const QString& fileName)
         writeInt32(qint32(bmp.size()));
         out.append(bmp);
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    QString error;
+    if (!WriteWholeFile(fileName, out, &error))
         throw EQnError(QStringLiteral("Не удалось записать файл '%1': %2")
-                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                           .arg(QDir::toNativeSeparators(fileName), error));
 }
 
 int TQnBitmapsBin::add(const QString& name, const QImage& picture)

@@ -2,11 +2,11 @@
 #include "foundation/jpeg_io.h"
 #include "platform/core/error.h"
 #include "platform/ui/ui_service.h"
+#include "platform/core/whole_file.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -297,7 +297,6 @@ void SaveGraphicToFile(const QString& fileName, const QImage& picture, int quali
     } else {
         throw EQnError(QStringLiteral("Неподдерживаемый формат файла рисунка: %1").arg(QDir::toNativeSeparators(fileName)));
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteWholeFile(fileName, bytes))
         throw EQnError(QStringLiteral("Не удалось сохранить рисунок в файл %1").arg(QDir::toNativeSeparators(fileName)));
 }

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <limits>
 
-#include "foundation/sibling_files.h"
+#include "platform/core/whole_file.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
 #include "platform/ui/ui_service.h"

@@ -20,11 +20,11 @@
 #include "platform/ui/batch_ui_service.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
+#include "platform/core/whole_file.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -66,8 +66,7 @@ void copyPart(const QString& source, const QString& target)
     const QByteArray bytes = toCp1251(text, &lossy);
     if (lossy)
         throw EQnError(QStringLiteral("%1 holds characters outside code page 1251").arg(source));
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteWholeFile(target, bytes))
         throw EQnError(QStringLiteral("cannot write %1").arg(target));
 }
 

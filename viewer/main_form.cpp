@@ -1,10 +1,11 @@
 #include "viewer/main_form.h"
 
 #include "foundation/log_manager.h"
-#include "foundation/sibling_files.h"
+#include "platform/core/sibling_files.h"
 #include "foundation/system_utils.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "platform/core/error.h"
+#include "platform/ui/batch_ui_service.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/about_module.h"
@@ -175,8 +176,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     }
 
     // A save of the per-user settings that was stopped left its temporary file.
-    RemoveLeftoverSiblings(recentFilesIni(), QStringLiteral("~tmp"));
-    RemoveOldSaveLeftovers(recentFilesIni());
+    RemoveLeftoverSiblings(ResolveLinkTarget(recentFilesIni()), QStringLiteral("~tmp"));
     m_recent.load(recentFilesIni(), GetDocumentsFolder());
     rebuildRecentMenu();
 
@@ -728,8 +728,11 @@ void TfrmMain::saveRecentFiles()
     try {
         m_recent.save(recentFilesIni());
     } catch (const EQnError& e) {
-        // The list is a convenience: a failed write costs no document.
+        // The list is a convenience: a failed write costs no document; an
+        // unattended run that could not keep it ends with an error.
         logLine(QStringLiteral("Ошибка: ") + e.message());
+        if (auto* batch = dynamic_cast<BatchUiService*>(&uiService()))
+            batch->markFailed();
     }
 }
 

@@ -52,7 +52,13 @@ void TQnRecentFiles::save(const QString& iniPath) const
     ini.WriteInteger(kSection, QStringLiteral("COUNT_FILE"), int(m_files.size()));
     for (int i = 0; i < m_files.size(); ++i)
         ini.WriteString(kSection, QStringLiteral("FILENAME_%1").arg(i), m_files.at(i));
-    ini.UpdateFile();
+    try {
+        ini.UpdateFile();
+    } catch (const EQnError&) {
+        // Tried once: the ini object must not try (and report) again when it goes.
+        ini.Rename(QString(), false);
+        throw;
+    }
 }
 
 void TQnRecentFiles::add(const QString& path)

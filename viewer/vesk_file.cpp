@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <cerrno>
 #include <cmath>
@@ -17,7 +16,8 @@
 #include "data/cds_storage.h"
 #include "foundation/folder_utils.h"
 #include "foundation/ini_file.h"
-#include "foundation/sibling_files.h"
+#include "platform/core/sibling_files.h"
+#include "platform/core/whole_file.h"
 #include "foundation/system_utils.h"
 #include "platform/text/format.h"
 #include "platform/ui/ui_service.h"
@@ -71,33 +71,58 @@ QString changeFileExt(const QString& path, const QString& extension)
 QByteArray guardText()
 {
     const qint64 pid = ::getpid();
-    return "pid=" + QByteArray::number(pid) + "\nboot=" + BootId() + "\nstart=" + ProcessStart(pid) + "\n";
+    return "pid=" + QByteArray::number(pid) + "\nboot=" + BootId() + "\nstart=" + ProcessStart(pid)
+        + "\nhost=" + HostTag().toLatin1() + "\n";
 }
 
-// Whether the process a guard file names still runs: the same boot, the pid
-// alive, and started when the guard says (else the pid was reused).
-bool guardAlive(const QByteArray& text)
+enum class GuardVerdict { Live, Dead, Unknown };
+
+// What a guard file tells of the process that made it. Only a guard of the
+// form this program writes, of a process of this machine, can say the
+// process is gone; anything else (a user's file, another machine's guard in
+// a shared home folder) is Unknown and keeps its folder.
+GuardVerdict judgeGuard(const QByteArray& text)
 {
     qint64 pid = 0;
-    QByteArray boot, start;
+    QByteArray boot, start, host;
     for (const QByteArray& line : text.split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
-        if (eq < 0)
+        if (line.isEmpty())
             continue;
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = line.left(eq), value = line.mid(eq + 1);
+        if (eq <= 0 || value.isEmpty())
+            return GuardVerdict::Unknown;
         if (key == "pid")
             pid = value.toLongLong();
         else if (key == "boot")
             boot = value;
         else if (key == "start")
             start = value;
+        else if (key == "host")
+            host = value;
+        else
+            return GuardVerdict::Unknown;
     }
-    if (!boot.isEmpty() && !BootId().isEmpty() && boot != BootId())
-        return false;
+    if (pid <= 0 || boot.isEmpty() || start.isEmpty())
+        return GuardVerdict::Unknown;
+    const bool thisMachine = host == HostTag().toLatin1();
+    if (!host.isEmpty() && !thisMachine)
+        return GuardVerdict::Unknown;
+    // Another boot: this machine was restarted, or (for a guard that names no
+    // machine) the guard may be another machine's.
+    if (BootId().isEmpty() ? !thisMachine : boot != BootId())
+        return thisMachine ? GuardVerdict::Dead : GuardVerdict::Unknown;
     if (!ProcessRuns(pid))
-        return false;
+        return GuardVerdict::Dead;
     const QByteArray now = ProcessStart(pid);
-    return start.isEmpty() || now.isEmpty() || start == now;
+    return now.isEmpty() || now == start ? GuardVerdict::Live : GuardVerdict::Dead;
+}
+
+// Whether a guard file beside the per-user folder's entry says its process is gone.
+bool guardSaysDead(const QString& guard)
+{
+    struct stat st;
+    return pathExists(guard, &st) && S_ISREG(st.st_mode) && judgeGuard(ReadSmallFile(guard)) == GuardVerdict::Dead;
 }
 
 // Documents come from a file system that ignores letter case: the part files
@@ -204,6 +229,16 @@ void TQnVeskFile::setFileName(const QString& path)
     if (!extension.isEmpty())
         base.remove(extension, Qt::CaseInsensitive);
     const QString guid = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    // The folder's name and its guard's must fit the file system's limit:
+    // the longest name a document may have leaves no room for the GUID.
+    const qsizetype room = 255 - guid.size() - kGuardSuffix.size();
+    QByteArray bytes = native(base);
+    if (bytes.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        base = QFile::decodeName(bytes.left(cut));
+    }
     m_workDir = getKavDir() + QLatin1Char('/') + base + guid;
     m_dataDir = m_workDir + QStringLiteral("/data");
     m_reportsDir = m_workDir + QStringLiteral("/Reports");
@@ -227,9 +262,7 @@ void TQnVeskFile::createWorkDir()
     if (m_workDir.isEmpty())
         fail();
     // The guard comes first: a work folder without one is never in use.
-    QSaveFile guard(guardFileOf(m_workDir));
-    const QByteArray text = guardText();
-    if (!guard.open(QIODevice::WriteOnly) || guard.write(text) != text.size() || !guard.commit())
+    if (!WriteWholeFile(guardFileOf(m_workDir), guardText()))
         fail();
     if (::mkdir(native(m_workDir).constData(), 0700) != 0) {
         QFile::remove(guardFileOf(m_workDir));
@@ -291,9 +324,9 @@ int TQnVeskFile::RemoveStaleWorkFolders()
         const QString full = kav + QLatin1Char('/') + name;
         struct stat st;
         if (workFolderPattern().match(name).hasMatch()) {
-            if (!pathExists(full, &st) || !S_ISDIR(st.st_mode))
-                continue;
-            if (guardAlive(ReadSmallFile(guardFileOf(full))))
+            // A folder of this program's making has a guard naming its
+            // process; one without (or with a guard of another kind) is the user's.
+            if (!pathExists(full, &st) || !S_ISDIR(st.st_mode) || !guardSaysDead(guardFileOf(full)))
                 continue;
             DeleteFolder(full, kav);
             if (!pathExists(full)) {
@@ -303,8 +336,7 @@ int TQnVeskFile::RemoveStaleWorkFolders()
         } else if (name.endsWith(kGuardSuffix)
                    && workFolderPattern().match(name.chopped(kGuardSuffix.size())).hasMatch()) {
             // A guard whose folder is gone: kept only while its process runs.
-            if (!pathExists(full.chopped(kGuardSuffix.size())) && pathExists(full, &st) && S_ISREG(st.st_mode)
-                && !guardAlive(ReadSmallFile(full)))
+            if (!pathExists(full.chopped(kGuardSuffix.size())) && guardSaysDead(full))
                 QFile::remove(full);
         }
     }
@@ -313,10 +345,13 @@ int TQnVeskFile::RemoveStaleWorkFolders()
 
 void TQnVeskFile::removeSaveLeftovers() const
 {
-    // What an earlier save that was stopped left beside the document.
-    const QString target = QFileInfo(m_fileName).absoluteFilePath();
-    RemoveLeftoverSiblings(target, QStringLiteral("~tmp"));
-    RemoveLeftoverSiblings(changeFileExt(target, kBackupExtension), QStringLiteral("~old"));
+    // What an earlier save that was stopped left beside the document (its
+    // archive beside the file a link leads to) and beside its backup.
+    const QString document = QFileInfo(m_fileName).absoluteFilePath();
+    const QString target = ResolveLinkTarget(document);
+    if (!target.isEmpty())
+        RemoveLeftoverSiblings(target, QStringLiteral("~tmp"), true);
+    RemoveLeftoverSiblings(changeFileExt(document, kBackupExtension), QStringLiteral("~old"));
 }
 
 TZipLimits TQnVeskFile::unpackLimits()
@@ -392,31 +427,62 @@ void TQnVeskFile::save()
     m_timeModify = Time();
     writeSettings();
 
-    const QString target = QFileInfo(m_fileName).absoluteFilePath();
+    const QString document = QFileInfo(m_fileName).absoluteFilePath();
+    // A document opened through a link is saved at the link's target.
+    const QString target = ResolveLinkTarget(document);
+    if (target.isEmpty())
+        throw EQnError(QStringLiteral("Не удалось сохранить файл %1: %2").arg(document, errnoText()));
     removeSaveLeftovers();
     const QString packed = UnusedSibling(target, QStringLiteral("~tmp"));
     try {
         zipfile::packFolder(m_workDir, packed, m_password);
         // The new archive must read back whole before it replaces anything.
         zipfile::verify(packed, m_password, {kSettingsFile});
-        replaceDocument(packed);
+        replaceDocument(packed, target);
     } catch (const EQnError& e) {
         QFile::remove(packed);
-        throw EQnError(QStringLiteral("Не удалось сохранить файл %1: %2").arg(target, e.message()));
+        throw EQnError(QStringLiteral("Не удалось сохранить файл %1: %2").arg(document, e.message()));
     }
 }
 
-// Moves the checked archive over the document. The previous document becomes
-// the only ".~vesk" backup; every step can be undone until the last one, so a
-// failure leaves the document and its backup as they were.
-void TQnVeskFile::replaceDocument(const QString& packed)
+namespace {
+
+// Copies a file to a new name, whole or not at all, with the source's permissions.
+bool copyWhole(const QString& source, const QString& copy, mode_t mode)
 {
-    const QString target = QFileInfo(m_fileName).absoluteFilePath();
-    const QString backup = changeFileExt(target, kBackupExtension);
+    QFile in(source);
+    TWholeFile out(copy);
+    if (!in.open(QIODevice::ReadOnly) || !out.open())
+        return false;
+    for (;;) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        if (!out.write(chunk))
+            return false;
+    }
+    if (in.error() != QFileDevice::NoError || !out.commit())
+        return false;
+    ::chmod(native(copy).constData(), mode & 07777);
+    return true;
+}
+
+} // namespace
+
+// Moves the checked archive over the document (target: the document, or the
+// file its link leads to; the link stays). The previous document becomes the
+// only ".~vesk" backup beside the document; every step can be undone until the
+// last one, so a failure leaves the document and its backup as they were.
+void TQnVeskFile::replaceDocument(const QString& packed, const QString& target)
+{
+    const QString document = QFileInfo(m_fileName).absoluteFilePath();
+    const QString backup = changeFileExt(document, kBackupExtension);
+    struct stat linkStat;
+    const bool throughLink = pathExists(document, &linkStat) && S_ISLNK(linkStat.st_mode);
 
     struct stat current;
     const bool hasDocument = pathExists(target, &current);
-    if (hasDocument && !S_ISREG(current.st_mode) && !S_ISLNK(current.st_mode))
+    if (hasDocument && !S_ISREG(current.st_mode))
         throw EQnError(QStringLiteral("%1 не является файлом").arg(target));
     if (hasDocument)
         ::chmod(native(packed).constData(), current.st_mode & 07777);
@@ -426,7 +492,7 @@ void TQnVeskFile::replaceDocument(const QString& packed)
         throw EQnError(QStringLiteral("%1: %2").arg(what, errnoText()));
     };
 
-    if (!hasDocument || backup == target) {
+    if (!hasDocument || backup == document) {
         // A new document, or a ".~vesk" document saved in place: no rotation.
         if (::rename(native(packed).constData(), native(target).constData()) != 0)
             fail(QStringLiteral("Не удалось переименовать %1").arg(packed));
@@ -449,19 +515,23 @@ void TQnVeskFile::replaceDocument(const QString& packed)
             ::rename(native(heldBackup).constData(), native(backup).constData());
     };
 
-    // 2. The document becomes the backup; a hard link keeps it in place meanwhile.
+    // 2. The document becomes the backup; a hard link keeps it in place
+    // meanwhile. The file behind a link never moves: it is copied when it
+    // cannot be linked.
     bool moved = false;
     if (::link(native(target).constData(), native(backup).constData()) != 0) {
-        if (::rename(native(target).constData(), native(backup).constData()) != 0) {
+        const bool done = throughLink ? copyWhole(target, backup, current.st_mode)
+                                      : ::rename(native(target).constData(), native(backup).constData()) == 0;
+        if (!done) {
             const int saved = errno;
             restoreBackup();
             errno = saved;
             fail(QStringLiteral("Не удалось создать резервную копию %1").arg(backup));
         }
-        moved = true;
+        moved = !throughLink;
     }
 
-    // 3. The new archive takes the document's name.
+    // 3. The new archive takes the document's place.
     if (::rename(native(packed).constData(), native(target).constData()) != 0) {
         const int saved = errno;
         if (moved)
@@ -475,6 +545,8 @@ void TQnVeskFile::replaceDocument(const QString& packed)
     if (!heldBackup.isEmpty())
         ::unlink(native(heldBackup).constData());
     SyncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+    if (QFileInfo(backup).absolutePath() != QFileInfo(target).absolutePath())
+        SyncPath(QFileInfo(backup).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 void TQnVeskFile::setPassword()

@@ -45,8 +45,9 @@ public:
     void deleteWorkDir();
 
     // Removes what a stopped save left beside the document ("<document>.~tmp-
-    // <host>-<pid>-<random>", and a put-aside backup) when the process that
-    // made it no longer runs on this machine; called by open and save.
+    // <host>-<pid>-<random>", beside the file a link leads to, and a put-aside
+    // backup) when the process that made it no longer runs on this machine;
+    // called by open and save.
     void removeSaveLeftovers() const;
     // How far a document may unpack: section "ARCHIVE", key "UNPACK_LIMIT_MB"
     // of the program's per-user ini (all entries together, in MiB; 0: no
@@ -65,8 +66,10 @@ public:
     // archive is built beside the document (named "<document>.~tmp-<host>-<pid>-
     // <random>") and checked before the previous file becomes the ".~vesk"
     // backup; on any failure the document and its backup stay as they were and
-    // the error is raised. Such temporary files left beside the document by a
-    // process of this machine that no longer runs are removed first.
+    // the error is raised. A document opened through a link is written at the
+    // link's target (keeping its permissions; the link stays) and its backup
+    // is a file of its own. Such temporary files left beside the document by
+    // a process of this machine that no longer runs are removed first.
     void save();
     // The archive-password commands; they take effect on the next save.
     void setPassword();
@@ -87,11 +90,13 @@ public:
     // holds unpacked, decrypted documents); returns it.
     static QString ensureKavDir();
     // Every work folder has a guard file beside it ("<work folder>.pid") naming
-    // the process that uses it (pid, boot and the process's start time, so a
-    // reused pid does not count). Called once at start-up: removes the work
-    // folders, with their guard files, whose process no longer runs (left by a
-    // program that was killed), and guard files left alone. Returns how many
-    // work folders went.
+    // the process that uses it (pid, boot, the process's start time, so a
+    // reused pid does not count, and the machine). Called once at start-up:
+    // removes the work folders, with their guard files, whose guard says their
+    // process of this machine no longer runs (left by a program that was
+    // killed), and such guard files left alone. A folder without a guard of
+    // this form is not a work folder and stays. Returns how many work folders
+    // went.
     static int RemoveStaleWorkFolders();
     static QString guardFileOf(const QString& workDir);
     // Replaces the user's data location (tests); empty restores the real one.
@@ -174,7 +179,7 @@ public:
 private:
     void readSettings();
     void writeSettings();
-    void replaceDocument(const QString& packed);
+    void replaceDocument(const QString& packed, const QString& target);
 
     TQnCDSStorage* m_storage = nullptr;
     QString m_fileName;

@@ -13,6 +13,7 @@
 #include "platform/report/ui/report_printer.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/number_words.h"
+#include "platform/core/whole_file.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QTableView>
 #include <QUrl>
@@ -218,9 +218,7 @@ void TQnDBReport::SaveTemplate(const QString& fileName)
 {
     QFile::setPermissions(fileName, QFile::permissions(fileName) | QFileDevice::WriteOwner);
     if (hasForeignTemplate()) {
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(m_foreignTemplate) != m_foreignTemplate.size() ||
-            !file.commit())
+        if (!WriteWholeFile(fileName, m_foreignTemplate))
             throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
         return;
     }

@@ -8,13 +8,13 @@
 #include "platform/text/stored_format.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/rtf_export_dialog.h"
+#include "platform/core/whole_file.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -220,11 +220,10 @@ void TQnRTFExport::SaveDocument(const QString& fileName, bool open) const
         name = name.left(name.size() - info.suffix().size()) + QStringLiteral("rtf");
     QStringList lines;
     BuildDocument(lines);
-    QSaveFile file(name);
-    const QByteArray bytes = TRtfDocument::toBytes(lines);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString error;
+    if (!WriteWholeFile(name, TRtfDocument::toBytes(lines), &error))
         throw EQnError(kPrefix + QStringLiteral("Ошибка сохранения документа в файл:\r") + name + QStringLiteral("\r\r")
-                       + file.errorString());
+                       + error);
     if (open && QFileInfo::exists(name))
         documentOpener()(name);
 }

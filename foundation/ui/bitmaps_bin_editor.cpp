@@ -5,6 +5,7 @@
 #include "platform/core/error.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/ui_service.h"
+#include "platform/core/whole_file.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -100,10 +100,10 @@ QString deleteQuestion(const QStringList& selectedNames)
 namespace {
 void writeWhole(const QString& fileName, const QByteArray& bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString error;
+    if (!WriteWholeFile(fileName, bytes, &error))
         throw EQnError(QStringLiteral("Не удалось записать файл '%1': %2")
-                           .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+                           .arg(QDir::toNativeSeparators(fileName), error));
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/text/cp1251.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/ui_service.h"
+#include "platform/core/whole_file.h"
 
 #include <QDialog>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStringDecoder>
@@ -114,9 +114,9 @@ bool writeEditorTextFile(const QString& fileName, const QString& text)
     const QByteArray bytes = toCp1251(crlf, &lossy);
     if (lossy)
         uiLog(QStringLiteral("Файл '%1': символы вне кодовой страницы 1251 записаны как '?'").arg(fileName));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EQnError(QStringLiteral("Не удалось записать файл '%1': %2").arg(fileName, file.errorString()));
+    QString error;
+    if (!WriteWholeFile(fileName, bytes, &error))
+        throw EQnError(QStringLiteral("Не удалось записать файл '%1': %2").arg(fileName, error));
     return true;
 }
 

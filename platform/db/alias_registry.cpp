@@ -1,10 +1,10 @@
 #include "platform/db/alias_registry.h"
 #include "platform/db/db_error.h"
 #include "platform/text/cp1251.h"
+#include "platform/core/whole_file.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -127,10 +127,10 @@ void TAliasRegistry::save() const
         text += QStringLiteral("\r\n");
     }
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toCp1251(text)) < 0 || !file.commit())
+    QString error;
+    if (!WriteWholeFile(m_fileName, toCp1251(text), &error))
         throw EDatabaseError(QStringLiteral("Не удалось записать файл алиасов %1: %2")
-                                 .arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
+                                 .arg(QDir::toNativeSeparators(m_fileName), error));
 }
 
 int TAliasRegistry::indexOf(const QString& alias) const

@@ -8,9 +8,9 @@
 #include "platform/export/xlsx_export.h"
 #include "platform/export/xml_export.h"
 #include "platform/text/cp1251.h"
+#include "platform/core/whole_file.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 namespace {
 
@@ -61,11 +61,11 @@ bool TStreamExportFormat::toBytes(const TExportSource& source, const TExportOpti
 bool TStreamExportFormat::exportTo(const TExportSource& source, const QString& fileName,
                                    const TExportOptions& options) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    TWholeFile file(fileName);
+    if (!file.open())
         throw EExportError(QStringLiteral("Не могу создать файл %1: %2").arg(fileName, file.errorString()));
     try {
-        if (!writeTo(file, source, options)) {
+        if (!writeTo(file.device(), source, options)) {
             file.cancelWriting();
             return false;
         }

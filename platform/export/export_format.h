@@ -39,7 +39,7 @@ public:
                           const TExportOptions& options) const = 0;
 };
 
-// Formats written as one byte stream, through QSaveFile, with progress.
+// Formats written as one byte stream, through TWholeFile, with progress.
 // Subclasses fill the three hooks; writeTo gives the same bytes to any device
 // (the clipboard takes the text and HTML forms this way).
 class TStreamExportFormat : public TExportFormat

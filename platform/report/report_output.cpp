@@ -3,11 +3,11 @@
 #include "platform/export/rtf_export.h"
 #include "platform/report/report_painter.h"
 #include "platform/text/cp1251.h"
+#include "platform/core/whole_file.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 #include <map>
 
@@ -48,10 +48,10 @@ int twips(double tenths)
 
 void TReportOutput::write(const std::vector<TPreparedPage>& pages, const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    TWholeFile file(fileName);
+    if (!file.open())
         throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
-    writeTo(file, pages);
+    writeTo(file.device(), pages);
     if (!file.commit())
         throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
 }

@@ -1,11 +1,11 @@
 #include "platform/report/report_template.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/core/whole_file.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -299,8 +299,7 @@ TReportTemplate TReportTemplate::fromXml(const QByteArray& bytes)
 
 void TReportTemplate::saveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toXml()) < 0 || !file.commit())
+    if (!WriteWholeFile(fileName, toXml()))
         throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
 }
 

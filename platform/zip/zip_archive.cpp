@@ -327,110 +327,203 @@ quint64 littleEndian(const QByteArray& bytes, qsizetype at, int width)
     return value;
 }
 
-// Fills each entry's room: the bytes its local header and data can really
-// take, up to the next local header or the central directory, as the
-// archive's own directory places them. The directory is read again here
-// because the archive library does not tell where an entry starts.
-void measureRooms(QList<Entry>& entries, const QString& archive)
+// The archive's own directory as stored: where each entry's local header
+// starts, its name bytes and packed size. Read apart from the archive library,
+// which tells neither where an entry starts nor what its local header says.
+struct CentralRecord
 {
-    const auto damaged = [&] {
-        throw EZipCorrupt(QStringLiteral("Архив %1 повреждён: неверный центральный каталог").arg(archive));
-    };
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EZipError(QStringLiteral("Не удалось открыть архив %1: %2").arg(archive, file.errorString()));
-    const qint64 fileSize = file.size();
-    const auto readAt = [&](quint64 offset, quint64 size) {
-        if (offset > quint64(fileSize) || size > quint64(fileSize) - offset || !file.seek(qint64(offset)))
+    quint64 offset = 0;
+    QByteArray name;
+    quint64 packedSize = 0;
+};
+
+struct CentralDirectory
+{
+    QList<CentralRecord> records;
+    quint64 offset = 0;
+};
+
+class RawArchive
+{
+public:
+    explicit RawArchive(const QString& archive) : m_archive(archive), m_file(archive)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw EZipError(QStringLiteral("Не удалось открыть архив %1: %2").arg(archive, m_file.errorString()));
+    }
+    [[noreturn]] void damaged(const QString& why = QStringLiteral("неверный центральный каталог")) const
+    {
+        throw EZipCorrupt(QStringLiteral("Архив %1 повреждён: %2").arg(m_archive, why));
+    }
+    qint64 size() const { return m_file.size(); }
+    QByteArray readAt(quint64 offset, quint64 size)
+    {
+        const qint64 fileSize = m_file.size();
+        if (offset > quint64(fileSize) || size > quint64(fileSize) - offset || !m_file.seek(qint64(offset)))
             damaged();
-        const QByteArray bytes = file.read(qint64(size));
+        const QByteArray bytes = m_file.read(qint64(size));
         if (bytes.size() != qsizetype(size))
             damaged();
         return bytes;
-    };
+    }
+
+private:
+    QString m_archive;
+    QFile m_file;
+};
+
+// The 64-bit values of a ZIP64 extra field (id 1) in an extra block, in order.
+QList<quint64> zip64Values(const QByteArray& extra)
+{
+    QList<quint64> values;
+    for (qsizetype x = 0; x + 4 <= extra.size();) {
+        const quint64 id = littleEndian(extra, x, 2);
+        const qsizetype length = qsizetype(littleEndian(extra, x + 2, 2));
+        if (x + 4 + length > extra.size())
+            break;
+        if (id == 1)
+            for (qsizetype v = 0; v + 8 <= length; v += 8)
+                values.append(littleEndian(extra, x + 4 + v, 8));
+        x += 4 + length;
+    }
+    return values;
+}
+
+CentralDirectory readCentralDirectory(const QString& archive, qsizetype expectedCount)
+{
+    RawArchive file(archive);
+    const qint64 fileSize = file.size();
 
     // The end record: the last one whose comment reaches the end of the file.
     constexpr qint64 kEndRecord = 22;
     const qint64 tailSize = std::min<qint64>(fileSize, kEndRecord + 0xFFFF);
-    const QByteArray tail = readAt(quint64(fileSize - tailSize), quint64(tailSize));
+    const QByteArray tail = file.readAt(quint64(fileSize - tailSize), quint64(tailSize));
     qsizetype end = -1;
     for (qsizetype at = tail.size() - kEndRecord; at >= 0 && end < 0; --at)
         if (tail.mid(at, 4) == QByteArray("PK\x05\x06", 4)
             && at + kEndRecord + qsizetype(littleEndian(tail, at + 20, 2)) == tail.size())
             end = at;
     if (end < 0)
-        damaged();
+        file.damaged();
     quint64 count = littleEndian(tail, end + 10, 2);
     quint64 directorySize = littleEndian(tail, end + 12, 4);
     quint64 directoryOffset = littleEndian(tail, end + 16, 4);
     if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
         const qint64 locator = fileSize - tailSize + end - 20;
         if (locator < 0)
-            damaged();
-        const QByteArray link = readAt(quint64(locator), 20);
+            file.damaged();
+        const QByteArray link = file.readAt(quint64(locator), 20);
         if (!link.startsWith(QByteArray("PK\x06\x07", 4)))
-            damaged();
-        const QByteArray record = readAt(littleEndian(link, 8, 8), 56);
+            file.damaged();
+        const QByteArray record = file.readAt(littleEndian(link, 8, 8), 56);
         if (!record.startsWith(QByteArray("PK\x06\x06", 4)))
-            damaged();
+            file.damaged();
         count = littleEndian(record, 32, 8);
         directorySize = littleEndian(record, 40, 8);
         directoryOffset = littleEndian(record, 48, 8);
     }
-    if (count != quint64(entries.size()))
-        damaged();
-    const QByteArray directory = readAt(directoryOffset, directorySize);
+    if (count != quint64(expectedCount))
+        file.damaged();
+    const QByteArray directory = file.readAt(directoryOffset, directorySize);
 
-    QList<quint64> starts;
-    starts.reserve(entries.size() + 1);
+    CentralDirectory result;
+    result.offset = directoryOffset;
+    result.records.reserve(expectedCount);
     qsizetype at = 0;
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    for (qsizetype i = 0; i < expectedCount; ++i) {
         if (at + 46 > directory.size() || !directory.mid(at, 4).startsWith(QByteArray("PK\x01\x02", 4)))
-            damaged();
-        const bool wideSize = littleEndian(directory, at + 24, 4) == 0xFFFFFFFF;
-        const bool widePacked = littleEndian(directory, at + 20, 4) == 0xFFFFFFFF;
-        quint64 offset = littleEndian(directory, at + 42, 4);
+            file.damaged();
         const qsizetype nameLength = qsizetype(littleEndian(directory, at + 28, 2));
         const qsizetype extraLength = qsizetype(littleEndian(directory, at + 30, 2));
         const qsizetype commentLength = qsizetype(littleEndian(directory, at + 32, 2));
         const qsizetype next = at + 46 + nameLength + extraLength + commentLength;
         if (next > directory.size())
-            damaged();
-        if (offset == 0xFFFFFFFF) {
-            // The 64-bit fields follow in order, each only when its short one is full.
-            for (qsizetype x = at + 46 + nameLength; x + 4 <= at + 46 + nameLength + extraLength;) {
-                const quint64 id = littleEndian(directory, x, 2);
-                const qsizetype length = qsizetype(littleEndian(directory, x + 2, 2));
-                const qsizetype skip = (wideSize ? 8 : 0) + (widePacked ? 8 : 0);
-                if (id == 1 && skip + 8 <= length && x + 4 + length <= at + 46 + nameLength + extraLength)
-                    offset = littleEndian(directory, x + 4 + skip, 8);
-                x += 4 + length;
-            }
-        }
-        starts.append(offset);
+            file.damaged();
+        CentralRecord record;
+        record.name = directory.mid(at + 46, nameLength);
+        quint64 size = littleEndian(directory, at + 24, 4);
+        record.packedSize = littleEndian(directory, at + 20, 4);
+        record.offset = littleEndian(directory, at + 42, 4);
+        // The 64-bit values follow in order, each only when its short field is full.
+        const QList<quint64> wide = zip64Values(directory.mid(at + 46 + nameLength, extraLength));
+        qsizetype w = 0;
+        for (quint64* field : {&size, &record.packedSize, &record.offset})
+            if (*field == 0xFFFFFFFF && w < wide.size())
+                *field = wide[w++];
+        result.records.append(record);
         at = next;
     }
-    QList<quint64> sorted = starts;
-    sorted.append(directoryOffset);
+    return result;
+}
+
+// Refuses an archive whose local headers do not say what its directory says
+// of the same entry (the name, the packed size): readers that trust one or
+// the other would see different archives.
+void checkLocalHeaders(const CentralDirectory& directory, const QString& archive)
+{
+    RawArchive file(archive);
+    for (const CentralRecord& record : directory.records) {
+        const auto differs = [&] {
+            file.damaged(QStringLiteral("локальный заголовок \"%1\" не совпадает с центральным каталогом")
+                             .arg(decodeName(record.name.constData())));
+        };
+        if (record.offset >= directory.offset)
+            file.damaged();
+        const QByteArray header = file.readAt(record.offset, 30);
+        if (!header.startsWith(QByteArray("PK\x03\x04", 4)))
+            differs();
+        const quint64 flags = littleEndian(header, 6, 2);
+        const qsizetype nameLength = qsizetype(littleEndian(header, 26, 2));
+        const qsizetype extraLength = qsizetype(littleEndian(header, 28, 2));
+        const QByteArray rest = file.readAt(record.offset + 30, quint64(nameLength + extraLength));
+        if (rest.left(nameLength) != record.name)
+            differs();
+        quint64 packed = littleEndian(header, 18, 4);
+        if (packed == 0xFFFFFFFF) {
+            // A local ZIP64 field holds both sizes, the unpacked one first.
+            const QList<quint64> wide = zip64Values(rest.mid(nameLength));
+            if (wide.size() < 2)
+                differs();
+            packed = wide[1];
+        }
+        // With a data descriptor (flag bit 3) the local sizes may be left zero.
+        const bool deferred = (flags & 0x08) && packed == 0;
+        if (!deferred && packed != record.packedSize)
+            differs();
+    }
+}
+
+// Fills each entry's room: the bytes its local header and data can really
+// take, up to the next local header or the central directory, as the
+// archive's own directory places them.
+void measureRooms(QList<Entry>& entries, const CentralDirectory& directory, const QString& archive)
+{
+    QList<quint64> sorted;
+    sorted.reserve(directory.records.size() + 1);
+    for (const CentralRecord& record : directory.records)
+        sorted.append(record.offset);
+    sorted.append(directory.offset);
     std::sort(sorted.begin(), sorted.end());
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const auto following = std::upper_bound(sorted.begin(), sorted.end(), starts[i]);
-        if (starts[i] >= directoryOffset || following == sorted.end())
-            damaged();
-        entries[i].room = qint64(*following - starts[i]);
+        const quint64 start = directory.records[i].offset;
+        const auto following = std::upper_bound(sorted.begin(), sorted.end(), start);
+        if (start >= directory.offset || following == sorted.end())
+            throw EZipCorrupt(QStringLiteral("Архив %1 повреждён: неверный центральный каталог").arg(archive));
+        entries[i].room = qint64(*following - start);
     }
 }
 
 // Refuses an archive that declares more than the limits allow: a few packed
 // bytes must not fill the disk with zeros. The packed size an entry declares
 // counts only as far as the archive has bytes for it.
-void checkLimits(QList<Entry>& entries, const QString& archive, const TZipLimits& limits)
+void checkLimits(QList<Entry>& entries, const CentralDirectory& directory, const QString& archive,
+                 const TZipLimits& limits)
 {
     const bool ratioMatters = limits.maxRatio > 0 && std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
         return !e.isDir && e.size > limits.ratioFloorBytes;
     });
     if (ratioMatters)
-        measureRooms(entries, archive);
+        measureRooms(entries, directory, archive);
     qint64 total = 0;
     for (const Entry& e : entries) {
         if (e.isDir)
@@ -533,7 +626,9 @@ bool extractAll(const QString& archive, const QString& targetDir, QString& passw
             throw EZipCorrupt(QStringLiteral("Архив %1 содержит два файла с именем \"%2\"").arg(archive, e.path));
         (e.isDir ? folders : files).insert(e.path);
     }
-    checkLimits(entries, archive, limits);
+    const CentralDirectory directory = readCentralDirectory(archive, entries.size());
+    checkLocalHeaders(directory, archive);
+    checkLimits(entries, directory, archive, limits);
     checkFreeSpace(entries, archive, targetDir);
 
     if (!QDir().mkpath(targetDir))

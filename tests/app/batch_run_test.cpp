@@ -264,8 +264,7 @@ TEST_F(BatchRun, DamagedPerUserSettingsDoNotStopTheStartAndLeftoversGo)
     const QString ini = kav + "/veskviewer.ini";
     vesk::test::writeBytes(ini, "[MAIN]\r\nCOUNT_FILE=2000000000\r\n");
 
-    const QStringList gone = {vesk::test::leftoverName(ini, "~tmp", vesk::test::finishedProcessId()),
-                              ini + ".Xq3vZ9"};
+    const QStringList gone = {vesk::test::leftoverName(ini, "~tmp", vesk::test::finishedProcessId())};
     const QString live = vesk::test::leftoverName(ini, "~tmp", ::getpid());
     for (const QString& name : gone + QStringList{live})
         vesk::test::writeBytes(name, "[MAIN]\r\nLAST_");

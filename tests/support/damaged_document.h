@@ -2,7 +2,8 @@
 // The shop document (support/shop_document.h) damaged in the ways a document
 // can be: a part that is no ini text, a part twice in the archive, a report
 // template that does not read, a declared count past its section, colour
-// rule lists longer than their rules, a packed size that lies. Each damage works on the archive with libzip directly.
+// rule lists longer than their rules, a packed size that lies, a local header
+// that says otherwise than the directory. Each damage works on the archive with libzip directly.
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "support/zip_fixture.h"
@@ -115,6 +116,16 @@ inline void addZeroBomb(const QString& docPath)
     ASSERT_TRUE(QFile::rename(bomb, docPath));
 }
 
+// Changes the first entry's local header only (the directory keeps what it
+// says): at byte offset `at` of the header, the byte gets `delta` added.
+inline void changeFirstLocalHeader(const QString& docPath, qsizetype at, char delta)
+{
+    QByteArray bytes = readBytes(docPath);
+    ASSERT_TRUE(bytes.startsWith(QByteArray("PK\x03\x04", 4)));
+    bytes[at] = char(bytes[at] + delta);
+    writeBytes(docPath, bytes);
+}
+
 struct DamagedDocument
 {
     const char* what;
@@ -143,6 +154,10 @@ inline const std::vector<DamagedDocument>& damagedDocuments()
         {"settings.ini of noise", [](const QString& doc) { putZipEntry(doc, "settings.ini", noiseBytes(512)); }, ""},
         {"pages.ini twice", doublePages, "содержит два файла с именем \"pages.ini\""},
         {"a packed size ten times the bytes", addZeroBomb, "больше чем в 1000 раз"},
+        {"a local header naming another entry", [](const QString& doc) { changeFirstLocalHeader(doc, 30, 1); },
+         "не совпадает с центральным каталогом"},
+        {"a local header with another packed size", [](const QString& doc) { changeFirstLocalHeader(doc, 18, 1); },
+         "не совпадает с центральным каталогом"},
     };
     return all;
 }

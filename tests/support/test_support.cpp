@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <QProcess>
+#include <QCryptographicHash>
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
@@ -57,13 +58,15 @@ bool copyBuiltDemo(const QString& demoDir, const QString& folder)
     return ok;
 }
 
+QString hostTag()
+{
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(host, QCryptographicHash::Sha256).toHex().left(16));
+}
+
 QString leftoverName(const QString& path, const QString& tag, qint64 pid)
 {
-    QString host = QSysInfo::machineHostName().left(16);
-    for (QChar& c : host)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
-            c = QLatin1Char('_');
-    return QStringLiteral("%1.%2-%3-%4-0badf00d").arg(path, tag, host).arg(pid);
+    return QStringLiteral("%1.%2-%3-%4-0badf00d").arg(path, tag, hostTag()).arg(pid);
 }
 
 qint64 finishedProcessId()

@@ -22,6 +22,9 @@ void placeBesideProgram(const QString& builtFile);
 // false, with a failure noted, when a file could not be copied.
 bool copyBuiltDemo(const QString& demoDir, const QString& folder);
 
+// This machine's part of the names of temporary files: a digest of its whole
+// host name.
+QString hostTag();
 // The name a process pid of this machine gives a file it writes beside path
 // ("<path>.<tag>-<host>-<pid>-0badf00d"), as a stopped save leaves it.
 QString leftoverName(const QString& path, const QString& tag, qint64 pid);

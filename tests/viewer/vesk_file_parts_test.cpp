@@ -16,6 +16,7 @@
 #include "support/error_message.h"
 #include "support/ui_log_capture.h"
 #include "support/test_support.h"
+#include "support/zip_fixture.h"
 #include "viewer/layout_page_control.h"
 
 #include <QDir>
@@ -475,4 +476,34 @@ TEST_F(VeskFileParts, EveryValueWrittenToAPartReadsBackAndThePartPasses)
         EXPECT_EQ(back.ReadStringList(QStringLiteral("LIST"), QStringLiteral("L")), expected);
         EXPECT_EQ(back.ReadString(QStringLiteral("LIST"), QStringLiteral("L"), QString()), expected.last());
     }
+}
+
+// A document from a file system that ignores letter case may spell the files
+// of its data folder in capitals ("DATABASE.XML", "CITY_TOTALS.XML"); they load
+// as the part files of any spelling do.
+TEST_F(VeskFileParts, DataFilesSpelledInCapitalsLoad)
+{
+    TQnCDSSession session;
+    TMemTable* table = session.AddDatabase(QStringLiteral("Склад"))->AddTable(QStringLiteral("CITY_TOTALS"));
+    table->fieldDefs().add(QStringLiteral("ID"), TFieldType::ftInteger);
+    table->createDataSet();
+    table->appendRecord({7});
+    table->appendRecord({8});
+    doc->SaveData(&session);
+    doc->save();
+    for (const auto& [from, to] : {std::pair{"/database.xml", "/DATABASE.XML"},
+                                   std::pair{"/CITY_TOTALS.xml", "/CITY_TOTALS.XML"}})
+        vesk::test::renameEntryBytes(doc->fileName(), from, to);
+
+    TQnVeskFile again;
+    again.setFileName(doc->fileName());
+    ASSERT_TRUE(again.open());
+    ASSERT_TRUE(QFileInfo::exists(again.dataDir() + QStringLiteral("/Склад/DATABASE.XML")));
+    TQnCDSSession loaded;
+    again.LoadData(&loaded);
+    ASSERT_EQ(loaded.GetDatabaseCount(), 1);
+    TMemTable* read = loaded.FindDatabase(QStringLiteral("Склад"))->FindTable(QStringLiteral("CITY_TOTALS"));
+    ASSERT_NE(read, nullptr);
+    read->open();
+    EXPECT_EQ(read->recordCount(), 2);
 }

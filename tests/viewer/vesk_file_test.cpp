@@ -354,6 +354,70 @@ TEST_F(VeskFileTest, SavingABackupDocumentRotatesNothing)
     EXPECT_DOUBLE_EQ(again.version(), 2.2);
 }
 
+// A document opened through a link (one kept on the desktop, say) is saved at
+// the link's target with that file's permissions; the link stays a link, and
+// the backup beside it is a file of its own holding the previous document.
+TEST_F(VeskFileTest, SavingThroughALinkWritesTheLinksTarget)
+{
+    QDir().mkpath(path(QStringLiteral("desk")));
+    QDir().mkpath(path(QStringLiteral("store")));
+    const QString real = minimalDocument(QStringLiteral("store/real.vesk"));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    const QString link = path(QStringLiteral("desk/doc.vesk"));
+    ASSERT_EQ(::symlink("../store/real.vesk", QFile::encodeName(link).constData()), 0);
+    const QString backup = path(QStringLiteral("desk/doc.~vesk"));
+
+    QByteArray previous = readBytes(real);
+    for (const char* author : {"Первый", "Второй"}) {
+        SCOPED_TRACE(author);
+        TQnVeskFile doc;
+        doc.setFileName(link);
+        ASSERT_TRUE(doc.open());
+        doc.setAuthor(QString::fromUtf8(author));
+        doc.save();
+
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        ASSERT_EQ(::lstat(QFile::encodeName(real).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        ASSERT_EQ(::lstat(QFile::encodeName(backup).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(readBytes(backup), previous);
+        EXPECT_EQ(filesIn(path(QStringLiteral("store"))), QStringList{QStringLiteral("real.vesk")});
+        EXPECT_EQ(filesIn(path(QStringLiteral("desk"))), QStringList({"doc.vesk", "doc.~vesk"}));
+
+        TQnVeskFile again;
+        again.setFileName(real);
+        ASSERT_TRUE(again.open());
+        EXPECT_EQ(again.author(), QString::fromUtf8(author));
+        previous = readBytes(real);
+    }
+}
+
+// A document whose name is as long as the file system allows saves, and
+// keeps its backup, like any other.
+TEST_F(VeskFileTest, ADocumentNamedAtTheLengthLimitSaves)
+{
+    const long limit = ::pathconf(QFile::encodeName(tmp.path()).constData(), _PC_NAME_MAX);
+    QString name = QStringLiteral(".~vesk");
+    while (QFile::encodeName(QStringLiteral("д") + name).size() <= limit)
+        name.prepend(QStringLiteral("д"));
+    name.replace(QStringLiteral(".~vesk"), QStringLiteral(".vesk"));
+    const QString file = path(name);
+    TQnVeskFile doc;
+    doc.setFileName(file);
+    doc.save();
+    doc.save();
+    doc.save();
+    QStringList expected = {name, QString(name).replace(QStringLiteral(".vesk"), QStringLiteral(".~vesk"))};
+    expected.sort();
+    QStringList found = filesIn(tmp.path());
+    found.removeAll(QStringLiteral("appdata"));
+    EXPECT_EQ(found, expected);
+}
+
 TEST_F(VeskFileTest, FailedSaveLeavesDocumentAndBackupAsTheyWere)
 {
     // A folder path that is really a file: nothing can be created there.
@@ -511,6 +575,14 @@ QByteArray guardWith(const QByteArray& guard, const QByteArray& key, const QByte
     return lines.join('\n');
 }
 
+// The guard file with one line left out.
+QByteArray guardWithout(const QByteArray& guard, const QByteArray& key)
+{
+    QList<QByteArray> lines = guard.split('\n');
+    lines.removeIf([&](const QByteArray& line) { return line.startsWith(key + '='); });
+    return lines.join('\n');
+}
+
 TEST_F(VeskFileTest, StaleWorkFoldersAreRemovedAtStartAndLiveOnesKept)
 {
     TQnVeskFile live;
@@ -519,24 +591,35 @@ TEST_F(VeskFileTest, StaleWorkFoldersAreRemovedAtStartAndLiveOnesKept)
     EXPECT_TRUE(guard.startsWith("pid=" + QByteArray::number(::getpid()) + "\nboot=")) << guard.toStdString();
     EXPECT_FALSE(guard.contains("boot=\n"));
     EXPECT_FALSE(guard.contains("start=\n"));
+    EXPECT_TRUE(guard.contains("\nhost=" + vesk::test::hostTag().toLatin1() + "\n")) << guard.toStdString();
     const QString kav = TQnVeskFile::getKavDir();
 
-    // Work folders of processes that no longer run, each with unpacked content.
+    // Folders named like work folders, each with unpacked content, and a
+    // guard file of one kind or another (null: none).
     const qint64 ended = endedPid();
+    const QByteArray deadGuard = guardWith(guard, "pid", QByteArray::number(ended));
     const struct
     {
         const char* name;
-        QByteArray guard;  // null: no guard file
-    } stale[] = {
-        {"ended", guardWith(guard, "pid", QByteArray::number(ended))},
-        {"reused", guardWith(guard, "start", "1")},  // this pid, but started at another time
-        {"rebooted", guardWith(guard, "boot", "00000000-0000-0000-0000-000000000000")},
-        {"garbled", "not a guard"},
-        {"unguarded", QByteArray()},
+        QByteArray guard;
+        bool stale;  // a work folder of this machine whose process is gone
+    } cases[] = {
+        {"ended", deadGuard, true},
+        {"reused", guardWith(guard, "start", "1"), true},  // this pid, but started at another time
+        {"rebooted", guardWith(guard, "boot", "00000000-0000-0000-0000-000000000000"), true},
+        // Written before guards named their machine: this boot's, so this machine's.
+        {"unnamed machine", guardWithout(deadGuard, "host"), true},
+        // Another machine with the same home folder: its pids and boots mean nothing here.
+        {"other machine", guardWith(deadGuard, "host", "0123456789abcdef"), false},
+        {"other machine's boot", guardWithout(guardWith(deadGuard, "boot", "00000000-0000-0000-0000-0000000000"), "host"),
+         false},
+        {"garbled", "not a guard", false},
+        {"a guard with more", deadGuard + "note=mine\n", false},
+        {"unguarded", QByteArray(), false},
     };
-    QStringList staleDirs;
+    QStringList staleDirs, keptDirs;
     std::vector<std::unique_ptr<TQnVeskFile>> docs;
-    for (const auto& c : stale) {
+    for (const auto& c : cases) {
         auto doc = std::make_unique<TQnVeskFile>();
         doc->setFileName(path(QString::fromLatin1(c.name) + QStringLiteral(".vesk")));
         writeBytes(doc->dataDir() + QStringLiteral("/base/rows.xml"), "decrypted rows");
@@ -544,26 +627,35 @@ TEST_F(VeskFileTest, StaleWorkFoldersAreRemovedAtStartAndLiveOnesKept)
             QFile::remove(TQnVeskFile::guardFileOf(doc->workDir()));
         else
             writeBytes(TQnVeskFile::guardFileOf(doc->workDir()), c.guard);
-        staleDirs << doc->workDir();
+        (c.stale ? staleDirs : keptDirs) << doc->workDir();
         docs.push_back(std::move(doc));
     }
-    // Not work folders, or guards of their own.
+    // The user's own folder, named like a work folder, and other things that
+    // are no work folders or guards of their own.
+    const QString users = kav + QStringLiteral("/Мои отчёты{12345678-1234-1234-1234-123456789ABC}");
+    writeBytes(users + QStringLiteral("/отчёт.txt"), "the user's report");
     writeBytes(kav + QStringLiteral("/Log/01.01.2024.log"), "log");
     writeBytes(kav + QStringLiteral("/aliases.ini"), "[A]");
     writeBytes(kav + QStringLiteral("/keep{1234}/f"), "f");
     writeBytes(kav + QStringLiteral("/file{A0A0A0A0-0000-0000-0000-000000000000}"), "a file, not a folder");
     const QString orphanDead = kav + QStringLiteral("/gone{B0A0A0A0-0000-0000-0000-000000000000}.pid");
     const QString orphanLive = kav + QStringLiteral("/busy{C0A0A0A0-0000-0000-0000-000000000000}.pid");
-    writeBytes(orphanDead, guardWith(guard, "pid", QByteArray::number(ended)));
+    const QString usersNote = kav + QStringLiteral("/note{D0A0A0A0-0000-0000-0000-000000000000}.pid");
+    writeBytes(orphanDead, deadGuard);
     writeBytes(orphanLive, guard);
+    writeBytes(usersNote, "pid=1\n");
 
-    EXPECT_EQ(TQnVeskFile::RemoveStaleWorkFolders(), 5);
+    EXPECT_EQ(TQnVeskFile::RemoveStaleWorkFolders(), staleDirs.size());
     for (const QString& dir : staleDirs) {
         EXPECT_FALSE(QFileInfo::exists(dir)) << dir.toStdString();
         EXPECT_FALSE(QFileInfo::exists(TQnVeskFile::guardFileOf(dir))) << dir.toStdString();
     }
+    for (const QString& dir : keptDirs)
+        EXPECT_EQ(readBytes(dir + QStringLiteral("/data/base/rows.xml")), "decrypted rows") << dir.toStdString();
+    EXPECT_EQ(readBytes(users + QStringLiteral("/отчёт.txt")), "the user's report");
     EXPECT_FALSE(QFileInfo::exists(orphanDead));
     EXPECT_TRUE(QFileInfo::exists(orphanLive));
+    EXPECT_TRUE(QFileInfo::exists(usersNote));
     EXPECT_TRUE(QFileInfo(live.dataDir()).isDir());
     EXPECT_EQ(readBytes(TQnVeskFile::guardFileOf(live.workDir())), guard);
     for (const char* kept : {"Log/01.01.2024.log", "aliases.ini", "keep{1234}/f",
@@ -651,9 +743,11 @@ TEST_F(VeskFileTest, KilledSaveLeavesNothingBehindForLong)
     };
     for (const QString& name : lookalikes)
         writeBytes(folder + QLatin1Char('/') + name, "keep");
-    writeBytes(folder + QLatin1Char('/') + QString(aside).replace(QStringLiteral("doc.vesk.~tmp-"),
-                                                                  QStringLiteral("doc.~vesk.~old-")),
-               "held backup");
+    // A held backup is renamed, never written by the archive library: its
+    // name has no ".XXXXXX" of that library's.
+    const QString heldBackup = QString(aside).replace(QStringLiteral("doc.vesk.~tmp-"), QStringLiteral("doc.~vesk.~old-"))
+                                   .section(QLatin1Char('.'), 0, 2);
+    writeBytes(folder + QLatin1Char('/') + heldBackup, "held backup");
     const bool hadDocument = QFileInfo::exists(file);
     TQnVeskFile doc;
     doc.setFileName(file);

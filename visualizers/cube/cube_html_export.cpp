@@ -3,8 +3,8 @@
 #include "visualizers/cube/cube_cell_value.h"
 #include "visualizers/cube/cube_engine.h"
 #include "visualizers/cube/cube_engine_views.h"
+#include "platform/core/whole_file.h"
 
-#include <QSaveFile>
 #include <vector>
 
 namespace {
@@ -172,11 +172,7 @@ bool TCubeExport::Execute()
     bool ok = false;
     {
         const QString page = html();
-        QSaveFile file(FileName);
-        if (file.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = page.toUtf8();
-            ok = file.write(bytes) == bytes.size() && file.commit();
-        }
+        ok = WriteWholeFile(FileName, page.toUtf8());
     }
     if (AfterExport)
         AfterExport(this);

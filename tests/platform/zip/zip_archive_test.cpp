@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/text/cp1251.h"
@@ -287,6 +288,72 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreCorrupt)
     EXPECT_THROW(zipfile::verify(archive, {}), EZipCorrupt);
     EXPECT_THROW(zipfile::extractAll(archive, path(QStringLiteral("o")), password, {}), EZipCorrupt);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("o/a.txt"))));
+}
+
+// A reader that trusts the local headers and one that trusts the directory
+// must see one archive: a local header naming another entry or another packed
+// size makes the archive damaged. Sizes left to a data descriptor (flag bit
+// 3, local sizes zero, as streaming writers leave them) are no disagreement.
+TEST_F(ZipArchiveTest, LocalHeadersThatDisagreeWithTheDirectoryAreRefused)
+{
+    const auto put16 = [](QByteArray& bytes, qsizetype at, quint32 value) {
+        bytes[at] = char(value & 0xFF);
+        bytes[at + 1] = char((value >> 8) & 0xFF);
+    };
+    const auto put32 = [&](QByteArray& bytes, qsizetype at, quint32 value) {
+        put16(bytes, at, value & 0xFFFF);
+        put16(bytes, at + 2, value >> 16);
+    };
+    const auto get32 = [](const QByteArray& bytes, qsizetype at) {
+        quint32 value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(QByteArray&)> change;  // of the first entry's headers
+        bool extracts;
+    } cases[] = {
+        {"as written", [](QByteArray&) {}, true},
+        {"another name in the local header", [](QByteArray& b) { b[30 + 2] = 'X'; }, false},
+        {"a longer packed size in the local header", [&](QByteArray& b) { put32(b, 18, get32(b, 18) + 1); }, false},
+        {"a shorter packed size in the local header", [&](QByteArray& b) { put32(b, 18, get32(b, 18) - 1); }, false},
+        {"sizes left to a data descriptor",
+         [&](QByteArray& b) {
+             const qsizetype central = b.indexOf(QByteArray("PK\x01\x02", 4));
+             b[6] = char(b[6] | 0x08);
+             b[central + 8] = char(b[central + 8] | 0x08);
+             for (const qsizetype at : {14, 18, 22})
+                 put32(b, at, 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("headers.zip"));
+        makeZip(archive, {{"settings.ini", "[MAIN]\r\nVERSION=2,2\r\n"}, {"pages.ini", "[MAIN]\r\n"}});
+        QByteArray bytes = readBytes(archive);
+        c.change(bytes);
+        writeBytes(archive, bytes);
+        const QString target = path(QStringLiteral("o"));
+        QDir(target).removeRecursively();
+        QString password;
+        if (c.extracts) {
+            EXPECT_TRUE(zipfile::extractAll(archive, target, password, {}));
+            EXPECT_EQ(readBytes(target + QStringLiteral("/settings.ini")), "[MAIN]\r\nVERSION=2,2\r\n");
+            continue;
+        }
+        try {
+            zipfile::extractAll(archive, target, password, {});
+            ADD_FAILURE() << "extracted";
+        } catch (const EZipCorrupt& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("не совпадает с центральным каталогом")))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
 }
 
 // Installs a free-space figure for the test's duration, recording the folders asked.

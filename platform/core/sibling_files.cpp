@@ -1,5 +1,6 @@
-#include "foundation/sibling_files.h"
+#include "platform/core/sibling_files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -28,14 +30,28 @@ bool pathExists(const QString& path, struct stat* st = nullptr)
     return ::lstat(native(path).constData(), st ? st : &local) == 0;
 }
 
-// This machine's name as it goes into temporary file names.
-QString hostTag()
+// What a temporary name adds to the name it is made from: "." tag "-" host
+// "-" pid (at most ten digits) "-" eight hex digits, and the ".XXXXXX" an
+// archive library appends to the name it writes to.
+qsizetype suffixBytes(const QString& tag)
 {
-    QString host = QSysInfo::machineHostName().left(16);
-    for (QChar& c : host)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
-            c = QLatin1Char('_');
-    return host.isEmpty() ? QStringLiteral("host") : host;
+    return 1 + tag.size() + 1 + HostTag().size() + 1 + 10 + 1 + 8 + 7;
+}
+
+// The part of a file's name that its temporary names start with: the whole
+// name when the suffix fits within the folder's name limit, else as much of
+// it as fits (never half a character).
+QString nameStem(const QFileInfo& info, const QString& tag)
+{
+    const long limit = ::pathconf(native(info.absolutePath()).constData(), _PC_NAME_MAX);
+    const qsizetype room = (limit > 0 ? limit : 255) - suffixBytes(tag);
+    const QByteArray bytes = native(info.fileName());
+    if (bytes.size() <= room)
+        return info.fileName();
+    qsizetype cut = std::max<qsizetype>(room, 0);
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QFile::decodeName(bytes.left(cut));
 }
 
 // When a process started, in seconds since the epoch; -1 when unknown.
@@ -59,24 +75,40 @@ qint64 processStartEpoch(qint64 pid)
 }
 
 // Whether the process a leftover's name gives may still own it: it runs and
-// did not start after the leftover was last written (else its pid was reused).
+// did not start after the leftover was last written (else its pid was
+// reused). The file's time may come from a file server's clock: only a
+// process that started more than a day after it counts as another one.
 bool leftoverOwnerAlive(qint64 pid, const struct stat& st)
 {
+    constexpr qint64 kClockSkew = 24 * 60 * 60;
     if (!ProcessRuns(pid))
         return false;
     const qint64 started = processStartEpoch(pid);
-    return started < 0 || started <= qint64(st.st_mtime) + 1;
+    return started < 0 || started <= qint64(st.st_mtime) + kClockSkew;
+}
+
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace
 
-// A name beside `path` that nothing uses yet: "<path>.<tag>-<host>-<pid>-<random>",
-// so a leftover tells which process made it.
+QString HostTag()
+{
+    static const QString tag = QString::fromLatin1(
+        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return tag;
+}
+
 QString UnusedSibling(const QString& path, const QString& tag)
 {
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(nameStem(info, tag));
     for (;;) {
         const QString candidate = QStringLiteral("%1.%2-%3-%4-%5")
-                                      .arg(path, tag, hostTag())
+                                      .arg(stem, tag, HostTag())
                                       .arg(qint64(::getpid()))
                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!pathExists(candidate))
@@ -91,16 +123,13 @@ bool ProcessRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// Removes what UnusedSibling(path, tag) named for a process of this machine
-// that no longer runs (and the temporary file the archive library was writing
-// under that name when it was stopped).
-void RemoveLeftoverSiblings(const QString& path, const QString& tag)
+void RemoveLeftoverSiblings(const QString& path, const QString& tag, bool libraryTemp)
 {
     const QFileInfo info(path);
-    const QRegularExpression pattern(QStringLiteral("^%1\\.%2-%3-(\\d+)-[0-9a-f]{8}(\\.[A-Za-z0-9]{6})?$")
-                                         .arg(QRegularExpression::escape(info.fileName()),
-                                              QRegularExpression::escape(tag),
-                                              QRegularExpression::escape(hostTag())));
+    const QRegularExpression pattern(QStringLiteral("^%1\\.%2-%3-(\\d+)-[0-9a-f]{8}%4$")
+                                         .arg(QRegularExpression::escape(nameStem(info, tag)),
+                                              QRegularExpression::escape(tag), HostTag(),
+                                              libraryTemp ? QStringLiteral("(\\.[A-Za-z0-9]{6})?") : QString()));
     const QDir folder = info.dir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch match = pattern.match(name);
@@ -114,18 +143,28 @@ void RemoveLeftoverSiblings(const QString& path, const QString& tag)
     }
 }
 
-void RemoveOldSaveLeftovers(const QString& path)
+QString ResolveLinkTarget(const QString& path)
 {
-    const QFileInfo info(path);
-    const QRegularExpression pattern(
-        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
-    const QDir folder = info.dir();
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops <= 40; ++hops) {
         struct stat st;
-        const QString leftover = folder.filePath(name);
-        if (pattern.match(name).hasMatch() && pathExists(leftover, &st) && S_ISREG(st.st_mode))
-            ::unlink(native(leftover).constData());
+        if (!pathExists(current, &st) || !S_ISLNK(st.st_mode)) {
+            // The folder resolved too: the file's own folder, whatever links led there.
+            const QString folder = QFileInfo(folderOf(current)).canonicalFilePath();
+            if (folder.isEmpty())
+                return current;
+            const QString name = current.mid(current.lastIndexOf(QLatin1Char('/')) + 1);
+            return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
+        }
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(native(current).constData(), link.data(), size_t(link.size()));
+        if (n <= 0)
+            return current;
+        const QString next = QFile::decodeName(link.left(n));
+        current = next.startsWith(QLatin1Char('/')) ? next : folderOf(current) + QLatin1Char('/') + next;
     }
+    errno = ELOOP;
+    return {};
 }
 
 // A small file read whole without following a link; empty when it cannot be read.
@@ -176,47 +215,4 @@ void SyncPath(const QString& path, int flags)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* errorText)
-{
-    const QString temporary = UnusedSibling(path, QStringLiteral("~tmp"));
-    struct stat current;
-    const mode_t mode = pathExists(path, &current) && S_ISREG(current.st_mode) ? (current.st_mode & 07777) : 0644;
-    const auto fail = [&](int code) {
-        ::unlink(native(temporary).constData());
-        if (errorText)
-            *errorText = QString::fromLocal8Bit(std::strerror(code));
-        return false;
-    };
-    const int fd = ::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errorText)
-            *errorText = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            return fail(code);
-        }
-        data += n;
-        left -= n;
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return fail(code);
-    }
-    ::close(fd);
-    if (::rename(native(temporary).constData(), native(path).constData()) != 0)
-        return fail(errno);
-    SyncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
-    return true;
 }

@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Files written beside the file they replace, named so that a leftover tells
+// which process of which machine made it ("<name>.<tag>-<host>-<pid>-<random>"),
+// and the removal of such leftovers once their process no longer runs.
+
+// This machine's part of those names: a digest of its whole host name, so two
+// machines sharing a home folder never take each other's files for their own.
+QString HostTag();
+// A name beside path that nothing uses yet. A name too long to take the
+// suffix (and the ".XXXXXX" an archive library adds to it) within the file
+// system's limit is shortened in the temporary name only.
+QString UnusedSibling(const QString& path, const QString& tag);
+// Removes what UnusedSibling(path, tag) named for a process of this machine
+// that no longer runs (for a file written through a link, path is the link's
+// target: ResolveLinkTarget). A process that runs under the pid but started
+// more than a day after the leftover was written is another one. With
+// libraryTemp, also the temporary file an archive library was writing under
+// such a name when it was stopped ("<that name>.XXXXXX").
+void RemoveLeftoverSiblings(const QString& path, const QString& tag, bool libraryTemp = false);
+
+// Where writing to path lands: path itself, or, when it is a link, the file
+// the chain of links ends at (which need not exist yet). Absolute. Empty with
+// errno set when the chain does not end (ELOOP).
+QString ResolveLinkTarget(const QString& path);
+
+// Flushes a file or folder (opened with flags) to the disk; errors are ignored.
+void SyncPath(const QString& path, int flags);
+// A small file read whole without following a link; empty when it cannot be read.
+QByteArray ReadSmallFile(const QString& path);
+// This boot's identifier; empty when unknown.
+QByteArray BootId();
+// Whether a process of this machine runs under pid.
+bool ProcessRuns(qint64 pid);
+// When the process started, in clock ticks since boot; empty when unknown.
+QByteArray ProcessStart(qint64 pid);
