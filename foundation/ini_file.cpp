@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <limits>
 
@@ -114,28 +115,42 @@ void TQnIniFile::load()
         m_loadFailed = true;
         return;
     }
-    const QString text = fromCp1251(f.readAll());
-    parseText(text);
+    parseStream(f);
 }
 
-void TQnIniFile::parseText(QStringView text)
+void TQnIniFile::parseStream(QIODevice& in)
 {
-    m_sections.clear();
-    m_sectionIndex.clear();
-    contentsReplaced();
+    // Read in blocks and decoded a line at a time, so the whole text is never
+    // held as bytes or characters beside what is kept of it. A CR, a LF or a
+    // CR LF ends a line; the empty line between CR and LF is skipped anyway.
+    constexpr qint64 kBlock = 1 << 20;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    QByteArray carry;   // the start of a line the last block cut
     Section* current = nullptr;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start <= n) {
-        // Lines end with CR LF, LF or CR.
-        qsizetype end = start;
-        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        parseLine(text.mid(start, end - start), current);
-        if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
+    const auto parseBytes = [&](const QByteArray& bytes) { parseLine(fromCp1251(bytes), current); };
+    for (qint64 got; (got = in.read(block.data(), kBlock)) > 0;) {
+        const char* p = block.constData();
+        const char* const end = p + got;
+        while (p < end) {
+            const char* stop = p;
+            while (stop < end && *stop != '\r' && *stop != '\n')
+                ++stop;
+            if (stop == end) {
+                carry.append(p, stop - p);
+                break;
+            }
+            if (carry.isEmpty()) {
+                parseBytes(QByteArray::fromRawData(p, stop - p));
+            } else {
+                carry.append(p, stop - p);
+                const QByteArray line = std::exchange(carry, QByteArray());
+                parseBytes(line);
+            }
+            p = stop + 1;
+        }
     }
+    if (!carry.isEmpty())
+        parseBytes(carry);
 }
 
 void TQnIniFile::parseLine(QStringView raw, Section*& current)

@@ -10,6 +10,8 @@
 #include "platform/core/error.h"
 #include "platform/text/date_time.h"
 
+class QIODevice;
+
 // A failed write of an ini file (UpdateFile).
 VESK_DECLARE_ERROR(EIniFileError, EQnError)
 // A file whose contents cannot be right: a declared count that is no number
@@ -178,7 +180,7 @@ private:
     QString rawValue(const QString& section, const QString& key, bool* found) const;
     void rebuildSectionIndex();
     void load();
-    void parseText(QStringView text);
+    void parseStream(QIODevice& in);
     void parseLine(QStringView line, Section*& current);
 
     QString m_fileName;
