@@ -63,7 +63,37 @@ void TQnIniFile::Section::reindex()
 {
     index.clear();
     for (int i = int(entries.size()) - 1; i >= 0; --i)
-        index.insert(fold(entries[i].key), i);
+        index.insert(FoldedName{entries[i].key}, i);
+}
+
+namespace {
+
+char16_t foldedChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u;
+    return c.toLower().unicode();
+}
+
+} // namespace
+
+bool TQnIniFile::FoldedName::same(const QString& a, const QString& b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && foldedChar(a[i]) != foldedChar(b[i]))
+            return false;
+    return true;
+}
+
+size_t TQnIniFile::FoldedName::hash(const QString& name, size_t seed) noexcept
+{
+    size_t h = seed ^ size_t(14695981039346656037ull);
+    for (QChar c : name)
+        h = (h ^ foldedChar(c)) * size_t(1099511628211ull);
+    return h;
 }
 
 QString TQnIniFile::fold(const QString& name)
@@ -174,9 +204,9 @@ void TQnIniFile::parseLine(QStringView raw, Section*& current)
         e.key = trimView(line.left(eq)).toString();
         e.value = trimView(line.mid(eq + 1)).toString();
     }
-    QString folded = fold(e.key);
-    if (!current->index.contains(folded))
-        current->index.insert(std::move(folded), int(current->entries.size()));
+    FoldedName name{e.key};
+    if (!current->index.contains(name))
+        current->index.insert(std::move(name), int(current->entries.size()));
     current->entries.push_back(std::move(e));
 }
 
@@ -294,7 +324,7 @@ const TQnIniFile::Entry* TQnIniFile::findEntry(const QString& section, const QSt
     const Section* s = findSection(section);
     if (!s)
         return nullptr;
-    const auto it = s->index.constFind(fold(key));
+    const auto it = s->index.constFind(FoldedName{key});
     return it == s->index.constEnd() ? nullptr : &s->entries[*it];
 }
 
@@ -349,7 +379,7 @@ void TQnIniFile::EraseSection(const QString& section)
 void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 {
     if (Section* s = findSection(section)) {
-        const auto it = s->index.constFind(fold(key));
+        const auto it = s->index.constFind(FoldedName{key});
         if (it != s->index.constEnd()) {
             s->entries.erase(s->entries.begin() + *it);
             s->reindex();
@@ -362,7 +392,7 @@ void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 void TQnIniFile::storeRaw(const QString& section, const QString& key, const QString& raw)
 {
     Section& s = sectionFor(section);
-    const QString folded = fold(key);
+    const FoldedName folded{key};
     const auto it = s.index.constFind(folded);
     if (it != s.index.constEnd()) {
         Entry& e = s.entries[*it];
