@@ -5,6 +5,10 @@
 // grown document is set against the same load, the two taken in turns and
 // each side's best kept. Prints the figures and their ratios.
 //
+// Opening copies of the demo whose pages.ini or sources.ini declares many
+// pages or sources, with padding keys enough for the count to stand, at N
+// and 4N items: the time per item should not grow with the number of items.
+//
 // The demo document is found in "examples" beside this program (the build
 // folder, where make_demo writes it) or in the folder VESK_DEMO_DIR names.
 #include <benchmark/benchmark.h>
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include "data/cds_database.h"
@@ -95,8 +100,7 @@ void providePictures()
         QFile::copy(dir + QStringLiteral("/app/bitmap.bin"), here);
 }
 
-// Copies the demo beside its database, then makes the grown copy: every
-// table of every virtual database filled up to kRows records and saved.
+// Copies the demo beside its database.
 bool prepare()
 {
     Setup& s = setup();
@@ -108,6 +112,18 @@ bool prepare()
         }
     s.demo = s.tmp.filePath(QStringLiteral("demo.vesk"));
     s.grown = s.tmp.filePath(QStringLiteral("grown.vesk"));
+    return true;
+}
+
+// Makes the grown copy once, for the benchmarks that need it: every table of
+// every virtual database filled up to kRows records and saved.
+bool prepareGrown()
+{
+    Setup& s = setup();
+    static int done = 0;   // 0 not yet, 1 made, -1 failed
+    if (done != 0)
+        return done > 0;
+    done = -1;
     QFile::copy(s.demo, s.grown);
 
     const auto a = Clock::now();
@@ -159,8 +175,73 @@ bool prepare()
     }
     figures.unpack = seconds(u, Clock::now());
     s.dataPath = unpacked + QStringLiteral("/data");
+    done = 1;
     return true;
 }
+
+// ---- many pages, many sources ----
+
+enum class Many { Pages, Sources };
+
+struct ManyFigures
+{
+    double seconds = 1e9;
+    int items = 0;
+};
+std::map<std::pair<int, int>, ManyFigures> manyFigures;   // (kind, count)
+
+// The demo with its pages.ini or sources.ini replaced by one that declares
+// count items, none of them in the file, and holds count padding keys.
+QString manyDocument(Many kind, int count)
+{
+    Setup& s = setup();
+    const QString name = QStringLiteral("%1_%2").arg(kind == Many::Pages ? "pages" : "sources").arg(count);
+    const QString doc = s.tmp.filePath(name + QStringLiteral(".vesk"));
+    if (QFile::exists(doc))
+        return doc;
+    const QString folder = s.tmp.filePath(name);
+    QString password;
+    if (!zipfile::extractAll(s.demo, folder, password, {}))
+        return QString();
+    QByteArray text = kind == Many::Pages
+                          ? "[MAIN]\r\nPAGE_COUNT=" + QByteArray::number(count) + "\r\nACTIVE_PAGE_INDEX=-1\r\n"
+                          : "[MAIN]\r\nCOUNT=" + QByteArray::number(count) + "\r\n";
+    text += "[PAD]\r\n";
+    for (int i = 0; i < count; ++i)
+        text += "K" + QByteArray::number(i) + "=\r\n";
+    QFile part(folder + (kind == Many::Pages ? QStringLiteral("/pages.ini") : QStringLiteral("/sources.ini")));
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate) || part.write(text) != text.size())
+        return QString();
+    part.close();
+    zipfile::packFolder(folder, doc, QString());
+    return doc;
+}
+
+void BM_OpenMany(benchmark::State& state, Many kind)
+{
+    const int count = int(state.range(0));
+    const QString doc = manyDocument(kind, count);
+    if (doc.isEmpty()) {
+        state.SkipWithError("the document was not made");
+        return;
+    }
+    ManyFigures& f = manyFigures[{int(kind), count}];
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        auto w = openToFirstPaint(doc);
+        f.seconds = std::min(f.seconds, seconds(a, Clock::now()));
+        f.items = kind == Many::Pages ? w->PageControl()->count() : w->MetaSourceList().GetCount();
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    if (f.items != count)
+        state.SkipWithError("the document opened with another number of items");
+    state.counters["us_per_item"] = f.seconds / count * 1e6;
+}
+
+constexpr int kManyPages = 2500;
+constexpr int kManySources = 50000;
 
 void BM_OpenDemo(benchmark::State& state)
 {
@@ -176,6 +257,10 @@ void BM_OpenDemo(benchmark::State& state)
 
 void BM_OpenGrown(benchmark::State& state)
 {
+    if (!prepareGrown()) {
+        state.SkipWithError(qPrintable(setup().error));
+        return;
+    }
     for (auto _ : state) {
         const auto a = Clock::now();
         auto w = openToFirstPaint(setup().grown);
@@ -207,6 +292,10 @@ double loadTablesAlone()
 
 void BM_LoadTablesAlone(benchmark::State& state)
 {
+    if (!prepareGrown()) {
+        state.SkipWithError(qPrintable(setup().error));
+        return;
+    }
     for (auto _ : state)
         figures.tablesLoad = std::min(figures.tablesLoad, loadTablesAlone());
     state.counters["seconds"] = figures.tablesLoad;
@@ -216,6 +305,10 @@ void BM_LoadTablesAlone(benchmark::State& state)
 // in turns with loading its tables alone.
 void BM_SaveGrown(benchmark::State& state)
 {
+    if (!prepareGrown()) {
+        state.SkipWithError(qPrintable(setup().error));
+        return;
+    }
     auto w = openToFirstPaint(setup().grown);
     for (auto _ : state) {
         w->SetModified();
@@ -233,6 +326,10 @@ BENCHMARK(BM_OpenDemo)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTablesAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMany, pages, Many::Pages)
+    ->Arg(kManyPages)->Arg(4 * kManyPages)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenMany, sources, Many::Sources)
+    ->Arg(kManySources)->Arg(4 * kManySources)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -253,21 +350,37 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    for (const Many kind : {Many::Pages, Many::Sources}) {
+        const int n = kind == Many::Pages ? kManyPages : kManySources;
+        const auto small = manyFigures.find({int(kind), n});
+        const auto large = manyFigures.find({int(kind), 4 * n});
+        if (small == manyFigures.end() || large == manyFigures.end())
+            continue;
+        const char* what = kind == Many::Pages ? "pages" : "sources";
+        std::printf("\nOpening a document that declares many %s, to its first painted page\n", what);
+        for (const auto& it : {small, large})
+            std::printf("  %7d %s: %8.4f s, %8.2f us per item\n", it->first.second, what, it->second.seconds,
+                        it->second.seconds / it->first.second * 1e6);
+        vesk::bench::printRatio("time per item at 4N / at N",
+                                (large->second.seconds / (4 * n)) / (small->second.seconds / n), 1.5, false);
+    }
     const Figures& f = figures;
-    std::printf("\nOpening a document to its first painted page (%s)\n", vesk::bench::timeZoneNote().c_str());
-    std::printf("  demo document as built:             %8.4f s\n", f.demoOpen);
-    std::printf("  virtual tables grown to %d records each: %s (%lld records)\n", kRows,
-                qPrintable(f.tables.join(QStringLiteral(", "))), f.grownRecords);
-    std::printf("  growing and saving the copy:        %8.4f s (the save %.4f s; not timed below)\n", f.grow, f.save);
-    std::printf("  unpacking the grown document alone: %8.4f s\n", f.unpack);
-    std::printf("  grown document, open to first paint:%8.4f s\n", f.grownOpen);
-    std::printf("  its tables loaded alone (%lld rec): %8.4f s\n", f.loadedRecords, f.tablesLoad);
-    if (!ui.messages().isEmpty())
-        std::printf("  messages shown: %s\n", qPrintable(ui.messages().join(QStringLiteral(" | "))));
-    std::printf("  grown document saved (best of turns):%8.4f s, its tables loaded alone in the same turns %.4f s\n",
-                f.resave, f.resaveLoad);
-    vesk::bench::printRatio("grown open / tables alone", f.grownOpen / f.tablesLoad, 1.5, false);
-    vesk::bench::printRatio("grown save / tables alone", f.resave / f.resaveLoad, 1.0, false);
+    if (f.grownRecords > 0) {
+        std::printf("\nOpening a document to its first painted page (%s)\n", vesk::bench::timeZoneNote().c_str());
+        std::printf("  demo document as built:             %8.4f s\n", f.demoOpen);
+        std::printf("  virtual tables grown to %d records each: %s (%lld records)\n", kRows,
+                    qPrintable(f.tables.join(QStringLiteral(", "))), f.grownRecords);
+        std::printf("  growing and saving the copy:        %8.4f s (the save %.4f s; not timed below)\n", f.grow, f.save);
+        std::printf("  unpacking the grown document alone: %8.4f s\n", f.unpack);
+        std::printf("  grown document, open to first paint:%8.4f s\n", f.grownOpen);
+        std::printf("  its tables loaded alone (%lld rec): %8.4f s\n", f.loadedRecords, f.tablesLoad);
+        if (!ui.messages().isEmpty())
+            std::printf("  messages shown: %s\n", qPrintable(ui.messages().join(QStringLiteral(" | "))));
+        std::printf("  grown document saved (best of turns):%8.4f s, its tables loaded alone in the same turns %.4f s\n",
+                    f.resave, f.resaveLoad);
+        vesk::bench::printRatio("grown open / tables alone", f.grownOpen / f.tablesLoad, 1.5, false);
+        vesk::bench::printRatio("grown save / tables alone", f.resave / f.resaveLoad, 1.0, false);
+    }
     TQnCommandLine::resetProcessCommandLine();
     TQnVeskFile::setAppDataFolder(QString());
     return 0;

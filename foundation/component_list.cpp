@@ -2,6 +2,8 @@
 
 #include "platform/core/error.h"
 
+#include <QHash>
+
 TQnComponentList::TQnComponentList(bool ownsObjects) : m_ownsObjects(ownsObjects)
 {
 }
@@ -105,8 +107,17 @@ void TQnComponentList::componentDestroyed(QObject* component)
 
 void TQnComponentList::clear()
 {
-    while (!m_items.empty())
-        deleteItem(count() - 1);
+    // The entries each component has left, counted once: one held twice is
+    // freed when its last entry goes, with no search of the list per entry.
+    QHash<const QObject*, int> entries;
+    entries.reserve(qsizetype(m_items.size()));
+    for (const QObject* component : m_items)
+        ++entries[component];
+    while (!m_items.empty()) {
+        QObject* component = take(count() - 1);
+        if (m_ownsObjects && component && --entries[component] == 0)
+            delete component;
+    }
 }
 
 void TQnComponentList::move(int from, int to)

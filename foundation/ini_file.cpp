@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <limits>
 
@@ -62,7 +63,37 @@ void TQnIniFile::Section::reindex()
 {
     index.clear();
     for (int i = int(entries.size()) - 1; i >= 0; --i)
-        index.insert(fold(entries[i].key), i);
+        index.insert(FoldedName{entries[i].key}, i);
+}
+
+namespace {
+
+char16_t foldedChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u;
+    return c.toLower().unicode();
+}
+
+} // namespace
+
+bool TQnIniFile::FoldedName::same(const QString& a, const QString& b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && foldedChar(a[i]) != foldedChar(b[i]))
+            return false;
+    return true;
+}
+
+size_t TQnIniFile::FoldedName::hash(const QString& name, size_t seed) noexcept
+{
+    size_t h = seed ^ size_t(14695981039346656037ull);
+    for (QChar c : name)
+        h = (h ^ foldedChar(c)) * size_t(1099511628211ull);
+    return h;
 }
 
 QString TQnIniFile::fold(const QString& name)
@@ -114,28 +145,42 @@ void TQnIniFile::load()
         m_loadFailed = true;
         return;
     }
-    const QString text = fromCp1251(f.readAll());
-    parseText(text);
+    parseStream(f);
 }
 
-void TQnIniFile::parseText(QStringView text)
+void TQnIniFile::parseStream(QIODevice& in)
 {
-    m_sections.clear();
-    m_sectionIndex.clear();
-    contentsReplaced();
+    // Read in blocks and decoded a line at a time, so the whole text is never
+    // held as bytes or characters beside what is kept of it. A CR, a LF or a
+    // CR LF ends a line; the empty line between CR and LF is skipped anyway.
+    constexpr qint64 kBlock = 1 << 20;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    QByteArray carry;   // the start of a line the last block cut
     Section* current = nullptr;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start <= n) {
-        // Lines end with CR LF, LF or CR.
-        qsizetype end = start;
-        while (end < n && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        parseLine(text.mid(start, end - start), current);
-        if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
+    const auto parseBytes = [&](const QByteArray& bytes) { parseLine(fromCp1251(bytes), current); };
+    for (qint64 got; (got = in.read(block.data(), kBlock)) > 0;) {
+        const char* p = block.constData();
+        const char* const end = p + got;
+        while (p < end) {
+            const char* stop = p;
+            while (stop < end && *stop != '\r' && *stop != '\n')
+                ++stop;
+            if (stop == end) {
+                carry.append(p, stop - p);
+                break;
+            }
+            if (carry.isEmpty()) {
+                parseBytes(QByteArray::fromRawData(p, stop - p));
+            } else {
+                carry.append(p, stop - p);
+                const QByteArray line = std::exchange(carry, QByteArray());
+                parseBytes(line);
+            }
+            p = stop + 1;
+        }
     }
+    if (!carry.isEmpty())
+        parseBytes(carry);
 }
 
 void TQnIniFile::parseLine(QStringView raw, Section*& current)
@@ -159,9 +204,9 @@ void TQnIniFile::parseLine(QStringView raw, Section*& current)
         e.key = trimView(line.left(eq)).toString();
         e.value = trimView(line.mid(eq + 1)).toString();
     }
-    QString folded = fold(e.key);
-    if (!current->index.contains(folded))
-        current->index.insert(std::move(folded), int(current->entries.size()));
+    FoldedName name{e.key};
+    if (!current->index.contains(name))
+        current->index.insert(std::move(name), int(current->entries.size()));
     current->entries.push_back(std::move(e));
 }
 
@@ -279,7 +324,7 @@ const TQnIniFile::Entry* TQnIniFile::findEntry(const QString& section, const QSt
     const Section* s = findSection(section);
     if (!s)
         return nullptr;
-    const auto it = s->index.constFind(fold(key));
+    const auto it = s->index.constFind(FoldedName{key});
     return it == s->index.constEnd() ? nullptr : &s->entries[*it];
 }
 
@@ -334,7 +379,7 @@ void TQnIniFile::EraseSection(const QString& section)
 void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 {
     if (Section* s = findSection(section)) {
-        const auto it = s->index.constFind(fold(key));
+        const auto it = s->index.constFind(FoldedName{key});
         if (it != s->index.constEnd()) {
             s->entries.erase(s->entries.begin() + *it);
             s->reindex();
@@ -347,7 +392,7 @@ void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 void TQnIniFile::storeRaw(const QString& section, const QString& key, const QString& raw)
 {
     Section& s = sectionFor(section);
-    const QString folded = fold(key);
+    const FoldedName folded{key};
     const auto it = s.index.constFind(folded);
     if (it != s.index.constEnd()) {
         Entry& e = s.entries[*it];

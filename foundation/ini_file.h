@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <QHash>
@@ -10,6 +11,8 @@
 
 #include "platform/core/error.h"
 #include "platform/text/date_time.h"
+
+class QIODevice;
 
 // A failed write of an ini file (UpdateFile).
 VESK_DECLARE_ERROR(EIniFileError, EQnError)
@@ -163,16 +166,25 @@ private:
         QString value;        // as stored (encoded)
         bool hasEquals = true;
     };
+    static QString fold(const QString& name);
+    // A key of an index, matched as fold matches it, without a folded copy.
+    struct FoldedName
+    {
+        QString name;
+        static bool same(const QString& a, const QString& b) noexcept;
+        static size_t hash(const QString& name, size_t seed) noexcept;
+        friend bool operator==(const FoldedName& a, const FoldedName& b) noexcept { return same(a.name, b.name); }
+        friend size_t qHash(const FoldedName& key, size_t seed) noexcept { return hash(key.name, seed); }
+    };
     struct Section
     {
         QString name;
         QString folded;               // the name as matched
-        std::vector<Entry> entries;
-        QHash<QString, int> index;   // folded key -> first entry
+        std::deque<Entry> entries;    // grows without copying what it holds
+        QHash<FoldedName, int> index;   // key -> first entry
         void reindex();
     };
 
-    static QString fold(const QString& name);
     QString shownName() const;
     void contentsReplaced();
     QString keyPlace(const QString& section, const QString& key, const QString& value) const;
@@ -192,7 +204,7 @@ private:
     QString rawValue(const QString& section, const QString& key, bool* found) const;
     void rebuildSectionIndex();
     void load();
-    void parseText(QStringView text);
+    void parseStream(QIODevice& in);
     void parseLine(QStringView line, Section*& current);
 
     QString m_fileName;

@@ -54,9 +54,15 @@ QWidget* TQnLayoutPageControl::AddPage(const QString& caption)
         if (OnExchangeContainer)
             OnExchangeContainer(sender, c1, c2);
     };
-    setCurrentIndex(addTab(sheet, caption));
-    if (!m_loading)
-        change();
+    const int index = addTab(sheet, caption);
+    if (m_loading) {
+        // Shown when the load ends: a hidden tab costs the tab bar nothing
+        // to lay out again for each page added after it.
+        setTabVisible(index, false);
+        return sheet;
+    }
+    setCurrentIndex(index);
+    change();
     return sheet;
 }
 
@@ -70,15 +76,47 @@ TQnLayoutManager* TQnLayoutPageControl::ActiveManager() const
     return ManagerOf(currentWidget());
 }
 
+TQnLayoutPageControl::~TQnLayoutPageControl()
+{
+    m_loading = true;
+    ClearPages();
+}
+
 void TQnLayoutPageControl::ClearPages()
 {
+    // The first page is made current once and the others go from the last,
+    // with the control hidden: taking a page before the current one, or
+    // taking a tab from a shown tab bar, costs a pass over all the others.
+    const bool shown = !isHidden();
+    if (count() > 1) {
+        hide();
+        setCurrentIndex(0);
+    }
     while (count() > 0) {
-        QWidget* sheet = widget(0);
-        removeTab(0);
+        QWidget* sheet = widget(count() - 1);
+        removeTab(count() - 1);
         delete sheet;
     }
+    if (shown && isHidden())
+        show();
     if (!m_loading)
         change();
+}
+
+void TQnLayoutPageControl::showLoadedTabs()
+{
+    // The tab of every page not hidden by its manager shows; the last of
+    // them is the active page (the last page when all are hidden).
+    int active = count() - 1;
+    for (int i = 0; i < count(); ++i) {
+        const TQnLayoutManager* manager = ManagerOf(widget(i));
+        if (manager && !manager->Hidden()) {
+            setTabVisible(i, true);
+            active = i;
+        }
+    }
+    if (active >= 0)
+        setCurrentIndex(active);
 }
 
 void TQnLayoutPageControl::movePageBy(int step)
@@ -143,12 +181,22 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
     const int pageCount = ini->ReadItemCount(section, QStringLiteral("PAGE_COUNT"),
                                              [&](int i) { return ini->SectionExists(pageSectionOf(i)); });
     m_activePageIndexRead = ini->ReadNumber(section, QStringLiteral("ACTIVE_PAGE_INDEX"), -1);
+    // Pages are read with the control hidden: a shown tab bar lays out
+    // every tab again for each tab added, hidden or shown.
     struct Loading
     {
-        bool& flag;
-        ~Loading() { flag = false; }
-    } loading{m_loading};
+        TQnLayoutPageControl& pages;
+        bool shown;
+        ~Loading()
+        {
+            pages.showLoadedTabs();
+            if (shown)
+                pages.show();
+            pages.m_loading = false;
+        }
+    } loading{*this, !isHidden()};
     m_loading = true;
+    hide();
     ClearPages();
     TQnContainerList* all = m_host ? m_host->LayoutContainerList() : nullptr;
     if (all)
@@ -192,7 +240,6 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
                 all->Add(container);
         }
         manager->ReadLayout(ini, pageSection);
-        setTabVisible(i, !manager->Hidden());
     }
 }
 

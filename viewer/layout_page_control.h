@@ -41,6 +41,7 @@ class TQnLayoutPageControl : public QTabWidget
     Q_OBJECT
 public:
     explicit TQnLayoutPageControl(QWidget* parent = nullptr);
+    ~TQnLayoutPageControl() override;
 
     void SetHost(IQnLayoutHost* host) { m_host = host; }
 
@@ -84,6 +85,7 @@ protected:
 private:
     void change();
     void movePageBy(int step);
+    void showLoadedTabs();
 
     bool m_editMode = false;
     bool m_loading = false;

@@ -72,4 +72,37 @@ TEST(DamagedCountRun, TheRunEndsWithTheDamagedDocumentMessageAndSavesNothing)
     }
 }
 
+// Counts the file can back (padding keys enough for them) open as before,
+// each lacking item made of its defaults: a run ends without a message.
+TEST(DamagedCountRun, ACountOfThousandsTheFileBacksOpens)
+{
+    const struct
+    {
+        const char* entry;
+        QByteArray head;   // the main section up to the padding
+    } cases[] = {
+        {"pages.ini", "[MAIN]\r\nPAGE_COUNT=3000\r\nACTIVE_PAGE_INDEX=-1\r\n"},
+        {"sources.ini", "[MAIN]\r\nCOUNT=20000\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
+        const QString doc = tmp.filePath("demo.vesk");
+        QByteArray part = c.head + "[PAD]\r\n";
+        for (int i = 0; i < 20000; ++i)
+            part += "K" + QByteArray::number(i) + "=\r\n";
+        replaceEntry(doc, c.entry, part);
+        const QByteArray before = readBytes(doc);
+
+        const vesk::test::ProgramRun ran = vesk::test::runProgram(
+            QStringLiteral(VESK_VIEWER_EXE), QStringList{doc, "/autoexit"}, tmp.filePath("home"), 300000);
+        ASSERT_TRUE(ran.ended) << "the program did not end";
+        EXPECT_EQ(ran.exitCode, 0) << qPrintable(ran.err);
+        EXPECT_FALSE(ran.err.contains("повреждён")) << qPrintable(ran.err);
+        EXPECT_TRUE(ran.err.contains("прочитаны по умолчанию")) << qPrintable(ran.err);
+        EXPECT_EQ(readBytes(doc), before);
+    }
+}
+
 } // namespace

@@ -368,6 +368,33 @@ TEST(IniFile, ParsingAndOrder)
     EXPECT_EQ(ini.ReadSections(), (QStringList{u("One"), u("three")}));
 }
 
+// The file is read in blocks of a mebibyte: lines cut by a block's end, a
+// CR LF split between two blocks, a line longer than a block and a last line
+// without a line end read as in one piece.
+TEST(IniFile, LinesAcrossReadBlocks)
+{
+    constexpr int kBlock = 1 << 20;
+    QByteArray text = "[S]\r\npad=";
+    text += QByteArray(kBlock - 1 - text.size(), 'x');
+    text += "\r\nkey1=\xcf\xf0\xe8\xe2\xe5\xf2\n";   // "Привет"
+    const qsizetype longAt = text.size();
+    text += "long=" + QByteArray(kBlock + kBlock / 2, 'y') + "\r";
+    text += "[T]\nlast=\xcf\xf0";
+    ASSERT_EQ(text.indexOf("\r\nkey1"), kBlock - 1);
+    ASSERT_LT(longAt, 2 * kBlock);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("blocks.ini"));
+    writeBytes(path, text);
+    TQnIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{u("S"), u("T")}));
+    EXPECT_EQ(ini.ReadSection(u("S")), (QStringList{u("pad"), u("key1"), u("long")}));
+    EXPECT_EQ(ini.ReadString(u("S"), u("pad"), QString()), QString(kBlock - 10, u'x'));
+    EXPECT_EQ(ini.ReadString(u("S"), u("key1"), QString()), u("Привет"));
+    EXPECT_EQ(ini.ReadString(u("S"), u("long"), QString()), QString(kBlock + kBlock / 2, u'y'));
+    EXPECT_EQ(ini.ReadString(u("T"), u("last"), QString()), u("Пр"));
+    EXPECT_EQ(ini.LineCount(), 6);
+}
+
 TEST(IniFile, LifecycleAndFailures)
 {
     QTemporaryDir dir;

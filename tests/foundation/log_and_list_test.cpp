@@ -124,6 +124,25 @@ TEST(ComponentList, OwningListDropsComponentsDestroyedElsewhere)
     EXPECT_THROW(list.items(0), EListError);
 }
 
+// Clearing an owning list frees each component once: one held twice when its
+// last entry goes, and one freed with another (its child) leaves the list as
+// destroyed elsewhere.
+TEST(ComponentList, ClearFreesEachComponentOnce)
+{
+    TQnComponentList list;
+    QList<int> extracted;
+    list.setOnExtract([&](TQnComponentList*, int position) { extracted << position; });
+    QPointer<QObject> parent = new QObject, twice = new QObject, alone = new QObject;
+    QPointer<QObject> child = new QObject(parent);
+    for (QObject* item : {child.data(), twice.data(), parent.data(), alone.data(), twice.data()})
+        list.add(item);
+    list.clear();
+    EXPECT_TRUE(list.isEmpty());
+    for (const QPointer<QObject>& item : {parent, twice, alone, child})
+        EXPECT_TRUE(item.isNull());
+    EXPECT_EQ(extracted, QList<int>{0});
+}
+
 TEST(ComponentList, NonOwningListLeavesItemsAlive)
 {
     QObject a, b;

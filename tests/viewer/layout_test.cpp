@@ -297,6 +297,51 @@ TEST(LayoutPageControl, EmptyAndMissingPagesAndDefaults)
     EXPECT_EQ(readIni(none)["MAIN"], (QMap<QString, QString>{{"PAGE_COUNT", "0"}, {"ACTIVE_PAGE_INDEX", "-1"}}));
 }
 
+// Pages are read with their tabs held back and shown at the end: the tabs of
+// hidden pages stay hidden, the last shown page is the active one (the last
+// page when all are hidden), and a shown control is shown again. Clearing
+// many pages leaves none and the control shown.
+TEST(LayoutPageControl, LoadedPagesShowTheirTabsAndTheLastShownPageIsActive)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pages.ini");
+    const struct
+    {
+        const char* hidden;   // HIDDEN of each page
+        int active;
+    } cases[] = {{"0000", 3}, {"0010", 3}, {"0011", 1}, {"0111", 0}, {"1000", 3}, {"1111", 3}};
+    PagesOnDocument p;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        QByteArray text = "[MAIN]\r\nPAGE_COUNT=4\r\n";
+        for (int i = 0; i < 4; ++i)
+            text += "[PAGE_" + QByteArray::number(i) + "]\r\nPAGE_CAPTION=P" + QByteArray::number(i) + "\r\nHIDDEN="
+                    + c.hidden[i] + "\r\n";
+        vesk::test::writeBytes(path, text);
+        p.pages.LoadFromFile(path, "MAIN");
+        ASSERT_EQ(p.pages.count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(p.pages.tabText(i), QStringLiteral("P%1").arg(i));
+            EXPECT_EQ(p.pages.isTabVisible(i), c.hidden[i] == '0') << i;
+        }
+        EXPECT_EQ(p.pages.currentIndex(), c.active);
+        EXPECT_TRUE(p.pages.currentWidget()->isVisible());
+        EXPECT_TRUE(p.pages.isVisible());
+    }
+
+    QByteArray many = "[MAIN]\r\nPAGE_COUNT=300\r\n[PAD]\r\n";
+    for (int i = 0; i < 300; ++i)
+        many += "K" + QByteArray::number(i) + "=\r\n";
+    vesk::test::writeBytes(path, many);
+    p.pages.LoadFromFile(path, "MAIN");
+    ASSERT_EQ(p.pages.count(), 300);
+    EXPECT_EQ(p.pages.currentIndex(), 299);
+    EXPECT_TRUE(p.pages.isTabVisible(150));
+    p.pages.ClearPages();
+    EXPECT_EQ(p.pages.count(), 0);
+    EXPECT_TRUE(p.pages.isVisible());
+}
+
 TEST(LayoutPageControl, HiddenTabsShowInEditModeAndPagesMoveRound)
 {
     PagesOnDocument p;
