@@ -21,7 +21,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
-#include <QToolBar>
+#include "foundation/ui/command_bar.h"
 #include <QTreeWidget>
 
 namespace {
@@ -150,10 +150,10 @@ TQnDesignerNode::TQnDesignerNode(TDesignerNodeKind kind, const QString& text, QO
 
 TQnDesignerTree::TQnDesignerTree(TVeskViewForm& form, QWidget* panel) : m_form(form)
 {
-    m_toolBar = new QToolBar(panel);
+    // The commands wrap onto a second row in a narrow panel: none is ever out of reach.
+    m_toolBar = new TQnCommandBar(panel);
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->setButtonStyle(Qt::ToolButtonIconOnly, QSize(16, 16));
     m_tree = new QTreeWidget(panel);
     m_tree->setObjectName(QStringLiteral("tvTune"));
     m_tree->setHeaderHidden(true);

@@ -1,11 +1,12 @@
 #pragma once
+#include "foundation/ui/command_bar.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QTreeWidgetItem>
 
 class QMenu;
-class QToolBar;
 class QTreeWidget;
 class QWidget;
 class TQnContainer;
@@ -75,7 +76,7 @@ public:
     ~TQnDesignerTree() override;
 
     QTreeWidget* Tree() const { return m_tree; }
-    QToolBar* ToolBar() const { return m_toolBar; }
+    TQnCommandBar* ToolBar() const { return m_toolBar; }
     QMenu* PopupMenu() const { return m_popup; }
     TQnDesignerNode* Root(TRoot root) const { return m_roots[root]; }
 
@@ -154,7 +155,7 @@ private:
     TQnDesignerNode* nodeOfContainer(TQnContainer* container) const;
 
     TVeskViewForm& m_form;
-    QToolBar* m_toolBar = nullptr;
+    TQnCommandBar* m_toolBar = nullptr;
     QTreeWidget* m_tree = nullptr;
     QMenu* m_popup = nullptr;
     TQnDesignerNode* m_roots[rtCount] = {};

@@ -114,6 +114,24 @@ void TQnCommandBar::addSeparator()
     addAction(separator);
 }
 
+void TQnCommandBar::setButtonStyle(Qt::ToolButtonStyle style, const QSize& iconSize)
+{
+    m_style = style;
+    m_iconSize = iconSize;
+    for (int i = 0; i < m_flow->count(); ++i)
+        styleButton(m_flow->itemAt(i)->widget());
+}
+
+void TQnCommandBar::styleButton(QWidget* item) const
+{
+    auto* button = qobject_cast<QToolButton*>(item);
+    if (!button)
+        return;
+    button->setToolButtonStyle(m_style);
+    if (m_iconSize.isValid())
+        button->setIconSize(m_iconSize);
+}
+
 void TQnCommandBar::actionEvent(QActionEvent* event)
 {
     QAction* action = event->action();
@@ -129,17 +147,27 @@ void TQnCommandBar::actionEvent(QActionEvent* event)
         } else {
             auto* button = new QToolButton(this);
             button->setAutoRaise(true);
-            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             button->setDefaultAction(action);
+            styleButton(button);
             item = button;
         }
         item->setProperty("commandBarAction", QVariant::fromValue(static_cast<QObject*>(action)));
         // Buttons stand in the order of the actions.
         m_flow->adopt(item);
         m_flow->insertItem(int(actions().indexOf(action)), new QWidgetItem(item));
-        item->show();
+        item->setVisible(action->isVisible());
         break;
     }
+    case QEvent::ActionChanged:
+        for (int i = 0; i < m_flow->count(); ++i) {
+            QWidget* item = m_flow->itemAt(i)->widget();
+            if (item && item->property("commandBarAction").value<QObject*>() == action &&
+                item->isVisibleTo(this) != action->isVisible()) {
+                item->setVisible(action->isVisible());
+                m_flow->invalidate();
+            }
+        }
+        break;
     case QEvent::ActionRemoved:
         for (int i = 0; i < m_flow->count(); ++i) {
             QWidget* item = m_flow->itemAt(i)->widget();

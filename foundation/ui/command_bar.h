@@ -43,11 +43,18 @@ public:
 
     // A thin line between groups of commands.
     void addSeparator();
+    // How the buttons show their actions (text only unless set); a button
+    // shows while its action is visible.
+    void setButtonStyle(Qt::ToolButtonStyle style, const QSize& iconSize = QSize());
 
 protected:
     void actionEvent(QActionEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void styleButton(QWidget* item) const;
+
     TQnFlowLayout* m_flow;
+    Qt::ToolButtonStyle m_style = Qt::ToolButtonTextOnly;
+    QSize m_iconSize;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_script.h"
+#include "foundation/ui/command_bar.h"
 #include "foundation/ui/multi_string_dialog.h"
 #include "viewer/container_editor.h"
 #include "viewer/page_editor.h"
@@ -9,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QSet>
+#include <QToolButton>
 
 using vesk::test::DesignerTest;
 using Tree = TQnDesignerTree;
@@ -469,4 +471,32 @@ TEST_F(DesignerTest, AVisualizersButtonsAndScriptsAreChosenFromItsNodes)
     EXPECT_EQ(*face->GetEnabledScripts(), QStringList{QStringLiteral("Main")});
     EXPECT_EQ(*face->GetEnabledSQLScripts(), (QStringList{QStringLiteral("Очистка"), QStringLiteral("Пересчёт")}));
     EXPECT_TRUE(w.Modified());
+}
+
+// At the panel's default width every command a node offers can be clicked:
+// the tool bar wraps instead of hiding commands behind a chevron.
+TEST_F(DesignerTest, EveryToolBarCommandIsReachableAtTheDefaultWidth)
+{
+    TVeskViewForm& w = open();
+    w.show();
+    QWidget* bar = tree().ToolBar();
+    for (TQnDesignerNode* node : {child(child(root(Tree::rtCharges), "Выгрузка"), "Отчёт"),
+                                  child(root(Tree::rtConnections), "SHOP"), child(root(Tree::rtSources), "Товары")}) {
+        select(node);
+        QCoreApplication::processEvents();
+        const QRect shown = bar->rect();
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            QToolButton* button = nullptr;
+            for (QToolButton* b : bar->findChildren<QToolButton*>())
+                if (b->defaultAction() == action)
+                    button = b;
+            ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+            EXPECT_EQ(button->isVisible(), action->isVisible()) << action->objectName().toStdString();
+            if (action->isVisible()) {
+                EXPECT_TRUE(shown.contains(button->geometry())) << action->objectName().toStdString();
+            }
+        }
+    }
 }
