@@ -41,7 +41,10 @@ TQnCheckBoxBinding::TQnCheckBoxBinding(QCheckBox* box, TDataSource* source, cons
     , m_unchecked(valueUnchecked)
 {
     connect(box, &QCheckBox::clicked, this, [this] {
-        if (!m_showing)
+        // A box that cannot store into its field changes nothing.
+        if (field() && storeOf(field()) == TStore::None)
+            refreshFromField();
+        else if (!m_showing)
             chosen();
     });
     updateReadOnly();
