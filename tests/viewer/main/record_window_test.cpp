@@ -253,6 +253,10 @@ TEST_F(StockLines, ANewLineShowsWhatItsCodesSelect)
         seen << "price entered: " + price->text();
         done->setFocus();
         QTest::keyClick(done, Qt::Key_Space);
+        vesk::test::saveScreenshot(record, "record_window_new_line");
+        // A look at the window on a screen, when asked for.
+        if (qEnvironmentVariableIsSet("VESK_SHOW_RECORD_WINDOW"))
+            QTest::qWait(qEnvironmentVariableIntValue("VESK_SHOW_RECORD_WINDOW"));
     }, mrOk);
     pressInLines(Qt::Key_F2, Qt::ControlModifier);
 
