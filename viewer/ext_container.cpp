@@ -9,6 +9,7 @@
 #include "meta/meta_source.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolButton>
 
 const char* const kRunPascalLine = " Ctrl+R  | Запуск Pascal  | RUN_PASCALSCRIPT        | NOSELECT   |";
@@ -18,10 +19,18 @@ namespace {
 
 const char* const kKindWords[] = {"Grid", "Chart", "Cube", "Report"};
 
-// The script name of a drop choice: its text without accelerator marks.
-QString choiceName(QObject* sender)
+// A choice of a drop-down list: an action that knows its place in the list.
+QAction* dropChoice(QObject* sender)
 {
     auto* choice = qobject_cast<QAction*>(sender);
+    return choice && choice->property("dropIndex").isValid() ? choice : nullptr;
+}
+
+// The script name of a drop choice: its text without accelerator marks;
+// empty for any other sender (the command's own action or key).
+QString choiceName(QObject* sender)
+{
+    QAction* choice = dropChoice(sender);
     if (!choice)
         return QString();
     return choice->text().remove(QLatin1Char('&'));
@@ -190,8 +199,36 @@ void TQnExtContainerBase::addScriptCommands(std::function<void()> afterSql)
     }
 }
 
+bool TQnExtContainerBase::offerScripts(QObject* sender)
+{
+    auto* action = qobject_cast<QAction*>(sender);
+    if (!action || dropChoice(action))
+        return false;
+    const TQnBillItem* item = nullptr;
+    for (int i = 0; i < m_container->bill().count() && !item; ++i)
+        if (m_container->bill().getItem(i)->action == action)
+            item = m_container->bill().getItem(i);
+    QMenu* menu = item ? item->dropMenu.data() : nullptr;
+    if (!menu || menu->isEmpty())
+        return true;
+    // The list opens under its button (at the visualizer when the tool bar is
+    // hidden) on the script run last, so that Enter runs it again.
+    QAction* current = nullptr;
+    for (QAction* choice : menu->actions())
+        if (!choice->isSeparator() && (!current || choice->isChecked()))
+            current = choice;
+    QToolButton* button = item->toolButton;
+    const QPoint at = button && button->isVisible() ? button->mapToGlobal(QPoint(0, button->height()))
+                                                    : m_container->mapToGlobal(m_container->rect().center());
+    menu->popup(at);
+    menu->setActiveAction(current);
+    return true;
+}
+
 void TQnExtContainerBase::runPascalScript(QObject* sender)
 {
+    if (offerScripts(sender))
+        return;
     const QString name = choiceName(sender);
     if (name.isEmpty() || !m_metaScript)
         return;
@@ -204,6 +241,8 @@ void TQnExtContainerBase::runPascalScript(QObject* sender)
 
 bool TQnExtContainerBase::runSQLScript(QObject* sender)
 {
+    if (offerScripts(sender))
+        return false;
     const QString name = choiceName(sender);
     if (name.isEmpty() || !m_sqlScripts)
         return false;

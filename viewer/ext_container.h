@@ -151,10 +151,15 @@ public:
     // Adds the Pascal and SQL drop-down commands when their lines are enabled.
     // afterSql runs after an SQL script was executed.
     void addScriptCommands(std::function<void()> afterSql);
-    // Runs the Pascal or SQL script a drop choice names ("&" removed); a
-    // sender that is no menu choice does nothing. True when an SQL script ran.
+    // Runs the Pascal or SQL script a drop choice names ("&" removed). The
+    // command's own action (its key, Ctrl+R or Ctrl+Q) runs nothing itself:
+    // it opens the command's list of scripts to choose from. Any other sender
+    // does nothing. True when an SQL script ran.
     void runPascalScript(QObject* sender);
     bool runSQLScript(QObject* sender);
+    // When sender is a command's own action: opens that command's drop list
+    // and gives true.
+    bool offerScripts(QObject* sender);
     // Whether the meta source must be prepared now: not prepared yet, or
     // ResetPrepared was called since the last time (the flag is taken).
     bool takeNeedsPrepare();

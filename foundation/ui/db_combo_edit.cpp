@@ -27,7 +27,8 @@ bool isEnter(const QKeyEvent* key)
 // ---- TQnDBEdit ----
 
 // The edit's binding: typed text is written when the edit is left, on Enter
-// or when the record is posted; the field's own text shows.
+// or when the record is posted. Out of the edit the field's value shows in its
+// display format (the grid's "650 000,00"); in it, in the form it is typed.
 class TQnDBEditBinding : public TQnEditorBinding<QLineEdit>
 {
 public:
@@ -35,16 +36,38 @@ public:
     {
         connect(edit, &QLineEdit::textEdited, this, [this] { typed(); });
     }
+    bool reformatting() const { return m_reformatting; }
 
 protected:
     void showField(TField* field) override
     {
-        const QString text = field ? field->text() : QString();
-        if (text != m_edit->text())
-            m_edit->setText(text);
+        const QString text = !field ? QString() : m_edit->hasFocus() ? field->text() : field->displayText();
+        if (text == m_edit->text())
+            return;
+        // The same value in its other form is no change of the edit's value.
+        m_reformatting = field && (m_edit->text() == field->text() || m_edit->text() == field->displayText());
+        m_edit->setText(text);
+        m_reformatting = false;
     }
     void writeField(TField* field) override { field->setAsString(m_edit->text()); }
     void setEditorReadOnly(bool readOnly) override { m_edit->setReadOnly(readOnly); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Leaving writes a pending text first (the base class), then both
+        // entering and leaving show the value in the form that fits.
+        const bool handled = TQnFieldBinding::eventFilter(watched, event);
+        if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            && !pending()) {
+            const bool whole = !m_edit->text().isEmpty() && m_edit->selectedText() == m_edit->text();
+            refreshFromField();
+            if (whole)
+                m_edit->selectAll();
+        }
+        return handled;
+    }
+
+private:
+    bool m_reformatting = false;
 };
 
 TQnDBEdit::TQnDBEdit(QWidget* parent)
@@ -68,6 +91,7 @@ bool TQnDBEdit::dataReadOnly() const { return m_binding->dataReadOnly(); }
 void TQnDBEdit::setDataReadOnly(bool value) { m_binding->setDataReadOnly(value); }
 void TQnDBEdit::refreshFromField() { m_binding->refreshFromField(); }
 bool TQnDBEdit::pending() const { return m_binding->pending(); }
+bool TQnDBEdit::reformatting() const { return m_binding->reformatting(); }
 void TQnDBEdit::updateRecord() { m_binding->updateRecord(); }
 
 void TQnDBEdit::keyPressEvent(QKeyEvent* event)

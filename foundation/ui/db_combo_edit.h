@@ -19,8 +19,9 @@ enum class TDBEditType { etSimple, etComplex, etDate, etFile, etCalculator };
 
 class TQnDBEditBinding;
 
-// A line edit bound to one field of a data source: shows the field's text.
-// The first typed change puts the data set into edit state; the typed text
+// A line edit bound to one field of a data source: shows the field's value in
+// its display format, and while the edit has the focus in its edit form
+// (the form it is typed in). The first typed change puts the data set into edit state; the typed text
 // stays in the edit and is written into the field when the edit is left, on
 // Enter, or when the record is posted. A value the field refuses is reported
 // then, and the edit keeps the text.
@@ -43,6 +44,9 @@ public:
     void refreshFromField();
     // True while typed text waits to be written into the field.
     bool pending() const;
+    // True while the edit swaps the field's value between its display and
+    // edit forms: a change of text that is no change of value.
+    bool reformatting() const;
     // Writes the typed text into the field; raises when the field refuses
     // it, and the text then stays pending. Nothing when no text is pending.
     void updateRecord();

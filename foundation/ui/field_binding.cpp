@@ -112,7 +112,10 @@ void TQnFieldBinding::sourceChanged(TField* changed)
 {
     if (m_writing || m_entering)
         return;
-    if (!changed || changed == field())
+    // A calculated or lookup field follows the fields it is made of: a key
+    // typed elsewhere shows the value it selects.
+    TField* f = field();
+    if (!changed || changed == f || (f && f->fieldKind() != TFieldKind::fkData && !m_pending))
         refreshFromField();
 }
 

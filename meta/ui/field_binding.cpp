@@ -41,41 +41,78 @@ TQnCheckBoxBinding::TQnCheckBoxBinding(QCheckBox* box, TDataSource* source, cons
     , m_unchecked(valueUnchecked)
 {
     connect(box, &QCheckBox::clicked, this, [this] {
-        if (!m_showing)
+        // A box that cannot store into its field changes nothing.
+        if (field() && storeOf(field()) == TStore::None)
+            refreshFromField();
+        else if (!m_showing)
             chosen();
     });
     updateReadOnly();
     refreshFromField();
 }
 
+namespace {
+// A configured check-box text that is a number ("-1", "0", "2,5").
+bool numberOf(const QString& text, double& value)
+{
+    bool ok = false;
+    value = QString(text).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok;
+}
+} // namespace
+
+TQnCheckBoxBinding::TStore TQnCheckBoxBinding::storeOf(const TField* field)
+{
+    if (!field)
+        return TStore::None;
+    const TFieldType type = field->dataType();
+    if (type == TFieldType::ftBoolean)
+        return TStore::Boolean;
+    if (field->isNumeric())
+        return TStore::Number;
+    if (isStringType(type) || isMemoType(type))
+        return TStore::Text;
+    return TStore::None;
+}
+
+double TQnCheckBoxBinding::numberFor(bool checked) const
+{
+    // A text that is a number goes in as it is; other texts as 1 and 0.
+    double value = 0;
+    if (numberOf(checked ? m_checked : m_unchecked, value))
+        return value;
+    return checked ? 1 : 0;
+}
+
 void TQnCheckBoxBinding::showField(TField* field)
 {
     m_showing = true;
-    if (!field || field->isNull())
-        m_edit->setChecked(false);
-    else if (field->dataType() == TFieldType::ftBoolean)
-        m_edit->setChecked(field->asBoolean());
-    else if (field->isNumeric())
-        m_edit->setChecked(field->asFloat() != 0);
-    else
-        m_edit->setChecked(field->asString() == m_checked);
+    switch (field && !field->isNull() ? storeOf(field) : TStore::None) {
+    case TStore::Boolean: m_edit->setChecked(field->asBoolean()); break;
+    case TStore::Number: m_edit->setChecked(field->asFloat() != numberFor(false)); break;
+    case TStore::Text: m_edit->setChecked(field->asString() == m_checked); break;
+    case TStore::None: m_edit->setChecked(false); break;
+    }
     m_showing = false;
 }
 
 void TQnCheckBoxBinding::writeField(TField* field)
 {
-    // The two texts fit text fields only: a number stores 1 or 0.
-    if (field->dataType() == TFieldType::ftBoolean)
-        field->setAsBoolean(m_edit->isChecked());
-    else if (field->isNumeric())
-        field->setAsInteger(m_edit->isChecked() ? 1 : 0);
-    else
-        field->setAsString(m_edit->isChecked() ? m_checked : m_unchecked);
+    const bool checked = m_edit->isChecked();
+    switch (storeOf(field)) {
+    case TStore::Boolean: field->setAsBoolean(checked); break;
+    case TStore::Number: field->setAsFloat(numberFor(checked)); break;
+    case TStore::Text: field->setAsString(checked ? m_checked : m_unchecked); break;
+    case TStore::None: break;
+    }
 }
 
 void TQnCheckBoxBinding::setEditorReadOnly(bool readOnly)
 {
-    // A read-only box keeps its look but takes no clicks.
+    // A field that holds neither the texts nor a number takes no clicks; a
+    // read-only box keeps its look.
+    const TField* f = field();
+    readOnly = readOnly || (f && storeOf(f) == TStore::None);
     m_edit->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
     m_edit->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }

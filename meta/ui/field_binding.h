@@ -22,8 +22,10 @@ protected:
     void setEditorReadOnly(bool readOnly) override;
 };
 
-// A check box storing two texts (or true and false in a Boolean field);
-// a click writes at once.
+// A check box over a field: a text field stores the two texts, a number
+// field the texts that are numbers and 1 or 0 for the others, a Boolean
+// field true and false; over any other field the box is read-only. A click
+// writes at once.
 class TQnCheckBoxBinding : public TQnEditorBinding<QCheckBox>
 {
     Q_OBJECT
@@ -31,12 +33,18 @@ public:
     TQnCheckBoxBinding(QCheckBox* box, TDataSource* source, const QString& fieldName,
                        const QString& valueChecked, const QString& valueUnchecked);
 
+    enum class TStore { None, Boolean, Number, Text };
+    // What a box stores in a field of that kind (None: it cannot).
+    static TStore storeOf(const TField* field);
+
 protected:
     void showField(TField* field) override;
     void writeField(TField* field) override;
     void setEditorReadOnly(bool readOnly) override;
 
 private:
+    double numberFor(bool checked) const;
+
     QString m_checked;
     QString m_unchecked;
 };

@@ -233,7 +233,10 @@ QWidget* TQnDBEditDlg::makeEditor(TQnDBCell* cell, const TQnMetaField& meta, TFi
         }
         cell->setEditor(e);
         if (type == TDBEditType::etDate || type == TDBEditType::etFile || type == TDBEditType::etCalculator)
-            connect(e->dbEdit(), &QLineEdit::textChanged, this, [this, cell] { cellChanged(cell); });
+            connect(e->dbEdit(), &QLineEdit::textChanged, this, [this, cell, e] {
+                if (!e->dbEdit()->reformatting())
+                    cellChanged(cell);
+            });
         return e;
     };
     auto bind = [&](TQnFieldBinding* b) {
@@ -250,7 +253,10 @@ QWidget* TQnDBEditDlg::makeEditor(TQnDBCell* cell, const TQnMetaField& meta, TFi
             e->setDataReadOnly(true);
             paintReadOnly(e);
         }
-        connect(e, &QLineEdit::textChanged, this, [this, cell] { cellChanged(cell); });
+        connect(e, &QLineEdit::textChanged, this, [this, cell, e] {
+            if (!e->reformatting())
+                cellChanged(cell);
+        });
         cell->setEditor(e);
         return e;
     }
@@ -383,7 +389,10 @@ void TQnDBEditDlg::cellChanged(TQnDBCell* cell)
         if (c->editType() != TDBEditType::etComplex)
             m_changedText = c->dbEdit()->text();
     } else if (auto* b = qobject_cast<QCheckBox*>(editor)) {
-        m_changedText = b->isChecked() ? m_valueChecked : m_valueUnChecked;
+        // What the box wrote: its text, or the number or truth a field of
+        // another kind holds.
+        TField* f = edit->findField(m_changedField);
+        m_changedText = f ? f->asString() : b->isChecked() ? m_valueChecked : m_valueUnChecked;
     } else if (auto* l = qobject_cast<QComboBox*>(editor)) {
         if (l->isEditable())
             m_changedText = l->currentText();

@@ -67,6 +67,9 @@ void TDataSet::beginInsert(bool appending)
     m_insertBefore = appending ? kNoRow : currentRow();
     m_editRow = kNoRow;
     clearBuffer(size_t(m_store->columnCount()));
+    // The new record's calculated and lookup values are empty from the
+    // moment its state is announced, not those of the record it left.
+    m_calcValues.assign(size_t(m_calcCount), QVariant());
     m_oldValues.clear();
     m_modified = false;
     setState(TDataSetState::dsInsert);

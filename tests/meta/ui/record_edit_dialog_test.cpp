@@ -464,6 +464,61 @@ TEST_F(PaymentDialog, CheckBoxesStoreWhatTheirFieldHoldsAndCancelChecksNothing)
     EXPECT_EQ(row(), (QVariantList{"15", "0", "Да"}));
 }
 
+// A box stores the dialog's texts where its field can hold them: a number
+// field takes a text that is a number (-1) as it is and 1 or 0 for others,
+// and the change script gets what the field holds. A box over a date takes
+// no click.
+TEST_F(PaymentDialog, BoxesStoreWhatTheirFieldCanHold)
+{
+    source->Fields().FindDataField("PAID_ON")->Switch = "CHECKBOX";
+    source->SetScriptName(skOnChange, "Изменение");
+    QStringList handed;
+    source->SetOnExecuteScriptEvent([&](QObject*, const QString& name) {
+        if (name == "Изменение")
+            handed << dialog->ReplaceScriptText("[PAID]|[SENT]");
+        return true;
+    });
+    auto stored = [this] {
+        TSqlQuery q;
+        q.setDatabase(t.db.get());
+        q.setSql("SELECT PAID, SENT, PAID_ON FROM PAYMENTS WHERE ID = 1");
+        q.open();
+        return q.fields()[0]->asString() + "|" + q.fields()[1]->asString() + "|" + q.fields()[2]->asString();
+    };
+    const QString before = stored();
+
+    dialog->Prepare();
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        auto* date = editor<QCheckBox>("PAID_ON");
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(date->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(date, Qt::LeftButton);
+        EXPECT_FALSE(date->isChecked());
+        QTest::mouseClick(editor<QCheckBox>("PAID"), Qt::LeftButton);
+        QTest::mouseClick(editor<QCheckBox>("SENT"), Qt::LeftButton);
+    }, mrOk);
+    EXPECT_TRUE(dialog->Edit());
+    EXPECT_EQ(handed, (QStringList{"0|Нет", "0|Да"}));
+    EXPECT_EQ(stored(), "0|Да|" + before.section('|', 2));
+
+    dialog->SetValueChecked("-1");
+    dialog->SetValueUnChecked("0");
+    dialog->Prepare();
+    handed.clear();
+    vesk::test::onNextModal([&](QDialog* window) {
+        QApplication::setActiveWindow(window);
+        auto* paid = editor<QCheckBox>("PAID");
+        EXPECT_FALSE(paid->isChecked());
+        EXPECT_FALSE(editor<QCheckBox>("SENT")->isChecked());   // "Да" is neither text now
+        QTest::mouseClick(paid, Qt::LeftButton);
+        EXPECT_TRUE(paid->isChecked());
+    }, mrOk);
+    EXPECT_TRUE(dialog->Edit());
+    EXPECT_EQ(handed, (QStringList{"-1|Да"}));
+    EXPECT_EQ(stored(), "-1|Да|" + before.section('|', 2));
+}
+
 // At the window's default size every caption shows whole, the date and the
 // list show their values whole and the boxes their captions.
 TEST_F(PaymentDialog, CaptionsAndValuesFitTheirCells)

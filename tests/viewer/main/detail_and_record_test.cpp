@@ -15,6 +15,9 @@
 #include "visualizers/db_grid.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QApplication>
 #include <QFile>
 #include <QtCharts/QPieSeries>
@@ -244,6 +247,118 @@ TEST_F(DemoSalesPage, APlanIsAddedInTheRecordWindow)
     ASSERT_EQ(ds->recordCount(), before + 1);
     ASSERT_TRUE(ds->locate("MANAGER", QStringLiteral("Орлова")));
     EXPECT_DOUBLE_EQ(ds->fieldByName("PLAN")->asFloat(), 650000);
+}
+
+// A letter or digit typed into a grid, Cyrillic as well as Latin, opens
+// "Поиск записи" with that character to search for; an OK finds the record.
+TEST_F(DemoSalesPage, TypingALetterOpensTheSearch)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Typed
+    {
+        int key;
+        const char* text;
+    };
+    // Keyboards give a Cyrillic letter the code of its capital.
+    for (const Typed typed : {Typed{0x041F, "п"}, Typed{0x0416, "Ж"}, Typed{Qt::Key_unknown, "я"},
+                              Typed{Qt::Key_K, "k"}, Typed{Qt::Key_7, "7"}}) {
+        const QString text = QString::fromUtf8(typed.text);
+        QString caption = QStringLiteral("<none>");
+        QString searched;
+        vesk::test::onNextModal([&](QDialog* search) {
+            caption = search->windowTitle();
+            if (auto* edit = search->findChild<QLineEdit*>())
+                searched = edit->text();
+        }, mrCancel);
+        master->DBGrid()->setFocus();
+        QTest::sendKeyEvent(QTest::Press, master->DBGrid(), Qt::Key(typed.key), text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, master->DBGrid(), Qt::Key(typed.key), text, Qt::NoModifier);
+        QTest::qWait(20);
+        EXPECT_EQ(caption, "Поиск записи") << typed.text;
+        EXPECT_EQ(searched, text) << typed.text;
+    }
+    // A customer's first letters find the customer's first sale.
+    const QString customer = master->dataSet()->fieldByName("CUSTOMER")->asString();
+    master->dataSet()->last();
+    vesk::test::onNextModal([&](QDialog* search) {
+        auto* edit = search->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        auto* field = search->findChild<QComboBox*>();
+        ASSERT_NE(field, nullptr);
+        field->setCurrentIndex(field->findText("Покупатель"));
+        edit->setFocus();
+        vesk::test::typeText(edit, customer.mid(1, 3));
+    }, mrOk);
+    master->DBGrid()->setFocus();
+    vesk::test::typeText(master->DBGrid(), customer.left(1));
+    QTest::qWait(20);
+    EXPECT_EQ(master->dataSet()->fieldByName("CUSTOMER")->asString(), customer);
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// Ctrl+R and Ctrl+Q open the lists of the sales grid's Pascal and SQL
+// scripts under their buttons; Enter runs the script chosen there.
+TEST_F(DemoSalesPage, TheScriptKeysOfferTheScripts)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto offered = [this](Qt::Key key) -> QMenu* {
+        master->DBGrid()->setFocus();
+        QTest::keyClick(master->DBGrid(), key, Qt::ControlModifier);
+        QTest::qWait(20);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    auto texts = [](QMenu* menu) {
+        QStringList list;
+        for (QAction* a : menu->actions())
+            list << a->text();
+        return list;
+    };
+    const QString customer = master->dataSet()->fieldByName("CUSTOMER")->asString();
+    QMenu* pascal = offered(Qt::Key_R);
+    ASSERT_NE(pascal, nullptr);
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    EXPECT_EQ(texts(pascal), QStringList{"SaleInfo"});
+    QTest::keyClick(pascal, Qt::Key_Return);
+    QTest::qWait(20);
+    ASSERT_EQ(ui.messages().size(), 1) << qPrintable(ui.messages().join('\n'));
+    EXPECT_TRUE(ui.messages().first().startsWith("Покупатель: " + customer)) << qPrintable(ui.messages().first());
+    ui.clear();
+
+    // A line's amount gone wrong in the database; the SQL script puts it right.
+    const int sale = currentSale();
+    const qint64 line = storedLines(sale).first();
+    // The line's stored amount and what its quantity and price make;
+    // spoil puts 1 in place of the amount first.
+    auto amounts = [this](qint64 id, bool spoil) {
+        QVariantList values;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "demo_amount");
+            db.setDatabaseName(tmp.filePath("demo.sqlite"));
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (spoil)
+                    q.exec(QStringLiteral("UPDATE SALE_LINES SET AMOUNT = 1 WHERE ID = %1").arg(id));
+                q.exec(QStringLiteral("SELECT AMOUNT, QTY * PRICE FROM SALE_LINES WHERE ID = %1").arg(id));
+                if (q.next())
+                    values = {q.value(0).toDouble(), q.value(1).toDouble()};
+            }
+        }
+        QSqlDatabase::removeDatabase("demo_amount");
+        return values;
+    };
+    ASSERT_EQ(amounts(line, true).value(0).toDouble(), 1.0);
+    QMenu* sql = offered(Qt::Key_Q);
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(texts(sql), QStringList{"Пересчитать суммы строк"});
+    QTest::keyClick(sql, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    const QVariantList after = amounts(line, false);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_DOUBLE_EQ(after[0].toDouble(), after[1].toDouble());
+    EXPECT_NE(after[0].toDouble(), 1.0);
 }
 
 } // namespace
