@@ -53,10 +53,12 @@ public:
 QtMessageHandler g_qtHandler = nullptr;
 
 // The offscreen platform warns of every window it shows that it cannot pass
-// size hints on; a run without a display prints only the program's own lines.
+// size hints on (or raise it); a run without a display prints only the program's own lines.
 void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtWarningMsg && text == QLatin1String("This plugin does not support propagateSizeHints()"))
+    if (type == QtWarningMsg
+        && (text == QLatin1String("This plugin does not support propagateSizeHints()")
+            || text == QLatin1String("This plugin does not support raise()")))
         return;
     if (g_qtHandler)
         g_qtHandler(type, context, text);
