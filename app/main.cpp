@@ -6,6 +6,7 @@
 #include "viewer/program_hooks.h"
 #include "viewer/vesk_file.h"
 
+#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 
@@ -49,6 +50,20 @@ public:
     }
 };
 
+QtMessageHandler g_qtHandler = nullptr;
+
+// The offscreen platform warns of every window it shows that it cannot pass
+// size hints on (or raise it); a run without a display prints only the program's own lines.
+void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg
+        && (text == QLatin1String("This plugin does not support propagateSizeHints()")
+            || text == QLatin1String("This plugin does not support raise()")))
+        return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, text);
+}
+
 void echoToStderr(const QString& line)
 {
     if (g_serviceWriting)
@@ -62,6 +77,10 @@ void echoToStderr(const QString& line)
 
 int main(int argc, char** argv)
 {
+    g_qtHandler = qInstallMessageHandler(quietQtMessages);
+    // Sizes, dates and numbers that Qt formats for the user (file dialogs,
+    // calendars) are Russian, as every text of the program is.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     VeskApplication app(argc, argv);
     VeskApplication::setApplicationName(QStringLiteral("VeskViewer"));
     VeskApplication::setOrganizationName(QStringLiteral("Quenlor"));

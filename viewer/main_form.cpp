@@ -1,6 +1,7 @@
 #include "viewer/main_form.h"
 
 #include "foundation/log_manager.h"
+#include "foundation/program_files.h"
 #include "platform/core/sibling_files.h"
 #include "foundation/system_utils.h"
 #include "foundation/ui/status_bar_progress.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/qt/application.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/about_module.h"
+#include "viewer/help_window.h"
 #include "viewer/save_as_question.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
@@ -161,7 +163,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     createMenus();
     createToolBar();
 
-    m_helpFile = QDir(m_programDir).filePath(QStringLiteral("Help/VeskViewer.hlp"));
+    m_helpFile = ProgramDataFile(QStringLiteral("Help/VeskViewer.html"), m_programDir);
     OpenInShell = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
     // Every log line of the program lands in the daily log from here on.
@@ -198,7 +200,7 @@ TfrmMain::~TfrmMain()
 void TfrmMain::setProgramDir(const QString& dir)
 {
     m_programDir = dir;
-    m_helpFile = QDir(dir).filePath(QStringLiteral("Help/VeskViewer.hlp"));
+    m_helpFile = ProgramDataFile(QStringLiteral("Help/VeskViewer.html"), dir);
 }
 
 void TfrmMain::logLine(const QString& line)
@@ -825,11 +827,26 @@ void TfrmMain::About()
 
 void TfrmMain::ShowHelp()
 {
+    // Looked for at each call: beside the program first, then where it is installed.
+    m_helpFile = ProgramDataFile(QStringLiteral("Help/VeskViewer.html"), m_programDir);
     if (!QFileInfo::exists(m_helpFile)) {
         uiService().warning(QStringLiteral("Файл справки %1 не найден").arg(m_helpFile));
         return;
     }
-    openInShell(m_helpFile, QStringLiteral("Не удалось открыть файл справки %1: не найдена программа для его просмотра"));
+    // One help window, brought back to the front by every later call.
+    if (!m_help) {
+        m_help = new TfrmHelp(this);
+        m_help->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_help->ShowFile(m_helpFile);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+TfrmHelp* TfrmMain::helpWindow() const
+{
+    return m_help;
 }
 
 void TfrmMain::ShowLog()

@@ -14,6 +14,7 @@ class QMenu;
 class QToolBar;
 class TQnLogManager;
 class TQnStatusBarProgress;
+class TfrmHelp;
 class TVeskViewForm;
 
 // The program's main window "Kav": the document windows in an MDI area, the
@@ -61,7 +62,11 @@ public:
     // The about box of the module "dll/libabout.so" in the program's folder.
     void About();
     QString GetAboutText() const;
+    // Shows the help file "Help/VeskViewer.html" (beside the program or
+    // installed with it) in the program's help window.
     void ShowHelp();
+    QString helpFile() const { return m_helpFile; }
+    TfrmHelp* helpWindow() const;
     void ShowLog();
 
     // Window arrangements of the "Окна" menu.
@@ -147,6 +152,7 @@ private:
     TQnRecentFiles m_recent;
     QString m_programDir;
     QString m_helpFile;
+    QPointer<TfrmHelp> m_help;
     TBusyState m_busy = bsIdle;
     bool m_autoExit = false;
     bool m_closeAllowed = true;

@@ -32,13 +32,46 @@ QIcon swatch(const QColor& c)
     return QIcon(pm);
 }
 
+// What the user reads for a standard colour; the rules keep its code.
+QString russianName(qint32 code)
+{
+    using namespace colour_codes;
+    switch (code) {
+    case clBlack: return QStringLiteral("Чёрный");
+    case clMaroon: return QStringLiteral("Бордовый");
+    case clGreen: return QStringLiteral("Зелёный");
+    case clOlive: return QStringLiteral("Оливковый");
+    case clNavy: return QStringLiteral("Тёмно-синий");
+    case clPurple: return QStringLiteral("Фиолетовый");
+    case clTeal: return QStringLiteral("Сине-зелёный");
+    case clGray: return QStringLiteral("Серый");
+    case clSilver: return QStringLiteral("Серебристый");
+    case clRed: return QStringLiteral("Красный");
+    case clLime: return QStringLiteral("Салатовый");
+    case clYellow: return QStringLiteral("Жёлтый");
+    case clBlue: return QStringLiteral("Синий");
+    case clFuchsia: return QStringLiteral("Розовый");
+    case clAqua: return QStringLiteral("Голубой");
+    case clWhite: return QStringLiteral("Белый");
+    case clNone: return QStringLiteral("Нет цвета");
+    case clDefault: return QStringLiteral("По умолчанию");
+    case clWindow: return QStringLiteral("Фон окна");
+    case clWindowText: return QStringLiteral("Текст окна");
+    case clBtnFace: return QStringLiteral("Фон кнопки");
+    case clHighlight: return QStringLiteral("Выделение");
+    case clHighlightText: return QStringLiteral("Текст выделения");
+    default: break;
+    }
+    return QString();
+}
+
 QComboBox* colourBox(QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     int count = 0;
     const colour_codes::NamedColour* colours = colour_codes::standardColours(&count);
     for (int i = 0; i < count; ++i)
-        box->addItem(swatch(colour_codes::toColor(colours[i].code)), QString::fromLatin1(colours[i].name),
+        box->addItem(swatch(colour_codes::toColor(colours[i].code)), russianName(colours[i].code),
                      QVariant(colours[i].code));
     return box;
 }
@@ -252,7 +285,8 @@ void TfrmGridColor::setColourBox(QComboBox* box, qint32 code)
     if (index < 0) {
         // A colour outside the standard ones: one custom line at the end.
         const QColor c = colour_codes::toColor(code);
-        box->addItem(swatch(c), c.isValid() ? c.name() : QStringLiteral("clNone"), QVariant(code));
+        const QString name = russianName(code);
+        box->addItem(swatch(c), !name.isEmpty() ? name : c.name(), QVariant(code));
         index = box->count() - 1;
     }
     box->setCurrentIndex(index);

@@ -69,12 +69,13 @@ bool TQnShortcutScope::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         QAction* action = actionFor(keyOf(key));
-        if (!action || !answers(qobject_cast<QWidget*>(watched), keyOf(key)))
+        // A command that is off leaves its key to the window's command.
+        if (!action || !action->isEnabled() || !answers(qobject_cast<QWidget*>(watched), keyOf(key)))
             break;
         // The override keeps the window's shortcuts out; the press that
         // follows runs the command once, and the focused control never sees it.
         key->accept();
-        if (event->type() == QEvent::KeyPress && action->isEnabled())
+        if (event->type() == QEvent::KeyPress)
             action->trigger();
         return true;
     }

@@ -8,7 +8,8 @@ class QWidget;
 // Gives the keys of a widget's own actions to that widget while the focus is
 // in it or in one of its children of the same window: the key runs the
 // widget's action and no other action of the window with the same key (the
-// window's action keeps the key everywhere else). A scope inside another one
+// window's action keeps the key everywhere else; a widget's action that is
+// off leaves the key to the window). A scope inside another one
 // wins for the keys it has. Made as a child of the widget; it watches the
 // widget's children, those added later included.
 class TQnShortcutScope : public QObject

@@ -190,11 +190,13 @@ TEST_F(BatchRun, TheInstalledProgramFindsItsFiles)
     const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"}, program);
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_FALSE(result.err.contains("bitmap.bin")) << qPrintable(result.err);
+    // Only the program's own lines: the offscreen platform's warnings stay out.
+    EXPECT_FALSE(result.err.contains("propagateSizeHints")) << qPrintable(result.err);
     EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
 
     // The program's own lookup from its installed folder.
     for (const QString& file : {ProgramDataFile("bitmap.bin", bin), ProgramDataFile("connection_templates.ini", bin),
-                                TAboutModule::pathFor(bin)}) {
+                                ProgramDataFile("Help/VeskViewer.html", bin), TAboutModule::pathFor(bin)}) {
         EXPECT_TRUE(file.startsWith(prefix + "/") && !file.startsWith(bin + "/")) << qPrintable(file);
         EXPECT_TRUE(QFileInfo(file).isFile()) << qPrintable(file);
     }

@@ -5,6 +5,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeView>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -118,6 +122,27 @@ TPasswordPrompt& installedPasswordPrompt()
     return prompt;
 }
 
+// The size, type and date columns of the dialog's detail view are as wide as
+// what they show in each folder (Russian sizes and dates are wider than the
+// dialog's own guesses); the name column takes the rest.
+void fitFileColumns(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return;
+    dialog.resize(dialog.size().expandedTo(QSize(820, 480)));
+    const QPointer<QTreeView> guard(view);
+    auto fit = [guard] {
+        if (!guard || !guard->model())
+            return;
+        for (int column = 1; column < guard->model()->columnCount(); ++column)
+            guard->resizeColumnToContents(column);
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [fit] { QTimer::singleShot(0, fit); });
+    fit();
+}
+
 bool runFileDialog(QWidget* parent, UiFileRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, request.caption, request.initialDir);
@@ -142,6 +167,7 @@ bool runFileDialog(QWidget* parent, UiFileRequest& request, QFileDialog::AcceptM
         dialog.setDefaultSuffix(request.defaultExt);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
+    fitFileColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     request.fileNames = dialog.selectedFiles();

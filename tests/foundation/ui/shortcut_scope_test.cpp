@@ -80,14 +80,15 @@ TEST(ShortcutScope, AKeyRunsTheCommandOfTheInnermostScopeThatHasIt)
     EXPECT_EQ(TQnShortcutScope::of(w.outer)->actionFor(QKeyCombination(Qt::CTRL, Qt::Key_E)), nullptr);
 }
 
-TEST(ShortcutScope, ADisabledCommandKeepsItsKeyAndADialogOfTheContainerIsOutsideTheScope)
+TEST(ShortcutScope, ADisabledCommandLeavesItsKeyToTheWindowAndADialogOfTheContainerIsOutsideTheScope)
 {
     KeyWindow w;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
     TQnShortcutScope::of(w.outer)->actionFor(QKeyCombination(Qt::CTRL, Qt::Key_S))->setEnabled(false);
     w.inOuter->setFocus();
     QTest::keyClick(w.inOuter, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(w.ran.isEmpty()) << qPrintable(w.ran.join(','));
+    EXPECT_EQ(w.ran, QStringList{"окно Ctrl+S"});
+    w.ran.clear();
 
     QDialog dialog(w.outer);
     auto* edit = new QLineEdit(&dialog);

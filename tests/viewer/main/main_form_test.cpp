@@ -17,6 +17,7 @@
 #include "platform/dataset/field.h"
 #include "platform/text/cp1251.h"
 #include "viewer/about_module.h"
+#include "viewer/help_window.h"
 #include "foundation/button_list.h"
 #include "foundation/ui/com_panel.h"
 #include "viewer/doc_cube.h"
@@ -47,6 +48,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QPushButton>
 #include <QTableView>
@@ -365,16 +367,41 @@ TEST_F(MainForm, AboutLoadsTheModuleByItsPath)
     EXPECT_EQ(messageOf([&] { form->About(); }), "Модуль отсутствует или поврежден:\r" + other + "/libabout.so");
 }
 
-TEST_F(MainForm, HelpAndLogGoThroughTheShell)
+// The log folder goes to the desktop's program; the help shows in the
+// program's own window, whatever the desktop has.
+TEST_F(MainForm, HelpShowsInItsWindowAndTheLogGoesThroughTheShell)
 {
     auto form = makeForm();
     form->command("actShowLog")->trigger();
     EXPECT_EQ(shellOpened, QStringList{TQnVeskFile::getLogDir()});
+    const QString help = tmp.filePath("program/Help/VeskViewer.html");
     form->command("actHelp")->trigger();
-    EXPECT_EQ(ui.lastMessage(), "Файл справки " + tmp.filePath("program/Help/VeskViewer.hlp") + " не найден");
-    vesk::test::writeBytes(tmp.filePath("program/Help/VeskViewer.hlp"), "help");
+    EXPECT_EQ(ui.lastMessage(), "Файл справки " + help + " не найден");
+    EXPECT_EQ(form->helpWindow(), nullptr);
+
+    QDir().mkpath(tmp.filePath("program/Help"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_HELP_FILE), help));
+    ui.clear();
     form->command("actHelp")->trigger();
-    EXPECT_EQ(shellOpened.last(), tmp.filePath("program/Help/VeskViewer.hlp"));
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    EXPECT_EQ(shellOpened, QStringList{TQnVeskFile::getLogDir()});
+    TfrmHelp* window = form->helpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Справка");
+    EXPECT_EQ(window->FileName(), help);
+    // The shipped help tells of the windows, designer mode, the switches and the per-user files.
+    const QString text = window->Browser()->toPlainText();
+    for (const char* part : {"Главное окно", "Режим конструирования", "/autoexit", "/loaddata", "aliases.ini"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    // Its table of contents leads to the parts.
+    window->Browser()->setSource(QUrl::fromLocalFile(help).resolved(QUrl("#cmdline")));
+    EXPECT_EQ(window->Browser()->source().fragment(), "cmdline");
+    // A second call brings the same window back.
+    window->close();
+    form->command("actHelp")->trigger();
+    EXPECT_TRUE(form->helpWindow()->isVisible());
+    EXPECT_TRUE(form->helpWindow()->Browser()->toPlainText().startsWith("VeskViewer"));
     // Log lines of the program reach the daily log.
     uiLog("строка журнала");
     ASSERT_NE(form->logManager(), nullptr);

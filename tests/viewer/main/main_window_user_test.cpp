@@ -165,10 +165,13 @@ TEST_F(MainWindowUser, TheLogAndHelpSayWhenNoDesktopProgramShowsThem)
     EXPECT_EQ(ui.lastMessage(), "Не удалось открыть папку журналов " + TQnVeskFile::getLogDir()
                                     + ": не найдена программа для её просмотра");
 
-    const QString help = tmp.filePath("program/Help/VeskViewer.hlp");
-    vesk::test::writeBytes(help, "help");
+    // The help needs no desktop program: it shows in the program's window.
+    const QString help = tmp.filePath("program/Help/VeskViewer.html");
+    vesk::test::writeBytes(help, "<p>Справка</p>");
+    ui.clear();
     form->command("actHelp")->trigger();
-    EXPECT_EQ(ui.lastMessage(), "Не удалось открыть файл справки " + help + ": не найдена программа для его просмотра");
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    EXPECT_EQ(shellOpened, QStringList{TQnVeskFile::getLogDir()});
 
     // A desktop that shows them says nothing more.
     shellAnswers = true;
