@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <chrono>
 #include <cstdio>

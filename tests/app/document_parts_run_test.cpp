@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include "foundation/command_line.h"
+#include "platform/ui/scripted_ui_service.h"
 #include "viewer/vesk_file.h"
 
 #include <QDir>
