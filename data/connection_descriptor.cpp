@@ -58,6 +58,8 @@ TQnConnectionDescriptor::TQnConnectionDescriptor(TSqlSession* bdeSession)
       m_dictionary(std::make_unique<TQnSQLDictionary>()),
       m_bdeSession(bdeSession)
 {
+    // A document's database is there or missing, never made empty in its place.
+    m_adoConnection->setCreateFile(false);
 }
 
 TQnConnectionDescriptor::~TQnConnectionDescriptor()
@@ -224,6 +226,7 @@ bool TQnConnectionDescriptor::connectBDE()
                 return false;
             }
             db = new TSqlDatabase(session);   // the session owns it; Disconnect frees it
+            db->setCreateFile(false);
             created = true;
             db->setDatabaseName(m_alias.trimmed());
             db->setAliasName(m_alias);
@@ -410,6 +413,7 @@ void TQnConnectionDescriptor::TestConnection(const QString& login, const QString
                 registry.setParams(m_alias, hookedAliasLines(*session, nullptr));
             TSqlSession testSession(QString(), &registry);
             TSqlDatabase db;
+            db.setCreateFile(false);
             db.setDatabaseName(m_alias.trimmed());
             db.setAliasName(m_alias);
             db.setSession(&testSession);
@@ -419,6 +423,7 @@ void TQnConnectionDescriptor::TestConnection(const QString& login, const QString
             db.close();
         } else if (m_kind == kConnectionADO) {
             TSqlDatabase db;
+            db.setCreateFile(false);
             db.setConnectionString(connectionStringOfLines(hookedParameterLines()));
             applyLogin(db, user, pass);
             db.open();

@@ -22,6 +22,7 @@ void TQnCrayons::addKeyword(const QString& word, const QColor& colour)
     rule->text = word;
     rule->colour = colour;
     m_rules.push_back(std::move(rule));
+    ++m_revision;
 }
 
 void TQnCrayons::addRegion(const QString& openText, const QString& closeText, const QColor& colour)
@@ -32,6 +33,7 @@ void TQnCrayons::addRegion(const QString& openText, const QString& closeText, co
     rule->closeText = closeText;
     rule->colour = colour;
     m_rules.push_back(std::move(rule));
+    ++m_revision;
 }
 
 void TQnCrayons::addVariable(const QString& name, const QString& value, const QString& remark,
@@ -44,6 +46,7 @@ void TQnCrayons::addVariable(const QString& name, const QString& value, const QS
     rule->remark = remark;
     rule->colour = colour;
     m_rules.push_back(std::move(rule));
+    ++m_revision;
 }
 
 void TQnCrayons::assign(const TQnCrayons& source)
@@ -52,11 +55,13 @@ void TQnCrayons::assign(const TQnCrayons& source)
     for (const auto& rule : source.m_rules)
         copy.push_back(std::make_unique<TQnCrayon>(*rule));
     m_rules = std::move(copy);
+    ++m_revision;
 }
 
 void TQnCrayons::clearRules()
 {
     m_rules.clear();
+    ++m_revision;
 }
 
 const TQnCrayon& TQnCrayons::rule(int index) const

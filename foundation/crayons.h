@@ -49,6 +49,8 @@ public:
     void assign(const TQnCrayons& source);
     void clearRules();
     int count() const { return int(m_rules.size()); }
+    // Grows with every change of the rules (for those who keep a copy of them).
+    quint64 revision() const { return m_revision; }
     const TQnCrayon& rule(int index) const;
 
     // Every variable's bracketed name replaced by its value (case-sensitive, in rule order).
@@ -71,4 +73,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<TQnCrayon>> m_rules;
+    quint64 m_revision = 0;
 };

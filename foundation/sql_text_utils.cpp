@@ -170,13 +170,13 @@ qsizetype findClause(const QString& sql, const char* word)
     return m.hasMatch() ? m.capturedStart() : -1;
 }
 
-QString cutOrderBy(const QString& sql)
+} // namespace
+
+QString CutOrderBy(const QString& sql)
 {
     const qsizetype pos = findClause(sql, "ORDER");
     return pos < 0 ? sql : sql.left(pos);
 }
-
-} // namespace
 
 QString InsertBeforeGroupOrder(const QString& sql, const QString& text)
 {
@@ -192,7 +192,7 @@ QString InsertBeforeGroupOrder(const QString& sql, const QString& text)
 
 QString ReplaceOrderByField(const QString& sql, const QString& fieldName)
 {
-    QString out = cutOrderBy(sql);
+    QString out = CutOrderBy(sql);
     if (!fieldName.isEmpty())
         out += QStringLiteral(" ORDER BY ") + fieldName;
     return out;
@@ -200,7 +200,7 @@ QString ReplaceOrderByField(const QString& sql, const QString& fieldName)
 
 QString ReplaceOrderByColumn(const QString& sql, int n)
 {
-    QString out = cutOrderBy(sql);
+    QString out = CutOrderBy(sql);
     if (n >= 0)
         out += QStringLiteral(" ORDER BY ") + QString::number(n + 1);
     return out;

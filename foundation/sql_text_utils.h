@@ -58,6 +58,9 @@ QString InsertBetweenTags(const QString& text, const QString& insert, const QStr
 // (letter case ignored).
 QString InsertBeforeGroupOrder(const QString& sql, const QString& text);
 
+// The SQL cut before its first ORDER BY (letter case ignored), or the whole
+// SQL when it has none.
+QString CutOrderBy(const QString& sql);
 // The SQL cut before its first ORDER BY, then " ORDER BY fieldName" when the
 // name is not empty.
 QString ReplaceOrderByField(const QString& sql, const QString& fieldName);

@@ -393,10 +393,13 @@ void TQnMetaCoordinator::SourceDataChange(TQnMetaSource* source)
         // its filter links' new values too; any other data set is refiltered.
         const QString filter = BuildFilter(name);
         dependent->SetLinkFilter(filter);
+        // A follow inside another follow of the same source leaves it
+        // following until the outer one ends.
         struct Following {
             TQnMetaSource* source;
-            explicit Following(TQnMetaSource* s) : source(s) { source->SetFollowing(true); }
-            ~Following() { source->SetFollowing(false); }
+            bool previous;
+            explicit Following(TQnMetaSource* s) : source(s), previous(s->IsFollowing()) { source->SetFollowing(true); }
+            ~Following() { source->SetFollowing(previous); }
         } following(dependent);
         if (dependent->DataType() == dtTable || !dependent->RequeryQuery())
             dependent->ApplyLinkFilter(filter);

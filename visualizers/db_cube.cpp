@@ -18,20 +18,19 @@
 #include "visualizers/cube_dialogs.h"
 #include "visualizers/cube_pivot_view.h"
 #include "visualizers/db_cube_chart.h"
+#include "foundation/ui/desktop_open.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QDir>
 #include <QToolButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -633,7 +632,7 @@ void TQnDBCube::runExport(const QString& kind, const QString& extension)
     }
     ExportDir = QFileInfo(request.fileName).absolutePath() + QLatin1Char('/');
     if (uiService().confirmOk(QStringLiteral("Открыть файл?")))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(request.fileName));
+        OpenFileWithDesktop(request.fileName);
 }
 
 void TQnDBCube::RunRefresh(QObject*)

@@ -13,17 +13,16 @@
 #include "platform/report/ui/report_printer.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/number_words.h"
+#include "foundation/ui/desktop_open.h"
 #include "platform/core/whole_file.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QMenu>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 #include <map>
@@ -222,6 +221,13 @@ void TQnDBReport::SaveTemplate(const QString& fileName)
             throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
         return;
     }
+    // A template as it was read goes back as the bytes it was read from.
+    if (m_loadedTemplate && m_report.reportTemplate() == *m_loadedTemplate) {
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(m_loadedBytes) != m_loadedBytes.size() || !file.commit())
+            throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
+        return;
+    }
     m_report.reportTemplate().saveToFile(fileName);
 }
 
@@ -233,11 +239,15 @@ void TQnDBReport::LoadTemplate(const QString& fileName)
         return;
     }
     const QByteArray bytes = file.readAll();
+    m_loadedTemplate.reset();
+    m_loadedBytes.clear();
     if (TReportTemplate::isOwnFormat(bytes)) {
         try {
             m_report.setTemplate(TReportTemplate::fromXml(bytes));
             m_foreign = false;
             m_foreignTemplate.clear();
+            m_loadedTemplate = m_report.reportTemplate();
+            m_loadedBytes = bytes;
         } catch (const EQnError& e) {
             // A damaged template is kept byte for byte, so no save replaces
             // what could not be read.
@@ -453,7 +463,7 @@ void TQnDBReport::runExport(const QString& extension, const QString& filter)
     if (m_openFile)
         m_openFile(request.fileName);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(request.fileName));
+        OpenFileWithDesktop(request.fileName);
 }
 
 void TQnDBReport::RunExportWord(QObject*)

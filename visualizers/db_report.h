@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 // A template file of this program's format that cannot be read.
 VESK_DECLARE_ERROR(EReportTemplateCorrupt, EReportError)
@@ -54,8 +55,10 @@ public:
     void ShowReport();
 
     virtual void SaveTemplate(const QString& fileName);
-    // A template of this program's format that does not read raises
-    // EReportTemplateCorrupt; its bytes are kept and written back unchanged.
+    // A template of this program's format that does not read, or holds what
+    // this program cannot keep, raises EReportTemplateCorrupt; its bytes are
+    // kept and written back unchanged. A template saved as it was read is
+    // written back byte for byte.
     virtual void LoadTemplate(const QString& fileName);
     virtual void WriteUserSettings(TQnIniFile* ini, const QString& section);
     virtual void ReadUserSettings(TQnIniFile* ini, const QString& section);
@@ -109,6 +112,9 @@ private:
     QPointer<TQnMetaSource> m_metaSource;
     QByteArray m_foreignTemplate;
     bool m_foreign = false;
+    // The template as last read and the bytes it was read from.
+    std::optional<TReportTemplate> m_loadedTemplate;
+    QByteArray m_loadedBytes;
     bool m_active = false;
     QString m_printerName;
     int m_copies = 1;

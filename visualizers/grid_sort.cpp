@@ -147,7 +147,7 @@ bool GridSortHolds(const TDataSet* dataSet, int n, const QString& indexFieldName
         return dataSet->indexFieldNames().compare(indexFieldName, Qt::CaseInsensitive) == 0;
     case TGridSortKind::Query: {
         const QString sql = static_cast<const TSqlQuery*>(dataSet)->sql();
-        const QString clause = sql.mid(ReplaceOrderByColumn(sql, -1).size()).simplified();
+        const QString clause = sql.mid(CutOrderBy(sql).size()).simplified();
         const QString orderBy = QStringLiteral("ORDER BY ");
         return clause.compare(orderBy + indexFieldName, Qt::CaseInsensitive) == 0 ||
                (n >= 0 && clause.compare(orderBy + QString::number(n + 1), Qt::CaseInsensitive) == 0);

@@ -8,15 +8,14 @@
 #include "platform/text/stored_format.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/rtf_export_dialog.h"
+#include "foundation/ui/desktop_open.h"
 #include "platform/core/whole_file.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace {
 
@@ -40,7 +39,7 @@ const char* const kMonths[12] = {"Январь", "Февраль", "Март",  
 
 void openWithAssociatedProgram(const QString& fileName)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+    OpenFileWithDesktop(fileName);
 }
 
 TQnRTFExport::TDocumentOpener& documentOpener()

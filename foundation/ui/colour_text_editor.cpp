@@ -1,5 +1,6 @@
 #include "foundation/ui/colour_text_editor.h"
 #include "foundation/ui/com_panel.h"
+#include "foundation/ui/crayon_highlighter.h"
 #include "foundation/qn_types.h"
 #include "foundation/ui/strings_dialog.h"
 #include "platform/core/error.h"
@@ -53,32 +54,6 @@ const QString kLossyTextQuestion =
     QStringLiteral("Текст содержит символы, которых нет в кодировке Windows-1251. "
                    "В файле они будут заменены знаком \"?\". Сохранить?");
 
-// The edit of the colouring editor: every key that changes the text goes
-// through the editor, which colours what was typed.
-class TypingEdit : public QTextEdit
-{
-public:
-    using TTyped = std::function<void(const std::function<void()>& key)>;
-    TypingEdit(QWidget* parent, TTyped typed) : QTextEdit(parent), m_typed(std::move(typed)) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        // Undo and redo bring back the colours of their step.
-        if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
-            QTextEdit::keyPressEvent(event);
-        else
-            m_typed([&] { QTextEdit::keyPressEvent(event); });
-    }
-    void inputMethodEvent(QInputMethodEvent* event) override
-    {
-        m_typed([&] { QTextEdit::inputMethodEvent(event); });
-    }
-
-private:
-    TTyped m_typed;
-};
-
 } // namespace
 
 QString readEditorTextFile(const QString& fileName)
@@ -123,7 +98,9 @@ bool writeEditorTextFile(const QString& fileName, const QString& text)
 TQnRichEdit::TQnRichEdit(QWidget* owner)
     : TQnContainer(owner), m_defaultFont(QStringLiteral("Arial"), 10)
 {
-    m_edit = new TypingEdit(this, [this](const std::function<void()>& key) { typed(key); });
+    // A plain edit: typing and undo behave as in any text field, and the
+    // highlighter colours the lines a change touches.
+    m_edit = new QTextEdit(this);
     m_edit->setAcceptRichText(false);
     m_edit->setLineWrapMode(QTextEdit::NoWrap);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -134,6 +111,7 @@ TQnRichEdit::TQnRichEdit(QWidget* owner)
     connect(m_edit, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu()->popup(m_edit->mapToGlobal(pos)); });
     m_edit->document()->setDefaultFont(m_defaultFont);
+    m_highlighter = new TQnCrayonHighlighter(m_crayons, m_edit->document());
     clientLayout()->addWidget(m_edit);
     registerCommands();
 }
@@ -217,70 +195,16 @@ void TQnRichEdit::setPainted(bool value)
 
 void TQnRichEdit::fixFont(const QFont& font)
 {
+    // The text holds no formats of its own (the colours are the
+    // highlighter's): the document's font is the font of the whole text.
     m_defaultFont = font;
     m_edit->document()->setDefaultFont(font);
-    QTextCharFormat format;
-    format.setFont(font);
-    format.setFontWeight(QFont::Normal);
-    format.setForeground(QColor(0, 0, 0));
-    QTextCursor all(m_edit->document());
-    all.beginEditBlock();
-    all.select(QTextCursor::Document);
-    all.setCharFormat(format);
-    all.endEditBlock();
-    m_edit->setCurrentCharFormat(format);
+    m_edit->setCurrentCharFormat(QTextCharFormat());
 }
 
-void TQnRichEdit::applySpans()
+QTextCharFormat TQnRichEdit::formatAt(int position) const
 {
-    // The rules see the text as the edit of old held it, with CR LF line ends;
-    // map those positions back onto the document's single line breaks.
-    const QString plain = m_edit->toPlainText();
-    QString crlf;
-    crlf.reserve(plain.size() + plain.count(QLatin1Char('\n')));
-    std::vector<int> toDoc;
-    toDoc.reserve(size_t(plain.size() * 2 + 1));
-    for (int i = 0; i < plain.size(); ++i) {
-        if (plain.at(i) == QLatin1Char('\n')) {
-            crlf += QLatin1Char('\r');
-            toDoc.push_back(i);
-        }
-        crlf += plain.at(i);
-        toDoc.push_back(i);
-    }
-    toDoc.push_back(int(plain.size()));
-
-    // Later rules win: settle each character's colour first, then format
-    // whole runs, so a long script costs one format change per run.
-    std::vector<QRgb> colourOf(size_t(plain.size()), 0);
-    std::vector<bool> coloured(size_t(plain.size()), false);
-    for (const TQnCrayons::Span& span : m_crayons.colourSpans(crlf)) {
-        const int from = toDoc[size_t(span.start)];
-        const int to = toDoc[size_t(qMin(span.start + span.length, int(crlf.size())))];
-        for (int i = from; i < to; ++i) {
-            colourOf[size_t(i)] = span.colour.rgba();
-            coloured[size_t(i)] = true;
-        }
-    }
-    QTextCursor cursor(m_edit->document());
-    cursor.beginEditBlock();
-    for (int i = 0; i < plain.size();) {
-        if (!coloured[size_t(i)]) {
-            ++i;
-            continue;
-        }
-        int end = i + 1;
-        while (end < plain.size() && coloured[size_t(end)] && colourOf[size_t(end)] == colourOf[size_t(i)])
-            ++end;
-        QTextCharFormat format;
-        format.setFontWeight(QFont::Bold);
-        format.setForeground(QColor::fromRgba(colourOf[size_t(i)]));
-        cursor.setPosition(i);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(format);
-        i = end;
-    }
-    cursor.endEditBlock();
+    return m_highlighter->formatAt(position);
 }
 
 void TQnRichEdit::runRepaint(QObject*)
@@ -292,26 +216,8 @@ void TQnRichEdit::repaintText()
 {
     // Colouring changes no text: the edit's change signals stay quiet.
     const QSignalBlocker quiet(m_edit);
-    const QTextCursor selection = m_edit->textCursor();
-    QTextCursor step(m_edit->document());
-    step.beginEditBlock();
     fixFont(m_defaultFont);
-    if (m_painted)
-        applySpans();
-    step.endEditBlock();
-    m_edit->setTextCursor(selection);
-}
-
-void TQnRichEdit::typed(const std::function<void()>& key)
-{
-    // The key and the colours it brings are one step: one undo takes back both.
-    QTextCursor step(m_edit->document());
-    step.beginEditBlock();
-    const QString before = m_edit->toPlainText();
-    key();
-    if (m_painted && m_edit->toPlainText() != before)
-        repaintText();
-    step.endEditBlock();
+    m_highlighter->refresh(m_painted);
 }
 
 void TQnRichEdit::runPainted(QObject* sender)

@@ -6,7 +6,9 @@
 #include <functional>
 
 class QDialog;
+class QTextCharFormat;
 class QTextEdit;
+class TQnCrayonHighlighter;
 
 // The editor of SQL texts and scripts: a container holding a rich-text edit
 // that colours keywords, regions (strings, comments) and [variables] by its
@@ -63,19 +65,21 @@ public:
     // the hit and moves position behind it. False (position kept) when none.
     bool findNext(const QString& search, int& position);
 
+    // The colour and weight the character at a position of the text is shown
+    // in (an empty format for a plain character).
+    QTextCharFormat formatAt(int position) const;
+
     // Copies default font, rules and colouring switch from another editor.
     void copySettingsFrom(const TQnRichEdit& source);
 
 private:
     void registerCommands();
     void notFound();
-    void applySpans();
-    // fixFont and, when painted, the rules' colours, keeping the selection.
+    // fixFont and, when painted, the rules' colours over the whole text.
     void repaintText();
-    // Runs a key of the edit; typed text is coloured at once.
-    void typed(const std::function<void()>& key);
 
     QTextEdit* m_edit;
+    TQnCrayonHighlighter* m_highlighter;
     TQnCrayons m_crayons;
     QString m_searchText;
     int m_searchPosition = 0;

@@ -42,6 +42,17 @@ QPixmap stylePicture(const QString& name)
         {QStringLiteral("FUNCTION"), QStyle::SP_FileIcon},
         {QStringLiteral("EXTRALINK"), QStyle::SP_DirLinkIcon},
         {QStringLiteral("RUN"), QStyle::SP_MediaPlay},
+        {QStringLiteral("GRID_ADD"), QStyle::SP_FileDialogNewFolder},
+        {QStringLiteral("GRID_EDIT"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("GRID_DELETE"), QStyle::SP_TrashIcon},
+        {QStringLiteral("PLAN_MOVE_UP"), QStyle::SP_ArrowUp},
+        {QStringLiteral("PLAN_MOVE_DOWN"), QStyle::SP_ArrowDown},
+        {QStringLiteral("GRID_HOME"), QStyle::SP_MediaSkipBackward},
+        {QStringLiteral("GRID_END"), QStyle::SP_MediaSkipForward},
+        {QStringLiteral("OK"), QStyle::SP_MessageBoxInformation},
+        {QStringLiteral("COORD_FORCE"), QStyle::SP_MediaSeekForward},
+        {QStringLiteral("FILL"), QStyle::SP_FileDialogListView},
+        {QStringLiteral("ENVPANEL_CLEAR"), QStyle::SP_DialogResetButton},
     };
     const auto it = map.constFind(name.toUpper());
     if (it == map.constEnd())

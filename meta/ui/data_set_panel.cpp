@@ -6,9 +6,7 @@
 #include "platform/ui/ui_service.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
-#include <QStyle>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -142,29 +140,4 @@ void TQnDataSetPanel::runEnd(QObject*)
     if (TDataSet* ds = dataSet(); ds && ds->active())
         ds->last();
     syncView();
-}
-
-void SetEditorCommandIcons(TQnContainer& container)
-{
-    static const QHash<QString, QStyle::StandardPixmap> pictures = {
-        {QStringLiteral("GRID_ADD"), QStyle::SP_FileDialogNewFolder},
-        {QStringLiteral("GRID_EDIT"), QStyle::SP_FileDialogDetailedView},
-        {QStringLiteral("GRID_DELETE"), QStyle::SP_TrashIcon},
-        {QStringLiteral("PLAN_MOVE_UP"), QStyle::SP_ArrowUp},
-        {QStringLiteral("PLAN_MOVE_DOWN"), QStyle::SP_ArrowDown},
-        {QStringLiteral("GRID_HOME"), QStyle::SP_MediaSkipBackward},
-        {QStringLiteral("GRID_END"), QStyle::SP_MediaSkipForward},
-        {QStringLiteral("OK"), QStyle::SP_MessageBoxInformation},
-        {QStringLiteral("COORD_FORCE"), QStyle::SP_MediaSeekForward},
-        {QStringLiteral("FILL"), QStyle::SP_FileDialogListView},
-        {QStringLiteral("ENVPANEL_CLEAR"), QStyle::SP_DialogResetButton},
-    };
-    for (int i = 0; i < container.bill().count(); ++i) {
-        TQnBillItem* item = container.bill().getItem(i);
-        if (!item->action || !item->action->icon().isNull())
-            continue;
-        const auto it = pictures.constFind(item->pictureName.toUpper());
-        if (it != pictures.constEnd())
-            item->action->setIcon(QApplication::style()->standardIcon(it.value()));
-    }
 }

@@ -40,7 +40,3 @@ private:
     DataSetModel* m_model;
     QString m_searchText;
 };
-
-// Gives the commands of a container that have no picture of their own a
-// picture of the style, by picture name (GRID_ADD, PLAN_MOVE_UP ...).
-void SetEditorCommandIcons(TQnContainer& container);

@@ -381,7 +381,6 @@ TfrmMetaCoordinatorEditor::TfrmMetaCoordinatorEditor(TQnMetaCoordinator* coordin
                           .arg(m_coordinator->ForcedFilter() ? QStringLiteral("CHECKED") : QString()),
                       [this](QObject*) { toggleForced(); });
     m_grid->prepare();
-    SetEditorCommandIcons(*m_grid);
     if (QAction* forced = commandAction(m_grid, QStringLiteral("COORD_FORCE"))) {
         forced->setCheckable(true);
         forced->setChecked(m_coordinator->ForcedFilter());

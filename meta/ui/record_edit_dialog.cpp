@@ -11,9 +11,9 @@
 #include "platform/dataset/dataset.h"
 #include "platform/text/date_time.h"
 #include "platform/ui/ui_service.h"
+#include "foundation/ui/desktop_open.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -935,7 +935,7 @@ void openUrl(const QUrl& url)
         uiLog(QStringLiteral("Адрес не открыт: ") + url.toString());
         return;
     }
-    QDesktopServices::openUrl(url);
+    OpenUrlWithDesktop(url);
 }
 } // namespace
 

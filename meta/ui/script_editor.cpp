@@ -447,7 +447,6 @@ TQnRichEdit* TfrmMetaScriptEditor::makeEditor(QWidget* parent, bool sql)
                       guarded(&TfrmMetaScriptEditor::preview));
     editor->addButton(QStringLiteral(" Ctrl+R | Выполнить | RUN |  |"), guarded(&TfrmMetaScriptEditor::run));
     editor->prepare();
-    SetEditorCommandIcons(*editor);
     return editor;
 }
 

@@ -210,7 +210,6 @@ TQnDBChargeEditorForm::TQnDBChargeEditorForm(TQnDBCharge* charge, QWidget* paren
     m_grid->addButton(QStringLiteral("        | Очистить список  | ENVPANEL_CLEAR |         |"),
                       [this](QObject*) { clearPairs(); });
     m_grid->prepare();
-    SetEditorCommandIcons(*m_grid);
     m_pages->addTab(m_grid, QStringLiteral("Соотношение полей"));
     m_pages->setCurrentIndex(0);
 

@@ -25,6 +25,7 @@ struct TConnectionParams
     QString user;
     QString password;
     QString options;       // driver connect options ("key=value;key=value")
+    bool createFile = false;   // SQLite: a missing file is made (a new database); else opening fails
 };
 
 // An ADO/ODBC style connection string: "Key=Value;Key2=\"a;b\"". Keys are

@@ -1,6 +1,8 @@
 #include "platform/db/sql_database.h"
 #include "platform/db/alias_registry.h"
 #include "platform/db/sql_session.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include "platform/db/sql_field_types.h"
@@ -126,6 +128,7 @@ TConnectionParams TSqlDatabase::effectiveParams() const
         p.user = m_user;
         p.password = m_password;
     }
+    p.createFile = m_createFile;
     return p;
 }
 
@@ -167,6 +170,10 @@ void TSqlDatabase::open()
         const QSqlError error = m_db.lastError();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
+        if (p.kind == TDbKind::SQLite && !p.createFile && p.database != QLatin1String(":memory:")
+            && !p.database.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) && !QFileInfo::exists(p.database))
+            fail(QStringLiteral("Не удалось подключиться к базе данных: файл %1 не найден")
+                     .arg(QDir::toNativeSeparators(QFileInfo(p.database).absoluteFilePath())));
         fail(QStringLiteral("Не удалось подключиться к базе данных %1").arg(nameOfSource(*this)), error);
     }
     driver->afterOpen(m_db);

@@ -47,6 +47,11 @@ public:
     void setParams(const QStringList& lines);
     // User and password for the next open (override both sources).
     void setLogin(const QString& user, const QString& password);
+    // SQLite: whether open() makes the file when it is missing (a database
+    // the program sets up itself); off (the connections of a document), a
+    // missing file fails the open with a message naming it.
+    bool createFile() const { return m_createFile; }
+    void setCreateFile(bool create) { m_createFile = create; }
 
     // The parameters open() will use; throws when the alias is unknown.
     TConnectionParams effectiveParams() const;
@@ -104,6 +109,7 @@ private:
     QString m_user;
     QString m_password;
     bool m_loginSet = false;
+    bool m_createFile = true;
 
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -1,9 +1,11 @@
 #include "platform/db/sql_driver.h"
 #include "platform/db/sqlite_handle.h"
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 #include <QVariant>
 #include <sqlite3.h>
 
@@ -26,12 +28,32 @@ public:
 
     void configure(QSqlDatabase& db, const TConnectionParams& p) const override
     {
-        db.setDatabaseName(p.database);
         QString options = p.options;
+        const auto addOption = [&options](const QString& option) {
+            options = (options.isEmpty() ? QString() : options + QLatin1Char(';')) + option;
+        };
         if (!options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
-            options = (options.isEmpty() ? QString() : options + QLatin1Char(';'))
-                    + QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+            addOption(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (p.createFile || isMemoryOrUri(p.database)) {
+            db.setDatabaseName(p.database);
+        } else {
+            // Opened as a URI whose mode forbids making the file: a missing
+            // database is an error, never a new empty file.
+            const bool readOnly = options.contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+            db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(p.database).absoluteFilePath())
+                                   .toString(QUrl::FullyEncoded)
+                               + (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+            if (!options.contains(QLatin1String("QSQLITE_OPEN_URI")))
+                addOption(QStringLiteral("QSQLITE_OPEN_URI"));
+        }
         db.setConnectOptions(options);
+    }
+
+    // A database in memory, or one named by a URI of its own.
+    static bool isMemoryOrUri(const QString& database)
+    {
+        return database == QLatin1String(":memory:") || database.isEmpty()
+               || database.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
     }
 
     QStringList tableNames(QSqlDatabase& db, bool systemTables) const override

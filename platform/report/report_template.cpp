@@ -256,40 +256,74 @@ TReportTemplate TReportTemplate::fromXml(const QByteArray& bytes)
 {
     if (!isOwnFormat(bytes))
         throw EReportError(QStringLiteral("Неизвестный формат шаблона отчёта"));
+    // Whatever a template holds beyond what it is read into would be lost by
+    // the next save: such a template is an error, never read in part.
     TReportTemplate t;
     QXmlStreamReader r(bytes);
+    const auto refuse = [&r](const QString& what) {
+        throw EReportError(QStringLiteral("Строка %1: %2").arg(r.lineNumber()).arg(what));
+    };
+    const auto element = [&r] { return r.name().toString(); };
+    // depth 1: the root, 2: page and bands, 3: the objects of a band.
+    int depth = 0;
+    bool page = false;
     TReportBand* current = nullptr;
     while (!r.atEnd()) {
-        if (r.readNext() == QXmlStreamReader::EndElement && r.name() == QLatin1String("Band")) {
-            current = nullptr;
+        switch (r.readNext()) {
+        case QXmlStreamReader::Characters:
+            if (!r.isWhitespace())
+                refuse(QStringLiteral("текст вне элементов шаблона: '%1'").arg(r.text().trimmed().left(40)));
+            continue;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (depth == 1)
+                current = nullptr;
+            continue;
+        case QXmlStreamReader::StartElement:
+            break;
+        default:
             continue;
         }
-        if (!r.isStartElement())
-            continue;
+        ++depth;
         const QXmlStreamAttributes a = r.attributes();
-        if (r.name() == QLatin1String("Page")) {
+        if (depth == 1) {
+            const QStringView version = a.value(QLatin1String("version"));
+            if (!version.isEmpty() && version != QLatin1String("1"))
+                refuse(QStringLiteral("версия шаблона %1 не поддерживается").arg(version.toString()));
+        } else if (depth == 2 && r.name() == QLatin1String("Page")) {
+            if (page)
+                refuse(QStringLiteral("второй элемент 'Page'"));
+            page = true;
             t.page.width = attrNumber(r, a, "width", 2100);
             t.page.height = attrNumber(r, a, "height", 2970);
             t.page.leftMargin = attrNumber(r, a, "left", 100);
             t.page.topMargin = attrNumber(r, a, "top", 100);
             t.page.rightMargin = attrNumber(r, a, "right", 100);
             t.page.bottomMargin = attrNumber(r, a, "bottom", 100);
-        } else if (r.name() == QLatin1String("Band")) {
+        } else if (depth == 2 && r.name() == QLatin1String("Band")) {
             const QString kind = a.value(QLatin1String("kind")).toString();
             const auto* k = std::find_if(std::begin(kAllKinds), std::end(kAllKinds),
                                          [&](TReportBandKind x) { return bandKindName(x) == kind; });
-            if (k == std::end(kAllKinds) || t.band(*k)) {
-                r.skipCurrentElement();
-                continue;
-            }
+            if (k == std::end(kAllKinds))
+                refuse(QStringLiteral("неизвестный вид полосы '%1'").arg(kind));
+            if (t.band(*k))
+                refuse(QStringLiteral("вторая полоса вида '%1'").arg(kind));
             current = &t.ensureBand(*k);
             current->name = a.value(QLatin1String("name")).toString();
             current->height = attrNumber(r, a, "height", 60);
             current->dataSet = a.value(QLatin1String("dataSet")).toString();
             current->condition = a.value(QLatin1String("condition")).toString();
-        } else if (current && (r.name() == QLatin1String("Text") || r.name() == QLatin1String("Line") ||
-                               r.name() == QLatin1String("Picture"))) {
+        } else if (depth == 3 && current
+                   && (r.name() == QLatin1String("Text") || r.name() == QLatin1String("Line")
+                       || r.name() == QLatin1String("Picture"))) {
+            // An object holds text only: an element inside it is an error of the reader.
+            const QString object = element();
             current->objects.push_back(readObject(r));
+            --depth;
+            if (r.hasError())
+                refuse(QStringLiteral("объект '%1' содержит не только текст").arg(object));
+        } else {
+            refuse(QStringLiteral("неизвестный элемент '%1'").arg(element()));
         }
     }
     if (r.hasError())

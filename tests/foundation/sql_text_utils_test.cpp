@@ -82,6 +82,8 @@ TEST(SqlTextUtils, OrderGroupAndAlias)
     EXPECT_EQ(ReplaceOrderByColumn(u("select a from t Order\r\nBy b"), 0), u("select a from t  ORDER BY 1"));
     EXPECT_EQ(ReplaceOrderByColumn(u("select a from t"), 2), u("select a from t ORDER BY 3"));
     EXPECT_EQ(ReplaceOrderByColumn(u("select a from t ORDER BY 2"), -1), u("select a from t "));
+    EXPECT_EQ(CutOrderBy(u("select a from t order\tby 2")), u("select a from t "));
+    EXPECT_EQ(CutOrderBy(u("select a from t")), u("select a from t"));
     EXPECT_EQ(InsertBeforeGroupOrder(u("S order by 1 group by 2"), u("X ")), u("S order by 1 X group by 2"));
     EXPECT_EQ(InsertBeforeGroupOrder(u("S ORDER BY 1"), u("X ")), u("S X ORDER BY 1"));
     EXPECT_EQ(InsertBeforeGroupOrder(u("S"), u(" X")), u("S X"));

@@ -347,6 +347,34 @@ TEST(Coordinator, CycleOfLinksPropagatesOnce)
     EXPECT_LT(changes, 5);
 }
 
+// B follows A and C, and C follows B: a move of A has B follow, and inside
+// that C follows and has B follow again. B stays following until the outer
+// follow ends, and no longer.
+TEST(Coordinator, ANestedFollowKeepsTheSourceFollowingUntilTheOuterOneEnds)
+{
+    Document d;
+    TMemTable* a = makeTable(&d.owner, {{"ID", TFieldType::ftInteger}}, {{1}, {2}});
+    TMemTable* b = makeTable(&d.owner, {{"ID", TFieldType::ftInteger}, {"A_ID", TFieldType::ftInteger}},
+                             {{10, 1}, {20, 2}});
+    TMemTable* cTable = makeTable(&d.owner, {{"ID", TFieldType::ftInteger}, {"B_ID", TFieldType::ftInteger}},
+                                  {{100, 10}, {200, 20}});
+    addSource(d.list, "A", dtTable, a);
+    TQnMetaSource* bSource = addSource(d.list, "B", dtTable, b);
+    addSource(d.list, "C", dtTable, cTable);
+    auto& c = d.coordinator;
+    addLink(c, 0, 1, "B", "A_ID", "A", "ID");
+    addLink(c, 0, 1, "C", "B_ID", "B", "ID");
+    addLink(c, 0, 1, "B", "ID", "C", "B_ID");
+    ASSERT_TRUE(c.ApplyLinks());
+    QList<bool> following;
+    QObject::connect(b, &TDataSet::contentChanged, [&] { following << bSource->IsFollowing(); });
+    a->last();
+    EXPECT_TRUE(b->filter().startsWith("(A_ID = 2) AND (ID = ")) << b->filter().toStdString();
+    ASSERT_GE(following.size(), 2);
+    EXPECT_FALSE(following.contains(false)) << following.size();
+    EXPECT_FALSE(bSource->IsFollowing());
+}
+
 TEST(Coordinator, CoordinatorIniRoundTripWithDefaults)
 {
     QTemporaryDir dir;

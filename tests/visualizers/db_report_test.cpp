@@ -7,6 +7,7 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
 #include "visualizers/db_report.h"
+#include "foundation/ui/desktop_open.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -253,6 +254,16 @@ TEST(DBReport, ExportsWriteWhatTheirNamesSay)
     f.report.RunExportWord();
     EXPECT_EQ(opened, dir.filePath(QStringLiteral("word.rtf")));
     EXPECT_TRUE(QFile::exists(opened));
+
+    // Handed to the desktop, an export that no program takes is reported.
+    f.report.setOpenFileHook(nullptr);
+    SetDesktopOpener([](const QUrl&) { return false; });
+    f.ui.answerText(dir.filePath(QStringLiteral("page.pdf")));
+    f.report.RunExportPDF();
+    SetDesktopOpener(nullptr);
+    EXPECT_EQ(f.ui.lastMessage(), QStringLiteral("Не удалось открыть файл %1: не найдена программа для его просмотра")
+                                      .arg(dir.filePath(QStringLiteral("page.pdf"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("page.pdf"))));
 }
 
 } // namespace

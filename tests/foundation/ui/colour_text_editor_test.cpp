@@ -23,28 +23,25 @@
 
 namespace {
 
-// Character format of the character at a position of the editor's text.
-QTextCharFormat formatAt(QTextEdit* edit, int position)
+// Whether the characters [from, to) of the editor's text are shown bold in
+// that colour (line breaks, which show nothing, aside).
+bool colouredAs(const TQnRichEdit& editor, int from, int to, const QColor& colour)
 {
-    QTextCursor c(edit->document());
-    c.setPosition(position + 1);  // the format of the character before the cursor
-    return c.charFormat();
-}
-
-bool colouredAs(QTextEdit* edit, int from, int to, const QColor& colour)
-{
+    const QString text = editor.text();
     for (int i = from; i < to; ++i) {
-        const QTextCharFormat f = formatAt(edit, i);
+        if (text.at(i) == QLatin1Char('\n'))
+            continue;
+        const QTextCharFormat f = editor.formatAt(i);
         if (f.fontWeight() != QFont::Bold || f.foreground().color() != colour)
             return false;
     }
     return true;
 }
 
-bool plain(QTextEdit* edit, int from, int to)
+bool plain(const TQnRichEdit& editor, int from, int to)
 {
     for (int i = from; i < to; ++i)
-        if (formatAt(edit, i).fontWeight() == QFont::Bold)
+        if (editor.formatAt(i).fontWeight() == QFont::Bold)
             return false;
     return true;
 }
@@ -109,14 +106,13 @@ TEST(ColourTextEditor, ColoursSqlTextAndSwitchesOff)
     const QString text = QStringLiteral("select 'from' -- where\nSELECTED x from t");
     editor.setText(text);
     editor.runRepaint();
-    QTextEdit* edit = editor.edit();
-    EXPECT_TRUE(colouredAs(edit, 0, 6, kBlack));           // select
-    EXPECT_TRUE(plain(edit, 6, 7));
-    EXPECT_TRUE(colouredAs(edit, 7, 13, kGreen));          // 'from'
-    EXPECT_TRUE(colouredAs(edit, 14, 22, kGreen));         // -- where
+    EXPECT_TRUE(colouredAs(editor, 0, 6, kBlack));           // select
+    EXPECT_TRUE(plain(editor, 6, 7));
+    EXPECT_TRUE(colouredAs(editor, 7, 13, kGreen));          // 'from'
+    EXPECT_TRUE(colouredAs(editor, 14, 22, kGreen));         // -- where
     const int second = int(text.indexOf(QLatin1Char('\n'))) + 1;
-    EXPECT_TRUE(plain(edit, second, second + 10));          // SELECTED x
-    EXPECT_TRUE(colouredAs(edit, second + 11, second + 15, kBlack));  // from
+    EXPECT_TRUE(plain(editor, second, second + 10));          // SELECTED x
+    EXPECT_TRUE(colouredAs(editor, second + 11, second + 15, kBlack));  // from
 
     // The colouring switch: off leaves plain text, on colours again.
     TQnBillItem* painted = nullptr;
@@ -128,31 +124,74 @@ TEST(ColourTextEditor, ColoursSqlTextAndSwitchesOff)
     painted->action->trigger();
     EXPECT_FALSE(editor.painted());
     EXPECT_FALSE(painted->action->isChecked());
-    EXPECT_TRUE(plain(edit, 0, int(text.size())));
+    EXPECT_TRUE(plain(editor, 0, int(text.size())));
     painted->action->trigger();
     EXPECT_TRUE(editor.painted());
-    EXPECT_TRUE(colouredAs(edit, 7, 13, kGreen));
+    EXPECT_TRUE(colouredAs(editor, 7, 13, kGreen));
     EXPECT_TRUE(ui.shown().isEmpty());
 }
 
-TEST(ColourTextEditor, TypedTextIsColouredAtOnceAndUndoneWithItsColours)
+// Typing colours what it touches: keywords, a string, a comment to the line
+// end, and a comment over several lines that later lines see opened and
+// closed. Ctrl+Z takes back the typed run, as in any text field.
+TEST(ColourTextEditor, TypingColoursItsLinesAndUndoTakesBackTheRun)
 {
     TQnRichEdit editor;
     editor.setSQLColoring();
     editor.show();
     QTextEdit* edit = editor.edit();
     edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("select x"));
-    EXPECT_TRUE(colouredAs(edit, 0, 6, kBlack));  // select
-    EXPECT_TRUE(plain(edit, 6, 8));
-    // One undo takes back the last key; what stays keeps its colours.
-    edit->undo();
-    EXPECT_EQ(editor.text(), QStringLiteral("select "));
-    EXPECT_TRUE(colouredAs(edit, 0, 6, kBlack));
+    int changes = 0;
+    QObject::connect(edit, &QTextEdit::textChanged, [&] { ++changes; });
+    QTest::keyClicks(edit, QStringLiteral("select x, 'a' -- b"));
+    EXPECT_TRUE(colouredAs(editor, 0, 6, kBlack));    // select
+    EXPECT_TRUE(plain(editor, 6, 10));                // x,
+    EXPECT_TRUE(colouredAs(editor, 10, 13, kGreen));  // 'a'
+    EXPECT_TRUE(colouredAs(editor, 14, 18, kGreen));  // -- b
+    EXPECT_EQ(changes, 18);   // one change a key: the colours are no change
+
+    // A comment opened on one line runs on through the next lines...
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("from t"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("where y"));
+    const QString lines = editor.text();
+    const int from = int(lines.indexOf(QStringLiteral("from")));
+    const int where = int(lines.indexOf(QStringLiteral("where")));
+    EXPECT_TRUE(colouredAs(editor, from, from + 4, kBlack));
+    EXPECT_TRUE(colouredAs(editor, where, where + 5, kBlack));
+    QTextCursor c = edit->textCursor();
+    c.setPosition(from + 4);
+    edit->setTextCursor(c);
+    QTest::keyClicks(edit, QStringLiteral(" /*"));
+    EXPECT_TRUE(colouredAs(editor, from + 5, int(editor.text().size()), kGreen));
+    // ...and closing it two lines on gives the words after it back their colours.
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, QStringLiteral(" */ and"));
+    const QString closed = editor.text();
+    const int tail = int(closed.lastIndexOf(QStringLiteral("and")));
+    EXPECT_TRUE(colouredAs(editor, from + 5, tail - 1, kGreen));
+    EXPECT_TRUE(plain(editor, tail - 1, tail));
+    EXPECT_TRUE(colouredAs(editor, tail, tail + 3, kBlack));
+    // Taking the opening away uncolours the lines below it again.
+    for (int i = 0; i < 20 && editor.text() != lines; ++i)
+        edit->undo();
+    EXPECT_EQ(editor.text(), lines);
+    EXPECT_TRUE(colouredAs(editor, where, where + 5, kBlack));
+    EXPECT_TRUE(plain(editor, where + 5, where + 7));
+
+    // One Ctrl+Z takes back the run typed last, with its colours.
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("from table"));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.text(), lines + QLatin1Char('\n'));
+    EXPECT_TRUE(colouredAs(editor, from, from + 4, kBlack));
+
     // With colouring off typed text stays plain.
     editor.setPainted(false);
     QTest::keyClicks(edit, QStringLiteral("from"));
-    EXPECT_TRUE(plain(edit, 0, int(editor.text().size())));
+    EXPECT_TRUE(plain(editor, 0, int(editor.text().size())));
 }
 
 TEST(ColourTextEditor, CommandsLinesShortcutsFindAndVariables)
@@ -211,7 +250,7 @@ TEST(ColourTextEditor, CommandsLinesShortcutsFindAndVariables)
     EXPECT_EQ(offered, (QStringList{QStringLiteral("[DATE]=2012"), QStringLiteral("[USER]=ivan")}));
     EXPECT_EQ(editor.text(), QStringLiteral("AAA[USER] aa"));
     EXPECT_EQ(editor.edit()->textCursor().position(), 9);
-    EXPECT_TRUE(colouredAs(editor.edit(), 3, 9, kGreen));
+    EXPECT_TRUE(colouredAs(editor, 3, 9, kGreen));
 
     // The preview shows values in place of the variables, read-only.
     editor.setText(QStringLiteral("select [DATE]"));

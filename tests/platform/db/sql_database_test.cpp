@@ -1,6 +1,8 @@
 #include "db_test_support.h"
 #include "platform/db/sql_field_types.h"
 #include "platform/db/sql_session.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 TEST(SqlDatabase, ProviderOfOthersFailsOnlyWhenOpening)
@@ -17,6 +19,47 @@ TEST(SqlDatabase, ProviderOfOthersFailsOnlyWhenOpening)
     }
     EXPECT_FALSE(db.connected());
     EXPECT_TRUE(db.lastResult().isError());
+}
+
+// A connection that may not make its file fails on a missing one with a
+// message naming it and leaves nothing behind; an existing file opens
+// whatever characters its path holds, read-only too.
+TEST(SqlDatabase, AConnectionThatMayNotMakeItsFileNamesTheMissingOne)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("нет базы.db"));
+    TSqlDatabase db;
+    db.setCreateFile(false);
+    db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + missing);
+    try {
+        db.open();
+        FAIL() << "opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  QStringLiteral("Не удалось подключиться к базе данных: файл %1 не найден").arg(missing).toStdString());
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(db.connected());
+
+    const QString odd = dir.filePath(QStringLiteral("база #1 ?x=1 %20.db"));
+    {
+        TSqlDatabase maker;   // the program's own new database: made
+        maker.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=\"") + odd + QStringLiteral("\""));
+        maker.open();
+        maker.execute(QStringLiteral("CREATE TABLE T (ID INTEGER)"));
+        maker.execute(QStringLiteral("INSERT INTO T VALUES (7)"));
+        maker.close();
+    }
+    ASSERT_TRUE(QFileInfo::exists(odd));
+    for (const char* options : {"", ";Options=QSQLITE_OPEN_READONLY"}) {
+        TSqlDatabase reader;
+        reader.setCreateFile(false);
+        reader.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=\"") + odd + QStringLiteral("\"")
+                                   + QString::fromLatin1(options));
+        reader.open();
+        EXPECT_EQ(reader.tableNames(), QStringList{QStringLiteral("T")}) << options;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST(SqlDatabase, FailureRecordCarriesNativeTextAndStatement)

@@ -166,6 +166,36 @@ TEST(ReportTemplate, OutOfRangeNumbersAreErrorsWithLineAndText)
     }
 }
 
+// What a template holds beyond what it is read into is an error naming the
+// line, never dropped: the next save would lose it.
+TEST(ReportTemplate, WhatCannotBeKeptIsAnError)
+{
+    const QByteArray data = "<Band kind=\"MasterData\" height=\"60\"><Text>a</Text></Band>\n";
+    const struct
+    {
+        QByteArray body;
+        const char* message;
+    } cases[] = {
+        {"<VeskReport version=\"1\">\n" + data + data + "</VeskReport>", "Строка 3: вторая полоса вида 'MasterData'"},
+        {"<VeskReport>\n<Band kind=\"Cross\"/></VeskReport>", "Строка 2: неизвестный вид полосы 'Cross'"},
+        {"<VeskReport>\n<Band kind=\"Summary\"><Chart/></Band></VeskReport>", "Строка 2: неизвестный элемент 'Chart'"},
+        {"<VeskReport>\n<Page/><Page/></VeskReport>", "Строка 2: второй элемент 'Page'"},
+        {"<VeskReport>\n<Band kind=\"Summary\"><Text>a<b/></Text></Band></VeskReport>",
+         "Строка 2: объект 'Text' содержит не только текст"},
+        {"<VeskReport>\n<Band kind=\"Summary\">loose</Band></VeskReport>",
+         "Строка 2: текст вне элементов шаблона: 'loose'"},
+        {"<VeskReport version=\"99\">\n</VeskReport>", "Строка 1: версия шаблона 99 не поддерживается"},
+    };
+    for (const auto& c : cases) {
+        try {
+            TReportTemplate::fromXml(c.body);
+            ADD_FAILURE() << "read: " << c.body.toStdString();
+        } catch (const EReportError& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+}
+
 // An object reads what its kind is written with: a colour as the opaque
 // "#rrggbb" (one that does not read is black, as an absent one), and no
 // attribute of another kind. So a template reads back after a save as it was read.

@@ -242,11 +242,7 @@ TEST_F(MainWindowUser, ScriptEditorsShowTheirPicturesAndColourTypedCode)
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClicks(edit, QStringLiteral("begin x := 'a' end"));
     QApplication::processEvents();
-    auto formatAt = [edit](int position) {
-        QTextCursor c(edit->document());
-        c.setPosition(position + 1);
-        return c.charFormat();
-    };
+    auto formatAt = [&scripts](int position) { return scripts.scriptEditor()->formatAt(position); };
     const QString typed = edit->toPlainText().mid(start);
     ASSERT_EQ(typed, QStringLiteral("\nbegin x := 'a' end"));
     for (int i : {1, 5, 16, 18}) {  // b, n of begin; e, d of end
@@ -256,9 +252,9 @@ TEST_F(MainWindowUser, ScriptEditorsShowTheirPicturesAndColourTypedCode)
     EXPECT_EQ(formatAt(start + 12).foreground().color(), QColor(0, 0x80, 0));  // 'a'
     EXPECT_NE(formatAt(start + 7).fontWeight(), QFont::Bold);                  // x
     EXPECT_TRUE(scripts.modified());
-    // Undo takes back the last key with its colours, not the colours alone.
+    // Undo takes back the typed run, as in any text field.
     edit->undo();
-    EXPECT_EQ(edit->toPlainText().mid(start), typed.chopped(1));
+    EXPECT_EQ(edit->toPlainText().mid(start), QStringLiteral("\n"));
 }
 
 } // namespace
