@@ -223,8 +223,7 @@ void TQnDBReport::SaveTemplate(const QString& fileName)
     }
     // A template as it was read goes back as the bytes it was read from.
     if (m_loadedTemplate && m_report.reportTemplate() == *m_loadedTemplate) {
-        QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(m_loadedBytes) != m_loadedBytes.size() || !file.commit())
+        if (!WriteWholeFile(fileName, m_loadedBytes))
             throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
         return;
     }
