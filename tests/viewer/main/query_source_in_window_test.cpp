@@ -133,6 +133,8 @@ TEST_F(QuerySourceInWindow, AMoneyColumnWithoutAWidthShowsItsWholeNumbersAndANar
     const QFontMetrics cells(view->font());
     const QFontMetrics titles(view->horizontalHeader()->font());
     EXPECT_GE(view->columnWidth(pay), titles.horizontalAdvance(QStringLiteral("Платёж")));
+    // A field with no width of its own is 30 characters wide.
+    EXPECT_GE(view->columnWidth(pay), 30 * cells.averageCharWidth());
     QStringList texts;
     for (int r = 0; r < model->rowCount(); ++r) {
         const QModelIndex index = model->index(r, pay);
