@@ -37,6 +37,23 @@ bool isLostConnection(const EQnError& e)
     return false;
 }
 
+// A statement the database refused while a source opened its query, in the
+// program's words naming the source; the database's own text stays as the
+// detail on the next line. Other failures pass as they are.
+template <typename Open>
+void openSourceQuery(const QString& caption, Open open)
+{
+    try {
+        open();
+    } catch (const EDatabaseError& e) {
+        if (e.result().sql.isEmpty())
+            throw;
+        TDbResult r = e.result();
+        r.message = QStringLiteral("Ошибка в SQL-запросе источника \"%1\"").arg(caption);
+        throw EDatabaseError(r);
+    }
+}
+
 QString fieldNameOf(const TQnMetaField& f)
 {
     return f.GetDataFieldName().trimmed();
@@ -190,7 +207,7 @@ bool TQnMetaSource::Prepare()
             return true;
         // A user filter outlives the preparing, as the link filter does.
         PutLinkFilter(ds);
-        OpenWithReconnect(ds, TOpenMode::omOpen);
+        openSourceQuery(m_caption, [&] { OpenWithReconnect(ds, TOpenMode::omOpen); });
         ApplyFieldDisplay();
     }
     if (m_technology == dtClient) {
@@ -694,7 +711,7 @@ bool TQnMetaSource::RequeryQuery()
     // The user's filter stays on the query until the user takes it off.
     query->setSql(CarryUserFilterSQL(query->sql(), text));
     PutLinkFilter(query);
-    OpenWithReconnect(query, TOpenMode::omOpen);
+    openSourceQuery(m_caption, [&] { OpenWithReconnect(query, TOpenMode::omOpen); });
     ApplyFieldDisplay();
     return true;
 }

@@ -76,7 +76,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QTableView* main = m_grid->DBGrid();
+        TQnDBWeelGrid* main = m_grid->DBGrid();
         const bool focused = main->currentIndex().row() == index.row() &&
                              main->currentIndex().column() == index.column();
         const TQnDBGrid::CellPaint c = m_grid->cellColours(index.row(), index.column(), focused);
@@ -86,7 +86,7 @@ public:
         if (!focused)
             m_grid->CustomDrawCell(m_grid->DBGrid()->dataModel()->fieldAt(index.column()), painter);
         painter->setPen(colour_codes::toColor(c.font, pal));
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = main->shownCellText(index, option.rect.width());
         const QVariant align = index.data(Qt::TextAlignmentRole);
         const Qt::Alignment a = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignLeft;
         QRect r = option.rect.adjusted(2, 2, -3, 0);
@@ -189,6 +189,14 @@ void TQnDBWeelGrid::fitColumns()
         const auto it = f ? m_widths.constFind(f->fieldName().toLower()) : m_widths.constEnd();
         setColumnWidth(c, it != m_widths.constEnd() ? *it : displayColumnWidth(c));
     }
+}
+
+QString TQnDBWeelGrid::shownCellText(const QModelIndex& index, int cellWidth) const
+{
+    const TField* f = m_model->fieldAt(index.column());
+    // The text sits 2 pixels from the left and 3 from the right edge.
+    return FittedCellText(index.data(Qt::DisplayRole).toString(), fontMetrics(), cellWidth - 5,
+                          f && f->isNumeric());
 }
 
 void TQnDBWeelGrid::syncCurrent()

@@ -42,6 +42,9 @@ public:
     // Each column takes the width the user or a stored layout gave its field
     // (remembered by field name across reopenings), else its display width.
     void fitColumns();
+    // The text a cell of the given width shows: a number too wide for it
+    // shows "###", other text ends in an ellipsis.
+    QString shownCellText(const QModelIndex& index, int cellWidth) const;
 
 signals:
     void columnAttributesSet();

@@ -2,6 +2,8 @@
 #include "visualizers/grid_color.h"
 #include "foundation/colour_codes.h"
 
+#include <QFontMetrics>
+
 TCellColours ResolveCellColours(const TGridColor& rules, const TCellState& state, const TCellValueOf& valueOf,
                                 TCellColours base, qint32 colorSelected, qint32 colorNegative)
 {
@@ -29,4 +31,16 @@ TCellColours ResolveCellColours(const TGridColor& rules, const TCellState& state
     if (state.negative)
         out.font = colorNegative;
     return out;
+}
+
+QString FittedCellText(const QString& text, const QFontMetrics& metrics, int room, bool number)
+{
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    if (!number)
+        return metrics.elidedText(text, Qt::ElideRight, qMax(0, room));
+    for (const QString& marks : {QStringLiteral("###"), QStringLiteral("#")})
+        if (metrics.horizontalAdvance(marks) <= room)
+            return marks;
+    return QString();
 }

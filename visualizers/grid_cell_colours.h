@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+class QFontMetrics;
 class TGridColor;
 
 // The colours of one painted grid cell.
@@ -34,3 +35,8 @@ using TCellValueOf = std::function<std::optional<QVariant>(const QString& fieldN
 // colorSelected on button text), then the negative font colour.
 TCellColours ResolveCellColours(const TGridColor& rules, const TCellState& state, const TCellValueOf& valueOf,
                                 TCellColours base, qint32 colorSelected, qint32 colorNegative);
+
+// The text a cell shows in `room` pixels: the whole text when it fits; a
+// number that does not fit shows "###", never a part of its digits (which
+// would read as another number); other text is cut with an ellipsis.
+QString FittedCellText(const QString& text, const QFontMetrics& metrics, int room, bool number);
