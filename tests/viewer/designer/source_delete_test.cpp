@@ -7,6 +7,9 @@
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
 
+#include "visualizers/cube/cube_engine.h"
+#include "visualizers/cube/cube_source.h"
+
 #include <QChart>
 
 using vesk::test::DesignerTest;
@@ -39,8 +42,12 @@ TEST_F(DesignerTest, DeletingASourceNamesItsUsersAndLetsGoOfThem)
     auto* cube = qobject_cast<TQnExtDBCube*>(addVisualizer(w, ekCube, "Куб товаров", goods));
     auto* chart = qobject_cast<TQnExtDBChart*>(addVisualizer(w, ekChart, "График товаров", goods));
     ASSERT_TRUE(cube && chart);
+    ASSERT_TRUE(goods->Prepare());
     for (TQnContainer* c : {static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(chart)})
         GetExtContainer(c)->Prepare();
+    // The cube reads the source's data set until it is told otherwise.
+    const auto cubeData = [cube] { return cube->CubeEngine()->cubeSource()->dataSet(); };
+    ASSERT_NE(cubeData(), nullptr);
     TQnContainer* goodsGrid = w.ContainerList().Items(0);
     TQnContainer* restGrid = w.ContainerList().Items(1);
     ASSERT_EQ(GetExtContainer(goodsGrid)->GetMetaSource(), goods);
@@ -62,6 +69,7 @@ TEST_F(DesignerTest, DeletingASourceNamesItsUsersAndLetsGoOfThem)
         EXPECT_EQ(GetExtContainer(c)->GetMetaSource(), nullptr) << GetExtContainer(c)->GetCaption().toStdString();
     EXPECT_EQ(GetExtContainer(restGrid)->GetMetaSource(), rest);
     EXPECT_EQ(qobject_cast<TQnExtDBGrid*>(goodsGrid)->dataSet(), nullptr);
+    EXPECT_EQ(cubeData(), nullptr);
     for (const auto& link : w.Coordinator().Links())
         EXPECT_FALSE(link->ACTIVE) << link->NAME.toStdString();
     EXPECT_TRUE(w.Modified());
