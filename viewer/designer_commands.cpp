@@ -750,10 +750,7 @@ void TQnDesignerCommands::DeleteSource()
         return;
     const QString caption = source->Caption();
     const TQnSourceUsers users(m_form, source);
-    QString question = QStringLiteral("Вы действительно хотите удалить %1").arg(caption);
-    if (!users.IsEmpty())
-        question += QStringLiteral("\n\nИсточник используют:\n") + users.Describe();
-    if (!uiService().confirmOk(question))
+    if (!uiService().confirmOk(users.DeleteQuestion(caption)))
         return;
     m_form.log(QStringLiteral("Удалён источник: %1").arg(caption));
     users.Release();

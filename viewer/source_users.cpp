@@ -35,9 +35,12 @@ TQnSourceUsers::TQnSourceUsers(TVeskViewForm& form, const TQnMetaSource* source)
             m_links << link.get();
 }
 
-QString TQnSourceUsers::Describe() const
+QString TQnSourceUsers::DeleteQuestion(const QString& caption) const
 {
-    QStringList lines;
+    const QString question = QStringLiteral("Вы действительно хотите удалить %1").arg(caption);
+    if (IsEmpty())
+        return question;
+    QStringList lines{question, QString(), QStringLiteral("Источник используют:")};
     for (TQnContainer* container : m_visualizers)
         lines << QStringLiteral("визуализатор \"%1\"").arg(GetExtContainer(container)->GetCaption());
     for (const TQnFilterStruct* link : m_links)

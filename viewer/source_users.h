@@ -18,8 +18,8 @@ public:
     bool IsEmpty() const { return m_visualizers.isEmpty() && m_links.isEmpty(); }
     const QList<TQnContainer*>& Visualizers() const { return m_visualizers; }
     const QList<TQnFilterStruct*>& Links() const { return m_links; }
-    // One line per user, for the question before deleting.
-    QString Describe() const;
+    // The question before deleting the source, naming each user on a line.
+    QString DeleteQuestion(const QString& caption) const;
     // Unbinds the visualizers (each then behaves as one without a source and
     // shows none of the old data) and switches the links off.
     void Release() const;
