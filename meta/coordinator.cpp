@@ -198,12 +198,22 @@ void TQnMetaCoordinator::BeforeSourcePrepare(TQnMetaSource* source)
 {
     m_preparing = true;
     m_preparingSource = source;
+    // The data set opens unfiltered: only an open data set tells which
+    // fields the link filter may name, so the filter follows the opening.
     if (source)
-        source->SetLinkFilter(BuildFilter(SourceName(source)));
+        source->SetLinkFilter(QString());
 }
 
 void TQnMetaCoordinator::AfterSourcePrepare(TQnMetaSource* source)
 {
+    if (source) {
+        const QString filter = BuildFilter(SourceName(source));
+        const TDataTechnology technology = source->DataTechnology();
+        if (technology == dtBDE || technology == dtADO || technology == dtCDE)
+            source->ApplyLinkFilter(filter);
+        else
+            source->SetLinkFilter(filter);
+    }
     m_preparing = false;
     if (m_onAfterPrepared)
         m_onAfterPrepared(source);
@@ -282,6 +292,25 @@ void TQnMetaCoordinator::reportLink(const TQnFilterStruct& link, bool macro)
     note(QStringLiteral("Активность: %1").arg(link.GetActiveCaption()));
 }
 
+bool TQnMetaCoordinator::fieldMissing(const TQnFilterStruct& link)
+{
+    if (link.TYPE_VALUE == TQnFilterStruct::kValueExpression || link.FIELD_NAME.isEmpty())
+        return false;
+    TQnMetaSource* dependent = FindSource(link.SOURCE_NAME);
+    TDataSet* dataSet = dependent ? dependent->dataSet() : nullptr;
+    if (!dataSet || !dataSet->active() || dataSet->findField(link.FIELD_NAME))
+        return false;
+    note(QStringLiteral("Поле %1.%2 не найдено").arg(link.SOURCE_NAME, link.FIELD_NAME));
+    note(kDeactivated);
+    const QString key = link.NAME + QChar(0x1f) + link.SOURCE_NAME + QChar(0x1f) + link.FIELD_NAME.toUpper();
+    if (!m_reportedMismatches.contains(key)) {
+        m_reportedMismatches.insert(key);
+        uiService().showMessage(QStringLiteral("Связь \"%1\": в источнике \"%2\" нет поля %3")
+                                    .arg(link.NAME, link.SOURCE_NAME, link.FIELD_NAME));
+    }
+    return true;
+}
+
 QString TQnMetaCoordinator::BuildFilter(const QString& sourceName)
 {
     requireList();
@@ -291,6 +320,10 @@ QString TQnMetaCoordinator::BuildFilter(const QString& sourceName)
         if (link.SOURCE_NAME != sourceName || link.TYPE_RELATION != TQnFilterStruct::kFilterLink || !link.ACTIVE)
             continue;
         reportLink(link, false);
+        // A condition on a field the dependent lacks would make its data set
+        // refuse the whole filter: the link is left out instead.
+        if (fieldMissing(link))
+            continue;
         QString condition;
         if (link.TYPE_VALUE == TQnFilterStruct::kValueExpression) {
             condition = link.VALUE;

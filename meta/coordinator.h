@@ -112,6 +112,7 @@ private:
     Value variableValue(TQnFilterStruct& link, bool forFilter);
     Value sourceValue(TQnFilterStruct& link, bool forFilter);
     void reportLink(const TQnFilterStruct& link, bool macro);
+    bool fieldMissing(const TQnFilterStruct& link);
     void note(const QString& line);
 
     QPointer<TQnMetaSourceList> m_sourceList;
@@ -128,4 +129,7 @@ private:
     QString m_lastMaster;
     // Sources whose change is being propagated: a cycle of links stops here.
     QSet<QString> m_propagating;
+    // Links already reported for naming a field their dependent lacks: the
+    // user hears of each once, not on every record move.
+    QSet<QString> m_reportedMismatches;
 };

@@ -10,6 +10,7 @@
 #include "platform/ui/ui_service.h"
 #include "viewer/designer_page_commands.h"
 #include "viewer/designer_tree.h"
+#include "viewer/source_users.h"
 #include "viewer/document_properties.h"
 #include "viewer/ext_container.h"
 #include "viewer/replication_wizard.h"
@@ -748,11 +749,15 @@ void TQnDesignerCommands::DeleteSource()
     if (!source)
         return;
     const QString caption = source->Caption();
-    if (!uiService().confirmOk(QStringLiteral("Вы действительно хотите удалить %1").arg(caption)))
+    const TQnSourceUsers users(m_form, source);
+    if (!uiService().confirmOk(users.DeleteQuestion(caption)))
         return;
     m_form.log(QStringLiteral("Удалён источник: %1").arg(caption));
+    users.Release();
     delete source;
     m_tree.RemoveNode(node);
+    if (!users.Links().isEmpty())
+        m_tree.BuildLinks();
     done(nullptr);
 }
 

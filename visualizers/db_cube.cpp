@@ -373,6 +373,10 @@ void TQnDBCube::RunPercent(QObject*)
 
 void TQnDBCube::RunDrillDown(QObject*)
 {
+    if (!m_metaSource) {
+        uiService().showMessage(kNoSource);
+        return;
+    }
     if (!IsCubeReady() || m_metaSource->dataSet()->isEmpty() || !m_engine->active())
         return;
     m_grid->CellDetail();

@@ -164,7 +164,7 @@ TEST_F(DesignerTest, DeleteSourceAsksWithItsCaption)
         ui.answer(answer);
         trigger("actDeleteNode");
         ASSERT_FALSE(ui.shown().isEmpty());
-        EXPECT_EQ(ui.shown().first().text, QStringLiteral("Вы действительно хотите удалить Товары"));
+        EXPECT_TRUE(ui.shown().first().text.startsWith(QStringLiteral("Вы действительно хотите удалить Товары")));
     }
     EXPECT_EQ(w.MetaSourceList().FindByCaption(QStringLiteral("Товары")), nullptr);
     EXPECT_EQ(child(root(Tree::rtSources), "Товары"), nullptr);

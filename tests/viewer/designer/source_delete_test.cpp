@@ -1,0 +1,100 @@
+#include "viewer/designer/designer_fixture.h"
+
+#include "meta/coordinator.h"
+#include "viewer/doc_chart.h"
+#include "viewer/doc_cube.h"
+#include "viewer/doc_grid.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+
+#include "visualizers/cube/cube_engine.h"
+#include "visualizers/cube/cube_source.h"
+
+#include <QChart>
+
+using vesk::test::DesignerTest;
+using Tree = TQnDesignerTree;
+
+namespace {
+
+TQnContainer* addVisualizer(TVeskViewForm& w, int kind, const char* caption, TQnMetaSource* source)
+{
+    TQnContainer* container = CreateExtContainer(&w, kind);
+    IQnExtContainer* face = GetExtContainer(container);
+    face->SetCaption(QString::fromUtf8(caption));
+    face->SetMetaSource(source);
+    w.PageControl()->ManagerOf(w.PageControl()->widget(0))->AddContainer(container);
+    w.ContainerList().Add(container);
+    return container;
+}
+
+} // namespace
+
+// The goods source feeds a grid, a cube, a chart and both links; the rest
+// source only its own grid.
+TEST_F(DesignerTest, DeletingASourceNamesItsUsersAndLetsGoOfThem)
+{
+    TVeskViewForm& w = open();
+    TQnMetaSource* goods = w.MetaSourceList().FindByCaption(QStringLiteral("Товары"));
+    TQnMetaSource* rest = w.MetaSourceList().FindByCaption(QStringLiteral("Остатки"));
+    ASSERT_NE(goods, nullptr);
+    goods->Fields().AddField("ID", "Код", "10", "1", "CUBE_DIM");
+    auto* cube = qobject_cast<TQnExtDBCube*>(addVisualizer(w, ekCube, "Куб товаров", goods));
+    auto* chart = qobject_cast<TQnExtDBChart*>(addVisualizer(w, ekChart, "График товаров", goods));
+    ASSERT_TRUE(cube && chart);
+    ASSERT_TRUE(goods->Prepare());
+    for (TQnContainer* c : {static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(chart)})
+        GetExtContainer(c)->Prepare();
+    // The cube reads the source's data set until it is told otherwise.
+    const auto cubeData = [cube] { return cube->CubeEngine()->cubeSource()->dataSet(); };
+    ASSERT_NE(cubeData(), nullptr);
+    TQnContainer* goodsGrid = w.ContainerList().Items(0);
+    TQnContainer* restGrid = w.ContainerList().Items(1);
+    ASSERT_EQ(GetExtContainer(goodsGrid)->GetMetaSource(), goods);
+    for (const auto& link : w.Coordinator().Links())
+        link->ACTIVE = true;
+
+    select(child(root(Tree::rtSources), "Товары"));
+    ui.clear();
+    ui.answer(mrOk);
+    trigger("actDeleteNode");
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_EQ(ui.shown().first().text,
+              QStringLiteral("Вы действительно хотите удалить Товары\n\nИсточник используют:\n"
+                             "визуализатор \"Товары\"\nвизуализатор \"Куб товаров\"\nвизуализатор \"График товаров\"\n"
+                             "связь \"По товару\"\nсвязь \"По складу\""));
+
+    EXPECT_EQ(w.MetaSourceList().FindByCaption(QStringLiteral("Товары")), nullptr);
+    for (TQnContainer* c : {goodsGrid, static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(chart)})
+        EXPECT_EQ(GetExtContainer(c)->GetMetaSource(), nullptr) << GetExtContainer(c)->GetCaption().toStdString();
+    EXPECT_EQ(GetExtContainer(restGrid)->GetMetaSource(), rest);
+    EXPECT_EQ(qobject_cast<TQnExtDBGrid*>(goodsGrid)->dataSet(), nullptr);
+    EXPECT_EQ(cubeData(), nullptr);
+    for (const auto& link : w.Coordinator().Links())
+        EXPECT_FALSE(link->ACTIVE) << link->NAME.toStdString();
+    EXPECT_TRUE(w.Modified());
+
+    // Used again, the cube says it has no source, as one never given a source does.
+    ui.clear();
+    cube->RunDrillDown();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не указан источник.")});
+    ui.clear();
+    GetExtContainer(cube)->Prepare();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не указан источник.")});
+}
+
+// A source nothing uses is asked about in the plain words.
+TEST_F(DesignerTest, DeletingAnUnusedSourceAsksThePlainQuestion)
+{
+    TVeskViewForm& w = open();
+    TQnMetaSource* rest = w.MetaSourceList().FindByCaption(QStringLiteral("Остатки"));
+    w.Coordinator().Links().Clear();
+    GetExtContainer(w.ContainerList().Items(1))->SetMetaSource(nullptr);
+    ASSERT_NE(rest, nullptr);
+    select(child(root(Tree::rtSources), "Остатки"));
+    ui.answer(mrCancel);
+    trigger("actDeleteNode");
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_EQ(ui.shown().first().text, QStringLiteral("Вы действительно хотите удалить Остатки"));
+    EXPECT_EQ(w.MetaSourceList().FindByCaption(QStringLiteral("Остатки")), rest);
+}

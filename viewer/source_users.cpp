@@ -1,0 +1,64 @@
+#include "viewer/source_users.h"
+
+#include "meta/coordinator.h"
+#include "meta/coordinator_link.h"
+#include "meta/meta_source.h"
+#include "viewer/doc_chart.h"
+#include "viewer/doc_cube.h"
+#include "viewer/ext_container.h"
+#include "viewer/vesk_view_form.h"
+
+#include <QStringList>
+
+namespace {
+
+bool names(const QString& text, const TQnMetaSource* source)
+{
+    if (text.isEmpty())
+        return false;
+    return text == source->Caption() || (!source->objectName().isEmpty() && text == source->objectName());
+}
+
+} // namespace
+
+TQnSourceUsers::TQnSourceUsers(TVeskViewForm& form, const TQnMetaSource* source) : m_form(form)
+{
+    TQnContainerList& containers = form.ContainerList();
+    for (int i = 0; i < containers.Count(); ++i) {
+        TQnContainer* container = containers.Items(i);
+        if (IQnExtContainer* face = GetExtContainer(container); face && face->GetMetaSource() == source)
+            m_visualizers << container;
+    }
+    for (const auto& link : form.Coordinator().Links())
+        if (names(link->SOURCE_NAME, source)
+            || (link->TYPE_VALUE == TQnFilterStruct::kValueSource && names(link->MASTER_SOURCE, source)))
+            m_links << link.get();
+}
+
+QString TQnSourceUsers::DeleteQuestion(const QString& caption) const
+{
+    const QString question = QStringLiteral("Вы действительно хотите удалить %1").arg(caption);
+    if (IsEmpty())
+        return question;
+    QStringList lines{question, QString(), QStringLiteral("Источник используют:")};
+    for (TQnContainer* container : m_visualizers)
+        lines << QStringLiteral("визуализатор \"%1\"").arg(GetExtContainer(container)->GetCaption());
+    for (const TQnFilterStruct* link : m_links)
+        lines << QStringLiteral("связь \"%1\"").arg(link->NAME);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TQnSourceUsers::Release() const
+{
+    for (TQnContainer* container : m_visualizers) {
+        GetExtContainer(container)->SetMetaSource(nullptr);
+        // The views keep what they drew last: emptied, they show no data of
+        // a source that is gone.
+        if (auto* cube = qobject_cast<TQnExtDBCube*>(container))
+            cube->Build();
+        else if (auto* chart = qobject_cast<TQnExtDBChart*>(container))
+            chart->ClearGraph();
+    }
+    for (TQnFilterStruct* link : m_links)
+        link->ACTIVE = false;
+}
