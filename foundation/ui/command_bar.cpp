@@ -165,6 +165,7 @@ void TQnCommandBar::actionEvent(QActionEvent* event)
                 item->isVisibleTo(this) != action->isVisible()) {
                 item->setVisible(action->isVisible());
                 m_flow->invalidate();
+                fitRows(width());
             }
         }
         break;
@@ -187,8 +188,13 @@ void TQnCommandBar::actionEvent(QActionEvent* event)
 void TQnCommandBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitRows(event->size().width());
+}
+
+void TQnCommandBar::fitRows(int width)
+{
     // Not every layout asks a child's height for its width: claim the rows as the minimum.
-    const int rows = heightForWidth(event->size().width());
+    const int rows = heightForWidth(width);
     if (rows > 0 && rows != minimumHeight())
         setMinimumHeight(rows);
 }

@@ -53,6 +53,8 @@ protected:
 
 private:
     void styleButton(QWidget* item) const;
+    // Makes the bar as high as the rows its visible buttons need at width.
+    void fitRows(int width);
 
     TQnFlowLayout* m_flow;
     Qt::ToolButtonStyle m_style = Qt::ToolButtonTextOnly;

@@ -146,8 +146,13 @@ TQnCoolDBGrid::TQnCoolDBGrid(QWidget* parent)
         if (row < 0 || row >= m_model->rowCount() || row == currentIndex().row())
             return;
         const int column = std::max(currentIndex().column(), 0);
-        if (column < m_model->columnCount())
-            setCurrentIndex(m_model->index(row, column));
+        if (column >= m_model->columnCount())
+            return;
+        // Following the cursor opens no cell editor: only the user's own move does.
+        const EditTriggers triggers = editTriggers();
+        setEditTriggers(triggers & ~QAbstractItemView::CurrentChanged);
+        setCurrentIndex(m_model->index(row, column));
+        setEditTriggers(triggers);
     });
 }
 

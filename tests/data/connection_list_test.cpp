@@ -479,6 +479,8 @@ protected:
     void SetUp() override
     {
         alias = QStringLiteral("VESK_CONN_TEST_%1").arg(++counter);
+        // A document's connection opens its database file, never makes it.
+        QFile(dir.filePath(QStringLiteral("live.db"))).open(QIODevice::WriteOnly);
         TAliasRegistry::global().setParams(alias, {QStringLiteral("TYPE=SQLITE"),
                                                    QStringLiteral("DATABASE NAME=[DIR]/live.db")});
         list.setSeparatedSession(true);
@@ -586,6 +588,8 @@ TEST(ConnectionAliasParams, EditingStoresTheUnsubstitutedLinesOfThatAliasOnly)
     registry.setParams(QStringLiteral("Sales"), {QStringLiteral("TYPE=SQLITE"), QStringLiteral("DATABASE NAME=[DIR]/sales.db")});
     registry.setParams(QStringLiteral("Stock"), {QStringLiteral("TYPE=SQLITE"), QStringLiteral("DATABASE NAME=[DIR]/stock.db")});
     registry.save();
+    for (const char* name : {"sales.db", "stock.db"})
+        QFile(data.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
     TSqlSession session(QStringLiteral("Own"), &registry);
 
     TQnConnectionList list;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QFile>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,6 +29,9 @@ protected:
     void SetUp() override
     {
         saved = TQnConnectionList::Editors();
+        // The connections open their database files; they never make them.
+        for (const char* name : {"shop.db", "archive.db"})
+            QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
         alias = QStringLiteral("VESK_FORMS_%1").arg(++counter);
         TAliasRegistry::global().setParams(alias, {"TYPE=SQLITE", "DATABASE NAME=" + dir.filePath("shop.db")});
         list.setLogin("boss");

@@ -123,13 +123,17 @@ TEST(DataSetModel, ShowsVisibleFieldsAndFetchesInPages)
     t.appendRecord({1000, "h", 1.0});
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(model.rowCount(), 1001);
-    // While a record is inserted the rows show stored values only.
+    // A record being inserted shows as a row of its own in the current one's
+    // place; the stored rows keep their values, one row down.
     t.setRecNo(2);
     t.insert();
     t.fieldByName("N")->setAsInteger(-1);
-    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "1");
-    EXPECT_EQ(model.data(model.index(1, 1), Qt::EditRole).toString(), "0,25");
+    EXPECT_EQ(model.rowCount(), 1002);
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), "-1");
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), "1");
+    EXPECT_EQ(model.data(model.index(2, 1), Qt::EditRole).toString(), "0,25");
     t.cancel();
+    EXPECT_EQ(model.rowCount(), 1001);
     // A filter resets the rows.
     t.setFilter("N < 10");
     t.setFiltered(true);

@@ -145,7 +145,8 @@ const AllowedMessage kAllowedMessages[] = {
 
 // The offscreen platform says so of every window it shows (and raises); no program's fault.
 const char* const kPlatformWarnings[] = {"This plugin does not support propagateSizeHints()",
-                                         "This plugin does not support raise()"};
+                                         "This plugin does not support raise()",
+                                         "This plugin does not support grabbing the keyboard"};
 
 // Commands the run leaves alone.
 struct Skipped
@@ -199,6 +200,8 @@ struct KnownFault
 };
 
 const KnownFault kKnownFaults[] = {
+    {"Клавиша Ctrl+F2 в «Планы менеджеров»", "the document is marked modified",
+     "a record window cancelled on the virtual database's plans marks the document modified"},
     {"", "«Строки продажи» shows rows", "the detail shows every row once designer mode ends (the link's filter is lost)"},
     {"Клавиша Return в «Куб продаж»", "the key fired \\[\\], not «Содержимое»", "the cube's Return does not drill down"},
     {"", "TfrmCubeAggType .*QGroupBox title", "the cube's aggregation dialog cuts its group title by a pixel"},

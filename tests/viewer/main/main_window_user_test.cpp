@@ -211,7 +211,7 @@ TEST_F(MainWindowUser, ScriptEditorsShowTheirPicturesAndColourTypedCode)
     TVeskViewForm* window = form->OpenFile(copyDemo());
     ASSERT_NE(window, nullptr);
     window->SetEditMode(true);
-    QToolBar* treeBar = window->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    QWidget* treeBar = window->findChild<QWidget*>(QStringLiteral("ToolBar1"));
     ASSERT_NE(treeBar, nullptr);
     for (QAction* action : treeBar->actions())
         if (!action->isSeparator()) {
