@@ -546,9 +546,12 @@ TEST_F(ConnectionAliases, ParametersChangeForTheConnectionOnly)
         params.replaceInStrings(QStringLiteral("live.db"), QStringLiteral("other.db"));
     });
     c->setBeginScript(QStringLiteral("CREATE TABLE log (what TEXT)"));
-    ASSERT_TRUE(c->Connect());
+    // The hook's file is missing: the connection says so and makes nothing.
+    EXPECT_FALSE(c->Connect());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("other.db"))));
+    QFile(dir.filePath(QStringLiteral("other.db"))).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(c->Connect()) << ui.lastMessage().toStdString();
     c->Disconnect();
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("other.db"))));
     EXPECT_EQ(TAliasRegistry::global().params(alias), stored);
 }
 
@@ -588,7 +591,7 @@ TEST(ConnectionAliasParams, EditingStoresTheUnsubstitutedLinesOfThatAliasOnly)
     registry.setParams(QStringLiteral("Sales"), {QStringLiteral("TYPE=SQLITE"), QStringLiteral("DATABASE NAME=[DIR]/sales.db")});
     registry.setParams(QStringLiteral("Stock"), {QStringLiteral("TYPE=SQLITE"), QStringLiteral("DATABASE NAME=[DIR]/stock.db")});
     registry.save();
-    for (const char* name : {"sales.db", "stock.db"})
+    for (const char* name : {"sales.db", "stock.db", "sales2.db"})
         QFile(data.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly);
     TSqlSession session(QStringLiteral("Own"), &registry);
 

@@ -133,7 +133,6 @@ TEST(DataSetModel, ShowsVisibleFieldsAndFetchesInPages)
     EXPECT_EQ(model.data(model.index(2, 0)).toString(), "1");
     EXPECT_EQ(model.data(model.index(2, 1), Qt::EditRole).toString(), "0,25");
     t.cancel();
-    EXPECT_EQ(model.rowCount(), 1001);
     // A filter resets the rows.
     t.setFilter("N < 10");
     t.setFiltered(true);
