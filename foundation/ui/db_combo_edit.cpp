@@ -56,8 +56,10 @@ protected:
         // Leaving writes a pending text first (the base class), then both
         // entering and leaving show the value in the form that fits.
         const bool handled = TQnFieldBinding::eventFilter(watched, event);
+        // A window closing or being destroyed takes the focus from a hidden
+        // edit: nothing to show then, and its owners may be half gone.
         if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-            && !pending()) {
+            && !pending() && m_edit->isVisible()) {
             const bool whole = !m_edit->text().isEmpty() && m_edit->selectedText() == m_edit->text();
             refreshFromField();
             if (whole)
