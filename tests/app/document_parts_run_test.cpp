@@ -55,11 +55,7 @@ protected:
     }
     vesk::test::ProgramRun run(const QStringList& arguments)
     {
-        const vesk::test::ProgramRun ran =
-            vesk::test::runProgram(QStringLiteral(VESK_VIEWER_EXE), arguments, tmp.filePath("home"), 60000);
-        if (!ran.ended)
-            ADD_FAILURE() << "the program did not end: " << qPrintable(arguments.join(' '));
-        return ran;
+        return vesk::test::runToEnd(QStringLiteral(VESK_VIEWER_EXE), arguments, tmp.filePath("home"), 60000);
     }
 
     QTemporaryDir tmp;

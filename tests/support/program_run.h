@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace vesk::test {
 
@@ -35,6 +36,16 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+// runProgram, with a test failure when the program does not end in time.
+inline ProgramRun runToEnd(const QString& program, const QStringList& arguments, const QString& dataHome,
+                           int waitMs)
+{
+    const ProgramRun ran = runProgram(program, arguments, dataHome, waitMs);
+    if (!ran.ended)
+        ADD_FAILURE() << "the program did not end: " << qPrintable(arguments.join(' '));
+    return ran;
 }
 
 } // namespace vesk::test
