@@ -427,6 +427,13 @@ void TQnMetaSource::CreateFields()
         }
         relation->Kind = TQnMetaTableRelation::kLookup;
     }
+    // The columns follow the field list, whatever fields the relations made first.
+    if (TDataSet* shown = dataSet()) {
+        int next = 0;
+        for (const auto& f : m_fields)
+            if (TField* field = shown->findField(f->GetDataFieldName().trimmed()); field && field->index() >= next)
+                field->setIndex(next++);
+    }
     CopyRequiredFlags();
 }
 

@@ -10,7 +10,7 @@
 #include "foundation/ui/modal_driver.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/scripted_ui_service.h"
-#include "support/test_support.h"
+#include "support/qt_warning_log.h"
 #include "support/test_support.h"
 #include "viewer/container_list.h"
 #include "viewer/designer_tree.h"
@@ -93,34 +93,6 @@ public:
     }
 };
 
-QStringList* g_warnings = nullptr;
-
-void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (g_warnings && (type == QtWarningMsg || type == QtCriticalMsg))
-        *g_warnings << text;
-}
-
-// Every warning and critical message of Qt while it lives.
-class WarningLog
-{
-public:
-    WarningLog()
-    {
-        g_warnings = &lines;
-        m_previous = qInstallMessageHandler(recordWarning);
-    }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(m_previous);
-        g_warnings = nullptr;
-    }
-    QStringList lines;
-
-private:
-    QtMessageHandler m_previous;
-};
-
 // ---- The run ----
 
 // What a command may say on the demo's data, and why.
@@ -142,11 +114,6 @@ const AllowedMessage kAllowedMessages[] = {
     {"Клавиша Del", "^Отмечено \\d+ Удалить записи\\?$", "the key deletes marked records after asking; the run answers No"},
     {"Клавиша F5", "^~В системе нет установленных принтеров\\.~$", "the test machine has no printer"},
 };
-
-// The offscreen platform says so of every window it shows (and raises); no program's fault.
-const char* const kPlatformWarnings[] = {"This plugin does not support propagateSizeHints()",
-                                         "This plugin does not support raise()",
-                                         "This plugin does not support grabbing the keyboard"};
 
 // Commands the run leaves alone.
 struct Skipped
@@ -345,9 +312,7 @@ protected:
             if (logLines[m_logSeen].contains(QRegularExpression(QStringLiteral("Нет картинки|уже занята"))))
                 problem(QStringLiteral("log «%1»").arg(logLines[m_logSeen]));
         for (; m_warningsSeen < warnings.lines.size(); ++m_warningsSeen)
-            if (std::none_of(std::begin(kPlatformWarnings), std::end(kPlatformWarnings), [&](const char* platform) {
-                    return warnings.lines[m_warningsSeen].startsWith(QLatin1String(platform));
-                }))
+            if (!vesk::test::QtWarningLog::fromPlatform(warnings.lines[m_warningsSeen]))
                 problem(QStringLiteral("Qt warning «%1»").arg(warnings.lines[m_warningsSeen]));
     }
 
@@ -877,7 +842,7 @@ protected:
     QTemporaryDir tmp;
     CautiousUiService ui;
     UiServiceScope scope{ui};
-    WarningLog warnings;
+    vesk::test::QtWarningLog warnings;
     std::unique_ptr<TfrmMain> form;
     TVeskViewForm* window = nullptr;
     QStringList problems;         // what went wrong, by command
