@@ -44,6 +44,10 @@
 #include "viewer/program_hooks.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
+#include "visualizers/cube/cube_engine.h"
+#include "visualizers/cube_pivot_model.h"
+#include "visualizers/cube_pivot_view.h"
+#include "visualizers/db_cube.h"
 #include "visualizers/db_grid.h"
 
 #include <QAbstractButton>
@@ -112,7 +116,8 @@ struct KnownFault
 
 const KnownFault kKnownFaults[] = {
     {"", "QToolBar \\(»\\) «» shows",
-     "a grid with every button in a half-width cell hides its last commands behind the tool bar's »"},
+     "a visualizer with every button in a half-width cell (a grid, a chart) hides its last commands behind its tool "
+     "bar's »; its tool bar does not wrap"},
 };
 
 // The field settings of a source, as the designer gave them.
@@ -188,7 +193,8 @@ protected:
         for (const KnownFault& known : kKnownFaults)
             if (m_current.contains(QString::fromUtf8(known.command))
                 && QRegularExpression(QString::fromUtf8(known.problem)).match(text).hasMatch()) {
-                knownFaults.insert(QString::fromUtf8(known.reason), line);
+                if (!knownFaults.contains(QString::fromUtf8(known.reason)))
+                    knownFaults.insert(QString::fromUtf8(known.reason), line);
                 return;
             }
         problems << line;
@@ -697,29 +703,52 @@ protected:
         checkCurrency();
 
         toggleDesignerMode(QStringLiteral("Конструктор/Режим конструирования (вкл. и выкл.)"));
+        m_current = QStringLiteral("Просмотр (после режима конструирования)");
         checkDetail();
+
+        // The page of the chart, the cube and the report: shown uncut, its cube
+        // summing the fees, and left alike by designer mode on and off.
+        window->PageControl()->setCurrentIndex(1);
+        QTest::qWait(20);
+        checkMainWindow(QStringLiteral("Закладка «Анализ»"));
+        m_current = QStringLiteral("Закладка «Анализ»");
+        for (int i = 0; i < window->ContainerList().Count(); ++i)
+            if (auto* cube = qobject_cast<TQnDBCube*>(window->ContainerList().Items(i))) {
+                if (cube->CubeEngine()->visibleCases() != QStringList{QStringLiteral("FEE")}
+                    || cube->CubeGrid()->pivotModel()->rowCount() < 1)
+                    problem(QStringLiteral("the cube sums [%1] in %2 rows, not the fees")
+                                .arg(cube->CubeEngine()->visibleCases().join(QLatin1Char(',')))
+                                .arg(cube->CubeGrid()->pivotModel()->rowCount()));
+            }
+        toggleDesignerMode(QStringLiteral("Закладка «Анализ»/Режим конструирования (вкл. и выкл.)"));
+        window->PageControl()->setCurrentIndex(0);
+        QTest::qWait(20);
 
         // The transfer fills the virtual table.
         run(QStringLiteral("Заливка/Архивация"), {}, [this] { window->RunChargeGroup(QStringLiteral("Архивация")); });
+        m_current = QStringLiteral("Заливка/Архивация");
         if (copy->recordCount() != 3)
             problem(QStringLiteral("the transfer left %1 rows in COPY, the books are 3").arg(copy->recordCount()));
 
         // The scripts run from their grid.
+        m_current = QStringLiteral("Книги/Запуск");
         QMenu* menu = grid("Книги")->popupMenu();
         QAction* pascal = menuCommand(menu, QString(), QStringLiteral("LoanCount"));
         QAction* sql = menuCommand(menu, QString(), QStringLiteral("Подорожание"));
         if (!pascal || !pascal->isEnabled())
             problem(QStringLiteral("the grid offers no Pascal script «LoanCount»"));
         else {
-            const qsizetype shownBefore = ui.shown().size();
+            const qsizetype said = ui.messages().count(QStringLiteral("Выдано книг: 4"));
             run(QStringLiteral("Книги/Запуск Pascal/LoanCount"), {}, [pascal] { pascal->trigger(); });
-            if (ui.messages().mid(shownBefore).isEmpty() && ui.shown().size() == shownBefore)
-                problem(QStringLiteral("the Pascal script said nothing"));
+            m_current = QStringLiteral("Книги/Запуск Pascal/LoanCount");
+            if (ui.messages().count(QStringLiteral("Выдано книг: 4")) != said + 1)
+                problem(QStringLiteral("the Pascal script did not say «Выдано книг: 4»"));
         }
         if (!sql || !sql->isEnabled())
             problem(QStringLiteral("the grid offers no SQL script «Подорожание»"));
         else {
             run(QStringLiteral("Книги/Запуск SQL/Подорожание"), {}, [sql] { sql->trigger(); });
+            m_current = QStringLiteral("Книги/Запуск SQL/Подорожание");
             QSqlQuery q(library());
             EXPECT_TRUE(q.exec(QStringLiteral("select PRICE from BOOKS where ID = 2")) && q.next());
             if (q.value(0).toDouble() != 290.0)
@@ -744,11 +773,11 @@ protected:
     bool m_expectSourceEditor = false;
     bool m_expectSqlEditor = false;
     bool m_expectPascalEditor = false;
+    QString m_current;  // the command or check running now
 
 private:
     QTimer m_modals;
     std::deque<Editor> m_editors;
-    QString m_current;
     qsizetype m_messagesSeen = 0;
     qsizetype m_warningsSeen = 0;
     bool m_answering = false;
@@ -801,10 +830,13 @@ TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
     window->PageControl()->setCurrentIndex(0);
     QTest::qWait(20);
     checkMainWindow(QStringLiteral("Просмотр (после конструирования)"));
+    m_current = QStringLiteral("Просмотр (после конструирования)");
     checkShown();
     checkDetail();
     checkCurrency();
     toggleDesignerMode(QStringLiteral("Конструктор/Режим конструирования (вкл. и выкл., после конструирования)"));
+    m_current = QStringLiteral("Просмотр (после режима конструирования)");
+    checkDetail();
     const QString path = docPath();
     run(QStringLiteral("Файл/Сохранить"), {}, [this] { form->command(QStringLiteral("actSave"))->trigger(); });
     EXPECT_FALSE(window->Modified());
