@@ -5,6 +5,8 @@
 // off must change nothing a user sees.
 #include "viewer/commands/cut_texts.h"
 
+#include "foundation/ui/modal_driver.h"
+
 #include "data/cds_database.h"
 #include "data/cds_session.h"
 #include "data/connection_descriptor.h"
@@ -237,6 +239,7 @@ protected:
             m_editors.pop_front();
             for (const QString& cut : cutTexts(modal))
                 problem(cut);
+            shot(modal);
             const QPointer<QDialog> alive(modal);
             try {
                 if (editor.fill)
@@ -257,10 +260,18 @@ protected:
         m_answering = false;
     }
 
+    // VESK_LIST_COMMANDS=1 keeps a picture of every editor and state checked.
+    void shot(QWidget* w)
+    {
+        if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
+            vesk::test::saveScreenshot(w, QStringLiteral("designer_every_command_%1").arg(++m_shots));
+    }
+
     // The main window's cut texts, each told once.
     void checkMainWindow(const QString& where)
     {
         QApplication::processEvents();
+        shot(form.get());
         m_current = where;
         for (const QString& cut : cutTexts(form.get()))
             if (!m_cutsSeen.contains(cut)) {
@@ -505,11 +516,24 @@ protected:
                           }}});
         }
 
-        // The grid of books: every button, the Pascal and the SQL script.
-        for (const char* node : {"Кнопки", "Pascal скрипты", "SQL скрипты"})
+        // The grid of books: the first two buttons and both runs of scripts,
+        // the Pascal and the SQL script.
+        TQnDesignerNode* books = visualizerNode(QStringLiteral("Книги"), QStringLiteral("Книги"));
+        treeCommand(QStringLiteral("Закладки/Книги/Книги/Кнопки/Редактировать"), childOf(books, QStringLiteral("Кнопки")),
+                    "actEditNode", {{"TQnMultiStringDialog", [this](QDialog* d) {
+                                         TMultiStringModel& model = static_cast<TQnMultiStringDialog*>(d)->model();
+                                         model.moveAllLeft();
+                                         const QStringList all = model.left();
+                                         for (int i = 0; i < all.size(); ++i)
+                                             if (i < 2 || all[i].contains(QStringLiteral("Запуск"))) {
+                                                 model.selectLeft(int(model.left().indexOf(all[i])));
+                                                 model.moveRight();
+                                             }
+                                         chosenButtons = model.right();
+                                     }}});
+        for (const char* node : {"Pascal скрипты", "SQL скрипты"})
             treeCommand(QStringLiteral("Закладки/Книги/Книги/%1/Редактировать").arg(QString::fromUtf8(node)),
-                        childOf(visualizerNode(QStringLiteral("Книги"), QStringLiteral("Книги")), QString::fromUtf8(node)),
-                        "actEditNode",
+                        childOf(books, QString::fromUtf8(node)), "actEditNode",
                         {{"TQnMultiStringDialog", [](QDialog* d) { static_cast<TQnMultiStringDialog*>(d)->moveAllRight(); }}});
     }
 
@@ -637,6 +661,7 @@ protected:
             }
         });
         const QStringList after = seen();
+        shot(form.get());
         m_current = path;
         for (int i = 0; i < std::max(before.size(), after.size()); ++i)
             if (before.value(i) != after.value(i)) {
@@ -691,6 +716,10 @@ protected:
                                       "3:Отчёт по выдачам:Выдачи"}));
         IQnExtContainer* books = GetExtContainer(grid("Книги"));
         ASSERT_NE(books, nullptr);
+        QStringList buttons;
+        books->GetEnabledButtons()->getCaptions(&buttons);
+        EXPECT_EQ(QSet<QString>(buttons.begin(), buttons.end()), QSet<QString>(chosenButtons.begin(), chosenButtons.end()));
+        EXPECT_EQ(chosenButtons.size(), 4) << chosenButtons.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(*books->GetEnabledScripts(), QStringList{QStringLiteral("LoanCount")});
         EXPECT_EQ(*books->GetEnabledSQLScripts(), QStringList{QStringLiteral("Подорожание")});
 
@@ -765,6 +794,7 @@ protected:
     QStringList problems;
     QMap<QString, QString> knownFaults;  // known fault -> where it was seen
     QHash<QString, QStringList> designedFields;
+    QStringList chosenButtons;  // the captions chosen for the grid of books
 
     // The scripted editors of sources and scripts, each used once, in order.
     std::deque<std::function<void(TQnMetaSource&)>> m_sourceEditors;
@@ -782,6 +812,7 @@ private:
     qsizetype m_warningsSeen = 0;
     bool m_answering = false;
     QSet<QString> m_cutsSeen;
+    int m_shots = 0;
 };
 
 TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
