@@ -459,6 +459,16 @@ protected:
                           e->fillPairs();
                       }}});
 
+        // The tree's tool bar with a transfer selected offers every command.
+        if (TQnDesignerNode* transfer = childOf(childOf(root(Tree::rtCharges), QStringLiteral("Архивация")), QStringLiteral("Копия книг"))) {
+            tree().SelectNode(transfer);
+            window->UpdateTreeActions();
+            checkMainWindow(QStringLiteral("Передачи/Архивация/Копия книг"));
+        } else {
+            m_current = QStringLiteral("Передачи/Добавить");
+            problem(QStringLiteral("the tree shows no transfer «Копия книг» in «Архивация»"));
+        }
+
         // A Pascal script that tells the loans of the current book, and an SQL
         // script that raises the prices.
         ui.answerText(QStringLiteral("LoanCount"));
