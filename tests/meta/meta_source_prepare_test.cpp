@@ -159,6 +159,7 @@ TEST_P(MetaPrepareOn, TablesWithRelationsAndLookup)
     s->Fields().AddField("NAME", "Клиент", "20", "1", "");
     s->Fields().AddField("C.NAME", "Город", "20", "2", "");
     s->Fields().AddField("Регион.NAME", "Регион", "20", "2", "SMALLREF");
+    s->Fields().AddField("REGION_ID", "Код региона", "5", "3", "");  // a relation's key, described last
 
     ASSERT_TRUE(s->Prepare());
     EXPECT_EQ(s->LeftBracket(), "[");
@@ -175,12 +176,13 @@ TEST_P(MetaPrepareOn, TablesWithRelationsAndLookup)
     EXPECT_EQ(s->Tables()[1]->DataSet->objectName(), "ds_2_Region");
     EXPECT_EQ(s->EditDataSet(), clients);
     EXPECT_EQ(s->EditSource()->dataSet(), clients);
-    // Only the described fields show; relation keys are there, hidden.
+    // Only the described fields show, in the order described; the other
+    // relation key is there, hidden.
     QStringList visible;
     for (TField* f : clients->fields())
         if (f->visible())
             visible << f->fieldName().toUpper();
-    EXPECT_EQ(visible, QStringList({"ID", "NAME", "CNAME", "РЕГИОНNAME"}));
+    EXPECT_EQ(visible, QStringList({"ID", "NAME", "CNAME", "РЕГИОНNAME", "REGION_ID"}));
     ASSERT_NE(clients->findField("CITY_CODE"), nullptr);
     EXPECT_FALSE(clients->findField("SALARY"));
 
