@@ -5,8 +5,6 @@
 // off must change nothing a user sees.
 #include "viewer/commands/cut_texts.h"
 
-#include "foundation/ui/modal_driver.h"
-
 #include "data/cds_database.h"
 #include "data/cds_session.h"
 #include "data/connection_descriptor.h"
@@ -22,6 +20,7 @@
 #include "foundation/ui/combo_edit.h"
 #include "foundation/ui/cool_db_grid.h"
 #include "foundation/ui/container.h"
+#include "foundation/ui/modal_driver.h"
 #include "foundation/ui/multi_string_dialog.h"
 #include "meta/charge_list.h"
 #include "meta/coordinator.h"
