@@ -27,6 +27,7 @@
 #include "meta/meta_script.h"
 #include "meta/meta_source.h"
 #include "meta/ui/link_editors.h"
+#include "meta/ui/meta_source_editor.h"
 #include "meta/ui/transfer_editor.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
@@ -397,7 +398,7 @@ protected:
         for (const char* caption : {"Книги", "Выдачи"}) {
             m_expectSourceEditor = true;
             treeCommand(QStringLiteral("Источники/Добавить «%1»").arg(QString::fromUtf8(caption)), root(Tree::rtSources),
-                        "actAddInnerNode", {});
+                        "actAddInnerNode", {{"TTfrmMetaSourceColumn", nullptr, mrOk}});
         }
         for (TQnMetaSource* s : {source("Книги"), source("Выдачи")})
             if (s)
@@ -833,14 +834,16 @@ TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
     form->setProgramDir(tmp.filePath(QStringLiteral("program")));
     form->show();
     QApplication::setActiveWindow(form.get());
-    // The source and script editors as the designer fills them (after the
-    // program's editors, which they stand in for).
+    // The sources as the designer fills them, in the program's editor; the
+    // script editors as the designer fills them (in place of the program's).
     TQnMetaSource::SetEditorHook([this](TQnMetaSource& copy) {
         if (m_sourceEditors.empty())
             return false;
         m_sourceEditors.front()(copy);
         m_sourceEditors.pop_front();
-        return true;
+        // The program's editor shows what was filled in and takes it back on OK.
+        TTfrmMetaSourceColumn editor(&copy, QApplication::activeWindow());
+        return editor.exec() == mrOk;
     });
     TQnSQLScript::SetEditHook([this](TQnSQLScript& script) {
         if (m_sqlEditors.empty())
