@@ -14,6 +14,7 @@
 #include "data/ui/cds_table_editor.h"
 #include "data/ui/connection_editor.h"
 #include "data/ui/environment_editor.h"
+#include "data/ui/sql_script_editor.h"
 #include "foundation/button_list.h"
 #include "foundation/command_line.h"
 #include "foundation/ui/com_panel.h"
@@ -28,6 +29,7 @@
 #include "meta/meta_source.h"
 #include "meta/ui/link_editors.h"
 #include "meta/ui/meta_source_editor.h"
+#include "meta/ui/script_editor.h"
 #include "meta/ui/transfer_editor.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
@@ -479,7 +481,8 @@ protected:
         });
         m_expectPascalEditor = true;
         treeCommand(QStringLiteral("Pascal скрипты/LoanCount/Редактировать"),
-                    childOf(root(Tree::rtPascalScripts), QStringLiteral("LoanCount")), "actEditNode", {});
+                    childOf(root(Tree::rtPascalScripts), QStringLiteral("LoanCount")), "actEditNode",
+                    {{"TfrmMetaScriptEditor", nullptr, QDialog::Accepted}});
         m_sqlEditors.push_back([](TQnSQLScript& s) {
             s.setSQLCaption(QStringLiteral("Подорожание"));
             s.setTechnology(1);
@@ -487,7 +490,8 @@ protected:
             s.setSQL({QStringLiteral("update BOOKS set PRICE = PRICE + 10")});
         });
         m_expectSqlEditor = true;
-        treeCommand(QStringLiteral("SQL скрипты/Добавить"), root(Tree::rtSQLScripts), "actAddInnerNode", {});
+        treeCommand(QStringLiteral("SQL скрипты/Добавить"), root(Tree::rtSQLScripts), "actAddInnerNode",
+                    {{"TfrmSQLScriptEditor", nullptr, mrOk}});
 
         // Pages with every kind of visualizer.
         TQnDesignerNode* pagesRoot = root(Tree::rtPages);
@@ -834,8 +838,8 @@ TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
     form->setProgramDir(tmp.filePath(QStringLiteral("program")));
     form->show();
     QApplication::setActiveWindow(form.get());
-    // The sources as the designer fills them, in the program's editor; the
-    // script editors as the designer fills them (in place of the program's).
+    // Sources and scripts as the designer fills them, shown in the program's
+    // own editors, which take them back on OK.
     TQnMetaSource::SetEditorHook([this](TQnMetaSource& copy) {
         if (m_sourceEditors.empty())
             return false;
@@ -848,21 +852,19 @@ TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
     TQnSQLScript::SetEditHook([this](TQnSQLScript& script) {
         if (m_sqlEditors.empty())
             return false;
-        TQnSQLScript copy;
-        script.CopyTo(&copy);
-        m_sqlEditors.front()(copy);
+        m_sqlEditors.front()(script);
         m_sqlEditors.pop_front();
-        if (script.BeforeApplyChange())
-            script.BeforeApplyChange()(&copy);
-        copy.CopyTo(&script);
-        return true;
+        TfrmSQLScriptEditor editor(QApplication::activeWindow());
+        editor.setScript(&script);
+        return editor.exec() == mrOk;
     });
-    TQnMetaScript::SetEditHook([this](TQnMetaScript& copy, bool, const QString& onlyName, QString&) {
+    TQnMetaScript::SetEditHook([this](TQnMetaScript& copy, bool pickMode, const QString& onlyName, QString& selected) {
         if (m_pascalEditors.empty())
             return false;
         m_pascalEditors.front()(copy, onlyName);
         m_pascalEditors.pop_front();
-        return true;
+        TfrmMetaScriptEditor editor(&copy, pickMode, onlyName, selected, QApplication::activeWindow());
+        return editor.exec() == QDialog::Accepted;
     });
 
     ASSERT_NO_FATAL_FAILURE(build());
