@@ -549,6 +549,13 @@ protected:
             treeCommand(QStringLiteral("Закладки/Книги/Книги/%1/Редактировать").arg(QString::fromUtf8(node)),
                         childOf(books, QString::fromUtf8(node)), "actEditNode",
                         {{"TQnMultiStringDialog", [](QDialog* d) { static_cast<TQnMultiStringDialog*>(d)->moveAllRight(); }}});
+
+        // The loans, shown in a grid now, opened again in the editor and taken
+        // back unchanged.
+        m_sourceEditors.push_back([](TQnMetaSource&) {});
+        m_expectSourceEditor = true;
+        treeCommand(QStringLiteral("Источники/Выдачи/Редактировать"), childOf(root(Tree::rtSources), QStringLiteral("Выдачи")),
+                    "actEditNode", {{"TTfrmMetaSourceColumn", nullptr, mrOk}});
     }
 
     TQnMetaSource* source(const char* caption) const
