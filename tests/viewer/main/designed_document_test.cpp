@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QSet>
+#include <QSplitter>
 #include <QTest>
 
 namespace {
@@ -97,6 +99,22 @@ std::string shownCube(TQnExtDBCube* cube)
         rows << cells.join(QLatin1Char('|'));
     }
     return rows.join(QStringLiteral("; ")).toStdString();
+}
+
+// How many colours the designer's snapshot of a visualizer has: a hatched
+// frame over nothing has a few, a picture of data with its texts many more.
+int snapshotColours(TVeskViewForm* window, TQnContainer* container)
+{
+    QWidget* page = window->PageControl()->currentWidget();
+    TQnBitmapPanel* snapshot = window->PageControl()->ManagerOf(page)->snapshotOf(container);
+    if (!snapshot)
+        return 0;
+    const QImage image = snapshot->memoryPicture().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
 }
 
 class DesignedDocument : public MainForm
@@ -221,6 +239,17 @@ protected:
         return window->ContainerList().Items(before);
     }
 
+    // With VESK_SHOTS set (a folder), the main window's picture goes there as
+    // <prefix>-<name>.png, for a person to look at.
+    void shot(const char* name)
+    {
+        const QString dir = qEnvironmentVariable("VESK_SHOTS");
+        if (dir.isEmpty())
+            return;
+        QApplication::processEvents();
+        form->grab().save(dir + QStringLiteral("/h6-") + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+
     void toggleDesignerMode()
     {
         window->FindAction(QStringLiteral("actEditMode"))->trigger();
@@ -254,6 +283,7 @@ TEST_F(DesignedDocument, DesignerModeOnAndOffKeepsTheFieldSettingsOfANewSource)
         ASSERT_FALSE(window->EditMode());
         EXPECT_EQ(shownGrid(grid), designed);
     }
+    shot("grid-after-designer-mode");
     EXPECT_EQ(ui.unansweredCount(), 0);
     EXPECT_EQ(ui.messages(), QStringList());
 }
@@ -278,6 +308,38 @@ TEST_F(DesignedDocument, FieldSettingsGivenAfterTheGridShowedDataStayThroughDesi
         ASSERT_TRUE(window->EditMode());
         toggleDesignerMode();
         ASSERT_FALSE(window->EditMode());
+        EXPECT_EQ(shownGrid(grid), designed);
+    }
+}
+
+TEST_F(DesignedDocument, CaptionsGivenAfterASaveStayThroughDesignerModeAndPageChanges)
+{
+    addConnection();
+    addSource(false);
+    auto* grid = qobject_cast<TQnExtDBGrid*>(addVisualizer(0, "Книги"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(addVisualizer(3, "Прайс"), nullptr);
+    onNextModal(nullptr, QDialog::Accepted);
+    runOnNode(tree().Root(Tree::rtPages), "actAddInnerNode");
+    ASSERT_EQ(window->PageControl()->count(), 2);
+    window->PageControl()->setCurrentIndex(0);
+    toggleDesignerMode();
+    window->SaveFileAs(tmp.filePath(QStringLiteral("books.vesk")));
+
+    toggleDesignerMode();
+    editSource();
+    const std::string designed = "Код|Название|Жанр|Цена / 1|Преступление и наказание|Роман|1\u00A0429,62";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0)
+            toggleDesignerMode();
+        toggleDesignerMode();
+        ASSERT_FALSE(window->EditMode());
+        EXPECT_EQ(shownGrid(grid), designed);
+        window->PageControl()->setCurrentIndex(1);
+        QApplication::processEvents();
+        window->PageControl()->setCurrentIndex(0);
+        QApplication::processEvents();
         EXPECT_EQ(shownGrid(grid), designed);
     }
 }
@@ -308,8 +370,17 @@ TEST_F(DesignedDocument, DesignerModeShowsThePagesData)
     onNextModal([](QDialog* d) { qobject_cast<TfrmPageEditor*>(d)->edtColCount->setValue(3); }, QDialog::Accepted);
     runOnNode(tree().FindNode(tree().Root(Tree::rtPages), page), "actEditNode");
     ASSERT_EQ(window->PageControl()->ManagerOf(page)->ColumnCount(), 3);
+    QApplication::processEvents();
+    shot("page-three-columns");
+    for (TQnContainer* shown : {static_cast<TQnContainer*>(first), static_cast<TQnContainer*>(cube),
+                                static_cast<TQnContainer*>(second)})
+        EXPECT_GT(snapshotColours(window, shown), 16) << shown->metaObject()->className();
     EXPECT_EQ(shownCube(cube), cubeCells);
     EXPECT_EQ(shownGrid(first), designed);
+    EXPECT_EQ(shownGrid(second), designed);
+    toggleDesignerMode();
+    shot("page-three-columns-viewer");
+    EXPECT_EQ(shownCube(cube), cubeCells);
     EXPECT_EQ(shownGrid(second), designed);
     EXPECT_EQ(ui.messages(), QStringList());
 }
