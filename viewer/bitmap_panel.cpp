@@ -31,9 +31,24 @@ void TQnBitmapPanel::setActive(bool value)
 
 void TQnBitmapPanel::render()
 {
-    if (m_rendering)
+    if (m_rendering) {
+        m_renderAgain = true;
         return;
+    }
     m_rendering = true;
+    // Bounded: a layout that kept resizing the panel would not end otherwise.
+    for (int pass = 0; pass < 3; ++pass) {
+        m_renderAgain = false;
+        renderOnce();
+        if (!m_renderAgain)
+            break;
+    }
+    m_rendering = false;
+    update();
+}
+
+void TQnBitmapPanel::renderOnce()
+{
     const QSize size = this->size().expandedTo(QSize(1, 1));
     QPixmap shot;
     if (m_container && m_container->parentWidget()) {
@@ -54,8 +69,6 @@ void TQnBitmapPanel::render()
     const qreal half = penWidth / 2.0;
     painter.drawRect(QRectF(half, half, size.width() - penWidth, size.height() - penWidth));
     painter.end();
-    m_rendering = false;
-    update();
 }
 
 void TQnBitmapPanel::paintEvent(QPaintEvent*)

@@ -54,5 +54,9 @@ private:
     QPointer<TQnContainer> m_container;
     QPixmap m_memory;
     bool m_active = false;
+    void renderOnce();
+
     bool m_rendering = false;
+    // A resize while rendering asks for one more picture at the new size.
+    bool m_renderAgain = false;
 };

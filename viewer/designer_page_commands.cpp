@@ -258,6 +258,8 @@ TQnContainer* DesignerAddVisualizer(TVeskViewForm& form)
     manager->SelectContainer(container);
     form.SetModified();
     enableAllButtons(form, container);
+    // The page shows the new visualizer's data in designer mode too.
+    form.RefreshContainer(container);
     refreshSnapshotOf(form, container);
     form.UpdateActions();
     return container;
@@ -293,6 +295,7 @@ TQnContainer* DesignerEditVisualizer(TVeskViewForm& form)
     }
     face->SetCaption(editor.GetCaption());
     face->SetMetaSource(source);
+    form.RefreshContainer(container);
     refreshSnapshotOf(form, container);
     form.SetModified();
     return container;

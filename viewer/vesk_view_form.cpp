@@ -556,35 +556,38 @@ void TVeskViewForm::AfterLoad()
 
 void TVeskViewForm::RefreshContainers()
 {
-    for (int i = 0; i < m_containers.Count(); ++i) {
-        TQnContainer* container = m_containers.Items(i);
-        IQnExtContainer* face = GetExtContainer(container);
-        if (!face)
-            continue;
-        face->ClearButtons();
-        face->SetBitmapsBin(&m_bitmaps);
-        face->FormEnabledButtons();
-        if (auto* grid = qobject_cast<TQnExtDBGrid*>(container))
-            grid->OnCallModal = [this](TAskWindowRec& request) { return CallLayoutWindow(request); };
-        if (face->GetMetaSource()) {
-            if (auto* report = qobject_cast<TQnDBReport*>(container); report && face->GetKind() == ekReport) {
-                // A report may name the data of every source of the document.
-                report->ClearDataSetAliases();
-                for (int k = 0; k < m_metaSourceList.GetCount(); ++k) {
-                    TQnMetaSource* source = m_metaSourceList.GetItem(k);
-                    if (!source->dataSet())
-                        continue;
-                    const QString caption = source->Caption().isEmpty()
-                                                ? QStringLiteral("Источник__%1").arg(k)
-                                                : source->Caption();
-                    report->AddDataSetAliases(source->dataSet(), caption);
-                }
-            }
-            face->Prepare();
-        }
-        else
-            face->BuildButtons();
+    for (int i = 0; i < m_containers.Count(); ++i)
+        RefreshContainer(m_containers.Items(i));
+}
+
+void TVeskViewForm::RefreshContainer(TQnContainer* container)
+{
+    IQnExtContainer* face = GetExtContainer(container);
+    if (!face)
+        return;
+    face->ClearButtons();
+    face->SetBitmapsBin(&m_bitmaps);
+    face->FormEnabledButtons();
+    if (auto* grid = qobject_cast<TQnExtDBGrid*>(container))
+        grid->OnCallModal = [this](TAskWindowRec& request) { return CallLayoutWindow(request); };
+    if (!face->GetMetaSource()) {
+        face->BuildButtons();
+        return;
     }
+    if (auto* report = qobject_cast<TQnDBReport*>(container); report && face->GetKind() == ekReport) {
+        // A report may name the data of every source of the document.
+        report->ClearDataSetAliases();
+        for (int k = 0; k < m_metaSourceList.GetCount(); ++k) {
+            TQnMetaSource* source = m_metaSourceList.GetItem(k);
+            if (!source->dataSet())
+                continue;
+            const QString caption = source->Caption().isEmpty()
+                                        ? QStringLiteral("Источник__%1").arg(k)
+                                        : source->Caption();
+            report->AddDataSetAliases(source->dataSet(), caption);
+        }
+    }
+    face->Prepare();
 }
 
 void TVeskViewForm::RefreshSourceData()
@@ -662,7 +665,9 @@ void TVeskViewForm::SetEditMode(bool on)
     if (on == m_editMode)
         return;
     m_editMode = on;
-    {
+    // The pages show their data in designer mode as they do outside it, so
+    // only leaving lets go of the data, to open it anew with what was designed.
+    if (!on) {
         // Grids that lose their data here report their columns as changed:
         // that is no change of the document.
         const TBusyState saved = m_busy;

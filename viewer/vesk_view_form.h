@@ -65,6 +65,8 @@ public:
     void LoadDocument();
     void AfterLoad();
     void RefreshContainers();
+    // One visualizer of RefreshContainers: its commands, then its data.
+    void RefreshContainer(TQnContainer* container);
     void RefreshSourceData();
     void SetEditMode(bool on);
     bool EditMode() const { return m_editMode; }

@@ -786,6 +786,18 @@ void TQnDBGrid::StoreColumns()
 void TQnDBGrid::RestoreColumns()
 {
     LoadGridLayout(m_grid, m_columnLayout);
+    // A layout kept from before the designer gave the fields their captions
+    // does not take them back: the captions of the source's fields win.
+    TDataSet* ds = dataSet();
+    if (TQnMetaSource* meta = metaSource(); meta && ds) {
+        for (const auto& f : meta->Fields()) {
+            const QString caption = f->Caption.trimmed();
+            if (caption.isEmpty())
+                continue;
+            if (TField* field = ds->findField(f->GetDataFieldName().trimmed()))
+                field->setDisplayLabel(caption);
+        }
+    }
     const int row = m_grid->currentIndex().row();
     if (m_selectedColumn >= 0 && m_selectedColumn < m_grid->dataModel()->columnCount() && row >= 0)
         m_grid->setCurrentIndex(m_grid->dataModel()->index(row, m_selectedColumn));
