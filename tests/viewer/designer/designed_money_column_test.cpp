@@ -1,11 +1,13 @@
 // A money column of a source designed in this run of the program (the
 // designer tree's "add source", then a grid added on the page): it opens as
-// wide as the field's display width and shows its whole numbers.
+// wide as the field's display width and shows its whole numbers. And the
+// designer's data preview is titled by what it shows.
 #include "designer_fixture.h"
 
 #include "foundation/ui/modal_driver.h"
 #include "support/test_support.h"
 #include "meta/ui/meta_source_editor.h"
+#include "meta/ui/meta_source_windows.h"
 #include "viewer/container_editor.h"
 #include "viewer/doc_grid.h"
 #include "viewer/designer_page_commands.h"
@@ -149,6 +151,27 @@ TEST_F(DesignedMoneyColumn, OpensAtTheFieldsDisplayWidthAndShowsWholeNumbers)
     added->RestoreColumns();
     QApplication::processEvents();
     expectWhole("restored");
+}
+
+TEST_F(DesignedMoneyColumn, TheDataPreviewIsTitledByWhatItShows)
+{
+    open();
+    InstallMetaSourceWindows();
+    vesk::test::HookReset reset{[] { TQnMetaSource::SetWindowHook(nullptr); }};
+    struct Case
+    {
+        TQnDesignerNode* node;
+        const char* title;
+    };
+    const Case cases[] = {{child(root(Tree::rtSources), "Товары"), "Товары"},
+                          {child(child(root(Tree::rtDatabases), "Склад"), "REST"), "REST"}};
+    for (const Case& c : cases) {
+        select(c.node);
+        QString title;
+        vesk::test::onNextModal([&](QDialog* d) { title = d->windowTitle(); }, QDialog::Accepted);
+        trigger("actPreviewNode");
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+    }
 }
 
 } // namespace
