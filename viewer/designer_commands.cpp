@@ -436,8 +436,7 @@ void TQnDesignerCommands::Preview()
                 source->ShowDataSetWindow(source->dataSet());
         }
     } else if (node->Kind() == dnCharge) {
-        auto* charge = qobject_cast<TQnDBCharge*>(node->Object());
-        if (TQnMetaSource* source = charge ? charge->MetaSource() : nullptr) {
+        if (auto* charge = qobject_cast<TQnDBCharge*>(node->Object()); TQnMetaSource* source = charge ? charge->MetaSource() : nullptr) {
             if (!source->IsPrepared() || !source->dataSet())
                 source->Prepare();
             if (source->dataSet())
@@ -446,6 +445,7 @@ void TQnDesignerCommands::Preview()
     } else if (node->Kind() == dnCDSTable) {
         if (auto* table = qobject_cast<TMemTable*>(node->Object())) {
             TQnMetaSource viewer;
+            viewer.SetCaption(node->BaseText());   // the window's title
             viewer.ShowDataSetWindow(table);
         }
     }

@@ -10,10 +10,13 @@
 #include "platform/dataset/field.h"
 
 #include <algorithm>
+#include <cmath>
+#include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
@@ -215,6 +218,50 @@ void TQnDBChart::fitPies()
                      std::min(area.width(), area.height()), pieCount > 1 ? 0.9 / pieCount : 0.7);
 }
 
+namespace {
+
+// The names of a naming axis under their points: every n-th point's name, n
+// the least that lets the widest name stand between its neighbours with a
+// gap, so no two touch; names of points out of sight are left out. The
+// axis' own labels keep their room but are not drawn: it would cut each
+// name to the room between two points.
+QList<QGraphicsItem*> drawAxisNames(QChart* c)
+{
+    QList<QGraphicsItem*> items;
+    auto* axis = qobject_cast<QCategoryAxis*>(c->axes(Qt::Horizontal).value(0));
+    const QRectF plot = c->plotArea();
+    if (!axis || axis->count() == 0 || !axis->isVisible() || plot.width() <= 0 || axis->max() <= axis->min())
+        return items;
+    const QStringList names = axis->categoriesLabels();
+    const double perUnit = plot.width() / (axis->max() - axis->min());
+    const QFontMetricsF metrics(axis->labelsFont());
+    double widest = 0, nearest = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        widest = std::max(widest, metrics.horizontalAdvance(names[i]));
+        if (i > 0) {
+            const double d = (axis->endValue(names[i]) - axis->endValue(names[i - 1])) * perUnit;
+            nearest = i == 1 ? d : std::min(nearest, d);
+        }
+    }
+    const int step = nearest > 0 ? std::max(1, int(std::ceil((widest + 8) / nearest))) : 1;
+    const QAbstractAxis* values = c->axes(Qt::Vertical).value(0);
+    const QBrush ink = values ? values->labelsBrush() : QBrush(Qt::black);
+    for (int i = 0; i < names.size(); i += step) {
+        const double x = plot.left() + (axis->endValue(names[i]) - axis->min()) * perUnit;
+        if (x < plot.left() - 0.5 || x > plot.right() + 0.5)
+            continue;
+        auto* item = new QGraphicsSimpleTextItem(names[i], c);
+        item->setFont(axis->labelsFont());
+        item->setBrush(ink);
+        item->setPos(x - metrics.horizontalAdvance(names[i]) / 2, plot.bottom() + 6);
+        item->setZValue(10);
+        items << item;
+    }
+    return items;
+}
+
+} // namespace
+
 void TQnDBChart::placeMarks()
 {
     for (QGraphicsItem* item : std::as_const(m_marks))
@@ -224,6 +271,7 @@ void TQnDBChart::placeMarks()
     QChart* c = chart();
     if (m_3d)
         m_marks << drawChartDepth(c);
+    m_marks << drawAxisNames(c);
     if (m_markType == TMarkType::mtNone)
         return;
     for (TSeries& s : m_series) {

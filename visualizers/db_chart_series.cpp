@@ -407,6 +407,8 @@ QAbstractAxis* TQnDBChart::nameXPositions(QAbstractAxis* xAxis)
         axis->append(name, points[i].first);
         last = points[i].first;
     }
+    // The names are drawn whole under their points by placeMarks.
+    axis->setLabelsBrush(Qt::transparent);
     c->addAxis(axis, Qt::AlignBottom);
     for (QAbstractSeries* series : c->series())
         if (series->attachedAxes().contains(xAxis)) {

@@ -6,11 +6,13 @@
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/mem_table.h"
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -63,6 +65,11 @@ public:
             auto* combo = new QComboBox(parent);
             combo->setEditable(true);
             combo->addItems(CoolGridChoices::dropDown(pick));
+            // The list shows every choice whole, however narrow the cell.
+            QAbstractItemView* list = combo->view();
+            list->setTextElideMode(Qt::ElideNone);
+            list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth()
+                                  + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
             return combo;
         }
         if (kind == 2 || kind == 3) {
@@ -212,6 +219,17 @@ void TQnCoolDBGrid::open()
         const int index = field ? m_table->fieldDefs().indexOf(field->fieldName()) : -1;
         if (index >= 0 && index < m_widths.size())
             setColumnWidth(column, qMax(20, m_widths[index].toInt() * fontMetrics().averageCharWidth()));
+        // A column of choices fits its drop-down showing the longest one.
+        const int kind = columnKind(column);
+        const QStringList choices = CoolGridChoices::dropDown(columnPickText(column));
+        if ((kind == 0 || kind == 1) && !choices.isEmpty()) {
+            QComboBox sample;
+            sample.setFont(font());
+            sample.setEditable(true);
+            sample.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            sample.addItems(choices);
+            setColumnWidth(column, qMax(columnWidth(column), sample.sizeHint().width()));
+        }
     }
     // A width in characters never hides part of the column's title.
     WidenColumnsToTitles(this);

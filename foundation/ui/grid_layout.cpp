@@ -1,4 +1,6 @@
 #include "foundation/ui/grid_layout.h"
+#include <QSplitter>
+#include <QStyle>
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/data_source.h"
 #include "platform/text/format.h"
@@ -102,9 +104,38 @@ void LoadGridLayout(QTableView* grid, const QStringList& lines)
             f->setVisible(visible);
             const int column = model->columnOf(f);
             if (column >= 0) {
-                grid->setColumnWidth(column, width);
+                // A width under the narrowest a user can drag a column to is
+                // the mark of a field that had no column when the widths
+                // were kept: its column keeps the width it opened with.
+                if (width >= grid->horizontalHeader()->minimumSectionSize())
+                    grid->setColumnWidth(column, width);
                 grid->setColumnHidden(column, !visible);
             }
         }
     }
+}
+
+// Pixels a grid needs to show all its columns beside a vertical scroll bar.
+static int gridColumnsWidth(const QTableView* grid)
+{
+    int width = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    for (int i = 0; i < grid->model()->columnCount(); ++i)
+        width += grid->columnWidth(i);
+    return width;
+}
+
+int ShareGridSplitter(QSplitter* split, QTableView* grid)
+{
+    constexpr int kListWidth = 160;
+    QList<int> sizes{gridColumnsWidth(grid)};
+    for (int i = 1; i < split->count(); ++i)
+        sizes << kListWidth;
+    split->setSizes(sizes);
+    split->setStretchFactor(0, 1);
+    for (int i = 1; i < split->count(); ++i)
+        split->setStretchFactor(i, 0);
+    int total = 0;
+    for (int size : sizes)
+        total += size + split->handleWidth();
+    return total;
 }

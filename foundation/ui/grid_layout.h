@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+class QSplitter;
 class QTableView;
 
 // Grids here are QTableViews over a DataSetModel: a column shows one field.
@@ -21,6 +22,11 @@ void SaveGridLayout(const QTableView* grid, QStringList& lines);
 void WidenColumnsToTitles(QTableView* grid);
 // Each line is cut at "|" into groups of five; a missing field is skipped;
 // the field takes index, label and visibility, its column width and
-// visibility. A width or index that is no integer raises EConvertError
+// visibility (a width under the header's least section size leaves the column
+// as it is). A width or index that is no integer raises EConvertError
 // (what came before keeps its new settings).
 void LoadGridLayout(QTableView* grid, const QStringList& lines);
+// Sizes a splitter whose first pane is grid and the others lists: the grid
+// all its columns, each list a readable width, the grid taking what the
+// window adds. Returns the width that shows them so.
+int ShareGridSplitter(QSplitter* split, QTableView* grid);

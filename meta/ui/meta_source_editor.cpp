@@ -1,4 +1,5 @@
 #include "meta/ui/meta_source_editor.h"
+#include "foundation/ui/grid_layout.h"
 #include "data/cds_session.h"
 #include "data/connection_list.h"
 #include "foundation/ui/com_panel.h"
@@ -123,6 +124,8 @@ TTfrmMetaSourceColumn::TTfrmMetaSourceColumn(TQnMetaSource* copy, QWidget* paren
     m_pages->addTab(buildFieldsPage(), QStringLiteral("Поля"));
     m_pages->addTab(buildScriptsPage(), QStringLiteral("Скрипты"));
     m_pages->addTab(buildResultPage(), QStringLiteral("Результат"));
+    // Wide enough for the tables and fields grids to show every column.
+    resize(std::max(width(), m_pageWidth + 2 * layout->contentsMargins().left() + 24), height());
     addCommand(this, nullptr, QStringLiteral("DB Explorer"), QKeySequence(Qt::CTRL | Qt::Key_F9),
                [this] { startExplorer(); });
     LoadForm();
@@ -283,7 +286,7 @@ QWidget* TTfrmMetaSourceColumn::buildTablesPage()
                             {100, 100, 100, 80, 250}, split);
     m_tableList = new QListWidget(split);
     m_tableFieldList = new QListWidget(split);
-    split->setStretchFactor(0, 3);
+    m_pageWidth = std::max(m_pageWidth, ShareGridSplitter(split, m_tablesGrid));
     layout->addWidget(split, 1);
     TQnCommandBar* bar = m_tablesBar;
     addCommand(page, bar, QStringLiteral("Показать таблицы"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { listTables(); });
@@ -362,7 +365,7 @@ QWidget* TTfrmMetaSourceColumn::buildFieldsPage()
                              QStringLiteral("Порядок"), QStringLiteral("Свойства")},
                             {100, 100, 40, 40, 250}, split);
     m_keywords = new QListWidget(split);
-    split->setStretchFactor(0, 3);
+    m_pageWidth = std::max(m_pageWidth, ShareGridSplitter(split, m_fieldsGrid));
     layout->addWidget(split, 1);
     int group = 1;
     for (const TFieldSwitchKeyword& k : FieldSwitchKeywords()) {

@@ -147,6 +147,7 @@ private:
     QGroupBox* m_accessGroup;
     QGroupBox* m_editGroup;
     QTableWidget* m_tablesGrid;
+    int m_pageWidth = 0;   // the widest page's grid with its lists
     QListWidget* m_tableList;
     QListWidget* m_tableFieldList;
     TQnCommandBar* m_tablesBar;

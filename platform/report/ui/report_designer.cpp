@@ -220,7 +220,9 @@ bool TReportDesigner::makeAutomaticTable(const QString& alias)
 
 void TReportDesigner::showProperties()
 {
-    while (QLayoutItem* item = m_formLayout->takeAt(0)) {
+    // A form layout warns when asked for a row it does not have.
+    while (m_formLayout->count() > 0) {
+        QLayoutItem* item = m_formLayout->takeAt(0);
         delete item->widget();
         delete item;
     }

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/application.h"
 #include "platform/ui/qt/qt_ui_service.h"
+#include "platform/ui/qt/window_title_fit.h"
 #include "platform/core/error.h"
 #include "platform/core/secrets.h"
 #include "platform/ui/ui_service.h"
@@ -13,6 +14,7 @@ VeskApplication::VeskApplication(int& argc, char** argv) : QApplication(argc, ar
 {
     installQtTranslations();
     useQtUiServiceWhenWindowed();
+    installWindowTitleFit();
 }
 
 bool installQtTranslations()
