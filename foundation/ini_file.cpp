@@ -785,12 +785,16 @@ int TQnIniFile::ReadItemCount(const QString& section, const QString& countKey,
                               const std::function<bool(int index)>& exists) const
 {
     const int declared = declaredCount(section, countKey);
-    const bool charge = firstReadOf(section, countKey);
+    // Only a list lacking items is remembered: one whole list costs nothing
+    // to read again, and remembering every list would cost a key each.
+    bool charge = false;
     int lacking = 0;
     int first = -1;
     for (int i = 0; i < declared; ++i) {
         if (exists(i))
             continue;
+        if (lacking == 0)
+            charge = firstReadOf(section, countKey);
         if (charge)
             takeLackingItem(section, countKey, declared);
         if (lacking++ == 0)
@@ -808,7 +812,7 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
     const QString countKey = name + kLines;
     const QString lineKey = name + kLine;
     const int count = declaredCount(section, countKey);
-    const bool charge = firstReadOf(section, countKey);
+    bool charge = false;
     const QString defaultLine = ReadString(section, name, QString());
     strings->reserve(count);
     int lacking = 0;
@@ -820,6 +824,8 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
             strings->append(m_encode ? DecodeValue(raw) : raw);
             continue;
         }
+        if (lacking == 0)
+            charge = firstReadOf(section, countKey);
         if (charge)
             takeLackingItem(section, countKey, count);
         if (lacking++ == 0)
