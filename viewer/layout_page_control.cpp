@@ -210,7 +210,8 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
     // per visualizer would cost visualizers times sources.
     QHash<QString, TQnMetaSource*> sourceByCaption;
     for (int i = 0; sources && i < sources->GetCount(); ++i)
-        sourceByCaption.try_emplace(sources->GetItem(i)->Caption(), sources->GetItem(i));
+        if (!sourceByCaption.contains(sources->GetItem(i)->Caption()))
+            sourceByCaption.insert(sources->GetItem(i)->Caption(), sources->GetItem(i));
 
     for (int i = 0; i < pageCount; ++i) {
         const QString pageSection = pageSectionOf(i);
