@@ -376,6 +376,32 @@ void TQnIniFile::EraseSection(const QString& section)
     m_modified = true;
 }
 
+void TQnIniFile::EraseSections(const QStringList& sections)
+{
+    // Each name erases the first section of that name still there, as
+    // EraseSection does; the index is built again once, not once a name.
+    QHash<QString, int> wanted;
+    for (const QString& section : sections)
+        ++wanted[fold(section)];
+    size_t kept = 0;
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        const auto it = wanted.find(m_sections[i].folded);
+        if (it != wanted.end() && *it > 0) {
+            --*it;
+            continue;
+        }
+        if (kept != i)
+            m_sections[kept] = std::move(m_sections[i]);
+        ++kept;
+    }
+    if (kept != m_sections.size()) {
+        m_sections.erase(m_sections.begin() + qsizetype(kept), m_sections.end());
+        rebuildSectionIndex();
+        m_lineCount = -1;
+    }
+    m_modified = true;
+}
+
 void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 {
     if (Section* s = findSection(section)) {

@@ -234,9 +234,10 @@ void TQnMetaSourceList::SaveToIni(TQnIniFile* ini, const QString& section) const
         return;
     // Sections of the sources saved before go; no more can exist than the file has lines.
     const int oldCount = std::min(ini->ReadInteger(section, QStringLiteral("COUNT"), 0), ini->LineCount());
-    ini->EraseSection(section);
+    QStringList old{section};
     for (int i = 0; i < oldCount; ++i)
-        ini->EraseSection(SourceSection(section, i));
+        old << SourceSection(section, i);
+    ini->EraseSections(old);
     ini->WriteInteger(section, QStringLiteral("COUNT"), GetCount());
     for (int i = 0; i < GetCount(); ++i)
         GetItem(i)->SaveToIni(*ini, SourceSection(section, i));
