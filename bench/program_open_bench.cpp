@@ -6,8 +6,8 @@
 // each side's best kept. Prints the figures and their ratios.
 //
 // Opening copies of the demo whose pages.ini or sources.ini declares many
-// pages or sources, with padding keys enough for the count to stand, at N
-// and 4N items: the time per item should not grow with the number of items.
+// pages or sources, with padding keys enough for the count to stand, at
+// growing counts: the time per item should not grow with the number of items.
 //
 // The demo document is found in "examples" beside this program (the build
 // folder, where make_demo writes it) or in the folder VESK_DEMO_DIR names.
@@ -240,8 +240,8 @@ void BM_OpenMany(benchmark::State& state, Many kind)
     state.counters["us_per_item"] = f.seconds / count * 1e6;
 }
 
-constexpr int kManyPages = 2500;
-constexpr int kManySources = 50000;
+constexpr int kManyPages = 1000;
+constexpr int kManySources = 25000;
 
 void BM_OpenDemo(benchmark::State& state)
 {
@@ -327,9 +327,9 @@ BENCHMARK(BM_LoadTablesAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenMany, pages, Many::Pages)
-    ->Arg(kManyPages)->Arg(4 * kManyPages)->Iterations(2)->Unit(benchmark::kMillisecond);
+    ->Arg(kManyPages)->Arg(4 * kManyPages)->Arg(16 * kManyPages)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenMany, sources, Many::Sources)
-    ->Arg(kManySources)->Arg(4 * kManySources)->Iterations(2)->Unit(benchmark::kMillisecond);
+    ->Arg(kManySources)->Arg(4 * kManySources)->Arg(8 * kManySources)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -352,17 +352,19 @@ int main(int argc, char** argv)
 
     for (const Many kind : {Many::Pages, Many::Sources}) {
         const int n = kind == Many::Pages ? kManyPages : kManySources;
+        const int most = kind == Many::Pages ? 16 * n : 8 * n;
         const auto small = manyFigures.find({int(kind), n});
-        const auto large = manyFigures.find({int(kind), 4 * n});
+        const auto large = manyFigures.find({int(kind), most});
         if (small == manyFigures.end() || large == manyFigures.end())
             continue;
         const char* what = kind == Many::Pages ? "pages" : "sources";
         std::printf("\nOpening a document that declares many %s, to its first painted page\n", what);
-        for (const auto& it : {small, large})
-            std::printf("  %7d %s: %8.4f s, %8.2f us per item\n", it->first.second, what, it->second.seconds,
-                        it->second.seconds / it->first.second * 1e6);
-        vesk::bench::printRatio("time per item at 4N / at N",
-                                (large->second.seconds / (4 * n)) / (small->second.seconds / n), 1.5, false);
+        for (const auto& [key, figure] : manyFigures)
+            if (key.first == int(kind))
+                std::printf("  %7d %s: %8.4f s, %8.2f us per item\n", key.second, what, figure.seconds,
+                            figure.seconds / key.second * 1e6);
+        vesk::bench::printRatio(kind == Many::Pages ? "time per item at 16N / at N" : "time per item at 8N / at N",
+                                (large->second.seconds / most) / (small->second.seconds / n), 1.5, false);
     }
     const Figures& f = figures;
     if (f.grownRecords > 0) {

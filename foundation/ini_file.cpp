@@ -376,6 +376,32 @@ void TQnIniFile::EraseSection(const QString& section)
     m_modified = true;
 }
 
+void TQnIniFile::EraseSections(const QStringList& sections)
+{
+    // Each name erases the first section of that name still there, as
+    // EraseSection does; the index is built again once, not once a name.
+    QHash<QString, int> wanted;
+    for (const QString& section : sections)
+        ++wanted[fold(section)];
+    size_t kept = 0;
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        const auto it = wanted.find(m_sections[i].folded);
+        if (it != wanted.end() && *it > 0) {
+            --*it;
+            continue;
+        }
+        if (kept != i)
+            m_sections[kept] = std::move(m_sections[i]);
+        ++kept;
+    }
+    if (kept != m_sections.size()) {
+        m_sections.erase(m_sections.begin() + qsizetype(kept), m_sections.end());
+        rebuildSectionIndex();
+        m_lineCount = -1;
+    }
+    m_modified = true;
+}
+
 void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 {
     if (Section* s = findSection(section)) {
@@ -785,12 +811,16 @@ int TQnIniFile::ReadItemCount(const QString& section, const QString& countKey,
                               const std::function<bool(int index)>& exists) const
 {
     const int declared = declaredCount(section, countKey);
-    const bool charge = firstReadOf(section, countKey);
+    // Only a list lacking items is remembered: one whole list costs nothing
+    // to read again, and remembering every list would cost a key each.
+    bool charge = false;
     int lacking = 0;
     int first = -1;
     for (int i = 0; i < declared; ++i) {
         if (exists(i))
             continue;
+        if (lacking == 0)
+            charge = firstReadOf(section, countKey);
         if (charge)
             takeLackingItem(section, countKey, declared);
         if (lacking++ == 0)
@@ -808,7 +838,7 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
     const QString countKey = name + kLines;
     const QString lineKey = name + kLine;
     const int count = declaredCount(section, countKey);
-    const bool charge = firstReadOf(section, countKey);
+    bool charge = false;
     const QString defaultLine = ReadString(section, name, QString());
     strings->reserve(count);
     int lacking = 0;
@@ -820,6 +850,8 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
             strings->append(m_encode ? DecodeValue(raw) : raw);
             continue;
         }
+        if (lacking == 0)
+            charge = firstReadOf(section, countKey);
         if (charge)
             takeLackingItem(section, countKey, count);
         if (lacking++ == 0)

@@ -59,6 +59,8 @@ public:
     QStringList ReadSection(const QString& section) const;        // the keys, in order
     QStringList ReadSectionValues(const QString& section) const;  // "key=value" as stored
     void EraseSection(const QString& section);
+    // The same as erasing each in turn, in one pass over the file.
+    void EraseSections(const QStringList& sections);
     void DeleteKey(const QString& section, const QString& key);
 
     // Strings: the stored value (or defaultValue for a missing key), decoded.

@@ -119,6 +119,13 @@ public:
     // The form of a modal window of the source while it is shown.
     QObject* ModalForm() const { return m_modalForm; }
     void SetModalForm(QObject* form) { m_modalForm = form; }
+    // Owner of the data sets Prepare makes, where the source's own parent
+    // is not the window (a list keeps its sources apart); nullptr: the source.
+    void SetDataSetOwner(QObject* owner)
+    {
+        m_dataSetOwner = owner;
+        m_dataSetOwnerSet = true;
+    }
 
     // The data set edits go to (the query, or the main table) and a data
     // source owned by the meta source that shows it.
@@ -375,6 +382,8 @@ private:
     QStringList m_templates;
     QStringList m_linkParameters;
     QPointer<QObject> m_modalForm;
+    QPointer<QObject> m_dataSetOwner;
+    bool m_dataSetOwnerSet = false;
 
     QPointer<TDataSet> m_editDataSet;
     TDataSource* m_editSource;                 // child

@@ -13,7 +13,10 @@ TQnMetaSourceList::TQnMetaSourceList(QObject* owner) : QObject(owner), m_items(t
         m_ownerForm = owner;
 }
 
-TQnMetaSourceList::~TQnMetaSourceList() = default;
+TQnMetaSourceList::~TQnMetaSourceList()
+{
+    Clear();
+}
 
 TQnConnectionList* TQnMetaSourceList::ConnectionList() const
 {
@@ -82,7 +85,23 @@ TQnMetaSource* TQnMetaSourceList::AddNew()
 void TQnMetaSourceList::Clear()
 {
     m_counter = 0;
+    // The sources read from a file go with their parent; any other is
+    // freed on its own, once however often it stands in the list.
+    std::vector<QObject*> others;
+    for (QObject* source : m_items)
+        if (source && (!m_readSources || source->parent() != m_readSources.get()))
+            others.push_back(source);
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    const bool owns = m_items.ownsObjects();
+    m_items.setOwnsObjects(false);
     m_items.clear();
+    m_items.setOwnsObjects(owns);
+    if (owns) {
+        for (QObject* source : others)
+            delete source;
+        m_readSources.reset();
+    }
 }
 
 TQnMetaSource* TQnMetaSourceList::GetItem(int index) const
@@ -180,8 +199,16 @@ void TQnMetaSourceList::LoadFromIni(const TQnIniFile* ini, const QString& sectio
     Clear();
     const int count = ini->ReadItemCount(section, QStringLiteral("COUNT"),
                                          [&](int i) { return ini->SectionExists(SourceSection(section, i)); });
+    // One list of the connections, shared by every source: a list per
+    // source would cost sources times connections.
+    QStringList connections;
+    if (m_connectionList)
+        m_connectionList->ListADOConnections(&connections);
+    if (!m_readSources)
+        m_readSources = std::make_unique<QObject>();
     for (int i = 0; i < count; ++i) {
-        auto* source = new TQnMetaSource(m_ownerForm);
+        auto* source = new TQnMetaSource(m_readSources.get());
+        source->SetDataSetOwner(m_ownerForm);
         source->SetOnExecuteScriptEvent(m_onExecuteScript);
         source->SetOnGetScriptEvent(m_onGetScript);
         source->SetOnDBConnect(m_onDBConnect);
@@ -196,7 +223,7 @@ void TQnMetaSourceList::LoadFromIni(const TQnIniFile* ini, const QString& sectio
         if (m_cdsSession)
             source->SetCurrentCDSSession(m_cdsSession);
         if (m_connectionList)
-            m_connectionList->ListADOConnections(&source->ConnectionTemplates());
+            source->ConnectionTemplates() = connections;
         Add(source);
     }
 }
@@ -207,9 +234,10 @@ void TQnMetaSourceList::SaveToIni(TQnIniFile* ini, const QString& section) const
         return;
     // Sections of the sources saved before go; no more can exist than the file has lines.
     const int oldCount = std::min(ini->ReadInteger(section, QStringLiteral("COUNT"), 0), ini->LineCount());
-    ini->EraseSection(section);
+    QStringList old{section};
     for (int i = 0; i < oldCount; ++i)
-        ini->EraseSection(SourceSection(section, i));
+        old << SourceSection(section, i);
+    ini->EraseSections(old);
     ini->WriteInteger(section, QStringLiteral("COUNT"), GetCount());
     for (int i = 0; i < GetCount(); ++i)
         GetItem(i)->SaveToIni(*ini, SourceSection(section, i));

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <memory>
 #include <vector>
 #include "foundation/component_list.h"
 #include "data/connection_list.h"
@@ -84,6 +85,9 @@ private:
     int m_counter = 0;
     TQnComponentList m_items;
     QPointer<QObject> m_ownerForm;
+    // Parent of the sources read from a file, freed with them in one pass
+    // (freeing them one by one from the window searched its children each time).
+    std::unique_ptr<QObject> m_readSources;
     QPointer<TSqlSession> m_bdeSession;
     QPointer<TQnCDSSession> m_cdsSession;
     QPointer<TQnConnectionList> m_connectionList;

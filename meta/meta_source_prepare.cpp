@@ -97,6 +97,8 @@ QString TQnMetaSource::GetMainAlias() const
 
 QObject* TQnMetaSource::DataSetOwner()
 {
+    if (m_dataSetOwnerSet)
+        return m_dataSetOwner ? m_dataSetOwner.data() : this;
     return parent() ? parent() : this;
 }
 

@@ -11,6 +11,7 @@
 #include "visualizers/db_grid.h"
 
 #include <QDrag>
+#include <QHash>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -205,6 +206,12 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
     TQnMetaScript* scripts = m_host ? m_host->LayoutMetaScript() : nullptr;
     TQnSQLScriptList* sqlScripts = m_host ? m_host->LayoutSQLScriptList() : nullptr;
     TQnMetaSourceList* sources = m_host ? m_host->LayoutMetaSourceList() : nullptr;
+    // The first source of each caption, found once: a search of the list
+    // per visualizer would cost visualizers times sources.
+    QHash<QString, TQnMetaSource*> sourceByCaption;
+    for (int i = 0; sources && i < sources->GetCount(); ++i)
+        if (!sourceByCaption.contains(sources->GetItem(i)->Caption()))
+            sourceByCaption.insert(sources->GetItem(i)->Caption(), sources->GetItem(i));
 
     for (int i = 0; i < pageCount; ++i) {
         const QString pageSection = pageSectionOf(i);
@@ -232,7 +239,7 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
             face->SetSQLScriptList(sqlScripts);
             const QString sourceName = ini->ReadString(containerSection, QStringLiteral("METASOURCE_NAME"), QString());
             if (sources)
-                face->SetMetaSource(sources->FindByCaption(sourceName));
+                face->SetMetaSource(sourceByCaption.value(sourceName));
             face->ReadSettings(ini, containerSection);
             face->ReadUserSettings(ini, userSection);
             manager->AddContainer(held.release());

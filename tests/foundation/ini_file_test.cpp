@@ -368,6 +368,31 @@ TEST(IniFile, ParsingAndOrder)
     EXPECT_EQ(ini.ReadSections(), (QStringList{u("One"), u("three")}));
 }
 
+// Erasing many sections at once leaves what erasing them one by one leaves:
+// names matched ignoring letter case, unknown names ignored, the rest in order.
+TEST(IniFile, EraseSectionsAsOneByOne)
+{
+    QTemporaryDir dir;
+    const QByteArray text("[A]\r\nk=1\r\n[b]\r\nk=2\r\n[C]\r\nk=3\r\n[d]\r\nk=4\r\n[E]\r\nk=5\r\n");
+    const QStringList names{u("B"), u("нет"), u("e"), u("A"), u("b")};
+    const QString each = dir.filePath(u("each.ini"));
+    const QString all = dir.filePath(u("all.ini"));
+    writeBytes(each, text);
+    writeBytes(all, text);
+    TQnIniFile one(each);
+    for (const QString& name : names)
+        one.EraseSection(name);
+    one.UpdateFile();
+    TQnIniFile many(all);
+    many.EraseSections(names);
+    EXPECT_TRUE(many.modified());
+    EXPECT_EQ(many.ReadSections(), (QStringList{u("C"), u("d")}));
+    EXPECT_EQ(many.ReadString(u("D"), u("k"), QString()), u("4"));
+    EXPECT_EQ(many.LineCount(), one.LineCount());
+    many.UpdateFile();
+    EXPECT_EQ(readBytes(all), readBytes(each));
+}
+
 // The file is read in blocks of a mebibyte: lines cut by a block's end, a
 // CR LF split between two blocks, a line longer than a block and a last line
 // without a line end read as in one piece.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <memory>
 #include "foundation/ini_file.h"
 #include "meta/meta_source_list.h"
 
@@ -120,6 +122,51 @@ TEST(MetaSourceList, SourcesIniRoundTrip)
     EXPECT_EQ(loaded.GetCount(), 2);
     loaded.LoadFromIni(&ini, "OTHER");
     EXPECT_EQ(loaded.GetCount(), 0);
+}
+
+// Sources read from a file, added by hand, or freed by someone else: a
+// clear or a new read frees each one still listed exactly once, whatever
+// the window owning the list does later.
+TEST(MetaSourceList, ClearFreesReadAndAddedSourcesOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("sources.ini");
+    {
+        TQnMetaSourceList list;
+        for (int i = 0; i < 4; ++i)
+            list.AddNew()->SetCaption(QStringLiteral("И%1").arg(i));
+        list.SaveToFile(file, "MAIN");
+    }
+    auto form = std::make_unique<QObject>();
+    TQnMetaSourceList list(form.get());
+    list.SetOwnerForm(form.get());
+    list.LoadFromFile(file, "MAIN");
+    ASSERT_EQ(list.GetCount(), 4);
+    std::vector<QPointer<TQnMetaSource>> read;
+    for (int i = 0; i < 4; ++i)
+        read.emplace_back(list.GetItem(i));
+    delete list.GetItem(1);   // freed elsewhere: it leaves the list
+    EXPECT_EQ(list.GetCount(), 3);
+    QPointer<TQnMetaSource> added = list.AddNew();
+    auto* twice = new TQnMetaSource;
+    list.Add(twice);
+    list.Add(twice);
+    QPointer<TQnMetaSource> twiceSeen = twice;
+    EXPECT_EQ(list.GetItem(2)->Caption(), "И3");
+
+    list.LoadFromFile(file, "MAIN");   // a new read frees the old sources
+    for (const auto& source : read)
+        EXPECT_TRUE(source.isNull());
+    EXPECT_TRUE(added.isNull());
+    EXPECT_TRUE(twiceSeen.isNull());
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list.GetItem(3)->Caption(), "И3");
+    QPointer<TQnMetaSource> again = list.GetItem(0);
+    list.Clear();
+    EXPECT_TRUE(again.isNull());
+    EXPECT_EQ(list.GetCount(), 0);
+    list.LoadFromFile(file, "MAIN");
+    EXPECT_EQ(list.GetCount(), 4);
 }
 
 } // namespace

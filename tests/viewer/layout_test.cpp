@@ -279,6 +279,36 @@ TEST(LayoutPageControl, PagesIniSavedAndLoadedAgainGivesTheSameFile)
     EXPECT_TRUE(differences(readIni(second), saved).isEmpty()) << differences(readIni(second), saved).join("; ").toStdString();
 }
 
+// A visualizer binds to the first source of its caption, as a search of
+// the list finds it, and to none when no source has that caption.
+TEST(LayoutPageControl, LoadedVisualizersBindToTheFirstSourceOfTheirCaption)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pages.ini");
+    {
+        TQnIniFile ini(path);
+        ini.WriteInteger("MAIN", "PAGE_COUNT", 1);
+        ini.WriteInteger("PAGE_0", "CONTAINER_COUNT", 3);
+        const QStringList names{"Товары", "Нет такого", "Клиенты"};
+        for (int k = 0; k < 3; ++k) {
+            ini.WriteString(QStringLiteral("PAGE_0_CONTAINER_%1").arg(k), "CONTAINER_TYPE", "Grid");
+            ini.WriteString(QStringLiteral("PAGE_0_CONTAINER_%1").arg(k), "METASOURCE_NAME", names[k]);
+        }
+        ini.UpdateFile();
+    }
+    PagesOnDocument p;
+    TQnMetaSource* first = p.doc.source("Товары");
+    ASSERT_NE(first, nullptr);
+    p.doc.sources.AddNew()->SetCaption("Товары");   // a second source of that caption
+    p.pages.LoadFromFile(path, "MAIN");
+    ASSERT_EQ(p.pages.count(), 1);
+    TQnContainerList* loaded = p.pages.ManagerOf(p.pages.widget(0))->Containers();
+    ASSERT_EQ(loaded->Count(), 3);
+    EXPECT_EQ(GetExtContainer(loaded->Items(0))->GetMetaSource(), first);
+    EXPECT_EQ(GetExtContainer(loaded->Items(1))->GetMetaSource(), nullptr);
+    EXPECT_EQ(GetExtContainer(loaded->Items(2))->GetMetaSource(), p.doc.source("Клиенты"));
+}
+
 TEST(LayoutPageControl, EmptyAndMissingPagesAndDefaults)
 {
     QTemporaryDir dir;
