@@ -1,8 +1,9 @@
 // Typing into the colouring editor of scripts and SQL texts, offscreen: a
 // line typed key by key into the middle of a 200-line and of an 8,000-line
 // script, with colouring on, against the same keys in a plain Qt text edit
-// holding the same text. A key should cost about the same in either script:
-// only the lines it touches are coloured again.
+// (the kind the editor is built on) holding the same text. A key should cost
+// about the same in either script: only the lines it touches are coloured
+// again, and the edit lays out only the lines a change touches.
 #include <benchmark/benchmark.h>
 #include "bench/bench_support.h"
 #include "foundation/ui/colour_text_editor.h"
@@ -10,7 +11,8 @@
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -41,18 +43,27 @@ QString script(int lines)
     return text;
 }
 
-// Milliseconds a key takes, typing the line into the middle of the edit.
-double msPerKey(QTextEdit* edit, int lines)
+// Milliseconds a key takes, typing the line into the middle of the edit, a
+// line after another: the fastest line counts, as the machine may be busy
+// with other work during any one of them.
+double msPerKey(QPlainTextEdit* edit, int lines)
 {
     QTextCursor c(edit->document()->findBlockByNumber(lines / 2));
     edit->setTextCursor(c);
     edit->setFocus();
     QApplication::processEvents();
-    const double t0 = nowSec();
-    QTest::keyClicks(edit, kTyped);
-    QTest::keyClick(edit, Qt::Key_Return);
-    const double seconds = nowSec() - t0;
-    return seconds * 1000.0 / double(kTyped.size() + 1);
+    double best = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+        const double t0 = nowSec();
+        for (QChar key : kTyped) {
+            QTest::keyClick(edit, key.toLatin1());
+            QApplication::processEvents();   // the repaint the key asks for
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        best = std::min(best, nowSec() - t0);
+    }
+    return best * 1000.0 / double(kTyped.size() + 1);
 }
 
 double editorMsPerKey(int lines)
@@ -68,9 +79,8 @@ double editorMsPerKey(int lines)
 
 double plainMsPerKey(int lines)
 {
-    QTextEdit edit;
-    edit.setAcceptRichText(false);
-    edit.setLineWrapMode(QTextEdit::NoWrap);
+    QPlainTextEdit edit;
+    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
     edit.resize(800, 600);
     edit.show();
     edit.setPlainText(script(lines));

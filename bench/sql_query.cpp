@@ -29,6 +29,7 @@ struct Fixture
     {
         db = std::make_unique<TSqlDatabase>();
         db->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("bench.db"));
+        db->setCreateFile(true);
         db->open();
         db->execute(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(50), amount DOUBLE, "
                                    "born DATE, stamp DATETIME, flag BOOLEAN)"));

@@ -37,6 +37,7 @@ struct Fixture
     {
         db = std::make_unique<TSqlDatabase>();
         db->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("bench.db"));
+        db->setCreateFile(true);
         db->open();
         const QString cols = QStringLiteral("(id INTEGER, name VARCHAR(50), amount DOUBLE, born DATE, "
                                             "code VARCHAR(10), flag BOOLEAN, note VARCHAR(50), qty INTEGER)");

@@ -528,13 +528,13 @@ void TQnDBCharge::progress(int current, int total, const QString& text)
         m_onShowProgress(this, current, total, text);
 }
 
-TSqlDatabase& TQnDBCharge::DestinationDatabase(std::unique_ptr<TSqlDatabase>& own)
+TSqlDatabase& TQnDBCharge::DestinationDatabase(std::unique_ptr<TSqlDatabase>& own, bool createFile)
 {
     if (m_onDBConnect)
         m_onDBConnect(this, m_alias);
     if (m_technology == dtBDE) {
         TSqlSession* session = m_bdeSession ? m_bdeSession.data() : &TSqlSession::defaultSession();
-        return *session->openDatabase(m_alias);
+        return *session->openDatabase(m_alias, createFile);
     }
     if (m_adoConnection) {
         m_adoConnection->open();
@@ -542,6 +542,7 @@ TSqlDatabase& TQnDBCharge::DestinationDatabase(std::unique_ptr<TSqlDatabase>& ow
     }
     own = std::make_unique<TSqlDatabase>();
     own->setConnectionString(ResolveConnectionString());
+    own->setCreateFile(createFile);
     own->open();
     return *own;
 }
@@ -608,10 +609,13 @@ bool TQnDBCharge::Run()
 
 void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
 {
-    std::unique_ptr<TSqlDatabase> own;
-    TSqlDatabase& db = DestinationDatabase(own);
-    const QString table = m_destTable.trimmed();
+    // A run that appends through an alias makes its table when it is
+    // missing, and so the database file with it; every other run needs a
+    // database that is there.
     const bool append = !m_onlySQL;
+    std::unique_ptr<TSqlDatabase> own;
+    TSqlDatabase& db = DestinationDatabase(own, append && m_technology == dtBDE);
+    const QString table = m_destTable.trimmed();
     bool create = false;
     // The destination and the map are checked before anything runs.
     if (append) {

@@ -146,8 +146,9 @@ public:
     // The SQL database of a BDE or ADO destination, once the connect hook has
     // run: the alias's database in the session, the shared connection
     // (opened), or a connection over the resolved string, kept in own.
-    // Raises when it cannot be opened.
-    TSqlDatabase& DestinationDatabase(std::unique_ptr<TSqlDatabase>& own);
+    // Raises when it cannot be opened. A missing SQLite file is made only
+    // when createFile asks for it (a run that makes its table, never a look).
+    TSqlDatabase& DestinationDatabase(std::unique_ptr<TSqlDatabase>& own, bool createFile = false);
     // The editor's drop-down lists.
     QStringList FillAliasList();
     QStringList FillTableList();

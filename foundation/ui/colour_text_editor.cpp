@@ -20,7 +20,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,9 +100,8 @@ TQnRichEdit::TQnRichEdit(QWidget* owner)
 {
     // A plain edit: typing and undo behave as in any text field, and the
     // highlighter colours the lines a change touches.
-    m_edit = new QTextEdit(this);
-    m_edit->setAcceptRichText(false);
-    m_edit->setLineWrapMode(QTextEdit::NoWrap);
+    m_edit = new QPlainTextEdit(this);
+    m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_edit->setTabChangesFocus(false);

@@ -7,12 +7,14 @@
 
 class QDialog;
 class QTextCharFormat;
-class QTextEdit;
+class QPlainTextEdit;
 class TQnCrayonHighlighter;
 
-// The editor of SQL texts and scripts: a container holding a rich-text edit
+// The editor of SQL texts and scripts: a container holding a plain-text edit
 // that colours keywords, regions (strings, comments) and [variables] by its
-// rules, and offers the variables for insertion and a preview with their values.
+// rules, and offers the variables for insertion and a preview with their
+// values. The edit lays out a line at a time, so a key costs the same in a
+// long script as in a short one.
 class TQnRichEdit : public TQnContainer
 {
     Q_OBJECT
@@ -25,7 +27,7 @@ public:
     void prepare() override;   // the container's preparation, then repaint
     void formButtons() override;
 
-    QTextEdit* edit() const { return m_edit; }
+    QPlainTextEdit* edit() const { return m_edit; }
     QString text() const;      // with LF line ends
     void setText(const QString& text);
 
@@ -78,7 +80,7 @@ private:
     // fixFont and, when painted, the rules' colours over the whole text.
     void repaintText();
 
-    QTextEdit* m_edit;
+    QPlainTextEdit* m_edit;
     TQnCrayonHighlighter* m_highlighter;
     TQnCrayons m_crayons;
     QString m_searchText;

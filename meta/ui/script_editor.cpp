@@ -35,7 +35,6 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QToolBar>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -382,7 +381,7 @@ TfrmMetaScriptEditor::TfrmMetaScriptEditor(TQnMetaScript* component, bool pickMo
     m_functionDescriptions = m_interpreter->functionDescriptions();
 
     fillTree(m_restrict);
-    connect(m_text->edit(), &QTextEdit::textChanged, this, [this] {
+    connect(m_text->edit(), &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             m_modified = true;
         updateStates();

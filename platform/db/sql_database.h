@@ -47,9 +47,10 @@ public:
     void setParams(const QStringList& lines);
     // User and password for the next open (override both sources).
     void setLogin(const QString& user, const QString& password);
-    // SQLite: whether open() makes the file when it is missing (a database
-    // the program sets up itself); off (the connections of a document), a
-    // missing file fails the open with a message naming it.
+    // SQLite: whether open() makes the file when it is missing. Off unless
+    // asked for (a database the program sets up on purpose, as a transfer's
+    // destination): a missing file fails the open with a message naming it
+    // and is never made empty.
     bool createFile() const { return m_createFile; }
     void setCreateFile(bool create) { m_createFile = create; }
 
@@ -109,7 +110,7 @@ private:
     QString m_user;
     QString m_password;
     bool m_loginSet = false;
-    bool m_createFile = true;
+    bool m_createFile = false;
 
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -39,7 +39,7 @@ TSqlDatabase* TSqlSession::findDatabase(const QString& name) const
     return nullptr;
 }
 
-TSqlDatabase* TSqlSession::openDatabase(const QString& name)
+TSqlDatabase* TSqlSession::openDatabase(const QString& name, bool createFile)
 {
     TSqlDatabase* db = findDatabase(name);
     if (!db) {
@@ -50,6 +50,8 @@ TSqlDatabase* TSqlSession::openDatabase(const QString& name)
         db->setAliasName(name.trimmed());
         db->setSession(this);
     }
+    if (createFile && !db->connected())
+        db->setCreateFile(true);
     db->open();
     return db;
 }

@@ -41,7 +41,8 @@ public:
     // The database of that name, or nullptr.
     TSqlDatabase* findDatabase(const QString& name) const;
     // Finds it or creates one bound to the alias of that name, and opens it.
-    TSqlDatabase* openDatabase(const QString& name);
+    // A missing SQLite file is made only when createFile asks for it.
+    TSqlDatabase* openDatabase(const QString& name, bool createFile = false);
     // Closes the database; frees it when the session created it.
     void closeDatabase(TSqlDatabase* database);
     QList<TSqlDatabase*> databases() const;

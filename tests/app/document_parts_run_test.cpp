@@ -138,4 +138,31 @@ TEST_F(DocumentPartsRun, AMissingDatabaseFileIsNamedAndNotCreated)
     EXPECT_EQ(readBytes(doc), before);
 }
 
+// A grid reading its table through an alias of the user's connection list,
+// the alias's SQLite file missing: the same message, and no file made.
+TEST_F(DocumentPartsRun, AMissingAliasDatabaseFileIsNamedAndNotCreated)
+{
+    const QString database = tmp.filePath("gone.db");
+    vesk::test::writeBytes(tmp.filePath("home/Quenlor/Kav/aliases.ini"),
+                           "[SHOPBASE]\r\nTYPE=SQLITE\r\nDATABASE NAME=" + database.toUtf8() + "\r\n");
+    const QString doc = tmp.filePath("alias.vesk");
+    {
+        TVeskViewForm w;
+        TQnMetaSource* goods = vesk::test::addShopSource(w, "Товары", dtBDE, "SHOPBASE", "GOODS", {"ID", "NAME"});
+        QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Главная"));
+        TQnContainer* grid = CreateExtContainer(&w, ekGrid);
+        GetExtContainer(grid)->SetMetaSource(goods);
+        w.PageControl()->ManagerOf(sheet)->AddContainer(grid);
+        w.ContainerList().Add(grid);
+        w.SaveFileAs(doc);
+    }
+    const QByteArray before = readBytes(doc);
+    const vesk::test::ProgramRun ran = run({doc, "/autoexit"});
+    EXPECT_NE(ran.exitCode, 0) << qPrintable(ran.err);
+    EXPECT_TRUE(ran.err.contains("Не удалось подключиться к базе данных: файл " + database + " не найден"))
+        << qPrintable(ran.err);
+    EXPECT_FALSE(QFileInfo::exists(database));
+    EXPECT_EQ(readBytes(doc), before);
+}
+
 } // namespace

@@ -207,6 +207,7 @@ TEST(CDSSession, CopyTablesFromSqlite)
     QTemporaryDir dir;
     TSqlDatabase sqlite;
     sqlite.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1/src.db").arg(dir.path()));
+    sqlite.setCreateFile(true);
     sqlite.open();
     sqlite.execute(QStringLiteral("CREATE TABLE goods (id INTEGER NOT NULL, name VARCHAR(30), price DOUBLE)"));
     sqlite.execute(QStringLiteral("INSERT INTO goods VALUES (1, 'a', 2.5)"));

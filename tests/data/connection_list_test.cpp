@@ -43,6 +43,7 @@ public:
     explicit Observer(const QString& cs)
     {
         db.setConnectionString(cs);
+        db.setCreateFile(true);
         db.open();
     }
     void resetLog()

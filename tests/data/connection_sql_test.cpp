@@ -61,6 +61,7 @@ TEST_P(ConnectionSqlServers, CaseInsensitiveSearchFindsCyrillic)
     {
         TSqlDatabase cleanup;
         cleanup.setConnectionString(cs);
+        cleanup.setCreateFile(true);
         cleanup.open();
         if (cleanup.tableExists(QStringLiteral("conn_test_people")))
             cleanup.dropTable(QStringLiteral("conn_test_people"));

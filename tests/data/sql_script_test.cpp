@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QFile>
 #include <QTemporaryDir>
 #include "data/environment.h"
 #include "data/connection_list.h"
@@ -385,6 +386,7 @@ TEST(SqlScriptBde, RunsOnAnAliasOfItsSession)
     QTemporaryDir dir;
     TAliasRegistry registry(dir.filePath("aliases.ini"));
     registry.setParams("Shop", {"TYPE=SQLITE", "DATABASE NAME=" + dir.filePath("shop.db")});
+    QFile(dir.filePath("shop.db")).open(QIODevice::WriteOnly);   // a script opens its database, never makes it
     TSqlSession session("S", &registry);
     TQnSQLScript s;
     s.setBdeSession(&session);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QSqlQuery>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include "data/cds_session.h"
 #include "foundation/ini_file.h"
@@ -7,7 +8,9 @@
 #include "meta/meta_source.h"
 #include "meta/meta_source_list.h"
 #include "platform/core/error.h"
+#include "platform/db/alias_registry.h"
 #include "platform/db/sql_database.h"
+#include "platform/db/sql_session.h"
 #include "platform/db/sql_query.h"
 #include "platform/dataset/mem_table.h"
 
@@ -39,6 +42,7 @@ struct SqliteDest
     SqliteDest()
     {
         db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("dest.db"));
+        db.setCreateFile(true);
         db.open();
         db.execute("CREATE TABLE DEST (ID INTEGER PRIMARY KEY, TITLE VARCHAR(40) DEFAULT 'none', EXTRA VARCHAR(10))");
         db.execute("INSERT INTO DEST (ID, TITLE) VALUES (1000, 'old')");
@@ -163,6 +167,61 @@ TEST(ChargeRun, IntoSqliteWithMapAndAutoClear)
     EXPECT_EQ(rows[9], "10|none|<null>");   // a null source value leaves the default
     EXPECT_EQ(d.rows("SELECT LINE FROM LOG"), (QStringList{"before", "after", "after2"}));
     EXPECT_FALSE(s.table.controlsDisabled());
+}
+
+// A destination's SQLite file that is not there is made only by a run that
+// makes its table in it (appending through an alias); a look at its tables,
+// a run over a connection string and a run of statements only fail and
+// leave no empty file behind.
+TEST(ChargeRun, OnlyARunThatMakesItsTableMakesTheDatabaseFile)
+{
+    const struct
+    {
+        const char* what;
+        TDataTechnology technology;
+        bool onlySQL;
+        bool tableList;
+        bool made;
+    } cases[] = {
+        {"appending through an alias", dtBDE, false, false, true},
+        {"the table list of an alias", dtBDE, false, true, false},
+        {"statements only through an alias", dtBDE, true, false, false},
+        {"appending over a connection string", dtADO, false, false, false},
+        {"the table list of a connection string", dtADO, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("new.db");
+        TAliasRegistry registry(dir.filePath("aliases.ini"));
+        registry.setParams("NEWBASE", {"TYPE=SQLITE", "DATABASE NAME=" + file});
+        TSqlSession session("Own", &registry);
+        Source s(3);
+        TQnDBCharge charge;
+        charge.SetDataTechnology(c.technology);
+        charge.SetBDESession(&session);
+        charge.SetDBAlias(c.technology == dtBDE ? "NEWBASE" : "CUSTOM");
+        charge.SetConnectionString("Provider=SQLite;Data Source=" + file);
+        charge.SetDestTableName("DEST");
+        charge.SetOnlySQL(c.onlySQL);
+        charge.SetMetaSource(&s.meta);
+        charge.Accordance().Add({"ID", "ID"});
+        charge.Accordance().Add({"NAME", "NAME"});
+        if (c.made) {
+            EXPECT_TRUE(charge.Run());
+            session.close();
+            TSqlDatabase check;
+            check.setConnectionString("Provider=SQLite;Data Source=" + file);
+            check.open();
+            EXPECT_EQ(check.tableNames(), QStringList{"DEST"});
+            continue;
+        }
+        if (c.tableList)
+            EXPECT_THROW(charge.FillTableList(), EQnError);
+        else
+            EXPECT_THROW(charge.Run(), EQnError);
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
 }
 
 TEST(ChargeRun, IntoVirtualTableWithMap)

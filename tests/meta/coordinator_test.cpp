@@ -214,6 +214,7 @@ TEST(Coordinator, RecordMovePropagates)
     QTemporaryDir dir;
     TSqlDatabase db;
     db.setConnectionString("Provider=SQLite;Data Source=" + dir.filePath("t.db"));
+    db.setCreateFile(true);
     db.open();
     db.execute("CREATE TABLE ORDERS (ID INTEGER, CLIENT_NAME VARCHAR(40))");
     db.execute("INSERT INTO ORDERS VALUES (1, 'O''Brien'), (2, 'Smith'), (3, 'Smith')");
@@ -288,6 +289,7 @@ TEST(Coordinator, QueryDependentTakesTheNewFilterValue)
     QTemporaryDir dir;
     TSqlDatabase db;
     db.setConnectionString("Provider=SQLite;Data Source=" + dir.filePath("t.db"));
+    db.setCreateFile(true);
     db.open();
     db.execute("CREATE TABLE LINES (ID INTEGER, CLIENT_ID INTEGER, QTY INTEGER)");
     db.execute("INSERT INTO LINES VALUES (1, 17, 1), (2, 18, 1), (3, 18, 5), (4, 17, 5)");

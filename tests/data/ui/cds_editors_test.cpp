@@ -45,6 +45,7 @@ protected:
     {
         TSqlDatabase db;
         db.setConnectionString(sqlite(dir.filePath("shop.db")));
+        db.setCreateFile(true);
         db.open();
         db.execute("CREATE TABLE goods (id INTEGER, name VARCHAR(20))");
         db.execute("CREATE TABLE towns (code INTEGER, title VARCHAR(30), founded DATE)");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -57,7 +58,13 @@ TEST(ConnectionStringParts, BuiltStringsReadBackThroughTheDatabaseLayer)
 TEST(ConnectionStringTest, OpensARealFileAndHidesPasswordsInErrors)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(TestConnectionString("Provider=SQLite;Data Source=" + dir.filePath("a.db")), QString());
+    // A test of a connection to a missing file says so and makes no file.
+    const QString missing = dir.filePath("a.db");
+    EXPECT_EQ(TestConnectionString("Provider=SQLite;Data Source=" + missing),
+              QString("Не удалось подключиться к базе данных: файл %1 не найден").arg(missing));
+    EXPECT_FALSE(QFile::exists(missing));
+    QFile(missing).open(QIODevice::WriteOnly);
+    EXPECT_EQ(TestConnectionString("Provider=SQLite;Data Source=" + missing), QString());
     const QString error = TestConnectionString("Provider=Nothing;Data Source=x;Password=secret42");
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(error.contains("secret42")) << error.toStdString();
@@ -80,6 +87,7 @@ TEST(ConnectionStringDialog, EditsTheKindSettingsAndTestsThem)
     form.kindCombo()->setCurrentIndex(0);
     EXPECT_FALSE(form.passwordEdit()->isEnabled());
     ui.answerText(dir.filePath("demo.db"));
+    QFile(dir.filePath("demo.db")).open(QIODevice::WriteOnly);
     form.chooseFile();
     EXPECT_EQ(form.connectionString(), "Provider=SQLite;Data Source=" + dir.filePath("demo.db"));
     form.testConnection();

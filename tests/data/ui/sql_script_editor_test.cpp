@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,6 +27,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         registry.setParams("Shop", {"TYPE=SQLITE", "DATABASE NAME=" + dir.filePath("shop.db")});
+        QFile(dir.filePath("shop.db")).open(QIODevice::WriteOnly);   // a script opens its database, never makes it
         registry.setParams("Archive", {"TYPE=SQLITE", "DATABASE NAME=" + dir.filePath("archive.db")});
         script.setBdeSession(&session);
         script.setSQLCaption("Пересчёт");

@@ -16,7 +16,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <functional>
@@ -139,10 +138,10 @@ TEST(ColourTextEditor, TypingColoursItsLinesAndUndoTakesBackTheRun)
     TQnRichEdit editor;
     editor.setSQLColoring();
     editor.show();
-    QTextEdit* edit = editor.edit();
+    QPlainTextEdit* edit = editor.edit();
     edit->setFocus();
     int changes = 0;
-    QObject::connect(edit, &QTextEdit::textChanged, [&] { ++changes; });
+    QObject::connect(edit, &QPlainTextEdit::textChanged, [&] { ++changes; });
     QTest::keyClicks(edit, QStringLiteral("select x, 'a' -- b"));
     EXPECT_TRUE(colouredAs(editor, 0, 6, kBlack));    // select
     EXPECT_TRUE(plain(editor, 6, 10));                // x,

@@ -44,6 +44,7 @@ struct SqliteDocument
     SqliteDocument()
     {
         db.setConnectionString("Provider=SQLite;Data Source=" + dir.filePath("demo.db"));
+        db.setCreateFile(true);
         db.open();
         db.execute("CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))");
         db.execute("INSERT INTO CLIENTS VALUES (?, ?)", {1, "Иванов"});

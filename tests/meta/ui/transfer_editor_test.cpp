@@ -30,6 +30,7 @@ struct Transfer
         const QString file = dir.filePath("dest.db");
         TSqlDatabase db;
         db.setConnectionString("Provider=SQLite;Data Source=" + file);
+        db.setCreateFile(true);
         db.open();
         db.execute("CREATE TABLE DEST (A VARCHAR(10), C INTEGER)");
         db.close();

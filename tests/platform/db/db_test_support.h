@@ -31,6 +31,7 @@ public:
         } else {
             db = std::make_unique<TSqlDatabase>();
             db->setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("test.db"));
+            db->setCreateFile(true);
         }
         db->open();
     }

@@ -45,6 +45,7 @@ TEST(SqlDatabase, AConnectionThatMayNotMakeItsFileNamesTheMissingOne)
     {
         TSqlDatabase maker;   // the program's own new database: made
         maker.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=\"") + odd + QStringLiteral("\""));
+        maker.setCreateFile(true);
         maker.open();
         maker.execute(QStringLiteral("CREATE TABLE T (ID INTEGER)"));
         maker.execute(QStringLiteral("INSERT INTO T VALUES (7)"));
@@ -67,6 +68,7 @@ TEST(SqlDatabase, FailureRecordCarriesNativeTextAndStatement)
     QTemporaryDir dir;
     TSqlDatabase db;
     db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("e.db"));
+    db.setCreateFile(true);
     db.open();
     EXPECT_THROW(db.execute(QStringLiteral("SELECT * FROM missing_table")), EDatabaseError);
     const TDbResult& r = db.lastResult();
@@ -93,7 +95,7 @@ TEST(SqlSession, FindsDatabasesByAliasIgnoringCase)
     registry.setParams(QStringLiteral("Orders"), {QStringLiteral("TYPE=SQLITE"),
                                                   QStringLiteral("DATABASE NAME=") + dir.filePath("o.db")});
     TSqlSession session(QStringLiteral("S"), &registry);
-    TSqlDatabase* db = session.openDatabase(QStringLiteral("ORDERS"));
+    TSqlDatabase* db = session.openDatabase(QStringLiteral("ORDERS"), true);
     ASSERT_TRUE(db && db->connected());
     EXPECT_EQ(session.findDatabase(QStringLiteral("orders")), db);
     EXPECT_EQ(session.openDatabase(QStringLiteral("Orders")), db);
@@ -118,6 +120,7 @@ TEST(SqlDatabase, HooksRunAroundConnection)
     QTemporaryDir dir;
     TSqlDatabase db;
     db.setConnectionString(QStringLiteral("Data Source=") + dir.filePath("h.db"));
+    db.setCreateFile(true);
     QStringList calls;
     db.setAfterConnect([&](TSqlDatabase& d) {
         calls << "after";

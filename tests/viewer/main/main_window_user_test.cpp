@@ -24,7 +24,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -235,7 +235,7 @@ TEST_F(MainWindowUser, ScriptEditorsShowTheirPicturesAndColourTypedCode)
     // Typed at the end of the script: the keyword turns bold black, the
     // string literal green, and the plain name stays plain.
     scripts.show();
-    QTextEdit* edit = scripts.scriptEditor()->edit();
+    QPlainTextEdit* edit = scripts.scriptEditor()->edit();
     edit->setFocus();
     edit->moveCursor(QTextCursor::End);
     const int start = int(edit->toPlainText().size());
