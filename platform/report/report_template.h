@@ -103,7 +103,9 @@ public:
 
     // A table of the visible fields of a data set: a title, a header row of
     // captions on every page, one row per record, page numbers at the foot.
-    static TReportTemplate automaticTable(const TDataSet& dataSet, const QString& alias,
+    // Columns are as wide as their captions and texts need (the first records
+    // are measured); a table wider than the page turns the page and wraps.
+    static TReportTemplate automaticTable(TDataSet& dataSet, const QString& alias,
                                           const QString& title);
 
     bool operator==(const TReportTemplate&) const = default;

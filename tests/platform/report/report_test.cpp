@@ -2,6 +2,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/report/report.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_painter.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "platform/report/ui/report_designer.h"
 #include "platform/report/ui/report_expression_dialog.h"
@@ -11,6 +12,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMenu>
 #include <QToolButton>
@@ -341,6 +343,61 @@ TEST(ReportEngine, ATotalOfAFieldShowsInTheFieldsDisplayFormat)
     const QStringList texts = pageTexts(g.report.pages()[0]);
     EXPECT_EQ(texts.first(), "1,50");
     EXPECT_EQ(texts.last(), "42,00 84 7");
+}
+
+// Every text of an automatic table shows whole in its cell, measured the way
+// the page is painted: wide tables turn the page and wrap long texts.
+TEST(ReportEngine, AnAutomaticTableShowsEveryTextWhole)
+{
+    const QStringList titles = {QStringLiteral("Преступление и наказание"), QStringLiteral("Война и мир"),
+                                QStringLiteral("Мастер и Маргарита")};
+    for (const bool wide : {false, true}) {
+        TMemTable books;
+        books.fieldDefs().add(QStringLiteral("ID"), ftInteger);
+        books.fieldDefs().add(QStringLiteral("TITLE"), ftString, 100);
+        books.fieldDefs().add(QStringLiteral("AUTHOR"), ftString, 100);
+        if (wide) {
+            books.fieldDefs().add(QStringLiteral("PUBLISHER"), ftString, 100);
+            books.fieldDefs().add(QStringLiteral("NOTE"), ftString, 200);
+        }
+        books.fieldDefs().add(QStringLiteral("PRICE"), ftFloat);
+        books.createDataSet();
+        for (int i = 0; i < titles.size(); ++i) {
+            QVariantList row = {i + 1, titles[i], QStringLiteral("Фёдор Михайлович Достоевский")};
+            if (wide)
+                row << QStringLiteral("Издательство художественной литературы")
+                    << QStringLiteral("Переплёт твёрдый, суперобложка, иллюстрации автора, закладка-ляссе");
+            row << 1429.62;
+            books.appendRecord(row);
+        }
+        books.fieldByName(QStringLiteral("TITLE"))->setDisplayLabel(QStringLiteral("Название"));
+        books.first();
+        TReport report;
+        report.dictionary().addDataSet(QStringLiteral("Main.Books"), &books, QStringLiteral("Книги"));
+        report.setTemplate(TReportTemplate::automaticTable(books, QStringLiteral("Main.Books"),
+                                                           QStringLiteral("Книги библиотеки")));
+        report.prepare();
+        ASSERT_EQ(report.pageCount(), 1);
+        const double scale = 0.5;
+        QImage device(2970 * scale, 2970 * scale, QImage::Format_RGB32);
+        QStringList shown;
+        for (const TDrawItem& item : report.pages()[0].items) {
+            if (item.kind != TReportObjectKind::Text || item.text.isEmpty())
+                continue;
+            shown << item.text;
+            const QFontMetricsF metrics(reportFont(item.font, scale, &device), &device);
+            const QRectF cell(item.rect.x() * scale, item.rect.y() * scale, item.rect.width() * scale,
+                              item.rect.height() * scale);
+            const QRectF inner = cell.adjusted(10 * scale, 0, -10 * scale, 0);
+            const int flags = int(item.alignment) | (item.wordWrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+            const QRectF needed = metrics.boundingRect(inner, flags, item.text);
+            EXPECT_LE(needed.width(), inner.width() + 0.5) << item.text.toStdString() << (wide ? " (wide)" : "");
+            EXPECT_LE(needed.height(), cell.height() + 0.5) << item.text.toStdString() << (wide ? " (wide)" : "") << " wrap " << item.wordWrap;
+        }
+        for (const QString& title : titles)
+            EXPECT_TRUE(shown.contains(title)) << title.toStdString();
+        EXPECT_EQ(report.reportTemplate().page.landscape(), wide);
+    }
 }
 
 TEST(ReportEngine, TwoPageTableToPdfReadsBackWithPageNumbers)
