@@ -145,6 +145,9 @@ void TQnMetaCoordinator::Attach()
             if (self)
                 self->SourceDataChange(qobject_cast<TQnMetaSource*>(sender));
         });
+        source->SetOnNewRecordValues([self](const QObject* sender) {
+            return self ? self->NewRecordValues(qobject_cast<const TQnMetaSource*>(sender)) : TNewRecordValues();
+        });
     }
 }
 
@@ -157,6 +160,7 @@ void TQnMetaCoordinator::Detach()
         source->SetOnBeforePrepare(nullptr);
         source->SetOnAfterPrepare(nullptr);
         source->setOnDataChange(nullptr);
+        source->SetOnNewRecordValues(nullptr);
     }
 }
 
@@ -437,6 +441,44 @@ void TQnMetaCoordinator::SourceDataChange(TQnMetaSource* source)
         if (dependent->DataType() == dtTable || !dependent->RequeryQuery())
             dependent->ApplyLinkFilter(filter);
     }
+}
+
+TNewRecordValues TQnMetaCoordinator::NewRecordValues(const TQnMetaSource* source) const
+{
+    TNewRecordValues values;
+    if (!source)
+        return values;
+    const QString name = SourceName(source);
+    for (const auto& item : m_links) {
+        const TQnFilterStruct& link = *item;
+        if (link.SOURCE_NAME != name || link.TYPE_RELATION != TQnFilterStruct::kFilterLink || !link.ACTIVE
+            || link.SIGN.trimmed() != QLatin1String("=") || link.FIELD_NAME.trimmed().isEmpty())
+            continue;
+        QVariant value;
+        if (link.TYPE_VALUE == TQnFilterStruct::kValueSource) {
+            const TQnMetaSource* master = FindSource(link.MASTER_SOURCE);
+            const TDataSet* dataSet = master ? master->dataSet() : nullptr;
+            const TField* field = dataSet && dataSet->active() ? dataSet->findField(link.MASTER_FIELD) : nullptr;
+            if (!field)
+                continue;
+            if (!field->isNull())
+                value = field->value();
+            else if (link.CHECK_NULL)
+                value = link.DEFAULT_VALUE;
+            else
+                continue;
+        } else if (link.TYPE_VALUE == TQnFilterStruct::kValueVariable && m_environment) {
+            const TQnEnvVariable* variable = m_environment->Variables().FindVariable(link.MASTER_FIELD);
+            if (!variable)
+                continue;
+            QString text = m_environment->GetVariableValue(link.MASTER_FIELD);
+            value = text.isEmpty() ? variable->defaultValue : text;
+        } else {
+            continue;
+        }
+        values.append({link.FIELD_NAME.trimmed(), value});
+    }
+    return values;
 }
 
 void TQnMetaCoordinator::RefilterFromLastMaster()

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include "foundation/notify_event.h"
 #include "meta/coordinator_link.h"
@@ -73,6 +74,11 @@ public:
     void RefilterFromLastMaster();
     // The filter text of the active filter links of a source: "(A = 1) AND (B = 2)".
     QString BuildFilter(const QString& sourceName);
+    // What a new record of a source takes from its active filter links that
+    // compare for equality with a master's field or a variable: the field it
+    // compares and the master's current value, so that the record belongs to
+    // the master record its source follows.
+    QList<QPair<QString, QVariant>> NewRecordValues(const TQnMetaSource* source) const;
 
     // Link editing through the editors the forms layer installs.
     // AddLink raises "Нет источников для связей" for an empty list; returns

@@ -25,6 +25,9 @@ using TExecuteScriptEvent = std::function<bool(QObject* sender, const QString& s
 using TGetScriptEvent = std::function<bool(QObject* sender, QString& scriptName)>;
 // Replaces macros of a script text (held for the script runner).
 using TReplaceScriptTextEvent = std::function<QString(const QString& text)>;
+// The values a new record of a source takes from its links: field name and value.
+using TNewRecordValues = QList<QPair<QString, QVariant>>;
+using TNewRecordValuesEvent = std::function<TNewRecordValues(const QObject* sender)>;
 
 // The scripts a meta source names, stored as "<KIND>_SCRIPT".
 enum TQnMetaScriptKind {
@@ -165,6 +168,9 @@ public:
     void SetOnDBReconnect(TDBConnectEvent fn) { m_onDBReconnect = std::move(fn); }
     const ::TNotifyEvent& OnBeforeExecuteScript() const { return m_onBeforeExecuteScript; }
     void SetOnBeforeExecuteScript(::TNotifyEvent fn) { m_onBeforeExecuteScript = std::move(fn); }
+    // Asked right after a record is inserted (the coordinator's links answer).
+    const TNewRecordValuesEvent& OnNewRecordValues() const { return m_onNewRecordValues; }
+    void SetOnNewRecordValues(TNewRecordValuesEvent fn) { m_onNewRecordValues = std::move(fn); }
 
     // ---- Storage ----
     // One source in one ini section (the keys and defaults are in the .cpp).
@@ -250,7 +256,8 @@ public:
     // Appends a field for each field definition of DataSet not described yet
     // (two per record-dialog line). Without a data set shows "Нет источника данных.".
     void AddMissingFields();
-    // Writes each field's Value into the edit data set (right after an insert).
+    // Writes the values its links give and then each field's Value into the
+    // edit data set (right after an insert).
     void ApplyPresetValues();
 
     // ---- Lists for the editor (meta_source_sql.cpp) ----
@@ -413,6 +420,7 @@ private:
     TDBConnectEvent m_onDBConnect;
     TDBConnectEvent m_onDBReconnect;
     ::TNotifyEvent m_onBeforeExecuteScript;
+    TNewRecordValuesEvent m_onNewRecordValues;
 };
 
 // The script keys of the ini section, in stored order ("AFTEROPEN_SCRIPT"...).

@@ -105,6 +105,12 @@ void TQnMetaSource::ApplyPresetValues()
 {
     if (!m_editDataSet)
         return;
+    // A new record of a linked detail belongs to its master's current record.
+    if (m_onNewRecordValues)
+        for (const auto& [name, value] : m_onNewRecordValues(this))
+            if (TField* field = m_editDataSet->findField(name);
+                field && !field->readOnly() && field->fieldKind() == TFieldKind::fkData)
+                field->setValue(value);
     for (const auto& f : m_fields)
         if (!f->Value.isEmpty())
             m_editDataSet->fieldByName(f->GetDataFieldName())->setAsString(f->Value);

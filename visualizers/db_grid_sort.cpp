@@ -80,7 +80,23 @@ void TQnDBGrid::SortByCaption(const QString& chosen)
         return;
     TQnMetaSource* meta = metaSource();
     const QString caption = meta ? meta->GetSortCaption(chosen) : chosen;
+    // The record the user is on, by its keys where it has them: a query
+    // opened anew in another order has other bookmarks.
     const TBookmark bookmark = ds->bookmark();
+    const bool emptyData = ds->isEmpty();
+    const QString metaKeys = meta && !emptyData ? meta->GetKeyValues() : QString();
+    const bool byMetaKeys = meta && !emptyData && !meta->GetKeyFieldNames().isEmpty();
+    const QString markFields = m_marks->Fields().join(QLatin1Char(';'));
+    const QVariant markKeys = !byMetaKeys && !markFields.isEmpty() && !emptyData ? ds->fieldValues(markFields) : QVariant();
+    // The order is no setting of the document: putting the columns back
+    // after the data is read anew changes nothing to save.
+    const bool wasRefreshing = m_refreshing;
+    m_refreshing = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_refreshing, wasRefreshing};
     StoreColumns();
     // The name is only remembered here: setting it through SetIndexFiledName
     // would rewrite a query's ORDER BY with whatever text was found.
@@ -95,11 +111,18 @@ void TQnDBGrid::SortByCaption(const QString& chosen)
     if (n - 1 >= 0)
         ApplySort(n - 1);
     Refresh();
-    if (m_marks->Fields().isEmpty() && bookmark != kNoBookmark && ds->bookmarkValid(bookmark)) {
-        try {
+    try {
+        if (byMetaKeys) {
+            if (meta->GetKeyValues() != metaKeys)
+                meta->LocateByKeyValues(metaKeys);
+        } else if (markKeys.isValid()) {
+            if (ds->fieldValues(markFields) != markKeys)
+                ds->locate(markFields, markKeys);
+        } else if (bookmark != kNoBookmark && ds->bookmarkValid(bookmark)) {
             ds->gotoBookmark(bookmark);
-        } catch (const EQnError&) {
         }
+    } catch (const EQnError&) {
+        // Coming back to the record is a convenience only.
     }
     RestoreColumns();
 }

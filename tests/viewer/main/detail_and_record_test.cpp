@@ -149,6 +149,31 @@ TEST_F(DemoSalesPage, TheLinesFollowTheCurrentSale)
     EXPECT_FALSE(window->Modified());
 }
 
+// Designer mode switched on and off from the menu, on any page: the lines
+// still show the current sale's, and follow the sales after.
+TEST_F(DemoSalesPage, TheLinesFollowTheSaleAfterTheDesigner)
+{
+    ASSERT_TRUE(master->dataSet()->locate("ID", 49));
+    for (const int page : {0, 1, 0}) {
+        SCOPED_TRACE(page);
+        window->PageControl()->setCurrentIndex(page);
+        form->command(QStringLiteral("miEditMode"))->trigger();
+        ASSERT_TRUE(window->EditMode());
+        form->command(QStringLiteral("miEditMode"))->trigger();
+        ASSERT_FALSE(window->EditMode());
+        QTest::qWait(10);
+        TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
+        master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
+        detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
+        ASSERT_TRUE(master && detail);
+        expectLinesOf(currentSale(), "after the designer");
+        ASSERT_TRUE(master->dataSet()->locate("ID", 10));
+        expectLinesOf(10, "moved after the designer");
+        ASSERT_TRUE(master->dataSet()->locate("ID", 49));
+    }
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
 // The monthly pie beside the cube is labelled by month, and its marks list
 // says so; the amounts, as the user chooses "Значение" in "Метки", show
 // grouped and whole: no label is cut at the chart's edge.
@@ -247,6 +272,46 @@ TEST_F(DemoSalesPage, APlanIsAddedInTheRecordWindow)
     ASSERT_EQ(ds->recordCount(), before + 1);
     ASSERT_TRUE(ds->locate("MANAGER", QStringLiteral("Орлова")));
     EXPECT_DOUBLE_EQ(ds->fieldByName("PLAN")->asFloat(), 650000);
+}
+
+// A plan begun with Ctrl+F2, even with a name typed, and cancelled leaves the
+// table and the document as they were. Off until mended: the document is
+// still marked modified after the Cancel.
+TEST_F(DemoSalesPage, DISABLED_ACancelledPlanLeavesTheDocumentUnmodified)
+{
+    InstallProgramHooks([this]() -> QWidget* { return form.get(); });
+    TQnLayoutPageControl* pages = window->PageControl();
+    pages->setCurrentIndex(2);
+    QTest::qWait(50);
+    TQnLayoutManager* lists = pages->ManagerOf(pages->widget(2));
+    TQnDBGrid* plans = nullptr;
+    for (int i = 0; i < lists->Containers()->Count(); ++i)
+        if (auto* grid = qobject_cast<TQnDBGrid*>(lists->Containers()->Items(i));
+            grid && grid->metaSource() && grid->metaSource()->Caption() == "Планы менеджеров")
+            plans = grid;
+    ASSERT_NE(plans, nullptr);
+    ASSERT_FALSE(window->Modified());
+    const int before = plans->dataSet()->recordCount();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "untouched");
+        vesk::test::onNextModal([&](QDialog* record) {
+            QApplication::setActiveWindow(record);
+            if (!typed)
+                return;
+            TQnDBEdit* edit = record->findChildren<TQnDBEdit*>().value(0);
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            vesk::test::typeText(edit, "Орлова");
+        }, mrCancel);
+        form->activateWindow();
+        QApplication::setActiveWindow(form.get());
+        plans->DBGrid()->setFocus();
+        QTest::keyClick(plans->DBGrid(), Qt::Key_F2, Qt::ControlModifier);
+        QTest::qWait(5);
+        EXPECT_EQ(plans->dataSet()->recordCount(), before);
+        EXPECT_FALSE(window->Modified());
+    }
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
 // A letter or digit typed into a grid, Cyrillic as well as Latin, opens

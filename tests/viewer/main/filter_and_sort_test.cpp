@@ -313,6 +313,43 @@ TEST_F(OperationsWindow, AFilterTakenOffADetailLeavesTheCurrentMastersRows)
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
+// A sort by any column, on a table detail, on a query detail and on the
+// master's query, keeps the record the user was on and leaves the document
+// unmodified (the order is no stored setting); the detail still follows.
+TEST_F(OperationsWindow, ASortKeepsTheCurrentRecordAndLeavesTheDocumentUnmodified)
+{
+    struct Case { const char* grid; int account; qint64 current; const char* column; };
+    const Case cases[] = {
+        {"Операции", 2, 6, "Сумма"},          {"Операции", 2, 3, "Вид"},
+        {"Операции запросом", 2, 6, "Сумма"}, {"Операции запросом", 1, 2, "Вид"},
+        {"Операции запросом", 1, 4, "Без сортировки."},
+        {"Счета", 2, 2, "Счёт"},              {"Счета", 3, 3, "Код"},
+    };
+    // Maximizing the window marked it modified: the document keeps its state.
+    window->SaveFile();
+    ASSERT_FALSE(window->Modified());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.grid) + " by " + c.column);
+        TQnExtDBGrid* sorted = grid(c.grid);
+        ASSERT_NE(sorted, nullptr);
+        ASSERT_NO_FATAL_FAILURE(chooseAccount(c.account));
+        TDataSet* ds = sorted->dataSet();
+        ASSERT_TRUE(ds->locate("ID", c.current));
+        QAction* choice = dropChoice(sorted, "GRID_SORT", QString::fromUtf8(c.column));
+        ASSERT_NE(choice, nullptr);
+        choice->trigger();
+        QTest::qWait(5);
+        EXPECT_EQ(ds->fieldByName("ID")->asInteger(), c.current);
+        EXPECT_EQ(sorted->DBGrid()->currentIndex().row(), ds->recNo() - 1);
+        EXPECT_FALSE(window->Modified());
+        if (window->Modified())
+            window->SaveFile();
+        expectOperations(grid("Операции"), QString(), "the table detail after the sort");
+        expectOperations(grid("Операции запросом"), QString(), "the query detail after the sort");
+    }
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
 // The demo in the main window, its pages' grids at hand.
 class DemoWindow : public ::testing::Test
 {

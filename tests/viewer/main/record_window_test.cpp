@@ -26,6 +26,7 @@
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -232,8 +233,7 @@ TEST_F(StockLines, ANewLineShowsWhatItsCodesSelect)
 
         auto* document = editorOf<TQnDBEdit>(record, "DOC_ID");
         ASSERT_NE(document, nullptr);
-        document->setFocus();
-        vesk::test::typeText(document, "1");
+        seen << "document: " + document->text();
         productCode->setFocus();
         vesk::test::typeText(productCode, "2");
         operationCode->setFocus();   // leaving the code writes it
@@ -260,7 +260,7 @@ TEST_F(StockLines, ANewLineShowsWhatItsCodesSelect)
     }, mrOk);
     pressInLines(Qt::Key_F2, Qt::ControlModifier);
 
-    EXPECT_EQ(seen, (QStringList{"new: ||", "typed 2: Кофе", "chosen: Расход 2", "price left: " + thousands,
+    EXPECT_EQ(seen, (QStringList{"new: ||", "document: 1", "typed 2: Кофе", "chosen: Расход 2", "price left: " + thousands,
                                  "price entered: 650000"}));
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
     EXPECT_EQ(storedLine(4), (QVariantList{1, 2, 2, 650000.0, 1}));
@@ -297,6 +297,48 @@ TEST_F(StockLines, EditingShowsThePriceAsTheGridDoes)
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
     EXPECT_EQ(storedLine(1), (QVariantList{1, 1, 1, 99.5, 0}));
     EXPECT_EQ(shownCell("Цена"), "99,50");
+}
+
+// A line added on the second document belongs to that document: the window shows its number before
+// anything is typed, the line is stored with it and the lines grid shows it.
+TEST_F(StockLines, ANewLineBelongsToTheCurrentDocument)
+{
+    ASSERT_TRUE(docs->dataSet()->locate("ID", 2));
+    ASSERT_EQ(lines->dataSet()->recordCount(), 1);
+    struct Case { const char* command; int productCode; qint64 id; };
+    for (const Case& c : {Case{"GRID_ADD", 3, 4}}) {
+        SCOPED_TRACE(c.command);
+        QString shownDocument;
+        vesk::test::onNextModal([&](QDialog* record) {
+            QApplication::setActiveWindow(record);
+            auto* document = editorOf<TQnDBEdit>(record, "DOC_ID");
+            auto* productCode = editorOf<TQnDBEdit>(record, "PRODUCT_ID");
+            ASSERT_TRUE(document && productCode);
+            shownDocument = document->text();
+            productCode->setFocus();
+            productCode->selectAll();
+            vesk::test::typeText(productCode, QString::number(c.productCode));
+            editorOf<TQnDBEdit>(record, "PRICE")->setFocus();
+        }, mrOk);
+        QAction* add = nullptr;
+        for (int i = 0; i < lines->bill().count(); ++i)
+            if (lines->bill().getItem(i)->pictureName == QLatin1String(c.command))
+                add = lines->bill().getItem(i)->action;
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        EXPECT_EQ(shownDocument, "2");
+        EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+        ASSERT_EQ(storedLine(int(c.id)).value(0), 2);
+        EXPECT_EQ(storedLine(int(c.id)).value(1), c.productCode);
+        EXPECT_EQ(lines->dataSet()->fieldByName("ID")->asInteger(), c.id);
+        EXPECT_EQ(lines->dataSet()->recordCount(), int(c.id) - 2);
+    }
+    // A line begun on the first document and cancelled leaves nothing behind.
+    ASSERT_TRUE(docs->dataSet()->locate("ID", 1));
+    vesk::test::onNextModal([](QDialog*) {}, mrCancel);
+    pressInLines(Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_TRUE(storedLine(5).isEmpty());
+    EXPECT_EQ(lines->dataSet()->recordCount(), 2);
 }
 
 } // namespace
