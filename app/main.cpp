@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -73,9 +74,9 @@ void echoToStderr(const QString& line)
     std::fflush(stderr);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The whole run: the application, its main window and the documents live
+// and go within it.
+int runProgram(int argc, char** argv)
 {
     g_qtHandler = qInstallMessageHandler(quietQtMessages);
     // Sizes, dates and numbers that Qt formats for the user (file dialogs,
@@ -122,4 +123,18 @@ int main(int argc, char** argv)
     if (batch && batch->exitCode() != 0 && code == 0)
         code = batch->exitCode();
     return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int code = runProgram(argc, argv);
+    // Every document is closed by now (saved or left, its work folder removed)
+    // and the application object is gone, having handed the clipboard on. What
+    // is left is the libraries' own teardown: static objects, idle threads to
+    // join and memory to give back one piece at a time, which takes longer
+    // than the whole close on a busy machine. The process ends without it.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -479,6 +479,13 @@ QStringList TQnContainer::methodNames() const
 
 void TQnContainer::runDefaultProcedure(QObject* sender)
 {
+    // The default command runs as its button and menu item run it: through
+    // its action, and not while the action is off.
+    if (m_defaultAction) {
+        if (m_defaultAction->isEnabled())
+            m_defaultAction->trigger();
+        return;
+    }
     if (m_defaultProcedure)
         runProcedure(m_defaultProcedure, sender ? sender : this);
 }

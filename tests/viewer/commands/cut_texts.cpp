@@ -225,7 +225,12 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
             if (group->isFlat())
                 option.features |= QStyleOptionFrame::Flat;
             const QRect label = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, w);
-            const int needed = textWidth(fm, group->title());
+            // Blanks after the title put no ink in the frame's edge; the style's
+            // label leaves the last one's pixels out.
+            QString title = group->title();
+            while (title.endsWith(QLatin1Char(' ')))
+                title.chop(1);
+            const int needed = textWidth(fm, title);
             const int shown = qMin(label.right(), group->width() - 1) - qMax(label.left(), 0) + 1;
             if (shown < needed)
                 cuts << Cut{QStringLiteral("QGroupBox title"), shownText(group->title()), shown, needed};

@@ -170,8 +170,6 @@ const KnownFault kKnownFaults[] = {
     {"Клавиша Ctrl+F2 в «Планы менеджеров»", "the document is marked modified",
      "a record window cancelled on the virtual database's plans marks the document modified"},
     {"", "«Строки продажи» shows rows", "the detail shows every row once designer mode ends (the link's filter is lost)"},
-    {"Клавиша Return в «Куб продаж»", "the key fired \\[\\], not «Содержимое»", "the cube's Return does not drill down"},
-    {"", "TfrmCubeAggType .*QGroupBox title", "the cube's aggregation dialog cuts its group title by a pixel"},
 };
 
 bool skipped(QAction* action)
@@ -712,6 +710,11 @@ protected:
         return out;
     }
 
+    static QString className(const QObject* object)
+    {
+        return object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("none");
+    }
+
     static QString actionName(const QAction* action)
     {
         const QString text = shownText(action->text()).section(QLatin1Char('\t'), 0, 0);
@@ -792,11 +795,33 @@ protected:
                             if (!target)
                                 return;
                             target->setFocus();
+                            // A window's keys reach its commands once it is active, the
+                            // control has the focus and the window has brought its
+                            // commands up to date (the document frame's activation turns
+                            // them on again); on a busy machine the platform reports each
+                            // some events later.
+                            auto ready = [&] {
+                                QWidget* focus = QApplication::focusWidget();
+                                return focus && QApplication::activeWindow() == form.get()
+                                       && (focus == target || target->isAncestorOf(focus) || focus == target->focusProxy())
+                                       && expectedAlive && expectedAlive->isEnabled();
+                            };
+                            QTest::qWaitFor([&] { return !target || ready(); }, 5000);
+                            if (!target)
+                                return;
+                            const QString before = ready() ? QString()
+                                                           : QStringLiteral(" (at the key: active %1, focus %2, «%3» %4)")
+                                                                 .arg(className(QApplication::activeWindow()),
+                                                                      className(QApplication::focusWidget()), expectedName,
+                                                                      expectedAlive && expectedAlive->isEnabled()
+                                                                          ? QStringLiteral("on")
+                                                                          : QStringLiteral("off"));
                             QTest::keyClick(target, key.key(), key.keyboardModifiers());
                             QTest::qWait(1);
                             if (fired != QList<const QAction*>{expectedAlive.data()})
                                 problem(QStringLiteral("the key fired [%1], not «%2»")
-                                            .arg(firedNames.join(QStringLiteral(", ")), expectedName));
+                                            .arg(firedNames.join(QStringLiteral(", ")), expectedName)
+                                        + before);
                         });
                         for (const QMetaObject::Connection& c : std::as_const(connections))
                             QObject::disconnect(c);

@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QTest>
 #include <QMouseEvent>
 #include <QtCharts/QChartView>
@@ -337,8 +338,12 @@ TEST_F(DemoSalesPage, TypingALetterOpensTheSearch)
                 searched = edit->text();
         }, mrCancel);
         master->DBGrid()->setFocus();
-        QTest::sendKeyEvent(QTest::Press, master->DBGrid(), Qt::Key(typed.key), text, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, master->DBGrid(), Qt::Key(typed.key), text, Qt::NoModifier);
+        // Through the window, as the display server's keys come: the
+        // application's shortcuts see the key before the focused grid does.
+        QWindow* window = master->DBGrid()->window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key(typed.key), text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key(typed.key), text, Qt::NoModifier);
         QTest::qWait(20);
         EXPECT_EQ(caption, "Поиск записи") << typed.text;
         EXPECT_EQ(searched, text) << typed.text;
