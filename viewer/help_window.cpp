@@ -1,5 +1,6 @@
 #include "viewer/help_window.h"
 
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,4 +26,15 @@ void TfrmHelp::ShowFile(const QString& path)
     m_browser->setSearchPaths({});
     m_browser->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);
     m_browser->moveCursor(QTextCursor::Start);
+}
+
+void TfrmHelp::keyPressEvent(QKeyEvent* event)
+{
+    // Esc closes it, as it closes the program's dialogs: with no window
+    // manager there is no title bar to close it by.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -16,6 +16,9 @@ public:
     QString FileName() const { return m_file; }
     QTextBrowser* Browser() const { return m_browser; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QTextBrowser* m_browser = nullptr;
     QString m_file;

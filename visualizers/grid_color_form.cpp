@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kCodeRole = Qt::UserRole + 1;
-
 QIcon swatch(const QColor& c)
 {
     QPixmap pm(16, 12);

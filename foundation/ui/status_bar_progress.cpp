@@ -156,7 +156,7 @@ QToolButton* TQnStatusBarProgress::addButton(const QString& caption, const QStri
         width = button->fontMetrics().horizontalAdvance(caption) + 5;
     }
     button->setFixedSize(width, 16);
-    connect(button, &QToolButton::clicked, this, [this, button, onClick] {
+    connect(button, &QToolButton::clicked, this, [button, onClick] {
         if (onClick)
             guardedCall([&] { onClick(button); });
     });

@@ -187,6 +187,24 @@ TEST(DBReport, TemplatesOfOursAndOfOtherPrograms)
     f.report.LoadTemplate(missing);
     EXPECT_EQ(f.report.report().reportTemplate(), own) << "a missing file keeps the previous template";
 
+    // One of ours written by hand goes back byte for byte while unchanged;
+    // once edited it is written anew.
+    const QByteArray byHand = "<?xml version='1.0'?>\n<!-- kept -->\n<VeskReport  version='1'>\n"
+                              "<Band kind='MasterData' height='60' dataSet='ReportDataSet'>"
+                              "<Text x='0' width='500'>[ReportDataSet.\"Name\"]</Text></Band>\n</VeskReport>";
+    const QString byHandFile = dir.filePath(QStringLiteral("_by_hand.frf"));
+    vesk::test::writeBytes(byHandFile, byHand);
+    f.report.LoadTemplate(byHandFile);
+    ASSERT_EQ(f.report.report().reportTemplate().bands.size(), 1u);
+    const QString resaved = dir.filePath(QStringLiteral("_resaved.frf"));
+    f.report.SaveTemplate(resaved);
+    EXPECT_EQ(vesk::test::readBytes(resaved), byHand);
+    TReportTemplate edited = f.report.report().reportTemplate();
+    edited.bands.front().height = 80;
+    f.report.report().setTemplate(edited);
+    f.report.SaveTemplate(resaved);
+    EXPECT_EQ(TReportTemplate::fromXml(vesk::test::readBytes(resaved)), edited);
+
     const QByteArray foreign("FRF\x02\x00\xFF binary template", 22);
     const QString foreignFile = dir.filePath(QStringLiteral("_Page1_Report.frf"));
     vesk::test::writeBytes(foreignFile, foreign);

@@ -397,8 +397,9 @@ TEST_F(MainForm, HelpShowsInItsWindowAndTheLogGoesThroughTheShell)
     // Its table of contents leads to the parts.
     window->Browser()->setSource(QUrl::fromLocalFile(help).resolved(QUrl("#cmdline")));
     EXPECT_EQ(window->Browser()->source().fragment(), "cmdline");
-    // A second call brings the same window back.
-    window->close();
+    // Esc closes it; a second call brings a window back.
+    QTest::keyClick(window->Browser(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
     form->command("actHelp")->trigger();
     EXPECT_TRUE(form->helpWindow()->isVisible());
     EXPECT_TRUE(form->helpWindow()->Browser()->toPlainText().startsWith("VeskViewer"));
