@@ -1,6 +1,7 @@
 #include "foundation/sql_text_utils.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "platform/core/error.h"
 #include "platform/text/cp1251.h"
@@ -176,6 +177,36 @@ QString CutOrderBy(const QString& sql)
 {
     const qsizetype pos = findClause(sql, "ORDER");
     return pos < 0 ? sql : sql.left(pos);
+}
+
+bool HasOwnWhere(const QString& sql)
+{
+    int depth = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            i = end < 0 ? n : end;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && (c == QLatin1Char('W') || c == QLatin1Char('w'))
+                   && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_')))
+                   && sql.mid(i, 5).compare(QStringLiteral("WHERE"), Qt::CaseInsensitive) == 0
+                   && (i + 5 >= n || !(sql[i + 5].isLetterOrNumber() || sql[i + 5] == QLatin1Char('_')))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString InsertBeforeGroupOrder(const QString& sql, const QString& text)

@@ -61,6 +61,9 @@ QString InsertBeforeGroupOrder(const QString& sql, const QString& text);
 // The SQL cut before its first ORDER BY (letter case ignored), or the whole
 // SQL when it has none.
 QString CutOrderBy(const QString& sql);
+// True when the statement itself (not a subquery, string or comment) has a
+// WHERE clause.
+bool HasOwnWhere(const QString& sql);
 // The SQL cut before its first ORDER BY, then " ORDER BY fieldName" when the
 // name is not empty.
 QString ReplaceOrderByField(const QString& sql, const QString& fieldName);

@@ -76,12 +76,21 @@ QString BuildFilterText(const TDataSet& record, TDataType type, const QString& s
     return conditions.join(QStringLiteral(" AND "));
 }
 
+namespace {
+// The markers' conditions start with "AND": a statement without a WHERE of
+// its own gets one that keeps every row.
+QString ownWhere(const QString& sql)
+{
+    return HasOwnWhere(sql) ? QString() : QStringLiteral(" WHERE 1=1 ");
+}
+} // namespace
+
 QString ApplyUserFilterToSQL(const QString& sql, const QString& conditions)
 {
     const QString text = conditions.isEmpty() ? QString() : QStringLiteral("AND ") + conditions + QLatin1Char(' ');
     if (!sql.contains(kUserFilterBegin))
-        return InsertBeforeGroupOrder(sql, kUserFilterBegin + QLatin1Char(' ') + text + QLatin1Char(' ')
-                                               + kUserFilterEnd + QLatin1Char(' '));
+        return InsertBeforeGroupOrder(sql, ownWhere(sql) + kUserFilterBegin + QLatin1Char(' ') + text
+                                               + QLatin1Char(' ') + kUserFilterEnd + QLatin1Char(' '));
     return InsertBetweenTags(sql, text, kUserFilterBegin, kUserFilterEnd);
 }
 
@@ -103,7 +112,7 @@ QString CarryUserFilterSQL(const QString& from, const QString& to)
     const QString text = from.mid(start, end - start).trimmed();
     const QString between = text.isEmpty() ? QString() : text + QLatin1Char(' ');
     if (!to.contains(kUserFilterBegin))
-        return InsertBeforeGroupOrder(to, kUserFilterBegin + QLatin1Char(' ') + between + QLatin1Char(' ')
-                                              + kUserFilterEnd + QLatin1Char(' '));
+        return InsertBeforeGroupOrder(to, ownWhere(to) + kUserFilterBegin + QLatin1Char(' ') + between
+                                              + QLatin1Char(' ') + kUserFilterEnd + QLatin1Char(' '));
     return InsertBetweenTags(to, between, kUserFilterBegin, kUserFilterEnd);
 }

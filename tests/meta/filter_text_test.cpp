@@ -97,4 +97,31 @@ TEST(FilterText, MarkersGoBeforeGroupOrOrderAndAreReplacedLater)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
+// The markers' conditions start with "AND": a statement without a WHERE of
+// its own gets "WHERE 1=1" before them, one with a WHERE (only its own
+// counts, not a subquery's, a string's or a comment's) keeps its text.
+TEST(FilterText, AStatementWithoutItsOwnWhereGetsOne)
+{
+    const struct
+    {
+        const char* sql;
+        const char* filtered;
+    } cases[] = {
+        {"select * from LOANS order by LOAN_ID",
+         "select * from LOANS  WHERE 1=1 /* INSERT USERFILTER BEGIN */ AND ID=5  /* INSERT USERFILTER END */ order by LOAN_ID"},
+        {"SELECT A FROM T", "SELECT A FROM T WHERE 1=1 /* INSERT USERFILTER BEGIN */ AND ID=5  /* INSERT USERFILTER END */ "},
+        {"SELECT A FROM T JOIN (SELECT B FROM U WHERE B>0) S ON 1=1 -- where\n",
+         "SELECT A FROM T JOIN (SELECT B FROM U WHERE B>0) S ON 1=1 -- where\n WHERE 1=1 /* INSERT USERFILTER BEGIN */ AND ID=5  /* INSERT USERFILTER END */ "},
+        {"SELECT 'where' AS W, NOWHERE FROM T GROUP BY W",
+         "SELECT 'where' AS W, NOWHERE FROM T  WHERE 1=1 /* INSERT USERFILTER BEGIN */ AND ID=5  /* INSERT USERFILTER END */ GROUP BY W"},
+        {"select * from T\nwhere X in (select Y from U)",
+         "select * from T\nwhere X in (select Y from U)/* INSERT USERFILTER BEGIN */ AND ID=5  /* INSERT USERFILTER END */ "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApplyUserFilterToSQL(QString::fromUtf8(c.sql), "ID=5"), QString::fromUtf8(c.filtered)) << c.sql;
+        const QString carried = CarryUserFilterSQL(QString::fromUtf8(c.filtered), QString::fromUtf8(c.sql));
+        EXPECT_EQ(carried, QString::fromUtf8(c.filtered)) << c.sql;
+    }
+}
+
 } // namespace
