@@ -36,6 +36,7 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/command_ledger.h"
 #include "support/qt_warning_log.h"
 #include "support/test_support.h"
 #include "viewer/container_editor.h"
@@ -84,6 +85,9 @@
 
 namespace {
 
+using vesk::test::AllowedMessage;
+using vesk::test::KnownFault;
+
 using cut_texts::cutTexts;
 using cut_texts::windowName;
 using Tree = TQnDesignerTree;
@@ -98,26 +102,12 @@ struct Editor
 };
 
 // What a command may say, and why.
-struct AllowedMessage
-{
-    const char* command;  // a part of the command's path
-    const char* text;     // a regular expression over the whole message
-    const char* reason;
-};
-
 const AllowedMessage kAllowedMessages[] = {
     {"Запуск Pascal", "^Выдано книг: \\d+$", "what the document's Pascal script says"},
 };
 
 // Faults mended elsewhere: told, not failed. Remove a line once its fault is
 // mended on this branch.
-struct KnownFault
-{
-    const char* command;  // a part of the command's path ("" for any)
-    const char* problem;  // a regular expression over the problem's text
-    const char* reason;
-};
-
 const KnownFault kKnownFaults[] = {
     {"", "QToolBar \\(»\\) «» shows",
      "a visualizer with every button in a half-width cell (a grid, a chart) hides its last commands behind its tool "
@@ -194,23 +184,17 @@ protected:
     void problem(const QString& text)
     {
         const QString line = QStringLiteral("%1: %2").arg(m_current, text).replace(tmp.path(), QStringLiteral("<папка>"));
-        for (const KnownFault& known : kKnownFaults)
-            if (m_current.contains(QString::fromUtf8(known.command))
-                && QRegularExpression(QString::fromUtf8(known.problem)).match(text).hasMatch()) {
-                if (!knownFaults.contains(QString::fromUtf8(known.reason)))
-                    knownFaults.insert(QString::fromUtf8(known.reason), line);
-                return;
-            }
+        if (const QString reason = vesk::test::knownFaultReason(kKnownFaults, m_current, text); !reason.isEmpty()) {
+            if (!knownFaults.contains(reason))
+                knownFaults.insert(reason, line);
+            return;
+        }
         problems << line;
     }
 
     bool allowed(const QString& message) const
     {
-        for (const AllowedMessage& a : kAllowedMessages)
-            if (m_current.contains(QString::fromUtf8(a.command))
-                && QRegularExpression(QString::fromUtf8(a.text)).match(message).hasMatch())
-                return true;
-        return false;
+        return vesk::test::isAllowedMessage(kAllowedMessages, m_current, message);
     }
 
     void collect()

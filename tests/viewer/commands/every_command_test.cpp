@@ -10,6 +10,7 @@
 #include "foundation/ui/modal_driver.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/command_ledger.h"
 #include "support/qt_warning_log.h"
 #include "support/test_support.h"
 #include "viewer/container_list.h"
@@ -70,6 +71,9 @@
 
 namespace {
 
+using vesk::test::AllowedMessage;
+using vesk::test::KnownFault;
+
 using cut_texts::cutTexts;
 using cut_texts::shownText;
 using cut_texts::windowName;
@@ -96,13 +100,6 @@ public:
 // ---- The run ----
 
 // What a command may say on the demo's data, and why.
-struct AllowedMessage
-{
-    const char* command;  // a part of the command's path
-    const char* text;     // a regular expression over the whole message
-    const char* reason;
-};
-
 const AllowedMessage kAllowedMessages[] = {
     {"Удал", "^Вы действительно хотите удалить", "a delete asks first; the run answers No"},
     {"Удалить", "^Удалить запись$", "the grid asks before it deletes a record; the run answers Cancel"},
@@ -159,13 +156,6 @@ const char* const kChangesDocument[] = {
 
 // Faults the run finds that are mended elsewhere: told, not failed. Remove a
 // line once its fault is mended on this branch.
-struct KnownFault
-{
-    const char* command;  // a part of the command's path ("" for any)
-    const char* problem;  // a regular expression over the problem's text
-    const char* reason;
-};
-
 const KnownFault kKnownFaults[] = {
     {"Клавиша Ctrl+F2 в «Планы менеджеров»", "the document is marked modified",
      "a record window cancelled on the virtual database's plans marks the document modified"},
@@ -221,13 +211,11 @@ protected:
     void problem(const QString& text)
     {
         const QString line = QStringLiteral("%1: %2").arg(m_current, text).replace(tmp.path(), QStringLiteral("<папка>"));
-        for (const KnownFault& known : kKnownFaults)
-            if (m_current.contains(QString::fromUtf8(known.command))
-                && QRegularExpression(QString::fromUtf8(known.problem)).match(text).hasMatch()) {
-                if (!knownFaults.contains(QString::fromUtf8(known.reason)))
-                    knownFaults[QString::fromUtf8(known.reason)] = line;
-                return;
-            }
+        if (const QString reason = vesk::test::knownFaultReason(kKnownFaults, m_current, text); !reason.isEmpty()) {
+            if (!knownFaults.contains(reason))
+                knownFaults.insert(reason, line);
+            return;
+        }
         problems << line;
     }
 
@@ -281,11 +269,7 @@ protected:
 
     bool allowed(const QString& message) const
     {
-        for (const AllowedMessage& a : kAllowedMessages)
-            if (m_current.contains(QString::fromUtf8(a.command))
-                && QRegularExpression(QString::fromUtf8(a.text)).match(message).hasMatch())
-                return true;
-        return false;
+        return vesk::test::isAllowedMessage(kAllowedMessages, m_current, message);
     }
 
     QSet<QWidget*> shownWindows() const
