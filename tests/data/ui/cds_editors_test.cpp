@@ -267,6 +267,8 @@ TEST_F(CDSEditorsTest, AddShowsANewRowAndAnUntouchedOneIsDropped)
         EXPECT_EQ(form.grid()->currentIndex().row(), before) << "empty " << empty;
         const QModelIndex name = form.grid()->model()->index(before, 0);
         EXPECT_EQ(form.grid()->model()->data(name).toString(), QString()) << "empty " << empty;
+        if (!empty)
+            vesk::test::saveScreenshot(&form, QStringLiteral("cds_table_editor_new_row"));
         form.done(mrOk);
         EXPECT_EQ(t->fieldDefs().count(), before) << "empty " << empty;
         EXPECT_TRUE(ui.messages().isEmpty()) << ui.lastMessage().toStdString();
