@@ -1,4 +1,5 @@
 #include "viewer/vesk_view_form.h"
+#include "viewer/source_positions.h"
 
 #include "data/cds_database.h"
 #include "data/cds_session.h"
@@ -665,6 +666,8 @@ void TVeskViewForm::SetEditMode(bool on)
     if (on == m_editMode)
         return;
     m_editMode = on;
+    // Each source goes back to the record it stood on before its data was let go.
+    TQnSourcePositions positions;
     // The pages show their data in designer mode as they do outside it, so
     // only leaving lets go of the data, to open it anew with what was designed.
     if (!on) {
@@ -672,6 +675,7 @@ void TVeskViewForm::SetEditMode(bool on)
         // that is no change of the document.
         const TBusyState saved = m_busy;
         m_busy = bsTree;
+        positions.Remember(m_metaSourceList, m_coordinator);
         for (int i = 0; i < m_metaSourceList.GetCount(); ++i)
             m_metaSourceList.GetItem(i)->ReleaseDataSets();
         m_busy = saved;
@@ -696,6 +700,7 @@ void TVeskViewForm::SetEditMode(bool on)
             if (IQnExtContainer* face = GetExtContainer(m_containers.Items(i)))
                 face->ResetPrepared();
         guarded([this] { RefreshContainers(); });
+        guarded([&positions] { positions.Restore(); });
     }
     {
         const QSignalBlocker block(m_actEditMode);

@@ -175,6 +175,30 @@ TEST_F(DemoSalesPage, TheLinesFollowTheSaleAfterTheDesigner)
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
+// The user stands on the third sale; designer mode on and off lets go of the
+// data and opens it anew, and the sales grid comes back to that same sale,
+// with its lines as the database holds them.
+TEST_F(DemoSalesPage, TheDesignerKeepsTheMastersRecord)
+{
+    master->dataSet()->setRecNo(3);
+    const int third = currentSale();
+    ASSERT_NE(third, int(master->dataSet()->valueAt(0, master->dataSet()->fieldByName("ID")).toInt()));
+    expectLinesOf(third, "on the third sale");
+    form->command(QStringLiteral("miEditMode"))->trigger();
+    ASSERT_TRUE(window->EditMode());
+    form->command(QStringLiteral("miEditMode"))->trigger();
+    ASSERT_FALSE(window->EditMode());
+    QTest::qWait(10);
+    TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
+    master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
+    detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
+    ASSERT_TRUE(master && detail);
+    EXPECT_EQ(master->dataSet()->recNo(), 3);
+    EXPECT_EQ(currentSale(), third);
+    expectLinesOf(third, "after the designer");
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
 // The monthly pie beside the cube is labelled by month, and its marks list
 // says so; the amounts, as the user chooses "Значение" in "Метки", show
 // grouped and whole: no label is cut at the chart's edge.
