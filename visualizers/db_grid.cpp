@@ -150,8 +150,23 @@ TQnDBWeelGrid::TQnDBWeelGrid(QWidget* parent) : QTableView(parent)
         fitColumns();
         syncCurrent();
         placeFrozenView();
-        emit columnAttributesSet();
+        // Rows reread or a record cancelled bring the model back with the
+        // same columns: only other columns are news.
+        QStringList attributes = columnAttributes();
+        if (attributes != m_columnAttributes) {
+            m_columnAttributes = std::move(attributes);
+            emit columnAttributesSet();
+        }
     });
+}
+
+QStringList TQnDBWeelGrid::columnAttributes() const
+{
+    QStringList attributes;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (const TField* f = m_model->fieldAt(column))
+            attributes << f->fieldName() + QLatin1Char('|') + f->displayLabel();
+    return attributes;
 }
 
 TDataSource* TQnDBWeelGrid::dataSource() const
@@ -785,6 +800,9 @@ void TQnDBGrid::StoreColumns()
 
 void TQnDBGrid::RestoreColumns()
 {
+    // Putting back the columns kept is no change of the user's: the grid's
+    // columns come back as they were.
+    const QScopedValueRollback<bool> restoring(m_refreshing, true);
     LoadGridLayout(m_grid, m_columnLayout);
     // A layout kept from before the designer gave the fields their captions
     // does not take them back: the captions of the source's fields win.
@@ -798,6 +816,7 @@ void TQnDBGrid::RestoreColumns()
                 field->setDisplayLabel(caption);
         }
     }
+    m_grid->keepColumnAttributes();
     const int row = m_grid->currentIndex().row();
     if (m_selectedColumn >= 0 && m_selectedColumn < m_grid->dataModel()->columnCount() && row >= 0)
         m_grid->setCurrentIndex(m_grid->dataModel()->index(row, m_selectedColumn));

@@ -46,6 +46,10 @@ public:
     // shows "###", other text ends in an ellipsis.
     QString shownCellText(const QModelIndex& index, int cellWidth) const;
 
+    // Takes the columns as they now are for the ones last set, so that
+    // titles put back without the user count as no change.
+    void keepColumnAttributes() { m_columnAttributes = columnAttributes(); }
+
 signals:
     void columnAttributesSet();
 
@@ -58,8 +62,10 @@ protected:
 private:
     void placeFrozenView();
     void syncCurrent();
+    QStringList columnAttributes() const;
 
     DataSetModel* m_model;
+    QStringList m_columnAttributes;   // the columns' fields and titles as last set
     QHash<QString, int> m_widths;   // lower-case field name -> width given by the user or a layout
     bool m_fitting = false;
     QTableView* m_frozenView = nullptr;

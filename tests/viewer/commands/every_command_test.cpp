@@ -157,8 +157,6 @@ const char* const kChangesDocument[] = {
 // Faults the run finds that are mended elsewhere: told, not failed. Remove a
 // line once its fault is mended on this branch.
 const KnownFault kKnownFaults[] = {
-    {"Клавиша Ctrl+F2 в «Планы менеджеров»", "the document is marked modified",
-     "a record window cancelled on the virtual database's plans marks the document modified"},
     {"", "«Строки продажи» shows rows", "the detail shows every row once designer mode ends (the link's filter is lost)"},
 };
 

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QtCharts/QPieSeries>
 #include <QMdiArea>
 #include <QSqlDatabase>
@@ -300,9 +301,8 @@ TEST_F(DemoSalesPage, APlanIsAddedInTheRecordWindow)
 }
 
 // A plan begun with Ctrl+F2, even with a name typed, and cancelled leaves the
-// table and the document as they were. Off until mended: the document is
-// still marked modified after the Cancel.
-TEST_F(DemoSalesPage, DISABLED_ACancelledPlanLeavesTheDocumentUnmodified)
+// table and the document as they were.
+TEST_F(DemoSalesPage, ACancelledPlanLeavesTheDocumentUnmodified)
 {
     InstallProgramHooks([this]() -> QWidget* { return form.get(); });
     TQnLayoutPageControl* pages = window->PageControl();
@@ -337,6 +337,38 @@ TEST_F(DemoSalesPage, DISABLED_ACancelledPlanLeavesTheDocumentUnmodified)
         EXPECT_FALSE(window->Modified());
     }
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// Going through every page, there and back, changes nothing of the document:
+// it stays unmodified and "Сохранить" stays off.
+TEST_F(DemoSalesPage, SwitchingPagesLeavesTheDocumentUnmodified)
+{
+    TQnLayoutPageControl* pages = window->PageControl();
+    ASSERT_GE(pages->count(), 3);
+    EXPECT_FALSE(window->Modified());
+    EXPECT_FALSE(form->command("actSave")->isEnabled());
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < pages->count(); ++i) {
+            SCOPED_TRACE(pages->tabText(i).toStdString());
+            pages->setCurrentIndex(i);
+            QTest::qWait(50);
+            EXPECT_FALSE(window->Modified());
+            EXPECT_FALSE(form->command("actSave")->isEnabled());
+        }
+    pages->setCurrentIndex(0);
+    QTest::qWait(20);
+    EXPECT_FALSE(window->Modified());
+}
+
+// A column the user moves is kept with the page, so it marks the document.
+TEST_F(DemoSalesPage, MovingAColumnMarksTheDocument)
+{
+    ASSERT_FALSE(window->Modified());
+    QHeaderView* header = master->DBGrid()->horizontalHeader();
+    header->moveSection(1, 0);
+    QTest::qWait(20);
+    EXPECT_TRUE(window->Modified());
+    EXPECT_TRUE(form->command("actSave")->isEnabled());
 }
 
 // A letter or digit typed into a grid, Cyrillic as well as Latin, opens
