@@ -303,6 +303,15 @@ public:
     // without any shows "Не найдено ни одного ключевого поля.", leaves the
     // filter empty and gives false.
     bool FilterByKeyFields();
+    // A query-with-table source edits a table of its own: brings that table,
+    // while it browses, to DataSet's current record by the KEY fields (quietly
+    // when there are none), so what reads the edit record reads the record
+    // the user sees.
+    void FollowCurrentRecord();
+    // Reads the edit table of a query-with-table source anew, while it
+    // browses: after the database changed under it (an SQL script, a re-read
+    // of the grid) it holds what DataSet shows.
+    void RefreshEditDataSet();
     // Locates values in ";"-separated fields of DataSet; shows "Не найдено..."
     // and stays when none matches.
     bool LocateValues(const QString& fieldNames, const QVariantList& values);

@@ -264,6 +264,33 @@ bool TQnMetaSource::FilterByKeyFields()
     return !keys.isEmpty();
 }
 
+namespace {
+
+// The edit table apart from DataSet, open and browsing; nullptr otherwise.
+TDataSet* browsingEditTable(TDataType type, TDataSet* data, TDataSet* edit)
+{
+    if (type != dtQueryTable || !data || !edit || edit == data || !data->active() || !edit->active())
+        return nullptr;
+    if (edit->state() == TDataSetState::dsEdit || edit->state() == TDataSetState::dsInsert)
+        return nullptr;
+    return edit;
+}
+
+} // namespace
+
+void TQnMetaSource::FollowCurrentRecord()
+{
+    if (!browsingEditTable(m_dataType, dataSet(), m_editDataSet) || keyFieldsOf(m_fields).isEmpty())
+        return;
+    FilterByKeyFields();
+}
+
+void TQnMetaSource::RefreshEditDataSet()
+{
+    if (TDataSet* edit = browsingEditTable(m_dataType, dataSet(), m_editDataSet))
+        edit->refresh();
+}
+
 bool TQnMetaSource::LocateValues(const QString& fieldNames, const QVariantList& values)
 {
     TDataSet* ds = dataSet();

@@ -233,8 +233,10 @@ void TQnExtContainerBase::runPascalScript(QObject* sender)
     if (name.isEmpty() || !m_metaScript)
         return;
     // The script's record functions read the record this visualizer shows.
-    if (TQnMetaSource* source = GetMetaSource())
+    if (TQnMetaSource* source = GetMetaSource()) {
+        source->FollowCurrentRecord();
         m_metaScript->ExecuteScriptForSource(source, name);
+    }
     else
         m_metaScript->RunScript(name);
 }
@@ -250,6 +252,10 @@ bool TQnExtContainerBase::runSQLScript(QObject* sender)
     if (index < 0)
         return false;
     m_sqlScripts->GetScript(index)->Execute();
+    // The visualizer reads its data anew after this; the record window and
+    // the scripts read the source's edit table, so it is read anew too.
+    if (TQnMetaSource* source = GetMetaSource())
+        source->RefreshEditDataSet();
     return true;
 }
 

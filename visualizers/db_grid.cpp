@@ -910,6 +910,9 @@ void TQnDBGrid::RunRefresh(QObject*)
     TDataSet* ds = dataSet();
     if (!ds || !ds->active())
         return;
+    // The record window reads the source's edit table: it is read anew too.
+    if (TQnMetaSource* meta = metaSource())
+        meta->RefreshEditDataSet();
     m_refreshing = true;
     try {
         StoreColumns();

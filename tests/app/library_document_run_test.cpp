@@ -1,50 +1,14 @@
 // The lending-library document of tests/fixtures/library, written by hand from
 // the file format (make_library.py): the real program opens it, saves it and
 // opens the saved file again, each time without a single message.
+#include "support/library_document.h"
 #include "support/program_run.h"
-#include "support/test_support.h"
-#include "support/zip_fixture.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The database from its SQL text, one statement per ";" at a line's end.
-void makeLibraryDatabase(const QString& path)
-{
-    const QString sql = QString::fromUtf8(vesk::test::readBytes(vesk::test::fixturePath("library/library.sql")));
-    ASSERT_FALSE(sql.isEmpty());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("library_fixture"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const QString& statement : sql.split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
-            ASSERT_TRUE(q.exec(statement)) << qPrintable(q.lastError().text() + '\n' + statement);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("library_fixture"));
-}
-
-// The part files, with their folders, as one archive.
-void makeLibraryDocument(const QString& path)
-{
-    const QDir parts(vesk::test::fixturePath("library/parts"));
-    QList<vesk::test::ZipFixtureEntry> entries;
-    QDirIterator it(parts.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        entries.push_back({parts.relativeFilePath(file).toUtf8(), vesk::test::readBytes(file)});
-    }
-    ASSERT_GE(entries.size(), 11);
-    vesk::test::makeZip(path, entries);
-}
 
 // What a run said beyond the lines of opening, loading, saving and closing,
 // and beyond the log's note that a chart's own commands "Все данные" and
@@ -65,8 +29,8 @@ TEST(LibraryDocumentRun, OpensSavesAndOpensAgainWithoutAWord)
 {
     QTemporaryDir tmp;
     const QString doc = tmp.filePath("library.vesk");
-    makeLibraryDatabase(tmp.filePath("library.sqlite"));
-    makeLibraryDocument(doc);
+    vesk::test::makeLibraryDatabase(tmp.filePath("library.sqlite"));
+    vesk::test::makeLibraryDocument(doc);
     const QString home = tmp.filePath("home");
     const vesk::test::ProgramRun opened =
         vesk::test::runToEnd(QStringLiteral(VESK_VIEWER_EXE), {doc, "/save", "/autoexit"}, home, 60000);
