@@ -77,7 +77,9 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const auto* node = static_cast<const TQnDesignerNode*>(m_tree->itemFromIndex(index));
+        // An item being deleted is asked for its size as the tree lays out
+        // again; by then it is no node any more and gets the plain look.
+        const auto* node = dynamic_cast<const TQnDesignerNode*>(m_tree->itemFromIndex(index));
         if (!node)
             return;
         const bool selected = option->state & QStyle::State_Selected;
@@ -337,7 +339,7 @@ void TQnDesignerTree::MoveNode(TQnDesignerNode* node, int newIndex)
 
 TQnDesignerNode* TQnDesignerTree::Selected() const
 {
-    return static_cast<TQnDesignerNode*>(m_tree->currentItem());
+    return dynamic_cast<TQnDesignerNode*>(m_tree->currentItem());
 }
 
 TDesignerNodeKind TQnDesignerTree::SelectedKind() const
