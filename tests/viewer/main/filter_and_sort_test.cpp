@@ -22,6 +22,7 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "viewer/container_factory.h"
 #include "viewer/doc_grid.h"
+#include "grid_of_source.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
@@ -209,14 +210,7 @@ protected:
         TQnVeskFile::setAppDataFolder(QString());
     }
 
-    TQnExtDBGrid* grid(const char* sourceCaption) const
-    {
-        for (int i = 0; i < window->ContainerList().Count(); ++i)
-            if (auto* g = qobject_cast<TQnExtDBGrid*>(window->ContainerList().Items(i)))
-                if (g->metaSource() && g->metaSource()->Caption() == QString::fromUtf8(sourceCaption))
-                    return g;
-        return nullptr;
-    }
+    TQnExtDBGrid* grid(const char* sourceCaption) const { return vesk::test::gridOfSource(window, sourceCaption); }
     int currentAccount() const { return int(grid("Счета")->dataSet()->fieldByName("ID")->asInteger()); }
     void chooseAccount(int id) const { ASSERT_TRUE(grid("Счета")->dataSet()->locate("ID", id)); }
 
@@ -382,14 +376,7 @@ protected:
         QTest::qWait(20);
         ui.clear();
     }
-    TQnExtDBGrid* grid(const char* sourceCaption) const
-    {
-        for (int i = 0; i < window->ContainerList().Count(); ++i)
-            if (auto* g = qobject_cast<TQnExtDBGrid*>(window->ContainerList().Items(i)))
-                if (g->metaSource() && g->metaSource()->Caption() == QString::fromUtf8(sourceCaption))
-                    return g;
-        return nullptr;
-    }
+    TQnExtDBGrid* grid(const char* sourceCaption) const { return vesk::test::gridOfSource(window, sourceCaption); }
     // Rewrites the stored "pages.ini" of the demo copy before it is opened.
     void editPages(const std::function<void(QByteArray&)>& edit)
     {

@@ -15,6 +15,7 @@
 #include "viewer/container_factory.h"
 #include "viewer/doc_cube.h"
 #include "viewer/doc_grid.h"
+#include "grid_of_source.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
@@ -149,14 +150,7 @@ protected:
         TQnVeskFile::setAppDataFolder(QString());
     }
 
-    TQnExtDBGrid* grid(const char* sourceCaption) const
-    {
-        for (int i = 0; i < window->ContainerList().Count(); ++i)
-            if (auto* g = qobject_cast<TQnExtDBGrid*>(window->ContainerList().Items(i)))
-                if (g->metaSource() && g->metaSource()->Caption() == QString::fromUtf8(sourceCaption))
-                    return g;
-        return nullptr;
-    }
+    TQnExtDBGrid* grid(const char* sourceCaption) const { return vesk::test::gridOfSource(window, sourceCaption); }
     TQnExtDBCube* cube() const
     {
         for (int i = 0; i < window->ContainerList().Count(); ++i)
