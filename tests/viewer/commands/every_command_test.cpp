@@ -8,6 +8,7 @@
 
 #include "foundation/ui/container.h"
 #include "foundation/ui/modal_driver.h"
+#include "meta/coordinator.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/command_ledger.h"
@@ -67,6 +68,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <span>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,22 +126,27 @@ const Skipped kSkipped[] = {
 };
 
 // Commands that undo themselves when run again: run twice, they leave the
-// visualizer as designed for the commands after them.
-const char* const kRunTwice[] = {"Транспонировать"};
+// visualizer, or the designer tree's object, as designed for the commands
+// after them.
+const char* const kRunTwice[] = {"Транспонировать", "Включить/Выключить"};
 
 // The demo's linked details: the detail grid shows the rows of the master
-// grid's current record, as the query (with that record's key) selects them.
+// grid's current record, as the query (with that record's key) selects them;
+// with the link switched off, every row.
 struct LinkedDetail
 {
+    const char* link;         // the link's name
     const char* master;       // master grid's caption
     const char* masterField;  // the key in the master's current record
     const char* detail;       // detail grid's caption
-    const char* detailField;  // the detail's key, compared with the query's
+    const char* detailField;  // the detail's key, compared with the queries'
     const char* query;        // the detail's keys for the master's key "?"
+    const char* everyRow;     // the detail's keys without the link
 };
 
 const LinkedDetail kLinkedDetails[] = {
-    {"Продажи", "ID", "Строки продажи", "ID", "select ID from SALE_LINES where SALE_ID = ? order by ID"},
+    {"Строки текущей продажи", "Продажи", "ID", "Строки продажи", "ID",
+     "select ID from SALE_LINES where SALE_ID = ? order by ID", "select ID from SALE_LINES order by ID"},
 };
 
 // Commands that change the document: the run saves it after them, so each
@@ -156,9 +163,8 @@ const char* const kChangesDocument[] = {
 
 // Faults the run finds that are mended elsewhere: told, not failed. Remove a
 // line once its fault is mended on this branch.
-const KnownFault kKnownFaults[] = {
-    {"", "«Строки продажи» shows rows", "the detail shows every row once designer mode ends (the link's filter is lost)"},
-};
+// None is known now.
+constexpr std::span<const KnownFault> kKnownFaults{};
 
 bool skipped(QAction* action)
 {
@@ -400,10 +406,12 @@ protected:
             if (!masterData || !masterData->active() || masterData->isEmpty() || !detailData)
                 continue;
             const QString key = masterData->fieldByName(QString::fromUtf8(link.masterField))->asString();
+            const bool linked = m_linksInForce.value(QString::fromUtf8(link.link), true);
             QStringList expected;
             QSqlQuery query(db);
-            query.prepare(QString::fromUtf8(link.query));
-            query.addBindValue(key);
+            query.prepare(QString::fromUtf8(linked ? link.query : link.everyRow));
+            if (linked)
+                query.addBindValue(key);
             if (!query.exec()) {
                 problem(QStringLiteral("the check's query fails: %1").arg(query.lastError().text()));
                 continue;
@@ -442,6 +450,12 @@ protected:
         if (!window || !form || !form->documents().contains(window) || m_checkingState)
             return;
         m_checkingState = true;
+        // A link switched in designer mode takes effect as designer mode ends.
+        if (!window->EditMode()) {
+            m_linksInForce.clear();
+            for (const auto& link : window->Coordinator().Links())
+                m_linksInForce.insert(link->NAME, link->ACTIVE);
+        }
         checkDetails();
         checkDisplayFormats();
         if (window->Modified() && !modifiedBefore) {
@@ -870,6 +884,7 @@ private:
     bool m_answering = false;
     bool m_checkingState = false;
     QHash<QString, QHash<QString, QString>> m_displayFormats;  // grid caption -> field -> format
+    QHash<QString, bool> m_linksInForce;                       // link name -> on, as the grids show them
 };
 
 TEST_F(EveryCommand, OnTheDemoNothingFailsComplainsWarnsOrIsCut)

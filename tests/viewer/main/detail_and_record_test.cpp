@@ -6,6 +6,8 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "meta/coordinator.h"
+#include "viewer/designer_tree.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
 #include "viewer/program_hooks.h"
@@ -78,7 +80,10 @@ protected:
     int currentSale() const { return int(master->dataSet()->fieldByName("ID")->asInteger()); }
 
     // The line ids of a sale as the database holds them.
-    QList<qint64> storedLines(int sale) const
+    QList<qint64> storedLines(int sale) const { return storedLineIds(QStringLiteral("WHERE SALE_ID = %1").arg(sale)); }
+
+    // The ids of the lines the condition selects, as the database holds them.
+    QList<qint64> storedLineIds(const QString& where) const
     {
         QList<qint64> ids;
         {
@@ -86,7 +91,7 @@ protected:
             db.setDatabaseName(tmp.filePath("demo.sqlite"));
             if (db.open()) {
                 QSqlQuery q(db);
-                q.exec(QStringLiteral("SELECT ID FROM SALE_LINES WHERE SALE_ID = %1 ORDER BY ID").arg(sale));
+                q.exec(QStringLiteral("SELECT ID FROM SALE_LINES %1 ORDER BY ID").arg(where));
                 while (q.next())
                     ids << q.value(0).toLongLong();
             }
@@ -173,6 +178,60 @@ TEST_F(DemoSalesPage, TheLinesFollowTheSaleAfterTheDesigner)
         expectLinesOf(10, "moved after the designer");
         ASSERT_TRUE(master->dataSet()->locate("ID", 49));
     }
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// The link of the lines switched off from the designer tree: out of designer
+// mode the lines grid shows every line of every sale, whichever sale is
+// current; switched on again, the lines follow the sale once more.
+TEST_F(DemoSalesPage, TheLinkSwitchedOffInTheTreeShowsEveryLineTillSwitchedOn)
+{
+    ASSERT_TRUE(master->dataSet()->locate("ID", 10));
+    const auto switchTheLink = [this] {
+        form->command(QStringLiteral("miEditMode"))->trigger();
+        ASSERT_TRUE(window->EditMode());
+        TQnDesignerTree* tree = window->DesignerTree();
+        TQnDesignerNode* link =
+            tree->FindChildByText(tree->Root(TQnDesignerTree::rtLinks), QStringLiteral("Строки текущей продажи"));
+        ASSERT_NE(link, nullptr);
+        tree->SelectNode(link);
+        window->UpdateTreeActions();
+        QAction* toggle = window->FindAction(QStringLiteral("actSetActive"));
+        ASSERT_TRUE(toggle->isEnabled() && toggle->isVisible());
+        toggle->trigger();
+        form->command(QStringLiteral("miEditMode"))->trigger();
+        ASSERT_FALSE(window->EditMode());
+        QTest::qWait(10);
+        TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
+        master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
+        detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
+        ASSERT_TRUE(master && detail && detail->dataSet()->active());
+    };
+    // The grid shows every line the database holds.
+    const auto everyLine = [this] {
+        const QList<qint64> stored = storedLineIds(QString());
+        QList<qint64> shown;
+        TDataSet* lines = detail->dataSet();
+        for (int row = 0; row < lines->recordCount(); ++row)
+            shown << lines->valueAt(row, lines->fieldByName("ID")).toLongLong();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_GT(stored.size(), storedLines(10).size());
+        EXPECT_EQ(shown, stored);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(switchTheLink());
+    EXPECT_FALSE(window->Coordinator().Links().GetItem(0)->ACTIVE);
+    EXPECT_EQ(currentSale(), 10);
+    EXPECT_TRUE(detail->dataSet()->filter().isEmpty()) << qPrintable(detail->dataSet()->filter());
+    everyLine();
+    ASSERT_TRUE(master->dataSet()->locate("ID", 54));
+    everyLine();
+
+    ASSERT_NO_FATAL_FAILURE(switchTheLink());
+    EXPECT_TRUE(window->Coordinator().Links().GetItem(0)->ACTIVE);
+    expectLinesOf(currentSale(), "switched on again");
+    ASSERT_TRUE(master->dataSet()->locate("ID", 10));
+    expectLinesOf(10, "moved after the link is on again");
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
