@@ -794,6 +794,11 @@ void TQnDBGrid::DataChange()
 
 void TQnDBGrid::StoreColumns()
 {
+    // Closed data (a query the database refused) shows no columns: the
+    // layout kept last is the one to come back when it opens again.
+    const TDataSet* ds = dataSet();
+    if (!ds || !ds->active())
+        return;
     SaveGridLayout(m_grid, m_columnLayout);
     m_selectedColumn = m_grid->currentIndex().column();
 }
@@ -931,7 +936,8 @@ void TQnDBGrid::WriteSettings(TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     TDataSet* ds = dataSet();
-    if (ds && ds->active()) {
+    // Data the database refused to open keeps the layout its grid had last.
+    if (ds && (ds->active() || !m_columnLayout.isEmpty())) {
         StoreColumns();
         ini->WriteStrings(section, QStringLiteral("COLUMN_PROPERTIES"), m_columnLayout);
         ini->WriteInteger(section, QStringLiteral("FASTPANEL_HEIGHT"), m_fastPanelHeight);

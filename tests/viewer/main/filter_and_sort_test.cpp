@@ -461,6 +461,58 @@ TEST_F(DemoWindow, ASortedQueryKeepsItsColumnsFormats)
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
+// A filter the database refuses (the sale's number is ambiguous in the sales'
+// query over a join): the user is told, and after "Снять фильтр" the grid
+// shows its rows with their columns' titles, widths and formats as before; a
+// document saved while the filter is refused keeps them too.
+TEST_F(DemoWindow, ARefusedFilterLeavesTheColumnsAsTheyWere)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    // The designer has given the sales' grid every command a grid offers.
+    IQnExtContainer* face = GetExtContainer(grid("Продажи"));
+    for (const QString& line : TQnExtDBGrid::OfferedLines())
+        face->GetEnabledButtons()->add(line);
+    face->FormEnabledButtons();
+    face->BuildButtons();
+    // The user has widened the customers' column.
+    TQnExtDBGrid* sales = grid("Продажи");
+    sales->DBGrid()->horizontalHeader()->resizeSection(2, 333);
+    window->SaveFile();
+    const std::map<qint64, std::string> before = shownCells(sales);
+    ASSERT_NE(before.begin()->second.find("[333]"), std::string::npos) << before.begin()->second;
+    const auto refusedFilter = [&] {
+        ui.clear();
+        bool typed = false;
+        vesk::test::onNextModal([&](QDialog* dialog) {
+            for (TQnFilterCell* cell : dialog->findChildren<TQnFilterCell*>())
+                if (cell->label()->text() == QStringLiteral("Номер")) {
+                    cell->edit()->dbEdit()->setFocus();
+                    vesk::test::typeText(cell->edit()->dbEdit(), QStringLiteral("10"));
+                    typed = true;
+                }
+        }, QDialog::Accepted);
+        command(sales, "SET_USER_FILTER")->trigger();
+        ASSERT_TRUE(typed);
+        ASSERT_EQ(ui.messages().size(), 1) << qPrintable(ui.messages().join('\n'));
+        EXPECT_TRUE(ui.messages().first().startsWith(QStringLiteral("Ошибка выполнения запроса")))
+            << qPrintable(ui.messages().first());
+        ui.clear();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(refusedFilter());
+    command(sales, "UNSET_USER_FILTER")->trigger();
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    EXPECT_EQ(shownCells(sales), before);
+
+    ASSERT_NO_FATAL_FAILURE(refusedFilter());
+    window->SaveFile();
+    form->mdiArea()->closeAllSubWindows();
+    QTest::qWait(10);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(shownCells(grid("Продажи")), before);
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
 // A grid whose colour settings put the focus on its second column opens with
 // that column selected.
 TEST_F(DemoWindow, AGridOpensOnItsFocusColumn)
