@@ -8,6 +8,19 @@
 
 namespace {
 
+// Sizes in the units a Russian reader knows ("кБ", "МБ"), whole bytes with
+// the word's right form.
+QString sizeText(qint64 bytes)
+{
+    const QLocale locale;
+    if (bytes < 1024 && locale.language() == QLocale::Russian) {
+        const qint64 last = bytes % 10, lastTwo = bytes % 100;
+        const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+        return locale.toString(bytes) + (few ? QStringLiteral(" байта") : QStringLiteral(" байт"));
+    }
+    return locale.formattedDataSize(bytes, 2, QLocale::DataSizeTraditionalFormat);
+}
+
 // The file model's size and date columns, written again with the default
 // locale; every other text and role passes through unchanged.
 class TProgramLocaleFileTexts : public QIdentityProxyModel
@@ -25,7 +38,7 @@ public:
         case 1:
             if (files->isDir(source))
                 break;
-            return QLocale().formattedDataSize(files->size(source));
+            return sizeText(files->size(source));
         case 3: {
             const QDateTime modified = files->lastModified(source);
             if (modified.isValid())

@@ -200,18 +200,22 @@ TEST(QtFileDialogs, SizesAndDatesFollowTheProgramsLocaleNotTheMachines)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(11428, 'x'));
     }
+    {
+        QFile small(dir.filePath(QStringLiteral("малый.vesk")));
+        ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+        small.write("abc");
+    }
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("архив")));
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    const QString wantSize = russian.formattedDataSize(11428);
+    const QString wantSize = QStringLiteral("11,16 кБ");
     const QString wantDate = russian.toString(QFileInfo(path).lastModified(), QLocale::ShortFormat);
-    ASSERT_NE(wantSize, QLocale::system().formattedDataSize(11428));
 
     QtUiService qt;
     enum { kOpen, kSave, kFolder };
     for (int kind : {kOpen, kSave, kFolder}) {
         // A folder chooser lists folders only: a folder's date is checked there.
         const QString name = kind == kFolder ? QStringLiteral("архив") : QStringLiteral("отчёт.vesk");
-        QString size, date;
+        QString size, date, smallSize;
         std::function<void()> look;
         int tries = 0;
         look = [&] {
@@ -223,8 +227,10 @@ TEST(QtFileDialogs, SizesAndDatesFollowTheProgramsLocaleNotTheMachines)
                 if (model->index(row, 0, root).data().toString() == name) {
                     size = model->index(row, 1, root).data().toString();
                     date = model->index(row, 3, root).data().toString();
+                } else if (model->index(row, 0, root).data().toString() == QStringLiteral("малый.vesk")) {
+                    smallSize = model->index(row, 1, root).data().toString();
                 }
-            if (dialog && (!date.isEmpty() || ++tries > 200))
+            if (dialog && ((!date.isEmpty() && (kind == kFolder || !smallSize.isEmpty())) || ++tries > 200))
                 dialog->reject();
             else
                 QTimer::singleShot(10, look);
@@ -242,6 +248,7 @@ TEST(QtFileDialogs, SizesAndDatesFollowTheProgramsLocaleNotTheMachines)
         request.filter = QStringLiteral("Файлы VESK|*.vesk");
         EXPECT_FALSE(kind == kSave ? qt.saveFile(request) : qt.openFile(request));
         EXPECT_EQ(size.toStdString(), wantSize.toStdString()) << kind;
+        EXPECT_EQ(smallSize.toStdString(), "3 байта") << kind;
         EXPECT_EQ(date.toStdString(), wantDate.toStdString()) << kind;
     }
     QLocale::setDefault(saved);
