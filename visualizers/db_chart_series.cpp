@@ -384,7 +384,8 @@ QAbstractAxis* TQnDBChart::nameXPositions(QAbstractAxis* xAxis)
                 named = &s;
             break;
         }
-    if (!named)
+    // Without points there is nothing to name: the axis of values stays.
+    if (!named || named->x.empty())
         return xAxis;
     QChart* c = chart();
     auto* axis = new QCategoryAxis;
