@@ -411,7 +411,9 @@ TEST_F(DesignedDocument, DesignerModeOnAndOffKeepsTheReportsFieldFormats)
     addSource(true);
     auto* report = qobject_cast<TQnExtDBReport*>(addVisualizer(3, "Прайс"));
     ASSERT_NE(report, nullptr);
-    ASSERT_NE(addVisualizer(0, "Книги"), nullptr);
+    auto* grid = qobject_cast<TQnExtDBGrid*>(addVisualizer(0, "Книги"));
+    ASSERT_NE(grid, nullptr);
+    const std::string gridShown = "Код|Название|Жанр|Цена / 1|Преступление и наказание|Роман|1\u00A0429,62";
     toggleDesignerMode();
     ASSERT_FALSE(window->EditMode());
     onNextModal(
@@ -439,6 +441,7 @@ TEST_F(DesignedDocument, DesignerModeOnAndOffKeepsTheReportsFieldFormats)
         toggleDesignerMode();
         ASSERT_FALSE(window->EditMode());
         EXPECT_EQ(shownNumbers(report), designed);
+        EXPECT_EQ(shownGrid(grid), gridShown);
     }
     EXPECT_EQ(ui.messages(), QStringList());
 }
