@@ -343,6 +343,11 @@ public:
     bool ShowLookupWindow(TDataSet* dataSet);
     bool ShowSQLWindow(TDataSet* dataSet);
 
+signals:
+    // Prepare has opened the data and given its fields their captions and
+    // formats: what shows the data may show it now.
+    void prepared();
+
 protected:
     // A data set opened anew with fields made for the opening (a query whose
     // text a sort or a filter changed) gets the display of the descriptions.

@@ -237,6 +237,7 @@ bool TQnMetaSource::Prepare()
     if (m_onAfterPrepare)
         m_onAfterPrepare(this);
     m_prepared = true;
+    emit prepared();
     if (m_onExecuteScript) {
         if (m_onBeforeExecuteScript)
             m_onBeforeExecuteScript(this);

@@ -20,6 +20,7 @@ void TQnSourceFollower::unbind()
     m_links.clear();
     m_lastFilter.clear();
     m_source = nullptr;
+    m_waitingForPrepare = false;
 }
 
 void TQnSourceFollower::Bind(QObject* context, TQnMetaSource* source)
@@ -35,6 +36,16 @@ void TQnSourceFollower::Bind(QObject* context, TQnMetaSource* source)
             << QObject::connect(source, &TDataSource::updateData, context, [this] {
                    if (m_ready())
                        m_show();
+               })
+            << QObject::connect(source, &TQnMetaSource::prepared, context, [this] {
+                   if (!m_waitingForPrepare)
+                       return;
+                   m_waitingForPrepare = false;
+                   TDataSet* ds = m_source->dataSet();
+                   if (ds && ds->active() && m_ready()) {
+                       m_lastFilter = ds->filter();
+                       m_show();
+                   }
                });
 }
 
@@ -45,6 +56,11 @@ void TQnSourceFollower::follow()
     if (active != m_active) {
         // The source opened (or closed): the visualizer follows once.
         m_active = active;
+        // Fields opened by a source being prepared have no captions and
+        // formats yet: they are shown once the source is prepared.
+        m_waitingForPrepare = active && m_source->IsPreparing();
+        if (m_waitingForPrepare)
+            return;
         if (active && m_ready()) {
             m_lastFilter = ds->filter();
             m_show();

@@ -8,8 +8,10 @@ class QObject;
 class TQnMetaSource;
 
 // Keeps a document visualizer in step with its meta source: it shows again
-// once when the source's data set opens, when the filter text changes while
-// browsing, and when the source asks for an update.
+// once when the source's data set opens (when the source is being prepared,
+// once the preparing has given the fields their captions and formats), when
+// the filter text changes while browsing, and when the source asks for an
+// update.
 class TQnSourceFollower
 {
 public:
@@ -32,4 +34,7 @@ private:
     QList<QMetaObject::Connection> m_links;
     QString m_lastFilter;
     bool m_active = false;
+    // The data opened while the source was being prepared: shown once the
+    // source is prepared.
+    bool m_waitingForPrepare = false;
 };

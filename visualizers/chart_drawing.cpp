@@ -184,14 +184,17 @@ QList<QGraphicsItem*> drawChartDepth(QChart* chart, qreal depth)
                 band(chart, points, d, line->pen().color(), out);
             }
         } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+            // A pie of no records (or of nothing but zeros) draws no slice,
+            // so it has no rim either.
+            if (pie->sum() <= 0)
+                continue;
             const QRectF plot = chart->plotArea();
             const qreal radius = pie->pieSize() * std::min(plot.width(), plot.height()) / 2;
             const QPointF centre(plot.left() + plot.width() * pie->horizontalPosition(),
                                  plot.top() + plot.height() * pie->verticalPosition());
             auto* rim = new QGraphicsEllipseItem(QRectF(centre - QPointF(radius, radius) + QPointF(0, depth),
                                                         QSizeF(2 * radius, 2 * radius)), chart);
-            const QColor first = pie->count() > 0 ? pie->slices().first()->color() : QColor(Qt::gray);
-            rim->setBrush(first.darker(170));
+            rim->setBrush(pie->slices().first()->color().darker(170));
             rim->setPen(Qt::NoPen);
             rim->setZValue(kDepthZ);
             out << rim;

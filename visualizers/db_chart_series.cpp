@@ -188,12 +188,14 @@ void TQnDBChart::buildFieldSeries()
     // Vertical bars stand in the bands of a category axis; the points of the
     // other series of such a chart stand at the bands' centres, so the bars
     // and points of one record share one place and one label.
+    // Without records there are no bands to name: the bars' empty plot gets
+    // an axis of values, which keeps its title under the plot.
     QAbstractAxis* xAxis = nullptr;
     QBarCategoryAxis* bands = nullptr;
-    if (anyBars) {
+    if (anyBars && !ds->isEmpty()) {
         bands = new QBarCategoryAxis;
         xAxis = bands;
-    } else if (m_xIsDate) {
+    } else if (m_xIsDate && !anyBars) {
         auto* axis = new QDateTimeAxis;
         axis->setFormat(QStringLiteral("dd.MM.yyyy"));
         xAxis = axis;
@@ -256,7 +258,7 @@ void TQnDBChart::buildFieldSeries()
             connect(s.barSet, &QBarSet::clicked, this, [this, index](int i) { SelectPoint(index, i); });
             s.series << shared;
             QBarCategoryAxis* names = horizontal ? rowNames : bands;
-            if (names->count() == 0)
+            if (names && names->count() == 0)
                 names->append(distinctNames(s.labels));
             break;
         }
@@ -382,7 +384,8 @@ QAbstractAxis* TQnDBChart::nameXPositions(QAbstractAxis* xAxis)
                 named = &s;
             break;
         }
-    if (!named)
+    // Without points there is nothing to name: the axis of values stays.
+    if (!named || named->x.empty())
         return xAxis;
     QChart* c = chart();
     auto* axis = new QCategoryAxis;

@@ -13,9 +13,13 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QGraphicsScene>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QPieSeries>
+#include <QtCharts/QXYSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -408,4 +412,60 @@ TEST(DBChart, GanttMarksStayInsideTheChart)
         }
     seen.sort();
     EXPECT_EQ(seen, (QStringList{"O'Brien", "Запад", "Север", "Юг"}));
+}
+
+TEST(DBChart, NoRowsDrawAnEmptyPlot)
+{
+    // A source without records: every kind shows an empty plot, with no
+    // slice, bar or point and no depth drawn for a shape that is not there.
+    const QString pieOnly = fieldsText({" NAME | Имя | 20 | 1 | GRAPH_CAPTION |", " QTY | Количество | 10 | 1 | GRAPH_Y |"});
+    // Points named by a text X field, beside a pie.
+    const QString namedPoints = fieldsText({" NAME | День | 20 | 1 | GRAPH_X; GRAPH_CAPTION |",
+                                            " QTY | Количество | 10 | 1 | GRAPH_Y |",
+                                            " SUM | Сумма | 10 | 1 | GRAPH_Y; GRAPH_TYPE 5 |"});
+    for (const int kind : {int(TGraphType::gtPie), int(TGraphType::gtLine), int(TGraphType::gtBar),
+                           int(TGraphType::gtArea), int(TGraphType::gtPoint), int(TGraphType::gtHorizBar), -1}) {
+        ChartFixture f(kind == int(TGraphType::gtPie) ? pieOnly : kind < 0 ? namedPoints : kSales);
+        f.table.emptyDataSet();
+        f.chart.SetGraphType(kind < 0 ? TGraphType::gtPie : TGraphType(kind));
+        f.chart.prepare();
+        ASSERT_TRUE(f.chart.view3D());
+        f.chart.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        const QString name = QString::number(kind);
+        for (QAbstractSeries* series : f.chart.chart()->series()) {
+            if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+                EXPECT_EQ(pie->count(), 0) << qPrintable(name);
+            } else if (auto* xy = qobject_cast<QXYSeries*>(series)) {
+                EXPECT_EQ(xy->count(), 0) << qPrintable(name);
+            }
+        }
+        int shapes = 0;
+        for (QGraphicsItem* item : f.chart.chart()->scene()->items())
+            shapes += qgraphicsitem_cast<QGraphicsEllipseItem*>(item) || qgraphicsitem_cast<QGraphicsPolygonItem*>(item);
+        EXPECT_EQ(shapes, 0) << qPrintable(name);
+        // The middle of the plot shows the chart's background, as its corner does.
+        const QImage image = f.chart.chartImage();
+        const QPoint origin = f.chart.DBChart()->mapFromScene(QPointF(0, 0));
+        const QRectF plot = f.chart.chart()->plotArea().translated(origin);
+        // The X axis's title is drawn under the plot, not at the chart's corner.
+        if (kind != int(TGraphType::gtPie)) {
+            const QRectF scenePlot = f.chart.chart()->mapToScene(f.chart.chart()->plotArea()).boundingRect();
+            int titles = 0;
+            for (QGraphicsItem* item : f.chart.chart()->scene()->items())
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                    text && text->isVisible() && text->toPlainText() == QStringLiteral("День")) {
+                    ++titles;
+                    EXPECT_GE(text->sceneBoundingRect().top(), scenePlot.bottom()) << qPrintable(name);
+                }
+            EXPECT_EQ(titles, 1) << qPrintable(name);
+        }
+        if (kind == int(TGraphType::gtPie)) {
+            EXPECT_TRUE(f.chart.chart()->axes().isEmpty());
+            const QColor middle = image.pixelColor(plot.center().toPoint());
+            const QColor corner = image.pixelColor(plot.topLeft().toPoint() + QPoint(3, 3));
+            EXPECT_EQ(middle.name().toStdString(), corner.name().toStdString()) << qPrintable(name);
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/ui/qt/qt_ui_service.h"
+#include "platform/ui/qt/file_dialog_texts.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -148,6 +149,7 @@ bool runFileDialog(QWidget* parent, UiFileRequest& request, QFileDialog::AcceptM
     QFileDialog dialog(parent, request.caption, request.initialDir);
     // Qt's own dialog speaks the program's language; the desktop's follows the machine's locale.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    useProgramLocaleTexts(dialog);
     dialog.setAcceptMode(mode);
     if (mode == QFileDialog::AcceptOpen)
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
@@ -279,11 +281,14 @@ bool QtUiService::saveFile(UiFileRequest& request)
 
 bool QtUiService::chooseFolder(const QString& caption, QString& folder)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        parentWidget(), caption, folder, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (chosen.isEmpty())
+    QFileDialog dialog(parentWidget(), caption, folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    useProgramLocaleTexts(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().value(0).isEmpty())
         return false;
-    folder = chosen;
+    folder = dialog.selectedFiles().first();
     return true;
 }
 

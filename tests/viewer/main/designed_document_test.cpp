@@ -15,8 +15,10 @@
 #include "viewer/container_editor.h"
 #include "viewer/designer_tree.h"
 #include "viewer/doc_grid.h"
+#include "viewer/doc_report.h"
 #include "viewer/page_editor.h"
 #include "viewer/program_hooks.h"
+#include "platform/report/ui/report_designer.h"
 #include "visualizers/cube_pivot_model.h"
 
 #include <QAbstractButton>
@@ -24,6 +26,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -115,6 +119,17 @@ int snapshotColours(TVeskViewForm* window, TQnContainer* container)
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y));
     return int(colours.size());
+}
+
+// The texts of a report's first prepared page that hold a digit, in order.
+std::string shownNumbers(TQnDBReport* report)
+{
+    QStringList texts;
+    if (!report->report().pages().empty())
+        for (const TDrawItem& item : report->report().pages().front().items)
+            if (item.text.contains(QRegularExpression(QStringLiteral("\\d"))))
+                texts << item.text;
+    return texts.join(QLatin1Char('|')).toStdString();
 }
 
 class DesignedDocument : public MainForm
@@ -382,6 +397,52 @@ TEST_F(DesignedDocument, DesignerModeShowsThePagesData)
     shot("page-three-columns-viewer");
     EXPECT_EQ(shownCube(cube), cubeCells);
     EXPECT_EQ(shownGrid(second), designed);
+    EXPECT_EQ(ui.messages(), QStringList());
+}
+
+
+TEST_F(DesignedDocument, DesignerModeOnAndOffKeepsTheReportsFieldFormats)
+{
+    // A report of a new source, laid out by the designer's "Автоматический
+    // отчёт" on that source: designer mode on and off leaves its CURRENCY.
+    // The report stands before the grid, so the grid's preparing of the
+    // source opens the data again after the report showed it.
+    addConnection();
+    addSource(true);
+    auto* report = qobject_cast<TQnExtDBReport*>(addVisualizer(3, "Прайс"));
+    ASSERT_NE(report, nullptr);
+    auto* grid = qobject_cast<TQnExtDBGrid*>(addVisualizer(0, "Книги"));
+    ASSERT_NE(grid, nullptr);
+    const std::string gridShown = "Код|Название|Жанр|Цена / 1|Преступление и наказание|Роман|1\u00A0429,62";
+    toggleDesignerMode();
+    ASSERT_FALSE(window->EditMode());
+    onNextModal(
+        [](QDialog* d) {
+            ASSERT_NE(qobject_cast<TReportDesigner*>(d), nullptr);
+            QMenu* menu = nullptr;
+            for (QToolButton* button : d->findChildren<QToolButton*>())
+                if (button->text() == QStringLiteral("Автоматический отчёт"))
+                    menu = button->menu();
+            ASSERT_NE(menu, nullptr);
+            for (QAction* item : menu->actions())
+                if (item->text() == QStringLiteral("Книги"))
+                    item->trigger();
+        },
+        QDialog::Accepted);
+    report->RunTune();
+    QApplication::processEvents();
+    const std::string designed = shownNumbers(report);
+    EXPECT_NE(designed.find("1\u00A0429,62"), std::string::npos) << designed;
+    EXPECT_NE(designed.find("911,90"), std::string::npos) << designed;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        toggleDesignerMode();
+        ASSERT_TRUE(window->EditMode());
+        toggleDesignerMode();
+        ASSERT_FALSE(window->EditMode());
+        EXPECT_EQ(shownNumbers(report), designed);
+        EXPECT_EQ(shownGrid(grid), gridShown);
+    }
     EXPECT_EQ(ui.messages(), QStringList());
 }
 

@@ -8,7 +8,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,4 +183,73 @@ TEST(QtTranslations, StandardButtonsAndFileDialogsAreRussian)
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << text.toStdString();
         }
     }
+}
+
+TEST(QtFileDialogs, SizesAndDatesFollowTheProgramsLocaleNotTheMachines)
+{
+    // The machine speaks English (the tests run under C.UTF-8); the program's
+    // default locale is Russian, as the program sets it at start.
+    ASSERT_NE(QLocale::system().language(), QLocale::Russian);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("отчёт.vesk"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(11428, 'x'));
+    }
+    {
+        QFile small(dir.filePath(QStringLiteral("малый.vesk")));
+        ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+        small.write("abc");
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("архив")));
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QString wantSize = QStringLiteral("11,16 кБ");
+    const QString wantDate = russian.toString(QFileInfo(path).lastModified(), QLocale::ShortFormat);
+
+    QtUiService qt;
+    enum { kOpen, kSave, kFolder };
+    for (int kind : {kOpen, kSave, kFolder}) {
+        // A folder chooser lists folders only: a folder's date is checked there.
+        const QString name = kind == kFolder ? QStringLiteral("архив") : QStringLiteral("отчёт.vesk");
+        QString size, date, smallSize;
+        std::function<void()> look;
+        int tries = 0;
+        look = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* view = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            QAbstractItemModel* model = view ? view->model() : nullptr;
+            const QModelIndex root = view ? view->rootIndex() : QModelIndex();
+            for (int row = 0; model && row < model->rowCount(root); ++row)
+                if (model->index(row, 0, root).data().toString() == name) {
+                    size = model->index(row, 1, root).data().toString();
+                    date = model->index(row, 3, root).data().toString();
+                } else if (model->index(row, 0, root).data().toString() == QStringLiteral("малый.vesk")) {
+                    smallSize = model->index(row, 1, root).data().toString();
+                }
+            if (dialog && ((!date.isEmpty() && (kind == kFolder || !smallSize.isEmpty())) || ++tries > 200))
+                dialog->reject();
+            else
+                QTimer::singleShot(10, look);
+        };
+        QTimer::singleShot(0, look);
+        if (kind == kFolder) {
+            QString folder = dir.path();
+            EXPECT_FALSE(qt.chooseFolder(QStringLiteral("Папка"), folder));
+            const QString want = russian.toString(QFileInfo(dir.filePath(name)).lastModified(), QLocale::ShortFormat);
+            EXPECT_EQ(date.toStdString(), want.toStdString());
+            continue;
+        }
+        UiFileRequest request;
+        request.initialDir = dir.path();
+        request.filter = QStringLiteral("Файлы VESK|*.vesk");
+        EXPECT_FALSE(kind == kSave ? qt.saveFile(request) : qt.openFile(request));
+        EXPECT_EQ(size.toStdString(), wantSize.toStdString()) << kind;
+        EXPECT_EQ(smallSize.toStdString(), "3 байта") << kind;
+        EXPECT_EQ(date.toStdString(), wantDate.toStdString()) << kind;
+    }
+    QLocale::setDefault(saved);
 }
