@@ -62,16 +62,9 @@ void makeMonthChartDocument(const QString& docPath, TGraphType type, std::initia
     QSqlDatabase::removeDatabase(QStringLiteral("months_fixture"));
     {
         TVeskViewForm w;
-        auto connection = std::make_unique<TQnConnectionDescriptor>();
-        connection->setAlias(QStringLiteral("MONTHS"));
-        connection->setKind(kConnectionADO);
-        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]months.db"));
-        w.ConnectionList().RegisterConnection(std::move(connection));
-        TQnMetaSource* source = w.MetaSourceList().AddNew();
-        source->SetCaption(QStringLiteral("Продажи по месяцам"));
-        source->SetDataTechnology(dtADO);
-        source->SetDataType(dtTable);
-        source->SetDataBaseName(QStringLiteral("MONTHS"));
+        vesk::test::addSqliteConnection(w, QStringLiteral("MONTHS"), QStringLiteral("months.db"));
+        TQnMetaSource* source =
+            vesk::test::addAdoSource(w, QStringLiteral("Продажи по месяцам"), dtTable, QStringLiteral("MONTHS"));
         source->Tables().AddTable(QString(), QStringLiteral("MONTHS"), QStringLiteral("T"), QStringLiteral("ID"), QString());
         for (const FieldLine& f : fields)
             source->Fields().AddField(QString::fromUtf8(f.name), QString::fromUtf8(f.caption), "10", "1",
@@ -95,14 +88,7 @@ void makeMonthChartDocument(const QString& docPath, TGraphType type, std::initia
     ASSERT_GE(at, 0);
     const qsizetype end = pages.indexOf("\r\n", at);
     pages.replace(at, end - at, toCp1251(QStringLiteral("METASOURCE_NAME=") + storedSource));
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
-    ASSERT_NE(z, nullptr);
-    auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
-    memcpy(bytes, pages.constData(), size_t(pages.size()));
-    zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
-    ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
-    ASSERT_EQ(zip_close(z), 0);
+    ASSERT_NO_FATAL_FAILURE(vesk::test::replaceZipEntry(docPath, "pages.ini", pages));
 }
 
 const FieldLine kMonth{"MONTH", "Месяц", "GRAPH_X; GRAPH_CAPTION"};
@@ -214,12 +200,6 @@ QString grouped(const char* text)
 class ChartInWindow : public MainForm
 {
 protected:
-    void TearDown() override
-    {
-        form.reset();
-        MainForm::TearDown();
-    }
-
     TQnExtDBChart* openChart(const QString& path)
     {
         form = makeForm();
@@ -246,7 +226,6 @@ protected:
         QApplication::processEvents();
     }
 
-    std::unique_ptr<TfrmMain> form;
 };
 
 } // namespace

@@ -34,12 +34,6 @@ namespace {
 class CubeInWindow : public MainForm
 {
 protected:
-    void TearDown() override
-    {
-        form.reset();
-        MainForm::TearDown();
-    }
-
     // The sales document with ten years of thirty "months" each (large
     // amounts, wider than a column of 60 pixels): more rows and columns
     // than the window shows.
@@ -83,7 +77,6 @@ protected:
         return cube ? cube->CubeGrid() : nullptr;
     }
 
-    std::unique_ptr<TfrmMain> form;
     TQnExtDBCube* cube = nullptr;
 };
 

@@ -1,15 +1,11 @@
-#include "viewer/main_form.h"
+#include "main_window_fixture.h"
 
-#include "foundation/command_line.h"
 #include "foundation/ui/db_combo_edit.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
-#include "viewer/program_hooks.h"
-#include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 #include "visualizers/db_chart.h"
 #include "visualizers/db_grid.h"
@@ -25,7 +21,6 @@
 #include <QMdiArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <QTest>
 #include <QMouseEvent>
@@ -40,23 +35,16 @@ namespace {
 
 // The demo opened in the main window; its first page holds the sales and,
 // below, the lines of the current sale.
-class DemoSalesPage : public ::testing::Test
+class DemoSalesPage : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        // The program's pictures beside the test program, as beside the real one.
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        MainWindowTest::SetUp();
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
-        form = std::make_unique<TfrmMain>();
-        form->setProgramDir(tmp.filePath("program"));
+        createForm(Hooks::None);
         form->OpenInShell = [](const QString&) { return true; };
-        form->show();
-        window = form->OpenFile(tmp.filePath("demo.vesk"));
-        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("demo.vesk"), Shown::AsOpened));
         TQnLayoutPageControl* pages = window->PageControl();
         pages->setCurrentIndex(0);
         QTest::qWait(20);
@@ -67,12 +55,6 @@ protected:
         ASSERT_TRUE(master && detail && master->dataSet() && detail->dataSet());
         ASSERT_EQ(master->metaSource()->Caption(), "Продажи");
         ASSERT_EQ(detail->metaSource()->Caption(), "Строки продажи");
-    }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
     }
 
     int currentSale() const { return int(master->dataSet()->fieldByName("ID")->asInteger()); }
@@ -116,11 +98,23 @@ protected:
         EXPECT_EQ(shownLines(sale), stored);
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
+    // The grid of the managers' plans, its page shown, with the record windows
+    // as the program installs them.
+    TQnDBGrid* showPlans()
+    {
+        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
+        TQnLayoutPageControl* pages = window->PageControl();
+        pages->setCurrentIndex(2);
+        QTest::qWait(50);
+        TQnLayoutManager* lists = pages->ManagerOf(pages->widget(2));
+        TQnDBGrid* plans = nullptr;
+        for (int i = 0; i < lists->Containers()->Count(); ++i)
+            if (auto* grid = qobject_cast<TQnDBGrid*>(lists->Containers()->Items(i));
+                grid && grid->metaSource() && grid->metaSource()->Caption() == "Планы менеджеров")
+                plans = grid;
+        return plans;
+    }
+
     TQnDBGrid* master = nullptr;
     TQnDBGrid* detail = nullptr;
 };
@@ -261,16 +255,7 @@ TEST_F(DemoSalesPage, TheMonthlyPieShowsWholeLabels)
 // field, and a plan typed there is added to the table.
 TEST_F(DemoSalesPage, APlanIsAddedInTheRecordWindow)
 {
-    InstallProgramHooks([this]() -> QWidget* { return form.get(); });
-    TQnLayoutPageControl* pages = window->PageControl();
-    pages->setCurrentIndex(2);
-    QTest::qWait(50);
-    TQnLayoutManager* lists = pages->ManagerOf(pages->widget(2));
-    TQnDBGrid* plans = nullptr;
-    for (int i = 0; i < lists->Containers()->Count(); ++i)
-        if (auto* grid = qobject_cast<TQnDBGrid*>(lists->Containers()->Items(i));
-            grid && grid->metaSource() && grid->metaSource()->Caption() == "Планы менеджеров")
-            plans = grid;
+    TQnDBGrid* plans = showPlans();
     ASSERT_NE(plans, nullptr);
     ASSERT_TRUE(plans->dataSet() && plans->dataSet()->active());
     const int before = plans->dataSet()->recordCount();
@@ -304,16 +289,7 @@ TEST_F(DemoSalesPage, APlanIsAddedInTheRecordWindow)
 // table and the document as they were.
 TEST_F(DemoSalesPage, ACancelledPlanLeavesTheDocumentUnmodified)
 {
-    InstallProgramHooks([this]() -> QWidget* { return form.get(); });
-    TQnLayoutPageControl* pages = window->PageControl();
-    pages->setCurrentIndex(2);
-    QTest::qWait(50);
-    TQnLayoutManager* lists = pages->ManagerOf(pages->widget(2));
-    TQnDBGrid* plans = nullptr;
-    for (int i = 0; i < lists->Containers()->Count(); ++i)
-        if (auto* grid = qobject_cast<TQnDBGrid*>(lists->Containers()->Items(i));
-            grid && grid->metaSource() && grid->metaSource()->Caption() == "Планы менеджеров")
-            plans = grid;
+    TQnDBGrid* plans = showPlans();
     ASSERT_NE(plans, nullptr);
     ASSERT_FALSE(window->Modified());
     const int before = plans->dataSet()->recordCount();

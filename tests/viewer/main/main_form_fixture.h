@@ -2,10 +2,9 @@
 // The main form's test fixture (a private per-user folder, the program's
 // pictures beside the test program, the shop document) and the sales cube
 // document, shared by the main-window tests.
+#include "main_window_fixture.h"
+
 #include "foundation/button_list.h"
-#include "foundation/command_line.h"
-#include "platform/ui/scripted_ui_service.h"
-#include "support/test_support.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "viewer/doc_cube.h"
@@ -61,35 +60,18 @@ inline void makeSalesCubeDocument(const QString& docPath)
     QSqlDatabase::removeDatabase(QStringLiteral("sales_fixture"));
     {
         TVeskViewForm w;
-        auto connection = std::make_unique<TQnConnectionDescriptor>();
-        connection->setAlias(QStringLiteral("SALES"));
-        connection->setKind(kConnectionADO);
-        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]sales.db"));
-        w.ConnectionList().RegisterConnection(std::move(connection));
-        TQnMetaSource* source = w.MetaSourceList().AddNew();
-        source->SetCaption(QStringLiteral("Продажи"));
-        source->SetDataTechnology(dtADO);
-        source->SetDataType(dtTable);
-        source->SetDataBaseName(QStringLiteral("SALES"));
+        vesk::test::addSqliteConnection(w, QStringLiteral("SALES"), QStringLiteral("sales.db"));
+        TQnMetaSource* source = vesk::test::addAdoSource(w, QStringLiteral("Продажи"), dtTable, QStringLiteral("SALES"));
         source->Tables().AddTable(QString(), QStringLiteral("SALES"), QStringLiteral("T"), QStringLiteral("ID"), QString());
         source->Fields().AddField("YEAR", "Год", "10", "1", "CUBE_DIM");
         source->Fields().AddField("MONTH_NO", "Месяц", "10", "1", "CUBE_DIM");
         source->Fields().AddField("AMOUNT", "Сумма", "12", "1", "CUBE_SUM");
         source->Fields().AddField("QTY", "Количество", "10", "1", "CUBE_SUM");
         QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Куб"));
-        TQnContainer* cube = CreateExtContainer(&w, ekCube);
-        IQnExtContainer* face = GetExtContainer(cube);
-        face->SetMetaSource(source);
-        for (const QString& line : TQnExtDBCube::OfferedLines())
-            face->GetEnabledButtons()->add(line);
-        w.PageControl()->ManagerOf(sheet)->AddContainer(cube);
-        w.ContainerList().Add(cube);
+        vesk::test::addContainer(w, sheet, ekCube, source, TQnExtDBCube::OfferedLines());
         w.SaveFileAs(docPath);
     }
     // The layout goes into the stored part directly.
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
-    ASSERT_NE(z, nullptr);
     QByteArray pages = vesk::test::zipEntries(docPath).value(QStringLiteral("pages.ini"));
     const qsizetype user = pages.indexOf("[PAGE_0_CONTAINER_0_USERSETTINGS]");
     if (user >= 0) {
@@ -98,11 +80,7 @@ inline void makeSalesCubeDocument(const QString& docPath)
     }
     pages += "[PAGE_0_CONTAINER_0_USERSETTINGS]\r\nYEAR=CUBE_VER\r\nMONTH_NO=CUBE_HOR\r\nAMOUNT=CUBE_NONE\r\n"
              "QTY=CUBE_NONE\r\nCUBE_CASE_AMOUNT=1\r\nCUBE_CASE_QTY=0\r\nCUBE_EXPORTDIR=\r\n\r\n";
-    auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
-    memcpy(bytes, pages.constData(), size_t(pages.size()));
-    zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
-    ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
-    ASSERT_EQ(zip_close(z), 0);
+    ASSERT_NO_FATAL_FAILURE(vesk::test::replaceZipEntry(docPath, "pages.ini", pages));
 }
 
 inline TQnExtDBCube* cubeOf(TVeskViewForm* window)
@@ -132,24 +110,16 @@ inline std::string shownArrangement(TQnExtDBCube* cube)
 }
 
 // A main form over a private per-user folder with the shop document.
-class MainForm : public ::testing::Test
+class MainForm : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
+        MainWindowTest::SetUp();
         QCoreApplication::setApplicationVersion("2.3.0.0");
         docPath = tmp.filePath("shop.vesk");
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
         vesk::test::makeShopDocument(docPath);
         ui.clear();
-    }
-    void TearDown() override
-    {
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
     }
 
     // The built demo and its database, copied to the test's folder; the copy's path.
@@ -178,9 +148,6 @@ protected:
         return window;
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
     QString docPath;
     QStringList shellOpened;
 };
