@@ -202,12 +202,9 @@ class ChartInWindow : public MainForm
 protected:
     TQnExtDBChart* openChart(const QString& path)
     {
-        form = makeForm();
-        TVeskViewForm* window = openMaximized(*form, path);
-        EXPECT_NE(window, nullptr);
+        TVeskViewForm* window = openInNewForm(path);
         if (!window)
             return nullptr;
-        QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         for (int i = 0; i < window->ContainerList().Count(); ++i)

@@ -66,12 +66,9 @@ protected:
     // The document in a maximized window of a new main form; its pivot view.
     TCubeGrid* openGrid(const QString& path)
     {
-        form = makeForm();
-        TVeskViewForm* window = openMaximized(*form, path);
-        EXPECT_NE(window, nullptr);
+        TVeskViewForm* window = openInNewForm(path);
         if (!window)
             return nullptr;
-        QTest::qWait(50);
         cube = cubeOf(window);
         EXPECT_NE(cube, nullptr);
         return cube ? cube->CubeGrid() : nullptr;

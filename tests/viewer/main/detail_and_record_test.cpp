@@ -98,6 +98,21 @@ protected:
         EXPECT_EQ(shownLines(sale), stored);
     }
 
+    // Designer mode on and off from the menu, as the user turns it; master
+    // and detail are the sales page's grids made anew.
+    void designerOnAndOff()
+    {
+        form->command(QStringLiteral("miEditMode"))->trigger();
+        ASSERT_TRUE(window->EditMode());
+        form->command(QStringLiteral("miEditMode"))->trigger();
+        ASSERT_FALSE(window->EditMode());
+        QTest::qWait(10);
+        TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
+        master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
+        detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
+        ASSERT_TRUE(master && detail);
+    }
+
     // The grid of the managers' plans, its page shown, with the record windows
     // as the program installs them.
     TQnDBGrid* showPlans()
@@ -153,15 +168,7 @@ TEST_F(DemoSalesPage, TheLinesFollowTheSaleAfterTheDesigner)
     for (const int page : {0, 1, 0}) {
         SCOPED_TRACE(page);
         window->PageControl()->setCurrentIndex(page);
-        form->command(QStringLiteral("miEditMode"))->trigger();
-        ASSERT_TRUE(window->EditMode());
-        form->command(QStringLiteral("miEditMode"))->trigger();
-        ASSERT_FALSE(window->EditMode());
-        QTest::qWait(10);
-        TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
-        master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
-        detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
-        ASSERT_TRUE(master && detail);
+        ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
         expectLinesOf(currentSale(), "after the designer");
         ASSERT_TRUE(master->dataSet()->locate("ID", 10));
         expectLinesOf(10, "moved after the designer");
@@ -179,15 +186,7 @@ TEST_F(DemoSalesPage, TheDesignerKeepsTheMastersRecord)
     const int third = currentSale();
     ASSERT_NE(third, int(master->dataSet()->valueAt(0, master->dataSet()->fieldByName("ID")).toInt()));
     expectLinesOf(third, "on the third sale");
-    form->command(QStringLiteral("miEditMode"))->trigger();
-    ASSERT_TRUE(window->EditMode());
-    form->command(QStringLiteral("miEditMode"))->trigger();
-    ASSERT_FALSE(window->EditMode());
-    QTest::qWait(10);
-    TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
-    master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
-    detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
-    ASSERT_TRUE(master && detail);
+    ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
     EXPECT_EQ(master->dataSet()->recNo(), 3);
     EXPECT_EQ(currentSale(), third);
     expectLinesOf(third, "after the designer");

@@ -25,6 +25,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +147,17 @@ protected:
         if (window)
             form.mdiArea()->subWindowList().at(0)->showMaximized();
         return window;
+    }
+    // The document in a maximized window of a new main form (form), given
+    // time to lay out; null, with a failure noted, when it does not open.
+    TVeskViewForm* openInNewForm(const QString& path)
+    {
+        form = makeForm();
+        TVeskViewForm* opened = openMaximized(*form, path);
+        EXPECT_NE(opened, nullptr);
+        if (opened)
+            QTest::qWait(50);
+        return opened;
     }
 
     QString docPath;
