@@ -12,6 +12,7 @@
 #include "meta/coordinator_link.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
+#include "support/sqlite_file.h"
 #include "viewer/container_factory.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
@@ -34,22 +35,12 @@ namespace vesk::test {
 // The table GOODS with one row per name.
 inline void makeShopDatabase(const QString& path, const QStringList& goods = {"Чай", "Кофе", "Сахар"})
 {
-    const QString name = QStringLiteral("shop_fixture");
     QFile::remove(path);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE GOODS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))")));
-        for (const QString& name : goods) {
-            q.prepare(QStringLiteral("INSERT INTO GOODS (NAME) VALUES (?)"));
-            q.addBindValue(name);
-            ASSERT_TRUE(q.exec());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    QList<QVariantList> rows;
+    for (const QString& name : goods)
+        rows << QVariantList{name};
+    makeSqliteFile(path, {QStringLiteral("CREATE TABLE GOODS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))")},
+                   QStringLiteral("INSERT INTO GOODS (NAME) VALUES (?)"), rows);
 }
 
 inline TQnMetaSource* addShopSource(TVeskViewForm& w, const char* caption, TDataTechnology technology,

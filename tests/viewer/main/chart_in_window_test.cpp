@@ -41,25 +41,12 @@ struct FieldLine
 void makeMonthChartDocument(const QString& docPath, TGraphType type, std::initializer_list<FieldLine> fields,
                             const QString& storedSource = QString())
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("months.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("months_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE MONTHS (ID INTEGER PRIMARY KEY, MONTH TEXT, AMOUNT REAL, QTY REAL)"));
-        const struct { const char* month; double amount, qty; } rows[] = {
-            {"12.2023", 300000, 40}, {"01.2024", 2000, 15}, {"02.2024", 800000, 70}, {"03.2024", 450000, 55}};
-        for (const auto& r : rows) {
-            q.prepare("INSERT INTO MONTHS (MONTH, AMOUNT, QTY) VALUES (?, ?, ?)");
-            q.addBindValue(QString::fromLatin1(r.month));
-            q.addBindValue(r.amount);
-            q.addBindValue(r.qty);
-            ASSERT_TRUE(q.exec());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("months_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("months.db")),
+        {"CREATE TABLE MONTHS (ID INTEGER PRIMARY KEY, MONTH TEXT, AMOUNT REAL, QTY REAL)"},
+        "INSERT INTO MONTHS (MONTH, AMOUNT, QTY) VALUES (?, ?, ?)",
+        {{"12.2023", 300000.0, 40.0}, {"01.2024", 2000.0, 15.0}, {"02.2024", 800000.0, 70.0},
+         {"03.2024", 450000.0, 55.0}}));
     {
         TVeskViewForm w;
         vesk::test::addSqliteConnection(w, QStringLiteral("MONTHS"), QStringLiteral("months.db"));

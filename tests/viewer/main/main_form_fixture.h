@@ -6,6 +6,7 @@
 
 #include "foundation/button_list.h"
 #include "support/shop_document.h"
+#include "support/sqlite_file.h"
 #include "support/test_support.h"
 #include "viewer/doc_cube.h"
 #include "viewer/layout_manager.h"
@@ -39,26 +40,11 @@
 // months on the rows, the years on the columns and hide the quantity.
 inline void makeSalesCubeDocument(const QString& docPath)
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("sales.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sales_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE SALES (ID INTEGER PRIMARY KEY, YEAR INTEGER, MONTH_NO INTEGER, AMOUNT REAL, QTY INTEGER)"));
-        const struct { int year, month; double amount; int qty; } rows[] = {
-            {2023, 1, 50000.25, 2}, {2023, 2, 1468.33, 3}, {2024, 1, 101468.58, 5}, {2024, 2, 999.5, 1}, {2024, 3, 12.4, 1}};
-        for (const auto& r : rows) {
-            q.prepare("INSERT INTO SALES (YEAR, MONTH_NO, AMOUNT, QTY) VALUES (?, ?, ?, ?)");
-            q.addBindValue(r.year);
-            q.addBindValue(r.month);
-            q.addBindValue(r.amount);
-            q.addBindValue(r.qty);
-            ASSERT_TRUE(q.exec());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("sales_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("sales.db")),
+        {"CREATE TABLE SALES (ID INTEGER PRIMARY KEY, YEAR INTEGER, MONTH_NO INTEGER, AMOUNT REAL, QTY INTEGER)"},
+        "INSERT INTO SALES (YEAR, MONTH_NO, AMOUNT, QTY) VALUES (?, ?, ?, ?)",
+        {{2023, 1, 50000.25, 2}, {2023, 2, 1468.33, 3}, {2024, 1, 101468.58, 5}, {2024, 2, 999.5, 1}, {2024, 3, 12.4, 1}}));
     {
         TVeskViewForm w;
         vesk::test::addSqliteConnection(w, QStringLiteral("SALES"), QStringLiteral("sales.db"));
