@@ -1,13 +1,23 @@
 #pragma once
-// Memory readings and ratio lines the benchmarks print beside their times.
+// Clock and memory readings and ratio lines the benchmarks print beside
+// their times, and the main of the benchmarks that show widgets.
+#include <benchmark/benchmark.h>
+#include <QApplication>
 #include <QFile>
 #include <QList>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace vesk::bench {
+
+// Seconds on a steady clock, for differences.
+inline double nowSec()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Resident bytes of this process now.
 inline qint64 residentBytes()
@@ -55,6 +65,18 @@ inline void printRatio(const char* label, double ratio, double goal, bool atLeas
     const bool met = atLeast ? ratio >= goal : ratio <= goal;
     std::printf("  %-34s ratio %.2f (goal %s %.2f, %s)\n", label, ratio, atLeast ? ">=" : "<=", goal,
                 met ? "met" : "NOT met");
+}
+
+// Runs the registered benchmarks under a QApplication on the offscreen
+// platform; the main of a benchmark that shows widgets.
+inline int runWidgetBenchmarks(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace vesk::bench

@@ -21,10 +21,7 @@ namespace {
 
 constexpr int kRows = 1000000;
 
-double nowSec()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using vesk::bench::nowSec;
 
 void BM_Grid(benchmark::State& state)
 {
@@ -123,10 +120,5 @@ BENCHMARK(BM_Grid)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -48,11 +48,7 @@ Figures g;
 std::vector<PlainRow> g_rows;
 std::unique_ptr<TMemTable> g_table;
 
-double nowSec()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
+using vesk::bench::nowSec;
 using vesk::bench::residentBytes;
 
 // Resident bytes once the heap has handed back what it can.

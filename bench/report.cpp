@@ -20,10 +20,7 @@ namespace {
 
 constexpr int kRows = 10000;
 
-double nowSec()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using vesk::bench::nowSec;
 
 // The same pages painted without the report: every text at its place.
 void paintDirect(const std::vector<TPreparedPage>& pages, const QString& file)
@@ -101,10 +98,5 @@ BENCHMARK(BM_ReportToPdf)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -20,10 +20,7 @@ namespace {
 
 const QString kTyped = QStringLiteral("select id, name from clients where id = 1 -- typed");
 
-double nowSec()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using vesk::bench::nowSec;
 
 // A script of that many lines: SQL with strings, line comments and a comment
 // over several lines every fifty lines.
@@ -110,10 +107,5 @@ BENCHMARK(BM_ScriptTyping)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runWidgetBenchmarks(argc, argv);
 }

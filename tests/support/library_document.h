@@ -2,14 +2,12 @@
 // The lending-library document of tests/fixtures/library, written by hand from
 // the file format (make_library.py): its SQLite database from library.sql and
 // its part files packed as one archive.
+#include "support/sqlite_file.h"
 #include "support/test_support.h"
 #include "support/zip_fixture.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace vesk::test {
@@ -19,16 +17,7 @@ inline void makeLibraryDatabase(const QString& path)
 {
     const QString sql = QString::fromUtf8(readBytes(fixturePath("library/library.sql")));
     ASSERT_FALSE(sql.isEmpty());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("library_fixture"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const QString& statement : sql.split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
-            ASSERT_TRUE(q.exec(statement)) << qPrintable(q.lastError().text() + '\n' + statement);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("library_fixture"));
+    makeSqliteFile(path, sql.split(QStringLiteral(";\n"), Qt::SkipEmptyParts));
 }
 
 // The part files, with their folders, as one archive.

@@ -6,13 +6,17 @@
 // libzip directly, so the checks never lean on the writer they check.
 #include "data/cds_session.h"
 #include "data/connection_descriptor.h"
+#include "foundation/button_list.h"
 #include "meta/charge_list.h"
 #include "meta/coordinator.h"
 #include "meta/coordinator_link.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
+#include "support/sqlite_file.h"
 #include "viewer/container_factory.h"
 #include "viewer/ext_container.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
 #include "viewer/vesk_view_form.h"
 
 #include <QDir>
@@ -21,6 +25,8 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -29,22 +35,12 @@ namespace vesk::test {
 // The table GOODS with one row per name.
 inline void makeShopDatabase(const QString& path, const QStringList& goods = {"Чай", "Кофе", "Сахар"})
 {
-    const QString name = QStringLiteral("shop_fixture");
     QFile::remove(path);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE GOODS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))")));
-        for (const QString& name : goods) {
-            q.prepare(QStringLiteral("INSERT INTO GOODS (NAME) VALUES (?)"));
-            q.addBindValue(name);
-            ASSERT_TRUE(q.exec());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    QList<QVariantList> rows;
+    for (const QString& name : goods)
+        rows << QVariantList{name};
+    makeSqliteFile(path, {QStringLiteral("CREATE TABLE GOODS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))")},
+                   QStringLiteral("INSERT INTO GOODS (NAME) VALUES (?)"), rows);
 }
 
 inline TQnMetaSource* addShopSource(TVeskViewForm& w, const char* caption, TDataTechnology technology,
@@ -69,6 +65,33 @@ inline void addSqliteConnection(TVeskViewForm& w, const QString& alias, const QS
     connection->setKind(kConnectionADO);
     connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]") + fileName);
     w.ConnectionList().RegisterConnection(std::move(connection));
+}
+
+// A source of the connection alias database, read through ADO: a table
+// (tables and fields to be added) or a query (its text to be set).
+inline TQnMetaSource* addAdoSource(TVeskViewForm& w, const QString& caption, TDataType type, const QString& database)
+{
+    TQnMetaSource* source = w.MetaSourceList().AddNew();
+    source->SetCaption(caption);
+    source->SetDataTechnology(dtADO);
+    source->SetDataType(type);
+    source->SetDataBaseName(database);
+    return source;
+}
+
+// A container of that kind (a grid, a chart, a cube) over the source on the
+// sheet of the document window, offering the command lines given.
+inline TQnContainer* addContainer(TVeskViewForm& w, QWidget* sheet, int kind, TQnMetaSource* source,
+                                  const QStringList& lines = {})
+{
+    TQnContainer* container = CreateExtContainer(&w, kind);
+    IQnExtContainer* face = GetExtContainer(container);
+    face->SetMetaSource(source);
+    for (const QString& line : lines)
+        face->GetEnabledButtons()->add(line);
+    w.PageControl()->ManagerOf(sheet)->AddContainer(container);
+    w.ContainerList().Add(container);
+    return container;
 }
 
 // Writes shop.db and the document docPath beside it.
@@ -100,12 +123,8 @@ inline void makeShopDocument(const QString& docPath)
     w.ChargeList().AddCharge(charge);
 
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Главная"));
-    for (TQnMetaSource* source : {goods, stock}) {
-        TQnContainer* grid = CreateExtContainer(&w, ekGrid);
-        GetExtContainer(grid)->SetMetaSource(source);
-        w.PageControl()->ManagerOf(sheet)->AddContainer(grid);
-        w.ContainerList().Add(grid);
-    }
+    for (TQnMetaSource* source : {goods, stock})
+        addContainer(w, sheet, ekGrid, source);
     w.SaveFileAs(docPath);
 }
 
@@ -152,6 +171,21 @@ inline QMap<QString, QByteArray> zipEntries(const QString& path)
     }
     zip_discard(z);
     return entries;
+}
+
+// Puts bytes in place of the entry name of the archive, which must hold it.
+inline void replaceZipEntry(const QString& path, const char* name, const QByteArray& bytes)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t index = zip_name_locate(z, name, 0);
+    ASSERT_GE(index, 0) << name;
+    auto* copy = static_cast<char*>(malloc(size_t(bytes.size())));
+    memcpy(copy, bytes.constData(), size_t(bytes.size()));
+    zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
+    ASSERT_GE(zip_file_replace(z, zip_uint64_t(index), src, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
 }
 
 // An archive as a map: ini part files as "section/key" -> value (their

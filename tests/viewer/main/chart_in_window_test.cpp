@@ -41,37 +41,17 @@ struct FieldLine
 void makeMonthChartDocument(const QString& docPath, TGraphType type, std::initializer_list<FieldLine> fields,
                             const QString& storedSource = QString())
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("months.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("months_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE MONTHS (ID INTEGER PRIMARY KEY, MONTH TEXT, AMOUNT REAL, QTY REAL)"));
-        const struct { const char* month; double amount, qty; } rows[] = {
-            {"12.2023", 300000, 40}, {"01.2024", 2000, 15}, {"02.2024", 800000, 70}, {"03.2024", 450000, 55}};
-        for (const auto& r : rows) {
-            q.prepare("INSERT INTO MONTHS (MONTH, AMOUNT, QTY) VALUES (?, ?, ?)");
-            q.addBindValue(QString::fromLatin1(r.month));
-            q.addBindValue(r.amount);
-            q.addBindValue(r.qty);
-            ASSERT_TRUE(q.exec());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("months_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("months.db")),
+        {"CREATE TABLE MONTHS (ID INTEGER PRIMARY KEY, MONTH TEXT, AMOUNT REAL, QTY REAL)"},
+        "INSERT INTO MONTHS (MONTH, AMOUNT, QTY) VALUES (?, ?, ?)",
+        {{"12.2023", 300000.0, 40.0}, {"01.2024", 2000.0, 15.0}, {"02.2024", 800000.0, 70.0},
+         {"03.2024", 450000.0, 55.0}}));
     {
         TVeskViewForm w;
-        auto connection = std::make_unique<TQnConnectionDescriptor>();
-        connection->setAlias(QStringLiteral("MONTHS"));
-        connection->setKind(kConnectionADO);
-        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]months.db"));
-        w.ConnectionList().RegisterConnection(std::move(connection));
-        TQnMetaSource* source = w.MetaSourceList().AddNew();
-        source->SetCaption(QStringLiteral("Продажи по месяцам"));
-        source->SetDataTechnology(dtADO);
-        source->SetDataType(dtTable);
-        source->SetDataBaseName(QStringLiteral("MONTHS"));
+        vesk::test::addSqliteConnection(w, QStringLiteral("MONTHS"), QStringLiteral("months.db"));
+        TQnMetaSource* source =
+            vesk::test::addAdoSource(w, QStringLiteral("Продажи по месяцам"), dtTable, QStringLiteral("MONTHS"));
         source->Tables().AddTable(QString(), QStringLiteral("MONTHS"), QStringLiteral("T"), QStringLiteral("ID"), QString());
         for (const FieldLine& f : fields)
             source->Fields().AddField(QString::fromUtf8(f.name), QString::fromUtf8(f.caption), "10", "1",
@@ -95,14 +75,7 @@ void makeMonthChartDocument(const QString& docPath, TGraphType type, std::initia
     ASSERT_GE(at, 0);
     const qsizetype end = pages.indexOf("\r\n", at);
     pages.replace(at, end - at, toCp1251(QStringLiteral("METASOURCE_NAME=") + storedSource));
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
-    ASSERT_NE(z, nullptr);
-    auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
-    memcpy(bytes, pages.constData(), size_t(pages.size()));
-    zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
-    ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
-    ASSERT_EQ(zip_close(z), 0);
+    ASSERT_NO_FATAL_FAILURE(vesk::test::replaceZipEntry(docPath, "pages.ini", pages));
 }
 
 const FieldLine kMonth{"MONTH", "Месяц", "GRAPH_X; GRAPH_CAPTION"};
@@ -214,20 +187,11 @@ QString grouped(const char* text)
 class ChartInWindow : public MainForm
 {
 protected:
-    void TearDown() override
-    {
-        form.reset();
-        MainForm::TearDown();
-    }
-
     TQnExtDBChart* openChart(const QString& path)
     {
-        form = makeForm();
-        TVeskViewForm* window = openMaximized(*form, path);
-        EXPECT_NE(window, nullptr);
+        TVeskViewForm* window = openInNewForm(path);
         if (!window)
             return nullptr;
-        QTest::qWait(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         for (int i = 0; i < window->ContainerList().Count(); ++i)
@@ -246,7 +210,6 @@ protected:
         QApplication::processEvents();
     }
 
-    std::unique_ptr<TfrmMain> form;
 };
 
 } // namespace

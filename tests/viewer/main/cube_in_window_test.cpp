@@ -34,12 +34,6 @@ namespace {
 class CubeInWindow : public MainForm
 {
 protected:
-    void TearDown() override
-    {
-        form.reset();
-        MainForm::TearDown();
-    }
-
     // The sales document with ten years of thirty "months" each (large
     // amounts, wider than a column of 60 pixels): more rows and columns
     // than the window shows.
@@ -72,18 +66,14 @@ protected:
     // The document in a maximized window of a new main form; its pivot view.
     TCubeGrid* openGrid(const QString& path)
     {
-        form = makeForm();
-        TVeskViewForm* window = openMaximized(*form, path);
-        EXPECT_NE(window, nullptr);
+        TVeskViewForm* window = openInNewForm(path);
         if (!window)
             return nullptr;
-        QTest::qWait(50);
         cube = cubeOf(window);
         EXPECT_NE(cube, nullptr);
         return cube ? cube->CubeGrid() : nullptr;
     }
 
-    std::unique_ptr<TfrmMain> form;
     TQnExtDBCube* cube = nullptr;
 };
 

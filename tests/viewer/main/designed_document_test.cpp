@@ -150,11 +150,6 @@ protected:
         QApplication::processEvents();
         ASSERT_TRUE(window->EditMode());
     }
-    void TearDown() override
-    {
-        form.reset();
-        MainForm::TearDown();
-    }
 
     Tree& tree() { return *window->DesignerTree(); }
     void runOnNode(TQnDesignerNode* node, const char* action)
@@ -272,8 +267,6 @@ protected:
     }
 
     QString dbPath;
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
     TQnMetaSource* source = nullptr;
 };
 

@@ -1,6 +1,5 @@
-#include "viewer/main_form.h"
+#include "main_window_fixture.h"
 
-#include "foundation/command_line.h"
 #include "foundation/ui/db_combo_edit.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
@@ -10,8 +9,6 @@
 #include "viewer/designer_tree.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
-#include "viewer/program_hooks.h"
-#include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 #include "visualizers/db_chart.h"
 #include "visualizers/db_grid.h"
@@ -27,7 +24,6 @@
 #include <QMdiArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <QTest>
 #include <QMouseEvent>
@@ -42,23 +38,16 @@ namespace {
 
 // The demo opened in the main window; its first page holds the sales and,
 // below, the lines of the current sale.
-class DemoSalesPage : public ::testing::Test
+class DemoSalesPage : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        // The program's pictures beside the test program, as beside the real one.
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        MainWindowTest::SetUp();
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
-        form = std::make_unique<TfrmMain>();
-        form->setProgramDir(tmp.filePath("program"));
+        createForm(Hooks::None);
         form->OpenInShell = [](const QString&) { return true; };
-        form->show();
-        window = form->OpenFile(tmp.filePath("demo.vesk"));
-        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("demo.vesk"), Shown::AsOpened));
         TQnLayoutPageControl* pages = window->PageControl();
         pages->setCurrentIndex(0);
         QTest::qWait(20);
@@ -69,12 +58,6 @@ protected:
         ASSERT_TRUE(master && detail && master->dataSet() && detail->dataSet());
         ASSERT_EQ(master->metaSource()->Caption(), "Продажи");
         ASSERT_EQ(detail->metaSource()->Caption(), "Строки продажи");
-    }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
     }
 
     int currentSale() const { return int(master->dataSet()->fieldByName("ID")->asInteger()); }
@@ -121,11 +104,38 @@ protected:
         EXPECT_EQ(shownLines(sale), stored);
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
+    // Designer mode on and off from the menu, as the user turns it; master
+    // and detail are the sales page's grids made anew.
+    void designerOnAndOff()
+    {
+        form->command(QStringLiteral("miEditMode"))->trigger();
+        ASSERT_TRUE(window->EditMode());
+        form->command(QStringLiteral("miEditMode"))->trigger();
+        ASSERT_FALSE(window->EditMode());
+        QTest::qWait(10);
+        TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
+        master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
+        detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
+        ASSERT_TRUE(master && detail);
+    }
+
+    // The grid of the managers' plans, its page shown, with the record windows
+    // as the program installs them.
+    TQnDBGrid* showPlans()
+    {
+        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
+        TQnLayoutPageControl* pages = window->PageControl();
+        pages->setCurrentIndex(2);
+        QTest::qWait(50);
+        TQnLayoutManager* lists = pages->ManagerOf(pages->widget(2));
+        TQnDBGrid* plans = nullptr;
+        for (int i = 0; i < lists->Containers()->Count(); ++i)
+            if (auto* grid = qobject_cast<TQnDBGrid*>(lists->Containers()->Items(i));
+                grid && grid->metaSource() && grid->metaSource()->Caption() == "Планы менеджеров")
+                plans = grid;
+        return plans;
+    }
+
     TQnDBGrid* master = nullptr;
     TQnDBGrid* detail = nullptr;
 };
@@ -164,15 +174,7 @@ TEST_F(DemoSalesPage, TheLinesFollowTheSaleAfterTheDesigner)
     for (const int page : {0, 1, 0}) {
         SCOPED_TRACE(page);
         window->PageControl()->setCurrentIndex(page);
-        form->command(QStringLiteral("miEditMode"))->trigger();
-        ASSERT_TRUE(window->EditMode());
-        form->command(QStringLiteral("miEditMode"))->trigger();
-        ASSERT_FALSE(window->EditMode());
-        QTest::qWait(10);
-        TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
-        master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
-        detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
-        ASSERT_TRUE(master && detail);
+        ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
         expectLinesOf(currentSale(), "after the designer");
         ASSERT_TRUE(master->dataSet()->locate("ID", 10));
         expectLinesOf(10, "moved after the designer");
@@ -244,15 +246,7 @@ TEST_F(DemoSalesPage, TheDesignerKeepsTheMastersRecord)
     const int third = currentSale();
     ASSERT_NE(third, int(master->dataSet()->valueAt(0, master->dataSet()->fieldByName("ID")).toInt()));
     expectLinesOf(third, "on the third sale");
-    form->command(QStringLiteral("miEditMode"))->trigger();
-    ASSERT_TRUE(window->EditMode());
-    form->command(QStringLiteral("miEditMode"))->trigger();
-    ASSERT_FALSE(window->EditMode());
-    QTest::qWait(10);
-    TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
-    master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
-    detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
-    ASSERT_TRUE(master && detail);
+    ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
     EXPECT_EQ(master->dataSet()->recNo(), 3);
     EXPECT_EQ(currentSale(), third);
     expectLinesOf(third, "after the designer");
@@ -320,16 +314,7 @@ TEST_F(DemoSalesPage, TheMonthlyPieShowsWholeLabels)
 // field, and a plan typed there is added to the table.
 TEST_F(DemoSalesPage, APlanIsAddedInTheRecordWindow)
 {
-    InstallProgramHooks([this]() -> QWidget* { return form.get(); });
-    TQnLayoutPageControl* pages = window->PageControl();
-    pages->setCurrentIndex(2);
-    QTest::qWait(50);
-    TQnLayoutManager* lists = pages->ManagerOf(pages->widget(2));
-    TQnDBGrid* plans = nullptr;
-    for (int i = 0; i < lists->Containers()->Count(); ++i)
-        if (auto* grid = qobject_cast<TQnDBGrid*>(lists->Containers()->Items(i));
-            grid && grid->metaSource() && grid->metaSource()->Caption() == "Планы менеджеров")
-            plans = grid;
+    TQnDBGrid* plans = showPlans();
     ASSERT_NE(plans, nullptr);
     ASSERT_TRUE(plans->dataSet() && plans->dataSet()->active());
     const int before = plans->dataSet()->recordCount();
@@ -363,16 +348,7 @@ TEST_F(DemoSalesPage, APlanIsAddedInTheRecordWindow)
 // table and the document as they were.
 TEST_F(DemoSalesPage, ACancelledPlanLeavesTheDocumentUnmodified)
 {
-    InstallProgramHooks([this]() -> QWidget* { return form.get(); });
-    TQnLayoutPageControl* pages = window->PageControl();
-    pages->setCurrentIndex(2);
-    QTest::qWait(50);
-    TQnLayoutManager* lists = pages->ManagerOf(pages->widget(2));
-    TQnDBGrid* plans = nullptr;
-    for (int i = 0; i < lists->Containers()->Count(); ++i)
-        if (auto* grid = qobject_cast<TQnDBGrid*>(lists->Containers()->Items(i));
-            grid && grid->metaSource() && grid->metaSource()->Caption() == "Планы менеджеров")
-            plans = grid;
+    TQnDBGrid* plans = showPlans();
     ASSERT_NE(plans, nullptr);
     ASSERT_FALSE(window->Modified());
     const int before = plans->dataSet()->recordCount();

@@ -1,15 +1,15 @@
 // The grids' user filter and sorting in the program's main window: a detail
 // that follows its master shows exactly the master's rows after its filter is
 // taken off, and a sorted query keeps what its field descriptions say.
-#include "viewer/main_form.h"
+#include "main_window_fixture.h"
 
 #include "support/shop_document.h"
+#include "support/sqlite_file.h"
 #include "support/test_support.h"
 #include "support/typing.h"
 
 #include "foundation/bill.h"
 #include "foundation/button_list.h"
-#include "foundation/command_line.h"
 #include "foundation/ui/db_combo_edit.h"
 #include "foundation/ui/modal_driver.h"
 #include "meta/coordinator.h"
@@ -19,34 +19,27 @@
 #include "foundation/ui/colour_text_editor.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "viewer/container_factory.h"
 #include "viewer/doc_grid.h"
 #include "grid_of_source.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
-#include "viewer/program_hooks.h"
-#include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 namespace {
 
@@ -55,22 +48,14 @@ namespace {
 // table, one over a query; both follow the account by a link.
 void makeOperationsDocument(const QString& docPath)
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("ops.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ops_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE ACCOUNTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))"));
-        ASSERT_TRUE(q.exec("CREATE TABLE OPERATIONS (ID INTEGER PRIMARY KEY, ACCOUNT_ID INTEGER, "
-                           "KIND VARCHAR(20), AMOUNT REAL)"));
-        ASSERT_TRUE(q.exec("INSERT INTO ACCOUNTS VALUES (1, 'Касса'), (2, 'Банк'), (3, 'Склад')"));
-        ASSERT_TRUE(q.exec("INSERT INTO OPERATIONS VALUES (1, 1, 'Приход', 100), (2, 1, 'Расход', 40), "
-                           "(3, 2, 'Расход', 15), (4, 1, 'Приход', 250), (5, 2, 'Приход', 900), "
-                           "(6, 2, 'Расход', 70), (7, 3, 'Расход', 5), (8, 2, 'Приход', 13500)"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("ops_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("ops.db")),
+        {"CREATE TABLE ACCOUNTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))",
+         "CREATE TABLE OPERATIONS (ID INTEGER PRIMARY KEY, ACCOUNT_ID INTEGER, KIND VARCHAR(20), AMOUNT REAL)",
+         "INSERT INTO ACCOUNTS VALUES (1, 'Касса'), (2, 'Банк'), (3, 'Склад')",
+         "INSERT INTO OPERATIONS VALUES (1, 1, 'Приход', 100), (2, 1, 'Расход', 40), "
+         "(3, 2, 'Расход', 15), (4, 1, 'Приход', 250), (5, 2, 'Приход', 900), "
+         "(6, 2, 'Расход', 70), (7, 3, 'Расход', 5), (8, 2, 'Приход', 13500)"}));
 
     TVeskViewForm w;
     vesk::test::addSqliteConnection(w, QStringLiteral("OPS"), QStringLiteral("ops.db"));
@@ -80,29 +65,18 @@ void makeOperationsDocument(const QString& docPath)
         source->Fields().AddField("KIND", "Вид", "12", "1", "");
         source->Fields().AddField("AMOUNT", "Сумма", "12", "1", "CURRENCY");
     };
-    TQnMetaSource* accounts = w.MetaSourceList().AddNew();
-    accounts->SetCaption(QStringLiteral("Счета"));
-    accounts->SetDataTechnology(dtADO);
-    accounts->SetDataType(dtQuery);
-    accounts->SetDataBaseName(QStringLiteral("OPS"));
+    TQnMetaSource* accounts = vesk::test::addAdoSource(w, QStringLiteral("Счета"), dtQuery, QStringLiteral("OPS"));
     accounts->SetSQL({QStringLiteral("select ID, NAME from ACCOUNTS order by ID")});
     accounts->Fields().AddField("ID", "Код", "6", "1", "KEY");
     accounts->Fields().AddField("NAME", "Счёт", "20", "1", "");
 
-    TQnMetaSource* table = w.MetaSourceList().AddNew();
-    table->SetCaption(QStringLiteral("Операции"));
-    table->SetDataTechnology(dtADO);
-    table->SetDataType(dtTable);
-    table->SetDataBaseName(QStringLiteral("OPS"));
+    TQnMetaSource* table = vesk::test::addAdoSource(w, QStringLiteral("Операции"), dtTable, QStringLiteral("OPS"));
     table->Tables().AddTable(QString(), QStringLiteral("OPERATIONS"), QStringLiteral("T"), QStringLiteral("ID"),
                              QString());
     fields(table);
 
-    TQnMetaSource* query = w.MetaSourceList().AddNew();
-    query->SetCaption(QStringLiteral("Операции запросом"));
-    query->SetDataTechnology(dtADO);
-    query->SetDataType(dtQuery);
-    query->SetDataBaseName(QStringLiteral("OPS"));
+    TQnMetaSource* query =
+        vesk::test::addAdoSource(w, QStringLiteral("Операции запросом"), dtQuery, QStringLiteral("OPS"));
     query->SetSQL({QStringLiteral("select ID, ACCOUNT_ID, KIND, AMOUNT from OPERATIONS where 1=1"),
                    QStringLiteral("order by ID")});
     fields(query);
@@ -118,15 +92,8 @@ void makeOperationsDocument(const QString& docPath)
     }
 
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Операции"));
-    for (TQnMetaSource* source : {accounts, table, query}) {
-        TQnContainer* grid = CreateExtContainer(&w, ekGrid);
-        IQnExtContainer* face = GetExtContainer(grid);
-        face->SetMetaSource(source);
-        for (const QString& line : TQnExtDBGrid::OfferedLines())
-            face->GetEnabledButtons()->add(line);
-        w.PageControl()->ManagerOf(sheet)->AddContainer(grid);
-        w.ContainerList().Add(grid);
-    }
+    for (TQnMetaSource* source : {accounts, table, query})
+        vesk::test::addContainer(w, sheet, ekGrid, source, TQnExtDBGrid::OfferedLines());
     w.SaveFileAs(docPath);
 }
 
@@ -182,32 +149,18 @@ QList<qint64> shownIds(TQnDBGrid* grid)
     return ids;
 }
 
-class OperationsWindow : public ::testing::Test
+class OperationsWindow : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        MainWindowTest::SetUp();
         docPath = tmp.filePath("ops.vesk");
         ASSERT_NO_FATAL_FAILURE(makeOperationsDocument(docPath));
-        form = std::make_unique<TfrmMain>();
-        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
-        form->setProgramDir(tmp.filePath("program"));
-        form->show();
-        window = form->OpenFile(docPath);
-        ASSERT_NE(window, nullptr);
-        form->mdiArea()->subWindowList().at(0)->showMaximized();
+        createForm(Hooks::Program);
+        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
         QTest::qWait(20);
         ui.clear();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
     }
 
     TQnExtDBGrid* grid(const char* sourceCaption) const { return vesk::test::gridOfSource(window, sourceCaption); }
@@ -253,12 +206,7 @@ protected:
         EXPECT_EQ(shownIds(detail), stored) << qPrintable(detail->dataSet()->filter());
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
     QString docPath;
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
 };
 
 // A detail over a table and one over a query, each filtered by the user
@@ -345,33 +293,20 @@ TEST_F(OperationsWindow, ASortKeepsTheCurrentRecordAndLeavesTheDocumentUnmodifie
 }
 
 // The demo in the main window, its pages' grids at hand.
-class DemoWindow : public ::testing::Test
+class DemoWindow : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        MainWindowTest::SetUp();
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
-        form = std::make_unique<TfrmMain>();
-        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
-        form->setProgramDir(tmp.filePath("program"));
+        createForm(Hooks::Program);
         form->OpenInShell = [](const QString&) { return true; };
         form->show();
     }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
     void open()
     {
-        window = form->OpenFile(tmp.filePath("demo.vesk"));
-        ASSERT_NE(window, nullptr);
-        form->mdiArea()->subWindowList().at(0)->showMaximized();
+        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("demo.vesk")));
         window->PageControl()->setCurrentIndex(0);
         QTest::qWait(20);
         ui.clear();
@@ -380,18 +315,10 @@ protected:
     // Rewrites the stored "pages.ini" of the demo copy before it is opened.
     void editPages(const std::function<void(QByteArray&)>& edit)
     {
-        const QByteArray path = QFile::encodeName(tmp.filePath("demo.vesk"));
         QByteArray pages = vesk::test::zipEntries(tmp.filePath("demo.vesk")).value(QStringLiteral("pages.ini"));
         ASSERT_FALSE(pages.isEmpty());
         edit(pages);
-        int code = 0;
-        zip_t* z = zip_open(path.constData(), 0, &code);
-        ASSERT_NE(z, nullptr);
-        auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
-        memcpy(bytes, pages.constData(), size_t(pages.size()));
-        zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
-        ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
-        ASSERT_EQ(zip_close(z), 0);
+        ASSERT_NO_FATAL_FAILURE(vesk::test::replaceZipEntry(tmp.filePath("demo.vesk"), "pages.ini", pages));
     }
 
     // What the grid shows of each record: by its id, the text of every cell
@@ -414,12 +341,6 @@ protected:
         }
         return out;
     }
-
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
 };
 
 // A query grid sorted by any column, refreshed, unsorted and opened anew

@@ -1,17 +1,16 @@
 // Grids and a cube of a sales document in the program's main window: the
 // keys of their commands, their sort choices and marks, their column widths.
-#include "viewer/main_form.h"
+#include "main_window_fixture.h"
 
 #include "support/shop_document.h"
+#include "support/sqlite_file.h"
 
 #include "foundation/bill.h"
 #include "foundation/button_list.h"
-#include "foundation/command_line.h"
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "viewer/container_factory.h"
 #include "viewer/doc_cube.h"
 #include "viewer/doc_grid.h"
@@ -19,7 +18,6 @@
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
-#include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 #include "visualizers/cube_pivot_view.h"
 #include "visualizers/grid_color_form.h"
@@ -27,12 +25,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -66,31 +59,20 @@ struct QtWarnings
 // (a table of a connection) and a cube of the orders by payment, on one page.
 void makeOrdersDocument(const QString& docPath)
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("orders.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("orders_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(60))"));
-        ASSERT_TRUE(q.exec("CREATE TABLE ORDERS (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER, "
-                           "PAYMENT VARCHAR(30), AMOUNT REAL)"));
-        ASSERT_TRUE(q.exec("INSERT INTO CLIENTS VALUES (1, 'ООО \"Ромашка и партнёры\"'), (2, 'ИП Васильков')"));
-        ASSERT_TRUE(q.exec("INSERT INTO ORDERS VALUES (1, 1, 'Наличные', 1200.5), (2, 2, 'Безналичный расчёт', 870), "
-                           "(3, 1, 'Безналичный расчёт', 45000), (4, 2, 'Бартер', 10)"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("orders_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("orders.db")),
+        {"CREATE TABLE CLIENTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(60))",
+         "CREATE TABLE ORDERS (ID INTEGER PRIMARY KEY, CLIENT_ID INTEGER, PAYMENT VARCHAR(30), AMOUNT REAL)",
+         "INSERT INTO CLIENTS VALUES (1, 'ООО \"Ромашка и партнёры\"'), (2, 'ИП Васильков')",
+         "INSERT INTO ORDERS VALUES (1, 1, 'Наличные', 1200.5), (2, 2, 'Безналичный расчёт', 870), "
+         "(3, 1, 'Безналичный расчёт', 45000), (4, 2, 'Бартер', 10)"}));
 
     TVeskViewForm w;
     vesk::test::addSqliteConnection(w, QStringLiteral("ORDERS"), QStringLiteral("orders.db"));
     auto addSource = [&w](const char* caption, const char* table,
                           std::initializer_list<std::array<const char*, 4>> fields) {
-        TQnMetaSource* source = w.MetaSourceList().AddNew();
-        source->SetCaption(QString::fromUtf8(caption));
-        source->SetDataTechnology(dtADO);
-        source->SetDataType(dtTable);
-        source->SetDataBaseName(QStringLiteral("ORDERS"));
+        TQnMetaSource* source =
+            vesk::test::addAdoSource(w, QString::fromUtf8(caption), dtTable, QStringLiteral("ORDERS"));
         source->Tables().AddTable(QString(), QString::fromUtf8(table), QStringLiteral("T"), QStringLiteral("ID"),
                                   QString());
         for (const auto& f : fields)
@@ -108,46 +90,24 @@ void makeOrdersDocument(const QString& docPath)
                                          {{"PAYMENT", "Оплата", "20", "CUBE_DIM"}, {"AMOUNT", "Сумма", "12", "CUBE_SUM"}});
 
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Продажи"));
-    auto add = [&](TQnExtContainerKind kind, TQnMetaSource* source, const QStringList& lines) {
-        TQnContainer* container = CreateExtContainer(&w, kind);
-        IQnExtContainer* face = GetExtContainer(container);
-        face->SetMetaSource(source);
-        for (const QString& line : lines)
-            face->GetEnabledButtons()->add(line);
-        w.PageControl()->ManagerOf(sheet)->AddContainer(container);
-        w.ContainerList().Add(container);
-    };
-    add(ekGrid, clients, TQnExtDBGrid::OfferedLines());
-    add(ekGrid, orders, TQnExtDBGrid::OfferedLines());
-    add(ekCube, byPayment, TQnExtDBCube::OfferedLines());
+    vesk::test::addContainer(w, sheet, ekGrid, clients, TQnExtDBGrid::OfferedLines());
+    vesk::test::addContainer(w, sheet, ekGrid, orders, TQnExtDBGrid::OfferedLines());
+    vesk::test::addContainer(w, sheet, ekCube, byPayment, TQnExtDBCube::OfferedLines());
     w.SaveFileAs(docPath);
 }
 
-class GridInWindow : public ::testing::Test
+class GridInWindow : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
+        MainWindowTest::SetUp();
         docPath = tmp.filePath("orders.vesk");
         ASSERT_NO_FATAL_FAILURE(makeOrdersDocument(docPath));
-        form = std::make_unique<TfrmMain>();
-        form->setProgramDir(tmp.filePath("program"));
-        form->show();
-        window = form->OpenFile(docPath);
-        ASSERT_NE(window, nullptr);
-        form->mdiArea()->subWindowList().at(0)->showMaximized();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        createForm(Hooks::None);
+        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
+        ASSERT_NO_FATAL_FAILURE(activateForm());
         ui.clear();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
     }
 
     TQnExtDBGrid* grid(const char* sourceCaption) const { return vesk::test::gridOfSource(window, sourceCaption); }
@@ -162,8 +122,7 @@ protected:
     void press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
         // A dialog closed just before gives the activation back a little later.
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(activateForm());
         widget->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(widget->hasFocus()) << qPrintable(widget->metaObject()->className());
         QTest::keyClick(widget, key, modifiers);
@@ -183,12 +142,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
     QString docPath;
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
 };
 
 TEST_F(GridInWindow, AKeyRunsTheCommandOfTheVisualizerWithTheFocusAndTheWindowsCommandElsewhere)

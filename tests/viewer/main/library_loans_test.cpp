@@ -3,58 +3,42 @@
 // "Summary" reads the loan under the grid's cursor, and its SQL script lengthens
 // the renewals by a week; the record window and the script read what the grid
 // shows.
-#include "viewer/main_form.h"
+#include "grid_of_source.h"
+#include "main_window_fixture.h"
 
 #include "foundation/button_list.h"
-#include "foundation/command_line.h"
 #include "foundation/ui/modal_driver.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "support/library_document.h"
 #include "support/test_support.h"
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
-#include "viewer/program_hooks.h"
-#include "viewer/vesk_file.h"
-#include "viewer/vesk_view_form.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-class LibraryLoans : public ::testing::Test
+class LibraryLoans : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(vesk::test::makeLibraryDatabase(tmp.filePath("library.sqlite")));
         ASSERT_NO_FATAL_FAILURE(vesk::test::makeLibraryDocument(tmp.filePath("library.vesk")));
-        form = std::make_unique<TfrmMain>();
-        form->setProgramDir(tmp.filePath("program"));
-        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
-        form->show();
-        TVeskViewForm* window = form->OpenFile(tmp.filePath("library.vesk"));
-        ASSERT_NE(window, nullptr);
-        form->mdiArea()->subWindowList().at(0)->showMaximized();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        createForm(Hooks::Program);
+        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("library.vesk")));
+        ASSERT_NO_FATAL_FAILURE(activateForm());
         TQnLayoutPageControl* pages = window->PageControl();
         TQnLayoutManager* manager = pages->ManagerOf(pages->widget(0));
         ASSERT_EQ(manager->Containers()->Count(), 3);
@@ -64,22 +48,9 @@ protected:
         ASSERT_EQ(loans->dataSet()->recordCount(), 9);
         ui.clear();
     }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
 
     // The text the loans grid shows in the current row under a caption.
-    QString shownCell(const QString& caption) const
-    {
-        DataSetModel* model = loans->DBGrid()->dataModel();
-        for (int column = 0; column < model->columnCount(); ++column)
-            if (model->headerData(column, Qt::Horizontal).toString() == caption)
-                return model->data(model->index(loans->dataSet()->currentViewRow(), column)).toString();
-        return QStringLiteral("<no column %1>").arg(caption);
-    }
+    QString shownCell(const QString& caption) const { return vesk::test::shownCell(loans, caption); }
 
     // The reader and days of a loan as the database holds them.
     QString storedLoan(const QString& loanId) const
@@ -151,10 +122,6 @@ protected:
         return days.toStdString();
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-    std::unique_ptr<TfrmMain> form;
     TQnDBGrid* loans = nullptr;
 };
 

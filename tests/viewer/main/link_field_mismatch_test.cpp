@@ -1,4 +1,5 @@
 #include "viewer/main/main_form_fixture.h"
+#include "support/sqlite_file.h"
 
 #include "meta/coordinator.h"
 #include "meta/meta_source.h"
@@ -18,33 +19,18 @@ namespace {
 // key, so the link on BOOK_ID names a field the query no longer has.
 void makeRenamedKeyDocument(const QString& docPath)
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("books.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("books_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE BOOKS (ID INTEGER PRIMARY KEY, TITLE TEXT)"));
-        ASSERT_TRUE(q.exec("INSERT INTO BOOKS VALUES (1, 'Азбука'), (2, 'Букварь')"));
-        ASSERT_TRUE(q.exec("CREATE TABLE ORDERS (ID INTEGER PRIMARY KEY, BOOK_ID INTEGER, QTY INTEGER)"));
-        ASSERT_TRUE(q.exec("INSERT INTO ORDERS VALUES (1, 1, 5), (2, 2, 7), (3, 2, 1)"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("books_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("books.db")),
+        {"CREATE TABLE BOOKS (ID INTEGER PRIMARY KEY, TITLE TEXT)",
+         "INSERT INTO BOOKS VALUES (1, 'Азбука'), (2, 'Букварь')",
+         "CREATE TABLE ORDERS (ID INTEGER PRIMARY KEY, BOOK_ID INTEGER, QTY INTEGER)",
+         "INSERT INTO ORDERS VALUES (1, 1, 5), (2, 2, 7), (3, 2, 1)"}));
 
     TVeskViewForm w;
     vesk::test::addSqliteConnection(w, QStringLiteral("BOOKS"), QStringLiteral("books.db"));
-    TQnMetaSource* books = w.MetaSourceList().AddNew();
-    books->SetCaption(QStringLiteral("Книги"));
-    books->SetDataTechnology(dtADO);
-    books->SetDataType(dtTable);
-    books->SetDataBaseName(QStringLiteral("BOOKS"));
+    TQnMetaSource* books = vesk::test::addAdoSource(w, QStringLiteral("Книги"), dtTable, QStringLiteral("BOOKS"));
     books->Tables().AddTable(QString(), QStringLiteral("BOOKS"), QStringLiteral("T"), QStringLiteral("ID"), QString());
-    TQnMetaSource* orders = w.MetaSourceList().AddNew();
-    orders->SetCaption(QStringLiteral("Заказы"));
-    orders->SetDataTechnology(dtADO);
-    orders->SetDataType(dtQuery);
-    orders->SetDataBaseName(QStringLiteral("BOOKS"));
+    TQnMetaSource* orders = vesk::test::addAdoSource(w, QStringLiteral("Заказы"), dtQuery, QStringLiteral("BOOKS"));
     orders->SetSQL({QStringLiteral("SELECT ID, BOOK_ID AS B_ID, QTY FROM ORDERS")});
 
     auto link = std::make_unique<TQnFilterStruct>();

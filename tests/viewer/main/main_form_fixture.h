@@ -2,11 +2,11 @@
 // The main form's test fixture (a private per-user folder, the program's
 // pictures beside the test program, the shop document) and the sales cube
 // document, shared by the main-window tests.
+#include "main_window_fixture.h"
+
 #include "foundation/button_list.h"
-#include "foundation/command_line.h"
-#include "platform/ui/scripted_ui_service.h"
-#include "support/test_support.h"
 #include "support/shop_document.h"
+#include "support/sqlite_file.h"
 #include "support/test_support.h"
 #include "viewer/doc_cube.h"
 #include "viewer/layout_manager.h"
@@ -26,6 +26,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,57 +40,25 @@
 // months on the rows, the years on the columns and hide the quantity.
 inline void makeSalesCubeDocument(const QString& docPath)
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("sales.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sales_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE SALES (ID INTEGER PRIMARY KEY, YEAR INTEGER, MONTH_NO INTEGER, AMOUNT REAL, QTY INTEGER)"));
-        const struct { int year, month; double amount; int qty; } rows[] = {
-            {2023, 1, 50000.25, 2}, {2023, 2, 1468.33, 3}, {2024, 1, 101468.58, 5}, {2024, 2, 999.5, 1}, {2024, 3, 12.4, 1}};
-        for (const auto& r : rows) {
-            q.prepare("INSERT INTO SALES (YEAR, MONTH_NO, AMOUNT, QTY) VALUES (?, ?, ?, ?)");
-            q.addBindValue(r.year);
-            q.addBindValue(r.month);
-            q.addBindValue(r.amount);
-            q.addBindValue(r.qty);
-            ASSERT_TRUE(q.exec());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("sales_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("sales.db")),
+        {"CREATE TABLE SALES (ID INTEGER PRIMARY KEY, YEAR INTEGER, MONTH_NO INTEGER, AMOUNT REAL, QTY INTEGER)"},
+        "INSERT INTO SALES (YEAR, MONTH_NO, AMOUNT, QTY) VALUES (?, ?, ?, ?)",
+        {{2023, 1, 50000.25, 2}, {2023, 2, 1468.33, 3}, {2024, 1, 101468.58, 5}, {2024, 2, 999.5, 1}, {2024, 3, 12.4, 1}}));
     {
         TVeskViewForm w;
-        auto connection = std::make_unique<TQnConnectionDescriptor>();
-        connection->setAlias(QStringLiteral("SALES"));
-        connection->setKind(kConnectionADO);
-        connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]sales.db"));
-        w.ConnectionList().RegisterConnection(std::move(connection));
-        TQnMetaSource* source = w.MetaSourceList().AddNew();
-        source->SetCaption(QStringLiteral("Продажи"));
-        source->SetDataTechnology(dtADO);
-        source->SetDataType(dtTable);
-        source->SetDataBaseName(QStringLiteral("SALES"));
+        vesk::test::addSqliteConnection(w, QStringLiteral("SALES"), QStringLiteral("sales.db"));
+        TQnMetaSource* source = vesk::test::addAdoSource(w, QStringLiteral("Продажи"), dtTable, QStringLiteral("SALES"));
         source->Tables().AddTable(QString(), QStringLiteral("SALES"), QStringLiteral("T"), QStringLiteral("ID"), QString());
         source->Fields().AddField("YEAR", "Год", "10", "1", "CUBE_DIM");
         source->Fields().AddField("MONTH_NO", "Месяц", "10", "1", "CUBE_DIM");
         source->Fields().AddField("AMOUNT", "Сумма", "12", "1", "CUBE_SUM");
         source->Fields().AddField("QTY", "Количество", "10", "1", "CUBE_SUM");
         QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Куб"));
-        TQnContainer* cube = CreateExtContainer(&w, ekCube);
-        IQnExtContainer* face = GetExtContainer(cube);
-        face->SetMetaSource(source);
-        for (const QString& line : TQnExtDBCube::OfferedLines())
-            face->GetEnabledButtons()->add(line);
-        w.PageControl()->ManagerOf(sheet)->AddContainer(cube);
-        w.ContainerList().Add(cube);
+        vesk::test::addContainer(w, sheet, ekCube, source, TQnExtDBCube::OfferedLines());
         w.SaveFileAs(docPath);
     }
     // The layout goes into the stored part directly.
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
-    ASSERT_NE(z, nullptr);
     QByteArray pages = vesk::test::zipEntries(docPath).value(QStringLiteral("pages.ini"));
     const qsizetype user = pages.indexOf("[PAGE_0_CONTAINER_0_USERSETTINGS]");
     if (user >= 0) {
@@ -98,11 +67,7 @@ inline void makeSalesCubeDocument(const QString& docPath)
     }
     pages += "[PAGE_0_CONTAINER_0_USERSETTINGS]\r\nYEAR=CUBE_VER\r\nMONTH_NO=CUBE_HOR\r\nAMOUNT=CUBE_NONE\r\n"
              "QTY=CUBE_NONE\r\nCUBE_CASE_AMOUNT=1\r\nCUBE_CASE_QTY=0\r\nCUBE_EXPORTDIR=\r\n\r\n";
-    auto* bytes = static_cast<char*>(malloc(size_t(pages.size())));
-    memcpy(bytes, pages.constData(), size_t(pages.size()));
-    zip_source_t* src = zip_source_buffer(z, bytes, zip_uint64_t(pages.size()), 1);
-    ASSERT_GE(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, "pages.ini", 0)), src, 0), 0);
-    ASSERT_EQ(zip_close(z), 0);
+    ASSERT_NO_FATAL_FAILURE(vesk::test::replaceZipEntry(docPath, "pages.ini", pages));
 }
 
 inline TQnExtDBCube* cubeOf(TVeskViewForm* window)
@@ -132,24 +97,16 @@ inline std::string shownArrangement(TQnExtDBCube* cube)
 }
 
 // A main form over a private per-user folder with the shop document.
-class MainForm : public ::testing::Test
+class MainForm : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
+        MainWindowTest::SetUp();
         QCoreApplication::setApplicationVersion("2.3.0.0");
         docPath = tmp.filePath("shop.vesk");
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
         vesk::test::makeShopDocument(docPath);
         ui.clear();
-    }
-    void TearDown() override
-    {
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
     }
 
     // The built demo and its database, copied to the test's folder; the copy's path.
@@ -177,10 +134,18 @@ protected:
             form.mdiArea()->subWindowList().at(0)->showMaximized();
         return window;
     }
+    // The document in a maximized window of a new main form (form), given
+    // time to lay out; null, with a failure noted, when it does not open.
+    TVeskViewForm* openInNewForm(const QString& path)
+    {
+        form = makeForm();
+        TVeskViewForm* opened = openMaximized(*form, path);
+        EXPECT_NE(opened, nullptr);
+        if (opened)
+            QTest::qWait(50);
+        return opened;
+    }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
     QString docPath;
     QStringList shellOpened;
 };

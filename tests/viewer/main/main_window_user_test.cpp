@@ -1,26 +1,20 @@
 // The main window as a user meets it: documents opened through the File menu,
 // the commands that hand work to the desktop, the progress caption, and the
 // script editors with their pictures and colouring.
-#include "viewer/main_form.h"
+#include "main_window_fixture.h"
 
 #include "data/sql_script.h"
 #include "data/ui/sql_script_editor.h"
-#include "foundation/command_line.h"
 #include "foundation/ui/colour_text_editor.h"
 #include "foundation/ui/resource_pictures.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "meta/ui/script_editor.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
-#include "viewer/vesk_file.h"
-#include "viewer/vesk_view_form.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
 #include <QTextBlock>
@@ -47,35 +41,25 @@ public:
     }
 };
 
-class MainWindowUser : public ::testing::Test
+class MainWindowUser : public vesk::test::MainWindowTest
 {
 protected:
+    MainWindowUser() : MainWindowTest(std::make_unique<WindowedChooserUi>()) {}
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        MainWindowTest::SetUp();
         first = tmp.filePath("first.vesk");
         second = tmp.filePath("second.vesk");
         vesk::test::makeShopDocument(first);
         ASSERT_TRUE(QFile::copy(first, second));
-        form = std::make_unique<TfrmMain>();
-        form->setProgramDir(tmp.filePath("program"));
+        createForm(Hooks::None);
         form->OpenInShell = [this](const QString& path) {
             shellOpened << path;
             return shellAnswers;
         };
         form->setLogEcho([this](const QString& line) { logLines << line; });
         form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
+        ASSERT_NO_FATAL_FAILURE(activateForm());
     }
 
     QString copyDemo()
@@ -108,12 +92,8 @@ protected:
         return logLines.filter(QStringLiteral("Нет картинки"));
     }
 
-    QTemporaryDir tmp;
-    WindowedChooserUi ui;
-    UiServiceScope scope{ui};
     QString first;
     QString second;
-    std::unique_ptr<TfrmMain> form;
     QStringList shellOpened;
     bool shellAnswers = true;
     QStringList logLines;

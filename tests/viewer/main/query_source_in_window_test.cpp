@@ -1,32 +1,25 @@
 // Query sources in the program's main window: a money column without a
 // width of its own, and a query the database refuses.
-#include "viewer/main_form.h"
+#include "main_window_fixture.h"
 
 #include "support/shop_document.h"
+#include "support/sqlite_file.h"
 #include "support/test_support.h"
 
 #include "foundation/button_list.h"
-#include "foundation/command_line.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/data_set_model.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "viewer/container_factory.h"
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
-#include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -36,67 +29,33 @@ namespace {
 // money with no width given.
 void makePaymentsDocument(const QString& docPath, const QString& caption, const QString& sqlText)
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("pays.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("pays_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE PAYS (ID INTEGER PRIMARY KEY, PAY REAL)"));
-        ASSERT_TRUE(q.exec("INSERT INTO PAYS VALUES (1, 284.68), (2, 83.53), (3, 1234567.89)"));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("pays_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("pays.db")),
+        {"CREATE TABLE PAYS (ID INTEGER PRIMARY KEY, PAY REAL)",
+         "INSERT INTO PAYS VALUES (1, 284.68), (2, 83.53), (3, 1234567.89)"}));
 
     TVeskViewForm w;
     vesk::test::addSqliteConnection(w, QStringLiteral("PAYS"), QStringLiteral("pays.db"));
-    TQnMetaSource* source = w.MetaSourceList().AddNew();
-    source->SetCaption(caption);
-    source->SetDataTechnology(dtADO);
-    source->SetDataType(dtQuery);
-    source->SetDataBaseName(QStringLiteral("PAYS"));
+    TQnMetaSource* source = vesk::test::addAdoSource(w, caption, dtQuery, QStringLiteral("PAYS"));
     source->SetSQL({sqlText});
     source->Fields().AddField("ID", "Номер", "6", "1", "KEY");
     source->Fields().AddField("PAY", "Платёж", "", "1", "CURRENCY");
 
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Платежи"));
-    TQnContainer* container = CreateExtContainer(&w, ekGrid);
-    IQnExtContainer* face = GetExtContainer(container);
-    face->SetMetaSource(source);
-    for (const QString& line : TQnExtDBGrid::OfferedLines())
-        face->GetEnabledButtons()->add(line);
-    w.PageControl()->ManagerOf(sheet)->AddContainer(container);
-    w.ContainerList().Add(container);
+    vesk::test::addContainer(w, sheet, ekGrid, source, TQnExtDBGrid::OfferedLines());
     w.SaveFileAs(docPath);
 }
 
-class QuerySourceInWindow : public ::testing::Test
+class QuerySourceInWindow : public vesk::test::MainWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
-    }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
     void open(const QString& caption, const QString& sqlText)
     {
         const QString docPath = tmp.filePath("pays.vesk");
         ASSERT_NO_FATAL_FAILURE(makePaymentsDocument(docPath, caption, sqlText));
         ui.clear();
-        form = std::make_unique<TfrmMain>();
-        form->setProgramDir(tmp.filePath("program"));
-        form->show();
-        window = form->OpenFile(docPath);
-        ASSERT_NE(window, nullptr);
-        form->mdiArea()->subWindowList().at(0)->showMaximized();
+        createForm(Hooks::None);
+        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
         QApplication::processEvents();
     }
     TQnExtDBGrid* grid() const
@@ -106,12 +65,6 @@ protected:
                 return g;
         return nullptr;
     }
-
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
 };
 
 TEST_F(QuerySourceInWindow, AMoneyColumnWithoutAWidthShowsItsWholeNumbersAndANarrowCellNeverAnotherNumber)

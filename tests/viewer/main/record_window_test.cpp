@@ -1,10 +1,10 @@
 // The record window of a detail grid in the program's main window: the lines
 // of stock documents, each naming a product and an operation by code (shown
 // through lookups), with a price in money format and a "done" check box.
-#include "viewer/main_form.h"
+#include "grid_of_source.h"
+#include "main_window_fixture.h"
 
 #include "foundation/button_list.h"
-#include "foundation/command_line.h"
 #include "foundation/ui/db_combo_edit.h"
 #include "foundation/ui/modal_driver.h"
 #include "meta/coordinator.h"
@@ -13,8 +13,8 @@
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "support/shop_document.h"
+#include "support/sqlite_file.h"
 #include "support/test_support.h"
 #include "support/typing.h"
 #include "viewer/container_factory.h"
@@ -22,8 +22,6 @@
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
-#include "viewer/program_hooks.h"
-#include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
 
 #include <QAction>
@@ -31,11 +29,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -45,36 +40,22 @@ namespace {
 // below (linked by DOC_ID), both grids offering every command.
 void makeStockDocument(const QString& docPath)
 {
-    const QString dbPath = QFileInfo(docPath).dir().filePath(QStringLiteral("stock.db"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stock_fixture"));
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const char* sql : {
-                 "CREATE TABLE PRODUCTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))",
-                 "CREATE TABLE OPERATIONS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))",
-                 "CREATE TABLE DOCS (ID INTEGER PRIMARY KEY, DOC_NO VARCHAR(10))",
-                 "CREATE TABLE DOC_LINES (ID INTEGER PRIMARY KEY, DOC_ID INTEGER, PRODUCT_ID INTEGER, "
-                 "OP_ID INTEGER, PRICE REAL, DONE INTEGER)",
-                 "INSERT INTO PRODUCTS VALUES (1, 'Чай'), (2, 'Кофе'), (3, 'Сахар')",
-                 "INSERT INTO OPERATIONS VALUES (1, 'Приход'), (2, 'Расход')",
-                 "INSERT INTO DOCS VALUES (1, 'Н-1'), (2, 'Н-2')",
-                 "INSERT INTO DOC_LINES VALUES (1, 1, 1, 1, 1200.5, 1), (2, 1, 3, 2, 80, 0), (3, 2, 2, 1, 450, 0)"})
-            ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << sql;
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("stock_fixture"));
+    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
+        QFileInfo(docPath).dir().filePath(QStringLiteral("stock.db")),
+        {"CREATE TABLE PRODUCTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))",
+         "CREATE TABLE OPERATIONS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))",
+         "CREATE TABLE DOCS (ID INTEGER PRIMARY KEY, DOC_NO VARCHAR(10))",
+         "CREATE TABLE DOC_LINES (ID INTEGER PRIMARY KEY, DOC_ID INTEGER, PRODUCT_ID INTEGER, "
+         "OP_ID INTEGER, PRICE REAL, DONE INTEGER)",
+         "INSERT INTO PRODUCTS VALUES (1, 'Чай'), (2, 'Кофе'), (3, 'Сахар')",
+         "INSERT INTO OPERATIONS VALUES (1, 'Приход'), (2, 'Расход')",
+         "INSERT INTO DOCS VALUES (1, 'Н-1'), (2, 'Н-2')",
+         "INSERT INTO DOC_LINES VALUES (1, 1, 1, 1, 1200.5, 1), (2, 1, 3, 2, 80, 0), (3, 2, 2, 1, 450, 0)"}));
 
     TVeskViewForm w;
     vesk::test::addSqliteConnection(w, QStringLiteral("STOCK"), QStringLiteral("stock.db"));
     auto addSource = [&w](const char* caption) {
-        TQnMetaSource* source = w.MetaSourceList().AddNew();
-        source->SetCaption(QString::fromUtf8(caption));
-        source->SetDataTechnology(dtADO);
-        source->SetDataType(dtTable);
-        source->SetDataBaseName(QStringLiteral("STOCK"));
-        return source;
+        return vesk::test::addAdoSource(w, QString::fromUtf8(caption), dtTable, QStringLiteral("STOCK"));
     };
     TQnMetaSource* docs = addSource("Документы");
     docs->Tables().AddTable(QString(), QStringLiteral("DOCS"), QString(), QStringLiteral("ID"), QString());
@@ -106,39 +87,22 @@ void makeStockDocument(const QString& docPath)
     w.Coordinator().Links().Add(std::move(link));
 
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Документы"));
-    for (TQnMetaSource* source : {docs, lines}) {
-        TQnContainer* grid = CreateExtContainer(&w, ekGrid);
-        IQnExtContainer* face = GetExtContainer(grid);
-        face->SetMetaSource(source);
-        for (const QString& line : TQnExtDBGrid::OfferedLines())
-            face->GetEnabledButtons()->add(line);
-        w.PageControl()->ManagerOf(sheet)->AddContainer(grid);
-        w.ContainerList().Add(grid);
-    }
+    for (TQnMetaSource* source : {docs, lines})
+        vesk::test::addContainer(w, sheet, ekGrid, source, TQnExtDBGrid::OfferedLines());
     w.SaveFileAs(docPath);
 }
 
-class StockLines : public ::testing::Test
+class StockLines : public vesk::test::MainWindowTest
 {
 protected:
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        MainWindowTest::SetUp();
         docPath = tmp.filePath("stock.vesk");
         ASSERT_NO_FATAL_FAILURE(makeStockDocument(docPath));
-        form = std::make_unique<TfrmMain>();
-        form->setProgramDir(tmp.filePath("program"));
-        // The record and filter windows, as the program installs them.
-        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
-        form->show();
-        window = form->OpenFile(docPath);
-        ASSERT_NE(window, nullptr);
-        form->mdiArea()->subWindowList().at(0)->showMaximized();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        createForm(Hooks::Program);
+        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
+        ASSERT_NO_FATAL_FAILURE(activateForm());
         TQnLayoutPageControl* pages = window->PageControl();
         TQnLayoutManager* manager = pages->ManagerOf(pages->widget(0));
         ASSERT_EQ(manager->Containers()->Count(), 2);
@@ -147,12 +111,6 @@ protected:
         ASSERT_TRUE(docs && lines && lines->dataSet() && lines->dataSet()->active());
         ASSERT_EQ(lines->dataSet()->recordCount(), 2);
         ui.clear();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
     }
 
     // A line as the database holds it: DOC_ID, PRODUCT_ID, OP_ID, PRICE, DONE.
@@ -175,14 +133,7 @@ protected:
     }
 
     // The text the lines grid shows in the current row under a caption.
-    QString shownCell(const QString& caption) const
-    {
-        DataSetModel* model = lines->DBGrid()->dataModel();
-        for (int column = 0; column < model->columnCount(); ++column)
-            if (model->headerData(column, Qt::Horizontal).toString() == caption)
-                return model->data(model->index(lines->dataSet()->currentViewRow(), column)).toString();
-        return QStringLiteral("<no column %1>").arg(caption);
-    }
+    QString shownCell(const QString& caption) const { return vesk::test::shownCell(lines, caption); }
 
     // Presses a key in the lines grid, as the user does.
     void pressInLines(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -192,12 +143,7 @@ protected:
         QTest::keyClick(lines->DBGrid(), key, modifiers);
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
     QString docPath;
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
     TQnDBGrid* docs = nullptr;
     TQnDBGrid* lines = nullptr;
 };

@@ -1,0 +1,37 @@
+#pragma once
+// An SQLite file for the end-to-end tests, made of SQL statements.
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantList>
+#include <gtest/gtest.h>
+
+namespace vesk::test {
+
+// Runs the statements, in order, in the SQLite file at path (made when
+// missing), then the insert once for each row, its values bound in order;
+// the test fails at the first statement the database refuses.
+inline void makeSqliteFile(const QString& path, const QStringList& statements, const QString& insert = QString(),
+                           const QList<QVariantList>& rows = {})
+{
+    const QString name = QStringLiteral("sqlite_file_fixture");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open()) << qPrintable(path);
+        QSqlQuery q(db);
+        for (const QString& statement : statements)
+            ASSERT_TRUE(q.exec(statement)) << qPrintable(q.lastError().text() + '\n' + statement);
+        for (const QVariantList& row : rows) {
+            q.prepare(insert);
+            for (const QVariant& value : row)
+                q.addBindValue(value);
+            ASSERT_TRUE(q.exec()) << qPrintable(q.lastError().text() + '\n' + insert);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace vesk::test

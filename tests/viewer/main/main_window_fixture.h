@@ -1,0 +1,89 @@
+#pragma once
+// A test of the program's main window: a private per-user folder, a plain
+// command line, the program's pictures beside the test program and a
+// user-interface service that records what the program says; the main form
+// and the document window it opened.
+#include "foundation/command_line.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "support/test_support.h"
+#include "viewer/main_form.h"
+#include "viewer/program_hooks.h"
+#include "viewer/vesk_file.h"
+#include "viewer/vesk_view_form.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vesk::test {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    // service: the recording service the test needs, when not the plain one.
+    explicit MainWindowTest(std::unique_ptr<ScriptedUiService> service = std::make_unique<ScriptedUiService>())
+        : ownedUi(std::move(service))
+    {
+    }
+
+    void SetUp() override
+    {
+        qApp->setQuitOnLastWindowClosed(false);
+        TQnVeskFile::setAppDataFolder(tmp.filePath("appdata"));
+        TQnCommandLine::setProcessCommandLine("veskviewer");
+        placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        TQnCommandLine::resetProcessCommandLine();
+        TQnVeskFile::setAppDataFolder(QString());
+    }
+
+    enum class Hooks { None, Program };
+    // A new main form over the test's "program" folder, not shown yet; with
+    // Hooks::Program the record and filter windows come as the program
+    // installs them.
+    void createForm(Hooks hooks)
+    {
+        form = std::make_unique<TfrmMain>();
+        form->setProgramDir(tmp.filePath("program"));
+        if (hooks == Hooks::Program)
+            InstallProgramHooks([this]() -> QWidget* { return form.get(); });
+    }
+
+    enum class Shown { Maximized, AsOpened };
+    // The form shown with the document open: window.
+    void openDocument(const QString& path, Shown shown = Shown::Maximized)
+    {
+        form->show();
+        window = form->OpenFile(path);
+        ASSERT_NE(window, nullptr) << qPrintable(path);
+        if (shown == Shown::Maximized)
+            form->mdiArea()->subWindowList().at(0)->showMaximized();
+    }
+
+    // The form made the active window, as the user's click makes it.
+    void activateForm()
+    {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    QTemporaryDir tmp;
+
+private:
+    std::unique_ptr<ScriptedUiService> ownedUi;
+
+protected:
+    ScriptedUiService& ui = *ownedUi;
+    UiServiceScope scope{ui};
+    std::unique_ptr<TfrmMain> form;
+    TVeskViewForm* window = nullptr;
+};
+
+} // namespace vesk::test
