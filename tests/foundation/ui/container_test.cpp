@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -34,7 +33,7 @@ QStringList menuTexts(QMenu* menu)
     return texts;
 }
 
-QStringList toolBarTexts(QToolBar* bar)
+QStringList toolBarTexts(TQnCommandBar* bar)
 {
     QStringList texts;
     for (QAction* a : bar->actions()) {
