@@ -10,6 +10,19 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
+namespace {
+
+// A line between groups of buttons; it can be laid out with no size at all.
+class TSeparatorLine : public QFrame
+{
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return {6, 20}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+} // namespace
+
 TQnFlowLayout::TQnFlowLayout(QWidget* parent, int spacing) : QLayout(parent)
 {
     setSpacing(spacing);
@@ -94,6 +107,13 @@ int TQnFlowLayout::arrange(const QRect& rect, bool place) const
             x = area.x();
             y += rowHeight + spacing();
             rowHeight = 0;
+        }
+        // A line between groups means nothing at the start of a further row.
+        if (x == area.x() && y > area.y() && item->widget() &&
+            item->widget()->property("commandBarSeparator").toBool()) {
+            if (place)
+                item->setGeometry(QRect(x, y, 0, 0));
+            continue;
         }
         if (place)
             item->setGeometry(QRect(QPoint(x, y), hint));
@@ -215,10 +235,10 @@ void TQnCommandBar::actionEvent(QActionEvent* event)
                 break;
             item->setProperty("commandBarOwnWidget", true);
         } else if (action->isSeparator()) {
-            auto* line = new QFrame(this);
+            auto* line = new TSeparatorLine(this);
             line->setFrameShape(QFrame::VLine);
             line->setFrameShadow(QFrame::Sunken);
-            line->setFixedSize(6, 20);
+            line->setProperty("commandBarSeparator", true);
             item = line;
         } else {
             auto* button = new QToolButton(this);
