@@ -3,8 +3,25 @@
 #include <QAction>
 #include <QActionEvent>
 #include <QFrame>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
+
+namespace {
+
+// A line between groups of buttons; it can be laid out with no size at all.
+class TSeparatorLine : public QFrame
+{
+public:
+    using QFrame::QFrame;
+    QSize sizeHint() const override { return {6, 20}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+} // namespace
 
 TQnFlowLayout::TQnFlowLayout(QWidget* parent, int spacing) : QLayout(parent)
 {
@@ -91,6 +108,13 @@ int TQnFlowLayout::arrange(const QRect& rect, bool place) const
             y += rowHeight + spacing();
             rowHeight = 0;
         }
+        // A line between groups means nothing at the start of a further row.
+        if (x == area.x() && y > area.y() && item->widget() &&
+            item->widget()->property("commandBarSeparator").toBool()) {
+            if (place)
+                item->setGeometry(QRect(x, y, 0, 0));
+            continue;
+        }
         if (place)
             item->setGeometry(QRect(QPoint(x, y), hint));
         x += hint.width() + spacing();
@@ -114,6 +138,35 @@ void TQnCommandBar::addSeparator()
     addAction(separator);
 }
 
+QAction* TQnCommandBar::insertSeparator(QAction* before)
+{
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    insertAction(before, separator);
+    return separator;
+}
+
+QAction* TQnCommandBar::insertWidget(QAction* before, QWidget* widget)
+{
+    // Handing the widget over hides it: remember whether it is to show.
+    widget->setProperty("commandBarShown",
+                        !(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)));
+    auto* action = new QWidgetAction(this);
+    action->setDefaultWidget(widget);
+    insertAction(before, action);
+    return action;
+}
+
+QWidget* TQnCommandBar::widgetForAction(QAction* action) const
+{
+    for (int i = 0; i < m_flow->count(); ++i) {
+        QWidget* item = m_flow->itemAt(i)->widget();
+        if (item && item->property("commandBarAction").value<QObject*>() == action)
+            return item;
+    }
+    return nullptr;
+}
+
 void TQnCommandBar::setButtonStyle(Qt::ToolButtonStyle style, const QSize& iconSize)
 {
     m_style = style;
@@ -122,27 +175,70 @@ void TQnCommandBar::setButtonStyle(Qt::ToolButtonStyle style, const QSize& iconS
         styleButton(m_flow->itemAt(i)->widget());
 }
 
+void TQnCommandBar::setToolBarLook()
+{
+    m_toolBarLook = true;
+    const int margin = style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, this)
+                       + style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this);
+    m_flow->setContentsMargins(margin, margin, margin, margin);
+    m_flow->setSpacing(style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this));
+    fitRows(width());
+    update();
+}
+
 void TQnCommandBar::styleButton(QWidget* item) const
 {
     auto* button = qobject_cast<QToolButton*>(item);
-    if (!button)
+    if (!button || button->property("commandBarOwnWidget").toBool())
         return;
     button->setToolButtonStyle(m_style);
     if (m_iconSize.isValid())
         button->setIconSize(m_iconSize);
 }
 
+bool TQnCommandBar::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    // A button shown or hidden changes the rows.
+    if (event->type() == QEvent::LayoutRequest)
+        fitRows(width());
+    return done;
+}
+
+void TQnCommandBar::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!m_toolBarLook)
+        return;
+    QPainter painter(this);
+    QStyleOptionToolBar option;
+    option.initFrom(this);
+    option.state |= QStyle::State_Horizontal;
+    option.lineWidth = style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, this);
+    option.toolBarArea = Qt::NoToolBarArea;
+    style()->drawControl(QStyle::CE_ToolBar, &option, &painter, this);
+}
+
 void TQnCommandBar::actionEvent(QActionEvent* event)
 {
     QAction* action = event->action();
+    auto* widgetAction = qobject_cast<QWidgetAction*>(action);
     switch (event->type()) {
     case QEvent::ActionAdded: {
         QWidget* item = nullptr;
-        if (action->isSeparator()) {
-            auto* line = new QFrame(this);
+        bool shown = action->isVisible();
+        if (widgetAction && widgetAction->defaultWidget()) {
+            // The caller's widget keeps its own showing and hiding.
+            shown = widgetAction->defaultWidget()->property("commandBarShown").toBool();
+            item = widgetAction->requestWidget(this);
+            if (!item)
+                break;
+            item->setProperty("commandBarOwnWidget", true);
+        } else if (action->isSeparator()) {
+            auto* line = new TSeparatorLine(this);
             line->setFrameShape(QFrame::VLine);
             line->setFrameShadow(QFrame::Sunken);
-            line->setFixedSize(6, 20);
+            line->setProperty("commandBarSeparator", true);
             item = line;
         } else {
             auto* button = new QToolButton(this);
@@ -155,14 +251,14 @@ void TQnCommandBar::actionEvent(QActionEvent* event)
         // Buttons stand in the order of the actions.
         m_flow->adopt(item);
         m_flow->insertItem(int(actions().indexOf(action)), new QWidgetItem(item));
-        item->setVisible(action->isVisible());
+        item->setVisible(shown);
         break;
     }
     case QEvent::ActionChanged:
         for (int i = 0; i < m_flow->count(); ++i) {
             QWidget* item = m_flow->itemAt(i)->widget();
             if (item && item->property("commandBarAction").value<QObject*>() == action &&
-                item->isVisibleTo(this) != action->isVisible()) {
+                !item->property("commandBarOwnWidget").toBool() && item->isVisibleTo(this) != action->isVisible()) {
                 item->setVisible(action->isVisible());
                 m_flow->invalidate();
                 fitRows(width());
@@ -174,7 +270,13 @@ void TQnCommandBar::actionEvent(QActionEvent* event)
             QWidget* item = m_flow->itemAt(i)->widget();
             if (item && item->property("commandBarAction").value<QObject*>() == action) {
                 delete m_flow->takeAt(i);
-                item->deleteLater();
+                if (!item->property("commandBarOwnWidget").toBool())
+                    item->deleteLater();
+                else if (widgetAction)
+                    widgetAction->releaseWidget(item);
+                else
+                    item->hide();
+                m_flow->invalidate();
                 break;
             }
         }

@@ -43,12 +43,24 @@ public:
 
     // A thin line between groups of commands.
     void addSeparator();
+    // A thin line put before the action before (at the end when null).
+    QAction* insertSeparator(QAction* before);
+    // Puts a widget of the caller's own (a button it made) before the action
+    // before; it shows and hides by itself. Deleting the returned action
+    // deletes the widget.
+    QAction* insertWidget(QAction* before, QWidget* widget);
+    // The button or line that stands for action; nullptr when none.
+    QWidget* widgetForAction(QAction* action) const;
     // How the buttons show their actions (text only unless set); a button
     // shows while its action is visible.
     void setButtonStyle(Qt::ToolButtonStyle style, const QSize& iconSize = QSize());
+    // Margins, spacing and background of the style's tool bars.
+    void setToolBarLook();
 
 protected:
+    bool event(QEvent* event) override;
     void actionEvent(QActionEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -59,4 +71,5 @@ private:
     TQnFlowLayout* m_flow;
     Qt::ToolButtonStyle m_style = Qt::ToolButtonTextOnly;
     QSize m_iconSize;
+    bool m_toolBarLook = false;
 };

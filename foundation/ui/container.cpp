@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QSet>
 #include <QStyle>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,10 +94,9 @@ TQnContainer::TQnContainer(QWidget* owner) : QFrame(owner)
     m_layout->addWidget(m_captionPanel);
 
     m_popupMenu = new QMenu(this);
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
+    m_toolBar = new TQnCommandBar(this);
+    m_toolBar->setObjectName(QStringLiteral("ContainerToolBar"));
+    m_toolBar->setToolBarLook();
     m_toolBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_toolBar, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_popupMenu->popup(m_toolBar->mapToGlobal(pos)); });
@@ -223,6 +221,7 @@ void TQnContainer::buildButtons()
             } else {
                 auto* button = new QToolButton(m_toolBar);
                 button->setFixedSize(23, 22);
+                button->setIconSize(QSize(16, 16));
                 button->setIcon(icon);
                 button->setText(item->caption);
                 button->setToolTip(item->caption);

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/bill.h"
+#include "foundation/ui/command_bar.h"
 
 #include <QFrame>
 #include <QHash>
@@ -8,7 +9,6 @@
 
 class QLabel;
 class QMenu;
-class QToolBar;
 class QVBoxLayout;
 class QMouseEvent;
 class TQnBitmapsBin;
@@ -66,7 +66,8 @@ public:
     // Runs DefaultProcedure, when there is one (double-click handlers call it).
     void runDefaultProcedure(QObject* sender = nullptr);
 
-    QToolBar* toolBar() const { return m_toolBar; }
+    // The tool bar: its buttons wrap onto more rows in a narrow cell.
+    TQnCommandBar* toolBar() const { return m_toolBar; }
     QMenu* popupMenu() const { return m_popupMenu; }
     QList<QAction*> actionList() const;
     // Pictures of the container's own list (without a bin).
@@ -127,7 +128,7 @@ private:
     void refreshPictures();
     void placeCaptionPanel();
 
-    QToolBar* m_toolBar;
+    TQnCommandBar* m_toolBar;
     QMenu* m_popupMenu;
     QFrame* m_buttonsLine;
     QWidget* m_captionPanel;

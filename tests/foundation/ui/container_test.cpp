@@ -6,9 +6,11 @@
 #include "platform/ui/scripted_ui_service.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
-#include <QToolBar>
+#include <QSet>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +36,7 @@ QStringList menuTexts(QMenu* menu)
     return texts;
 }
 
-QStringList toolBarTexts(QToolBar* bar)
+QStringList toolBarTexts(TQnCommandBar* bar)
 {
     QStringList texts;
     for (QAction* a : bar->actions()) {
@@ -108,6 +110,87 @@ TEST(Container, CommandLinesNumbersFlagsAndOrder)
     EXPECT_TRUE(c.popupMenu()->actions().isEmpty());
     EXPECT_TRUE(c.toolBar()->actions().isEmpty());
     EXPECT_TRUE(c.actions().isEmpty());
+}
+
+// A narrow visualizer shows every command: its buttons wrap onto more rows,
+// the bar grows to hold them, and a group line never starts a row.
+TEST(Container, ToolButtonsWrapOntoRowsThatFollowTheWidth)
+{
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    TQnContainer c;
+    QList<TQnBillItem*> items;
+    for (int i = 0; i < 12; ++i) {
+        if (i > 0 && i % 4 == 0)
+            c.addButtonLine();
+        items << c.addButton(QStringLiteral(" | Команда %1 | NONE | |").arg(i), [](QObject*) {});
+    }
+    c.prepare();
+    c.resize(120, 300);
+    c.show();
+    // The rows settle in turn: the bar, then the visualizer around it.
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+
+    auto check = [&c](const char* when) {
+        QList<QWidget*> buttons;
+        QList<QWidget*> lines;
+        for (int i = 0; i < c.bill().count(); ++i) {
+            TQnBillItem* item = c.bill().getItem(i);
+            QWidget* shown = item->isSeparator() ? c.toolBar()->widgetForAction(item->toolBarAction)
+                                                 : static_cast<QWidget*>(item->toolButton.data());
+            if (!shown || !shown->isVisible() || (item->action && !item->action->isVisible()))
+                continue;
+            // A line laid out with no size is drawn nowhere.
+            EXPECT_TRUE(shown->geometry().isEmpty() || c.toolBar()->rect().contains(shown->geometry()))
+                << when << " " << item->caption.toStdString();
+            (item->isSeparator() ? lines : buttons) << shown;
+        }
+        EXPECT_TRUE(c.rect().contains(c.toolBar()->geometry())) << when;
+        QSet<int> rows;
+        int left = c.toolBar()->width();
+        for (QWidget* button : buttons) {
+            rows << button->y();
+            left = qMin(left, button->x());
+        }
+        const int firstRow = rows.isEmpty() ? 0 : *std::min_element(rows.begin(), rows.end());
+        for (QWidget* line : lines)
+            EXPECT_TRUE(line->geometry().isEmpty() || line->x() > left || line->y() == firstRow)
+                << when << ": a line starts a further row";
+        return int(rows.size());
+    };
+    // Every width from a button's to a row's: each place a row can break.
+    for (int width = 40; width <= 360; width += 2) {
+        c.resize(width, 300);
+        settle();
+        check(QStringLiteral("at %1 px").arg(width).toUtf8().constData());
+    }
+    c.resize(120, 300);
+    settle();
+    const int narrowRows = check("narrow");
+    EXPECT_GE(narrowRows, 3);
+    const int narrowHeight = c.toolBar()->height();
+
+    // Commands hidden by their visualizer leave no gaps: fewer rows.
+    for (int i = 0; i < 6; ++i)
+        items[i]->action->setVisible(false);
+    settle();
+    EXPECT_LT(check("fewer"), narrowRows);
+    EXPECT_LT(c.toolBar()->height(), narrowHeight);
+    for (int i = 0; i < 6; ++i)
+        items[i]->action->setVisible(true);
+
+    // Wide enough: one row, as high as a button and the bar's margins.
+    c.resize(600, 300);
+    settle();
+    EXPECT_EQ(check("wide"), 1);
+    EXPECT_LT(c.toolBar()->height(), 2 * items[0]->toolButton->height());
+
+    c.clearButtons();
+    EXPECT_TRUE(c.toolBar()->findChildren<QToolButton*>().isEmpty());
 }
 
 TEST(Container, OneKeyOneActionAndFailingCommandsAreReported)

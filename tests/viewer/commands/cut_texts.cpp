@@ -2,6 +2,7 @@
 // combo boxes and group titles given less room than they need.
 #include "viewer/commands/cut_texts.h"
 
+#include "foundation/ui/command_bar.h"
 #include "foundation/ui/container.h"
 #include "foundation/ui/modal_driver.h"
 #include "platform/dataset/data_set_model.h"
@@ -239,6 +240,18 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
             auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
             if (more && more->isVisibleTo(window))
                 cuts << Cut{QStringLiteral("QToolBar (»)"), bar->objectName(), bar->width(), bar->sizeHint().width()};
+        } else if (auto* commands = dynamic_cast<TQnCommandBar*>(w)) {
+            // A button beyond its bar's edge is out of the user's reach.
+            for (QToolButton* button : commands->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+                if (!button->isVisibleTo(window) || commands->rect().contains(button->geometry()))
+                    continue;
+                // Pixels shown across the side the bar's edge cuts.
+                const QRect seen = commands->rect().intersected(button->geometry());
+                const bool across = seen.width() < button->width();
+                cuts << Cut{QStringLiteral("TQnCommandBar button"), shownText(button->toolTip()),
+                            across ? qMax(0, seen.width()) : qMax(0, seen.height()),
+                            across ? button->width() : button->height()};
+            }
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 if (!tabs->isTabVisible(i) || tabs->tabText(i).isEmpty())

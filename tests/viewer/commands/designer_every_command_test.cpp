@@ -82,6 +82,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -108,10 +109,7 @@ const AllowedMessage kAllowedMessages[] = {
 
 // Faults mended elsewhere: told, not failed. Remove a line once its fault is
 // mended on this branch.
-const KnownFault kKnownFaults[] = {
-    {"", "QToolBar \\(»\\) «» shows",
-     "a visualizer with every button in a half-width cell (a grid, a chart) hides its last commands behind its tool "
-     "bar's »; its tool bar does not wrap"},
+const std::vector<KnownFault> kKnownFaults = {
 };
 
 // The field settings of a source, as the designer gave them.
