@@ -235,8 +235,15 @@ TQnLayoutManager* TQnLayoutPageControl::ActiveManager() const
 
 TQnLayoutPageControl::~TQnLayoutPageControl()
 {
-    m_loading = true;
-    ClearPages();
+    // The pages go with the widget that holds them, and nothing new is made
+    // while the window round the control is going.
+    for (QWidget* sheet : m_sheets)
+        disconnect(sheet, nullptr, this, nullptr);
+    m_sheets.clear();
+    m_indexOf.clear();
+    m_current = -1;
+    delete m_area;
+    m_area = nullptr;
 }
 
 void TQnLayoutPageControl::ClearPages()
@@ -479,6 +486,10 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
             sourceByCaption.insert(sources->GetItem(i)->Caption(), sources->GetItem(i));
 
     for (int i = 0; i < pageCount; ++i) {
+        // Each widget made posts an event, and each layout made looks
+        // through all those pending: delivered now and then, they stay few.
+        if (i % 64 == 63)
+            QCoreApplication::sendPostedEvents();
         const QString pageSection = pageSectionOf(i);
         QWidget* sheet = AddPage(ini->ReadString(pageSection, QStringLiteral("PAGE_CAPTION"), QString()));
         TQnLayoutManager* manager = ManagerOf(sheet);
