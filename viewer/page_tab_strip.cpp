@@ -55,7 +55,6 @@ void TQnPageTabStrip::removeTab(int index)
         --m_current;
     else if (m_current == index)
         m_current = -1;
-    m_first = std::min(m_first, std::max(count() - 1, 0));
     changed();
 }
 
@@ -81,7 +80,7 @@ void TQnPageTabStrip::clear()
     m_tabs.clear();
     m_tabs.shrink_to_fit();
     m_current = -1;
-    m_first = 0;
+    m_offset = 0;
     changed();
 }
 
@@ -216,7 +215,7 @@ QRect TQnPageTabStrip::tabRect(int index) const
     if (index < 0 || index >= count() || !m_tabs[size_t(index)].visible)
         return QRect();
     measure();
-    const int offset = scrolling() ? m_left[size_t(std::min(m_first, count()))] : 0;
+    const int offset = scrolling() ? m_offset : 0;
     return QRect(m_left[size_t(index)] - offset, 0, m_tabs[size_t(index)].width, tabHeight());
 }
 
@@ -226,7 +225,7 @@ int TQnPageTabStrip::tabAt(const QPoint& pos) const
         || pos.x() >= std::max(viewWidth(), scrolling() ? 0 : tabsWidth()))
         return -1;
     measure();
-    const int offset = scrolling() ? m_left[size_t(std::min(m_first, count()))] : 0;
+    const int offset = scrolling() ? m_offset : 0;
     const int x = pos.x() + offset;
     // The last tab whose left edge is at or before x; hidden tabs share the
     // edge of the tab after them, so the last of equal edges is the shown one.
@@ -241,17 +240,47 @@ int TQnPageTabStrip::tabAt(const QPoint& pos) const
 
 // ---- scrolling ----
 
+int TQnPageTabStrip::clampedOffset(int offset) const
+{
+    return std::clamp(offset, 0, std::max(0, tabsWidth() - viewWidth()));
+}
+
+// The first tab whose right edge is past the left end of the view.
+int TQnPageTabStrip::firstTabInSight() const
+{
+    measure();
+    const int x = scrolling() ? m_offset : 0;
+    const int index = int(std::upper_bound(m_left.begin(), m_left.end() - 1, x) - m_left.begin()) - 1;
+    return std::max(index, 0);
+}
+
 void TQnPageTabStrip::scrollBy(int step)
 {
     measure();
-    int first = m_first;
-    do
-        first += step;
-    while (first > 0 && first < count() && !m_tabs[size_t(first)].visible);
-    // Scrolling stops once the last tab is in sight.
-    if (first < 0 || first >= count() || (step > 0 && tabsWidth() - m_left[size_t(m_first)] <= viewWidth()))
+    const int view = viewWidth();
+    int offset = m_offset;
+    if (step < 0) {
+        // The last tab that begins before the left end comes in whole.
+        const int index = int(std::lower_bound(m_left.begin(), m_left.end() - 1, m_offset) - m_left.begin()) - 1;
+        for (int i = index; i >= 0; --i)
+            if (m_tabs[size_t(i)].visible) {
+                offset = m_left[size_t(i)];
+                break;
+            }
+    } else {
+        // The first tab that ends past the right end comes in whole.
+        for (int i = firstTabInSight(); i < count(); ++i) {
+            const int right = m_left[size_t(i)] + (m_tabs[size_t(i)].visible ? m_tabs[size_t(i)].width : 0);
+            if (m_tabs[size_t(i)].visible && right > m_offset + view) {
+                offset = right - view;
+                break;
+            }
+        }
+    }
+    offset = clampedOffset(offset);
+    if (offset == m_offset)
         return;
-    m_first = first;
+    m_offset = offset;
     placeButtons();
     update();
 }
@@ -259,22 +288,20 @@ void TQnPageTabStrip::scrollBy(int step)
 void TQnPageTabStrip::ensureCurrentInSight()
 {
     if (!scrolling()) {
-        m_first = 0;
+        m_offset = 0;
         return;
     }
     measure();
-    m_first = std::clamp(m_first, 0, std::max(count() - 1, 0));
-    // No room is left unused at the right end.
-    const int view = viewWidth();
-    const int lastStart = int(std::lower_bound(m_left.begin(), m_left.end() - 1, tabsWidth() - view) - m_left.begin());
-    m_first = std::min(m_first, lastStart);
-    if (m_current < 0 || !m_tabs[size_t(m_current)].visible)
-        return;
-    if (m_current < m_first)
-        m_first = m_current;
-    const int right = m_left[size_t(m_current)] + m_tabs[size_t(m_current)].width;
-    if (right - m_left[size_t(m_first)] > view)
-        m_first = int(std::lower_bound(m_left.begin(), m_left.begin() + m_current, right - view) - m_left.begin());
+    int offset = m_offset;
+    if (m_current >= 0 && m_tabs[size_t(m_current)].visible) {
+        const int left = m_left[size_t(m_current)];
+        const int right = left + m_tabs[size_t(m_current)].width;
+        if (left < offset)
+            offset = left;
+        else if (right > offset + viewWidth())
+            offset = right - viewWidth();
+    }
+    m_offset = clampedOffset(offset);
 }
 
 void TQnPageTabStrip::placeButtons()
@@ -284,8 +311,8 @@ void TQnPageTabStrip::placeButtons()
         const int w = scrollButtonWidth();
         m_scrollLeft->setGeometry(width() - 2 * w, 0, w, height());
         m_scrollRight->setGeometry(width() - w, 0, w, height());
-        m_scrollLeft->setEnabled(m_first > 0 && tabsWidth() > 0 && m_left[size_t(m_first)] > 0);
-        m_scrollRight->setEnabled(tabsWidth() - m_left[size_t(m_first)] > viewWidth());
+        m_scrollLeft->setEnabled(m_offset > 0);
+        m_scrollRight->setEnabled(m_offset < tabsWidth() - viewWidth());
     }
     m_scrollLeft->setVisible(on);
     m_scrollRight->setVisible(on);
@@ -312,7 +339,8 @@ void TQnPageTabStrip::paintEvent(QPaintEvent*)
     const int view = viewWidth();
     painter.setClipRect(0, 0, view, height());
     int selected = -1;
-    const int first = scrolling() ? m_first : 0;
+    const int first = firstTabInSight();
+    const int offset = scrolling() ? m_offset : 0;
     int lastShown = -1;
     for (int i = count() - 1; i >= 0 && lastShown < 0; --i)
         if (m_tabs[size_t(i)].visible)
@@ -347,7 +375,7 @@ void TQnPageTabStrip::paintEvent(QPaintEvent*)
     for (int i = first; i < count(); ++i) {
         if (!m_tabs[size_t(i)].visible)
             continue;
-        if (m_left[size_t(i)] - m_left[size_t(first)] >= view)
+        if (m_left[size_t(i)] - offset >= view)
             break;
         int next = i + 1;
         while (next < count() && !m_tabs[size_t(next)].visible)
@@ -370,6 +398,22 @@ void TQnPageTabStrip::paintEvent(QPaintEvent*)
             ++next;
         const QStyleOptionTab option = optionOf(selected, prev, next < count() ? next : -1);
         style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+    }
+    // Torn edges where the row runs on out of sight.
+    if (scrolling()) {
+        QStyleOptionTab edge;
+        edge.initFrom(this);
+        edge.shape = QTabBar::RoundedNorth;
+        edge.rect = QRect(0, 0, view, tabHeight());
+        if (m_offset > 0) {
+            edge.rect = style()->subElementRect(QStyle::SE_TabBarTearIndicatorLeft, &edge, this);
+            style()->drawPrimitive(QStyle::PE_IndicatorTabTearLeft, &edge, &painter, this);
+        }
+        edge.rect = QRect(0, 0, view, tabHeight());
+        if (m_offset + view < tabsWidth()) {
+            edge.rect = style()->subElementRect(QStyle::SE_TabBarTearIndicatorRight, &edge, this);
+            style()->drawPrimitive(QStyle::PE_IndicatorTabTearRight, &edge, &painter, this);
+        }
     }
 }
 

@@ -11,7 +11,7 @@ class QStyleOptionTab;
 // to be measured again, so a document of thousands of pages costs a constant
 // amount per tab. Only the tabs in sight are painted and hit-tested; when
 // the tabs do not fit, two arrow buttons at the right end scroll them by one
-// tab. The tabs are drawn by the style as a tab bar draws them.
+// tab, and a torn edge marks a tab cut at either end. The tabs are drawn by the style as a tab bar draws them.
 class TQnPageTabStrip : public QWidget
 {
     Q_OBJECT
@@ -74,12 +74,14 @@ private:
     int viewWidth() const;
     void scrollBy(int step);
     void ensureCurrentInSight();
+    int clampedOffset(int offset) const;
+    int firstTabInSight() const;
     void placeButtons();
     void initTabOption(QStyleOptionTab& option, int index) const;
 
     std::vector<Tab> m_tabs;
     int m_current = -1;
-    int m_first = 0;   // the tab at the left edge when scrolled
+    int m_offset = 0;   // how far the row is scrolled, in pixels
     // The left edge of each tab with every shown tab before it (count() + 1
     // entries), made again when the tabs change.
     mutable std::vector<int> m_left;

@@ -201,10 +201,18 @@ TEST(PageControl, ALongRowScrollsToTheCurrentTab)
         EXPECT_TRUE(inSight(index)) << index;
         EXPECT_EQ(p.reachable().contains(index), true) << index;
     }
-    const int leftmost = p.reachable().first();
+    // The right arrow brings the tab cut at the right end in whole, the left
+    // arrow the one cut at the left end.
+    int cut = 57;
+    while (inSight(cut))
+        ++cut;
     QToolButton* right = arrows[0]->arrowType() == Qt::RightArrow ? arrows[0] : arrows[1];
+    QToolButton* left = right == arrows[0] ? arrows[1] : arrows[0];
     right->click();
-    EXPECT_EQ(p.reachable().first(), leftmost + 1);
+    EXPECT_TRUE(inSight(cut));
+    EXPECT_FALSE(inSight(57));
+    left->click();
+    EXPECT_TRUE(inSight(57));
     p.click(p.reachable().last());
     EXPECT_EQ(p.seen(), QList<int>{p.pages.currentIndex()});
 }
