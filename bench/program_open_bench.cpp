@@ -365,6 +365,15 @@ int main(int argc, char** argv)
                             figure.seconds / key.second * 1e6);
         vesk::bench::printRatio(kind == Many::Pages ? "time per item at 16N / at N" : "time per item at 8N / at N",
                                 (large->second.seconds / most) / (small->second.seconds / n), 1.5, false);
+        // What each item adds, without the document's own part: the items
+        // from N to 4N against those from 4N on.
+        const auto middle = manyFigures.find({int(kind), 4 * n});
+        if (middle != manyFigures.end()) {
+            const double early = (middle->second.seconds - small->second.seconds) / (3 * n);
+            const double late = (large->second.seconds - middle->second.seconds) / (most - 4 * n);
+            std::printf("  time an item adds: %.2f us from N to 4N, %.2f us from 4N on\n", early * 1e6, late * 1e6);
+            vesk::bench::printRatio("time an item adds, late / early", late / early, 1.5, false);
+        }
     }
     const Figures& f = figures;
     if (f.grownRecords > 0) {

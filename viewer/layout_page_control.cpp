@@ -8,15 +8,21 @@
 #include "viewer/bitmap_panel.h"
 #include "viewer/container_factory.h"
 #include "viewer/container_list.h"
+#include "viewer/page_tab_strip.h"
 #include "visualizers/db_grid.h"
 
+#include <QApplication>
 #include <QDrag>
-#include <QHash>
 #include <QDragEnterEvent>
+#include <QHash>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -25,10 +31,14 @@ const char* const kPageMime = "application/x-vesk-layout-page";
 
 } // namespace
 
-TQnLayoutPageControl::TQnLayoutPageControl(QWidget* parent) : QTabWidget(parent)
+TQnLayoutPageControl::TQnLayoutPageControl(QWidget* parent) : QWidget(parent)
 {
-    tabBar()->setAcceptDrops(true);
-    tabBar()->installEventFilter(this);
+    setFocusPolicy(Qt::TabFocus);
+    m_strip = new TQnPageTabStrip(this);
+    m_strip->setAcceptDrops(true);
+    m_strip->installEventFilter(this);
+    connect(m_strip, &TQnPageTabStrip::tabChosen, this, [this](int index) { setCurrentIndex(index); });
+    m_area = new QWidget(this);
 }
 
 void TQnLayoutPageControl::change()
@@ -37,9 +47,148 @@ void TQnLayoutPageControl::change()
         OnChangeControl(this);
 }
 
+// ---- pages by index ----
+
+QWidget* TQnLayoutPageControl::widget(int index) const
+{
+    return index >= 0 && index < count() ? m_sheets[size_t(index)] : nullptr;
+}
+
+int TQnLayoutPageControl::indexOf(const QWidget* page) const
+{
+    if (!page)
+        return -1;
+    if (m_indexStale) {
+        m_indexOf.clear();
+        m_indexOf.reserve(count());
+        for (int i = 0; i < count(); ++i)
+            m_indexOf.insert(m_sheets[size_t(i)], i);
+        m_indexStale = false;
+    }
+    return m_indexOf.value(page, -1);
+}
+
+void TQnLayoutPageControl::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= count() || index == m_current)
+        return;
+    QWidget* former = currentWidget();
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusWasOnPage = former && focus && former->isAncestorOf(focus);
+    m_current = index;
+    m_strip->setCurrentIndex(index);
+    QWidget* sheet = m_sheets[size_t(index)];
+    sheet->setGeometry(m_area->rect());
+    sheet->show();
+    if (former)
+        former->hide();
+    if (focusWasOnPage) {
+        // The focus goes to the first widget of the new page that takes it.
+        QWidget* target = nullptr;
+        for (QWidget* w = sheet->nextInFocusChain(); w && w != sheet && sheet->isAncestorOf(w); w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(sheet) && w->isEnabled()) {
+                target = w;
+                break;
+            }
+        (target ? target : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+    }
+    updateGeometry();
+    update();
+    emit currentChanged(index);
+}
+
+QString TQnLayoutPageControl::tabText(int index) const
+{
+    return m_strip->tabText(index);
+}
+
+void TQnLayoutPageControl::setTabText(int index, const QString& text)
+{
+    m_strip->setTabText(index, text);
+    placeChildren();
+}
+
+bool TQnLayoutPageControl::isTabVisible(int index) const
+{
+    return m_strip->isTabVisible(index);
+}
+
+void TQnLayoutPageControl::setTabVisible(int index, bool visible)
+{
+    if (index < 0 || index >= count() || m_strip->isTabVisible(index) == visible)
+        return;
+    m_strip->setTabVisible(index, visible);
+    if (!visible && index == m_current) {
+        // The next shown page, or else the one before.
+        int next = -1;
+        for (int i = index + 1; i < count() && next < 0; ++i)
+            if (m_strip->isTabVisible(i))
+                next = i;
+        for (int i = index - 1; i >= 0 && next < 0; --i)
+            if (m_strip->isTabVisible(i))
+                next = i;
+        if (next >= 0)
+            setCurrentIndex(next);
+    }
+    placeChildren();
+}
+
+void TQnLayoutPageControl::removeTab(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    QWidget* sheet = m_sheets[size_t(index)];
+    const bool wasCurrent = index == m_current;
+    disconnect(sheet, nullptr, this, nullptr);
+    m_sheets.erase(m_sheets.begin() + index);
+    m_strip->removeTab(index);
+    m_indexStale = true;
+    sheet->hide();
+    if (!wasCurrent) {
+        if (m_current > index)
+            --m_current;
+        return;
+    }
+    // As a tab bar does: the next shown page takes its place, or else the one before.
+    m_current = -1;
+    int next = -1;
+    for (int i = index; i < count() && next < 0; ++i)
+        if (m_strip->isTabVisible(i))
+            next = i;
+    for (int i = index - 1; i >= 0 && next < 0; --i)
+        if (m_strip->isTabVisible(i))
+            next = i;
+    if (next < 0 && count() > 0)
+        next = std::min(index, count() - 1);
+    if (next >= 0)
+        setCurrentIndex(next);
+    else
+        emit currentChanged(-1);
+}
+
+void TQnLayoutPageControl::forgetPage(QObject* page)
+{
+    const int index = indexOf(static_cast<QWidget*>(page));
+    if (index < 0)
+        return;
+    const bool wasCurrent = index == m_current;
+    m_sheets.erase(m_sheets.begin() + index);
+    m_strip->removeTab(index);
+    m_indexStale = true;
+    if (m_current > index)
+        --m_current;
+    else if (wasCurrent) {
+        m_current = -1;
+        if (count() > 0)
+            setCurrentIndex(std::min(index, count() - 1));
+    }
+}
+
 QWidget* TQnLayoutPageControl::AddPage(const QString& caption)
 {
-    auto* sheet = new QWidget;
+    auto* sheet = new QWidget(m_area);
+    // Hidden before its content is made: only the current page is ever shown.
+    sheet->hide();
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* manager = new TQnLayoutManager(sheet);
@@ -55,13 +204,20 @@ QWidget* TQnLayoutPageControl::AddPage(const QString& caption)
         if (OnExchangeContainer)
             OnExchangeContainer(sender, c1, c2);
     };
-    const int index = addTab(sheet, caption);
+    connect(sheet, &QObject::destroyed, this, [this](QObject* page) { forgetPage(page); });
+    const int index = count();
+    m_sheets.push_back(sheet);
+    if (!m_indexStale)
+        m_indexOf.insert(sheet, index);
+    m_strip->insertTab(index, caption);
     if (m_loading) {
-        // Shown when the load ends: a hidden tab costs the tab bar nothing
-        // to lay out again for each page added after it.
-        setTabVisible(index, false);
+        // The tab shows when the load ends; the first page is current meanwhile.
+        m_strip->setTabVisible(index, false);
+        if (m_current < 0)
+            setCurrentIndex(index);
         return sheet;
     }
+    placeChildren();
     setCurrentIndex(index);
     change();
     return sheet;
@@ -79,27 +235,38 @@ TQnLayoutManager* TQnLayoutPageControl::ActiveManager() const
 
 TQnLayoutPageControl::~TQnLayoutPageControl()
 {
-    m_loading = true;
-    ClearPages();
+    // The pages go with the widget that holds them, and nothing new is made
+    // while the window round the control is going.
+    for (QWidget* sheet : m_sheets)
+        disconnect(sheet, nullptr, this, nullptr);
+    m_sheets.clear();
+    m_indexOf.clear();
+    m_current = -1;
+    delete m_area;
+    m_area = nullptr;
 }
 
 void TQnLayoutPageControl::ClearPages()
 {
-    // The first page is made current once and the others go from the last,
-    // with the control hidden: taking a page before the current one, or
-    // taking a tab from a shown tab bar, costs a pass over all the others.
-    const bool shown = !isHidden();
-    if (count() > 1) {
-        hide();
-        setCurrentIndex(0);
-    }
-    while (count() > 0) {
-        QWidget* sheet = widget(count() - 1);
-        removeTab(count() - 1);
-        delete sheet;
-    }
-    if (shown && isHidden())
-        show();
+    // The pages go in one pass with the widget that holds them.
+    std::vector<QWidget*> sheets;
+    sheets.swap(m_sheets);
+    for (QWidget* sheet : sheets)
+        disconnect(sheet, nullptr, this, nullptr);
+    m_indexOf.clear();
+    m_indexStale = false;
+    m_strip->clear();
+    const bool hadCurrent = m_current >= 0;
+    m_current = -1;
+    QWidget* former = m_area;
+    m_area = new QWidget(this);
+    m_area->setGeometry(former->geometry());
+    m_area->setVisible(!former->isHidden());
+    delete former;
+    if (hadCurrent && !m_loading)
+        emit currentChanged(-1);
+    updateGeometry();
+    update();
     if (!m_loading)
         change();
 }
@@ -112,12 +279,28 @@ void TQnLayoutPageControl::showLoadedTabs()
     for (int i = 0; i < count(); ++i) {
         const TQnLayoutManager* manager = ManagerOf(widget(i));
         if (manager && !manager->Hidden()) {
-            setTabVisible(i, true);
+            m_strip->setTabVisible(i, true);
             active = i;
         }
     }
     if (active >= 0)
         setCurrentIndex(active);
+    placeChildren();
+}
+
+void TQnLayoutPageControl::movePage(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= count() || to >= count())
+        return;
+    QWidget* current = currentWidget();
+    QWidget* moving = m_sheets[size_t(from)];
+    m_sheets.erase(m_sheets.begin() + from);
+    m_sheets.insert(m_sheets.begin() + to, moving);
+    m_strip->moveTab(from, to);
+    m_indexStale = true;
+    m_current = indexOf(current);
+    m_strip->setCurrentIndex(m_current);
+    placeChildren();
 }
 
 void TQnLayoutPageControl::movePageBy(int step)
@@ -127,7 +310,7 @@ void TQnLayoutPageControl::movePageBy(int step)
         return;
     const int n = count();
     const int to = ((from + step) % n + n) % n;
-    tabBar()->moveTab(from, to);
+    movePage(from, to);
     change();
 }
 
@@ -139,6 +322,100 @@ void TQnLayoutPageControl::MovePageForward()
 void TQnLayoutPageControl::MovePageBack()
 {
     movePageBy(-1);
+}
+
+// ---- look ----
+
+void TQnLayoutPageControl::initFrameOption(QStyleOptionTabWidgetFrame& option) const
+{
+    option.initFrom(this);
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    option.midLineWidth = 0;
+    option.shape = QTabBar::RoundedNorth;
+    const QSize hint = m_strip->sizeHint();
+    option.tabBarSize = QSize(std::min(hint.width(), width()), hint.height());
+    option.leftCornerWidgetSize = QSize(0, 0);
+    option.rightCornerWidgetSize = QSize(0, 0);
+    option.tabBarRect = style()->subElementRect(QStyle::SE_TabWidgetTabBar, &option, this);
+    const QRect tab = m_strip->tabRect(m_current);
+    if (tab.isValid())
+        option.selectedTabRect = tab.translated(option.tabBarRect.topLeft()).intersected(option.tabBarRect);
+}
+
+void TQnLayoutPageControl::placeChildren()
+{
+    QStyleOptionTabWidgetFrame option;
+    initFrameOption(option);
+    // The row takes the whole width, so its arrows sit at the right end.
+    const QRect bar = option.tabBarRect;
+    m_strip->setGeometry(bar.left(), bar.top(), std::max(0, width() - bar.left()), bar.height());
+    m_area->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this));
+    if (QWidget* sheet = currentWidget())
+        sheet->setGeometry(m_area->rect());
+    update();
+}
+
+QSize TQnLayoutPageControl::sizeHint() const
+{
+    const QSize page = currentWidget() ? currentWidget()->sizeHint().expandedTo(QSize(0, 0)) : QSize(0, 0);
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    return QSize(std::max(page.width() + frame, m_strip->sizeHint().width()),
+                 page.height() + frame + m_strip->sizeHint().height());
+}
+
+QSize TQnLayoutPageControl::minimumSizeHint() const
+{
+    const QSize page = currentWidget() ? currentWidget()->minimumSizeHint().expandedTo(QSize(0, 0)) : QSize(0, 0);
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    return QSize(std::max(page.width() + frame, m_strip->minimumSizeHint().width()),
+                 page.height() + frame + m_strip->minimumSizeHint().height());
+}
+
+void TQnLayoutPageControl::paintEvent(QPaintEvent*)
+{
+    QStyleOptionTabWidgetFrame option;
+    initFrameOption(option);
+    option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+}
+
+void TQnLayoutPageControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void TQnLayoutPageControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeChildren();
+}
+
+bool TQnLayoutPageControl::event(QEvent* event)
+{
+    // A page's wish for another size reaches the window's layout.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    else if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        placeChildren();
+    return QWidget::event(event);
+}
+
+void TQnLayoutPageControl::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the shown pages.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !(event->modifiers() & Qt::ControlModifier) || count() < 2) {
+        event->ignore();
+        return;
+    }
+    const int step = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+    const int next = m_strip->nextShownTab(m_current, step);
+    if (next >= 0)
+        setCurrentIndex(next);
+    if (!QApplication::focusWidget())
+        m_strip->setFocus(Qt::TabFocusReason);
 }
 
 void TQnLayoutPageControl::RestoreGridColumns()
@@ -156,7 +433,6 @@ void TQnLayoutPageControl::SetEditMode(bool value)
     if (value == m_editMode)
         return;
     m_editMode = value;
-    QWidget* active = currentWidget();
     for (int i = 0; i < count(); ++i) {
         TQnLayoutManager* manager = ManagerOf(widget(i));
         if (!manager)
@@ -164,9 +440,6 @@ void TQnLayoutPageControl::SetEditMode(bool value)
         manager->SetEditMode(value);
         setTabVisible(i, value || !manager->Hidden());
     }
-    const int index = indexOf(active);
-    if (index >= 0 && isTabVisible(index))
-        setCurrentIndex(index);
 }
 
 // ---- pages.ini ----
@@ -182,8 +455,7 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
     const int pageCount = ini->ReadItemCount(section, QStringLiteral("PAGE_COUNT"),
                                              [&](int i) { return ini->SectionExists(pageSectionOf(i)); });
     m_activePageIndexRead = ini->ReadNumber(section, QStringLiteral("ACTIVE_PAGE_INDEX"), -1);
-    // Pages are read with the control hidden: a shown tab bar lays out
-    // every tab again for each tab added, hidden or shown.
+    // Pages are read with the control hidden, their tabs shown at the end.
     struct Loading
     {
         TQnLayoutPageControl& pages;
@@ -214,6 +486,10 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
             sourceByCaption.insert(sources->GetItem(i)->Caption(), sources->GetItem(i));
 
     for (int i = 0; i < pageCount; ++i) {
+        // Each widget made posts an event, and each layout made looks
+        // through all those pending: delivered now and then, they stay few.
+        if (i % 64 == 63)
+            QCoreApplication::sendPostedEvents();
         const QString pageSection = pageSectionOf(i);
         QWidget* sheet = AddPage(ini->ReadString(pageSection, QStringLiteral("PAGE_CAPTION"), QString()));
         TQnLayoutManager* manager = ManagerOf(sheet);
@@ -300,10 +576,10 @@ void TQnLayoutPageControl::SaveToFile(const QString& path, const QString& sectio
 
 void TQnLayoutPageControl::snapshotDragEnded(TQnBitmapPanel* panel, QObject* target, const QPoint& pos)
 {
-    if (!panel || !panel->container() || (target != this && target != tabBar()))
+    if (!panel || !panel->container() || (target != this && target != m_strip))
         return;
-    const QPoint barPos = target == this ? tabBar()->mapFrom(this, pos) : pos;
-    const int index = tabBar()->tabAt(barPos);
+    const QPoint barPos = target == this ? m_strip->mapFrom(this, pos) : pos;
+    const int index = m_strip->tabAt(barPos);
     if (index < 0 || index == currentIndex())
         return;
     TQnContainer* container = panel->container();
@@ -322,18 +598,18 @@ void TQnLayoutPageControl::snapshotDragEnded(TQnBitmapPanel* panel, QObject* tar
 
 void TQnLayoutPageControl::dropPageAt(const QPoint& tabBarPos)
 {
-    const int index = tabBar()->tabAt(tabBarPos);
+    const int index = m_strip->tabAt(tabBarPos);
     if (index < 0)
         return;
     if (index != currentIndex())
-        tabBar()->moveTab(currentIndex(), index);
+        movePage(currentIndex(), index);
     change();
 }
 
 bool TQnLayoutPageControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != tabBar())
-        return QTabWidget::eventFilter(watched, event);
+    if (watched != m_strip)
+        return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -364,5 +640,5 @@ bool TQnLayoutPageControl::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return QTabWidget::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }

@@ -135,7 +135,7 @@ TVeskViewForm::TVeskViewForm(QWidget* parent)
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->addWidget(m_pages);
     m_pages->OnChangeControl = [this](QObject* sender) { SetModified(sender); };
-    QObject::connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
+    QObject::connect(m_pages, &TQnLayoutPageControl::currentChanged, this, [this](int index) { PageChanged(index); });
 
     m_charges = std::make_unique<TQnDBChargeList>();
     m_charges->SetMetaSourceList(&m_metaSourceList);
