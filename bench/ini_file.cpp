@@ -56,9 +56,11 @@ void makeShortLines()
     f.write(text);
 }
 
+// Bytes taken from the heap, large blocks mapped on their own included.
 size_t heapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 int loadShortLines()

@@ -82,13 +82,13 @@ QString IniSection::textOf(uint32_t offset, uint32_t length) const
 
 QString IniSection::key(int line) const
 {
-    const Line& l = m_lines[size_t(line)];
+    const Line& l = m_lines[qsizetype(line)];
     return textOf(l.offset, keyLengthOf(l));
 }
 
 QString IniSection::value(int line) const
 {
-    const Line& l = m_lines[size_t(line)];
+    const Line& l = m_lines[qsizetype(line)];
     return textOf(l.offset + keyLengthOf(l), l.valueLength);
 }
 
@@ -129,7 +129,7 @@ size_t IniSection::hashOf(const Line& l) const
 int IniSection::find(QStringView key) const
 {
     if (m_slots.empty()) {
-        for (size_t i = 0; i < m_lines.size(); ++i)
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
             if (sameKey(m_lines[i], key))
                 return int(i);
         return -1;
@@ -139,7 +139,7 @@ int IniSection::find(QStringView key) const
         const int32_t line = m_slots[s];
         if (line < 0)
             return -1;
-        if (sameKey(m_lines[size_t(line)], key))
+        if (sameKey(m_lines[qsizetype(line)], key))
             return line;
     }
 }
@@ -165,39 +165,38 @@ void IniSection::indexLine(int line, size_t hash)
 {
     // The first line of a key stays the one found.
     const size_t mask = m_slots.size() - 1;
-    const Line& l = m_lines[size_t(line)];
+    const Line& l = m_lines[qsizetype(line)];
     for (size_t s = hash & mask;; s = (s + 1) & mask) {
         const int32_t other = m_slots[s];
         if (other < 0) {
             m_slots[s] = line;
             return;
         }
-        if (sameKeys(m_lines[size_t(other)], l))
+        if (sameKeys(m_lines[qsizetype(other)], l))
             return;
     }
 }
 
 void IniSection::rebuildIndex()
 {
-    m_slots.clear();
-    if (m_lines.size() <= size_t(kUnindexed))
+    m_slots = std::vector<int32_t>();   // freed before the larger one is made
+    if (m_lines.size() <= kUnindexed)
         return;
     // At most two slots in three taken, so a key that is missing ends its
     // search soon.
     size_t capacity = 16;
-    while (m_lines.size() * 3 > capacity * 2)
+    while (size_t(m_lines.size()) * 3 > capacity * 2)
         capacity *= 2;
     m_slots.assign(capacity, -1);
-    for (size_t i = 0; i < m_lines.size(); ++i)
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
         indexLine(int(i), hashOf(m_lines[i]));
 }
 
 void IniSection::pushLine(Line l)
 {
-    if (m_lines.size() == m_lines.capacity())
-        m_lines.reserve(m_lines.size() + m_lines.size() / 4 + 8);   // little room left over
+    static_assert(QTypeInfo<Line>::isRelocatable, "lines grow by reallocation");
     m_lines.push_back(l);
-    if (m_slots.empty() || m_lines.size() * 3 > m_slots.size() * 2)
+    if (m_slots.empty() || size_t(m_lines.size()) * 3 > m_slots.size() * 2)
         rebuildIndex();
     else
         indexLine(int(m_lines.size() - 1), hashOf(m_lines.back()));
@@ -272,7 +271,7 @@ void IniSection::setValue(int line, QStringView value)
 {
     if (!m_wide && !fitsNarrow(value))
         widen();
-    Line l = m_lines[size_t(line)];
+    Line l = m_lines[qsizetype(line)];
     const uint32_t keyLength = keyLengthOf(l);
     if (value.size() <= qsizetype(l.valueLength)) {
         putText(l.offset + keyLength, value);
@@ -288,13 +287,13 @@ void IniSection::setValue(int line, QStringView value)
         l.valueLength = uint32_t(value.size());
     }
     l.keyLength = keyLength;
-    m_lines[size_t(line)] = l;
+    m_lines[qsizetype(line)] = l;
     compactIfWasteful();
 }
 
 void IniSection::erase(int line)
 {
-    const Line& l = m_lines[size_t(line)];
+    const Line& l = m_lines[qsizetype(line)];
     m_garbage += keyLengthOf(l) + l.valueLength;
     m_lines.erase(m_lines.begin() + line);
     rebuildIndex();
@@ -322,7 +321,7 @@ void IniSection::compactIfWasteful()
 
 void IniSection::appendText(int line, QString& out) const
 {
-    const Line& l = m_lines[size_t(line)];
+    const Line& l = m_lines[qsizetype(line)];
     out += textOf(l.offset, keyLengthOf(l));
     if (hasEquals(line)) {
         out += QLatin1Char('=');
@@ -332,7 +331,7 @@ void IniSection::appendText(int line, QString& out) const
 
 void IniSection::appendBytesOf(int line, QByteArray& out, bool* lossy) const
 {
-    const Line& l = m_lines[size_t(line)];
+    const Line& l = m_lines[qsizetype(line)];
     const uint32_t keyLength = keyLengthOf(l);
     const auto piece = [&](uint32_t offset, uint32_t length) {
         if (!m_wide) {

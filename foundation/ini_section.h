@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
@@ -20,7 +21,7 @@ public:
     int count() const { return int(m_lines.size()); }
     QString key(int line) const;
     QString value(int line) const;
-    bool hasEquals(int line) const { return !(m_lines[size_t(line)].keyLength & kNoEquals); }
+    bool hasEquals(int line) const { return !(m_lines[qsizetype(line)].keyLength & kNoEquals); }
     // The first line of key (matched ignoring letter case), -1 when none.
     int find(QStringView key) const;
 
@@ -63,6 +64,6 @@ private:
     QByteArray m_text;             // 1 byte a unit, or 2 when m_wide
     bool m_wide = false;
     qsizetype m_garbage = 0;       // units no line refers to any more
-    std::vector<Line> m_lines;
+    QList<Line> m_lines;           // grows in place: no second copy while a file is read
     std::vector<int32_t> m_slots;  // line numbers, -1 for a free slot; empty for a few lines
 };
