@@ -2,12 +2,19 @@
 // size of a client data set kept in ini sections): load and read every value,
 // change one value per section and write the file. The reference is QSettings
 // reading the same file in the same run.
+//
+// A part file of short lines ("P123=45", a few sections of many keys): the
+// heap the loaded object holds per line and against the file's size, and the
+// time to load it.
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include "foundation/ini_file.h"
 
 namespace {
@@ -15,6 +22,8 @@ namespace {
 constexpr int kSections = 20000;
 constexpr int kKeys = 8;
 QString g_path;
+QString g_shortPath;
+constexpr int kShortLines = 600000;
 
 double nowSec()
 {
@@ -31,6 +40,33 @@ void makeFile()
                             QStringLiteral("Значение %1 'поля' %2").arg(s).arg(k));
     }
     ini.UpdateFile();
+}
+
+void makeShortLines()
+{
+    QFile f(g_shortPath);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    QByteArray text;
+    for (int i = 0; i < kShortLines; ++i) {
+        if (i % (kShortLines / 3) == 0)
+            text += "[SECTION_" + QByteArray::number(i) + "]\r\n";
+        text += "P" + QByteArray::number(i) + "=" + QByteArray::number(i % 100) + "\r\n";
+    }
+    f.write(text);
+}
+
+// Bytes taken from the heap, large blocks mapped on their own included.
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+int loadShortLines()
+{
+    TQnIniFile ini(g_shortPath);
+    return ini.LineCount();
 }
 
 qsizetype readAllIni()
@@ -96,6 +132,13 @@ void BM_IniChangeAndWrite(benchmark::State& state)
 }
 BENCHMARK(BM_IniChangeAndWrite)->Unit(benchmark::kMillisecond);
 
+void BM_IniLoadShortLines(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadShortLines());
+}
+BENCHMARK(BM_IniLoadShortLines)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,6 +147,16 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     g_path = dir.filePath(QStringLiteral("bench.ini"));
     makeFile();
+    g_shortPath = dir.filePath(QStringLiteral("short.ini"));
+    makeShortLines();
+    {
+        const size_t before = heapInUse();
+        TQnIniFile ini(g_shortPath);
+        const double held = double(heapInUse() - before);
+        const double fileSize = double(QFileInfo(g_shortPath).size());
+        std::printf("ini file of short lines, %d lines, %.0f bytes: %.1f bytes held per line, %.2f times the file\n",
+                    ini.LineCount(), fileSize, held / ini.LineCount(), held / fileSize);
+    }
 
     const double ini = bestOf(readAllIni);
     const double settings = bestOf(readAllSettings);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 #include <cctype>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/whole_file.h"
@@ -58,43 +59,6 @@ int listIntValue(const QString& text, int defaultValue, bool* ok = nullptr)
 } // namespace
 
 // ---------------------------------------------------------------------------
-
-void TQnIniFile::Section::reindex()
-{
-    index.clear();
-    for (int i = int(entries.size()) - 1; i >= 0; --i)
-        index.insert(FoldedName{entries[i].key}, i);
-}
-
-namespace {
-
-char16_t foldedChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u;
-    return c.toLower().unicode();
-}
-
-} // namespace
-
-bool TQnIniFile::FoldedName::same(const QString& a, const QString& b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && foldedChar(a[i]) != foldedChar(b[i]))
-            return false;
-    return true;
-}
-
-size_t TQnIniFile::FoldedName::hash(const QString& name, size_t seed) noexcept
-{
-    size_t h = seed ^ size_t(14695981039346656037ull);
-    for (QChar c : name)
-        h = (h ^ foldedChar(c)) * size_t(1099511628211ull);
-    return h;
-}
 
 QString TQnIniFile::fold(const QString& name)
 {
@@ -157,7 +121,6 @@ void TQnIniFile::parseStream(QIODevice& in)
     QByteArray block(kBlock, Qt::Uninitialized);
     QByteArray carry;   // the start of a line the last block cut
     Section* current = nullptr;
-    const auto parseBytes = [&](const QByteArray& bytes) { parseLine(fromCp1251(bytes), current); };
     for (qint64 got; (got = in.read(block.data(), kBlock)) > 0;) {
         const char* p = block.constData();
         const char* const end = p + got;
@@ -170,17 +133,51 @@ void TQnIniFile::parseStream(QIODevice& in)
                 break;
             }
             if (carry.isEmpty()) {
-                parseBytes(QByteArray::fromRawData(p, stop - p));
+                parseBytes(p, stop - p, current);
             } else {
                 carry.append(p, stop - p);
                 const QByteArray line = std::exchange(carry, QByteArray());
-                parseBytes(line);
+                parseBytes(line.constData(), line.size(), current);
             }
             p = stop + 1;
         }
     }
     if (!carry.isEmpty())
-        parseBytes(carry);
+        parseBytes(carry.constData(), carry.size(), current);
+}
+
+void TQnIniFile::parseBytes(const char* line, qsizetype size, Section*& current)
+{
+    // Code page 1251 keeps every character below the blank, "=", "[", "]"
+    // and ";" as the same byte: the line is cut up as bytes and kept so.
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    const char* b = line;
+    const char* e = line + size;
+    while (b < e && blank(*b))
+        ++b;
+    while (e > b && blank(e[-1]))
+        --e;
+    if (b == e || *b == ';')
+        return;
+    if (*b == '[' && e[-1] == ']' && e - b >= 2) {
+        const QString name = fromCp1251(QByteArray::fromRawData(b + 1, e - b - 2));
+        current = &sectionFor(trimView(name).toString());
+        return;
+    }
+    if (!current)
+        return;
+    const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
+    if (!eq) {
+        current->appendBytes(b, e - b, nullptr, 0, false);
+        return;
+    }
+    const char* keyEnd = eq;
+    while (keyEnd > b && blank(keyEnd[-1]))
+        --keyEnd;
+    const char* value = eq + 1;
+    while (value < e && blank(*value))
+        ++value;
+    current->appendBytes(b, keyEnd - b, value, e - value, true);
 }
 
 void TQnIniFile::parseLine(QStringView raw, Section*& current)
@@ -195,19 +192,11 @@ void TQnIniFile::parseLine(QStringView raw, Section*& current)
     }
     if (!current)
         return;
-    Entry e;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0) {
-        e.key = line.toString();
-        e.hasEquals = false;
-    } else {
-        e.key = trimView(line.left(eq)).toString();
-        e.value = trimView(line.mid(eq + 1)).toString();
-    }
-    FoldedName name{e.key};
-    if (!current->index.contains(name))
-        current->index.insert(std::move(name), int(current->entries.size()));
-    current->entries.push_back(std::move(e));
+    if (eq < 0)
+        current->append(line, QStringView(), false);
+    else
+        current->append(trimView(line.left(eq)), trimView(line.mid(eq + 1)), true);
 }
 
 void TQnIniFile::SetStrings(const QStringList& lines)
@@ -225,8 +214,11 @@ QStringList TQnIniFile::GetStrings() const
     QStringList lines;
     for (const Section& s : m_sections) {
         lines << QLatin1Char('[') + s.name + QLatin1Char(']');
-        for (const Entry& e : s.entries)
-            lines << (e.hasEquals ? e.key + QLatin1Char('=') + e.value : e.key);
+        for (int i = 0; i < s.count(); ++i) {
+            QString line;
+            s.appendText(i, line);
+            lines << line;
+        }
         lines << QString();
     }
     return lines;
@@ -234,23 +226,21 @@ QStringList TQnIniFile::GetStrings() const
 
 QByteArray TQnIniFile::toBytes() const
 {
-    QString text;
-    for (const Section& s : m_sections) {
-        text += QLatin1Char('[');
-        text += s.name;
-        text += QLatin1String("]\r\n");
-        for (const Entry& e : s.entries) {
-            text += e.key;
-            if (e.hasEquals) {
-                text += QLatin1Char('=');
-                text += e.value;
-            }
-            text += QLatin1String("\r\n");
-        }
-        text += QLatin1String("\r\n");
-    }
+    // Written section by section: the text is never held whole beside the bytes.
+    QByteArray bytes;
     bool lossy = false;
-    QByteArray bytes = toCp1251(text, &lossy);
+    for (const Section& s : m_sections) {
+        bool lost = false;
+        bytes += '[';
+        bytes += toCp1251(s.name, &lost);
+        lossy = lossy || lost;
+        bytes += "]\r\n";
+        for (int i = 0; i < s.count(); ++i) {
+            s.appendBytesOf(i, bytes, &lossy);
+            bytes += "\r\n";
+        }
+        bytes += "\r\n";
+    }
     if (lossy)
         uiLog(QStringLiteral("Символы вне кодовой страницы 1251 записаны как \"?\": ") + m_fileName);
     return bytes;
@@ -319,15 +309,6 @@ void TQnIniFile::rebuildSectionIndex()
         m_sectionIndex.insert(m_sections[i].folded, i);
 }
 
-const TQnIniFile::Entry* TQnIniFile::findEntry(const QString& section, const QString& key) const
-{
-    const Section* s = findSection(section);
-    if (!s)
-        return nullptr;
-    const auto it = s->index.constFind(FoldedName{key});
-    return it == s->index.constEnd() ? nullptr : &s->entries[*it];
-}
-
 bool TQnIniFile::SectionExists(const QString& section) const
 {
     return findSection(section) != nullptr;
@@ -335,7 +316,8 @@ bool TQnIniFile::SectionExists(const QString& section) const
 
 bool TQnIniFile::ValueExists(const QString& section, const QString& key) const
 {
-    return findEntry(section, key) != nullptr;
+    const Section* s = findSection(section);
+    return s && s->find(cleanName(key)) >= 0;
 }
 
 QStringList TQnIniFile::ReadSections() const
@@ -350,18 +332,25 @@ QStringList TQnIniFile::ReadSections() const
 QStringList TQnIniFile::ReadSection(const QString& section) const
 {
     QStringList out;
-    if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries)
-            out << e.key;
+    if (const Section* s = findSection(section)) {
+        out.reserve(s->count());
+        for (int i = 0; i < s->count(); ++i)
+            out << s->key(i);
+    }
     return out;
 }
 
 QStringList TQnIniFile::ReadSectionValues(const QString& section) const
 {
     QStringList out;
-    if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries)
-            out << (e.hasEquals ? e.key + QLatin1Char('=') + e.value : e.key);
+    if (const Section* s = findSection(section)) {
+        out.reserve(s->count());
+        for (int i = 0; i < s->count(); ++i) {
+            QString line;
+            s->appendText(i, line);
+            out << line;
+        }
+    }
     return out;
 }
 
@@ -405,10 +394,9 @@ void TQnIniFile::EraseSections(const QStringList& sections)
 void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 {
     if (Section* s = findSection(section)) {
-        const auto it = s->index.constFind(FoldedName{key});
-        if (it != s->index.constEnd()) {
-            s->entries.erase(s->entries.begin() + *it);
-            s->reindex();
+        const int line = s->find(cleanName(key));
+        if (line >= 0) {
+            s->erase(line);
             m_lineCount = -1;
         }
     }
@@ -418,25 +406,24 @@ void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 void TQnIniFile::storeRaw(const QString& section, const QString& key, const QString& raw)
 {
     Section& s = sectionFor(section);
-    const FoldedName folded{key};
-    const auto it = s.index.constFind(folded);
-    if (it != s.index.constEnd()) {
-        Entry& e = s.entries[*it];
-        e.value = raw;
-        e.hasEquals = true;
+    // A key with a line break is the key the file will read back.
+    const QString name = cleanName(key);
+    const int line = s.find(name);
+    if (line >= 0) {
+        s.setValue(line, raw);
     } else {
-        s.index.insert(folded, int(s.entries.size()));
-        s.entries.push_back(Entry{cleanName(key), raw, true});
+        s.append(name, raw, true);
         m_lineCount = -1;
     }
 }
 
 QString TQnIniFile::rawValue(const QString& section, const QString& key, bool* found) const
 {
-    const Entry* e = findEntry(section, key);
+    const Section* s = findSection(section);
+    const int line = s ? s->find(cleanName(key)) : -1;
     if (found)
-        *found = e != nullptr;
-    return e ? e->value : QString();
+        *found = line >= 0;
+    return line >= 0 ? s->value(line) : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -703,7 +690,7 @@ void TQnIniFile::contentsReplaced()
 int TQnIniFile::KeyCount(const QString& section) const
 {
     const Section* s = findSection(section);
-    return s ? int(s->entries.size()) : 0;
+    return s ? s->count() : 0;
 }
 
 int TQnIniFile::LineCount() const
@@ -711,7 +698,7 @@ int TQnIniFile::LineCount() const
     if (m_lineCount < 0) {
         qsizetype lines = 0;
         for (const Section& s : m_sections)
-            lines += 1 + qsizetype(s.entries.size());
+            lines += 1 + qsizetype(s.count());
         m_lineCount = int(std::min<qsizetype>(lines, std::numeric_limits<int>::max()));
     }
     return m_lineCount;
@@ -893,8 +880,10 @@ void TQnIniFile::CopyTo(TQnIniFile& target) const
     }
     for (const Section& s : m_sections) {
         target.EraseSection(s.name);
-        for (const Entry& e : s.entries)
-            target.WriteString(s.name, e.key, ReadString(s.name, e.key, QString()));
+        for (int i = 0; i < s.count(); ++i) {
+            const QString key = s.key(i);
+            target.WriteString(s.name, key, ReadString(s.name, key, QString()));
+        }
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <QHash>
@@ -9,6 +8,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "foundation/ini_section.h"
 #include "platform/core/error.h"
 #include "platform/text/date_time.h"
 
@@ -162,30 +162,8 @@ public:
     static void WriteListBool(QStringList& list, const QString& name, bool value);
 
 private:
-    struct Entry
-    {
-        QString key;
-        QString value;        // as stored (encoded)
-        bool hasEquals = true;
-    };
+    using Section = IniSection;
     static QString fold(const QString& name);
-    // A key of an index, matched as fold matches it, without a folded copy.
-    struct FoldedName
-    {
-        QString name;
-        static bool same(const QString& a, const QString& b) noexcept;
-        static size_t hash(const QString& name, size_t seed) noexcept;
-        friend bool operator==(const FoldedName& a, const FoldedName& b) noexcept { return same(a.name, b.name); }
-        friend size_t qHash(const FoldedName& key, size_t seed) noexcept { return hash(key.name, seed); }
-    };
-    struct Section
-    {
-        QString name;
-        QString folded;               // the name as matched
-        std::deque<Entry> entries;    // grows without copying what it holds
-        QHash<FoldedName, int> index;   // key -> first entry
-        void reindex();
-    };
 
     QString shownName() const;
     void contentsReplaced();
@@ -201,13 +179,13 @@ private:
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& sectionFor(const QString& name);
-    const Entry* findEntry(const QString& section, const QString& key) const;
     void storeRaw(const QString& section, const QString& key, const QString& raw);
     QString rawValue(const QString& section, const QString& key, bool* found) const;
     void rebuildSectionIndex();
     void load();
     void parseStream(QIODevice& in);
     void parseLine(QStringView line, Section*& current);
+    void parseBytes(const char* line, qsizetype size, Section*& current);
 
     QString m_fileName;
     bool m_keepLines = true;

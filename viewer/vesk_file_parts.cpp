@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cstring>
+
 namespace {
 
 const QString kMain = QStringLiteral("MAIN");
@@ -63,39 +65,65 @@ void loadPart(const QString& document, const QString& path, Load&& load)
 
 } // namespace
 
+namespace {
+
+// One line of a part file: true while the file can still be an ini file.
+bool iniLineFits(const char* start, const char* end, bool& inSection)
+{
+    // Trimmed as the ini file trims: every character up to the blank.
+    while (start < end && static_cast<unsigned char>(*start) <= ' ')
+        ++start;
+    while (end > start && static_cast<unsigned char>(end[-1]) <= ' ')
+        --end;
+    if (start == end || *start == ';')
+        return true;
+    if (*start == '[' && end[-1] == ']')
+        inSection = true;
+    return inSection;
+}
+
+} // namespace
+
 bool TQnVeskFile::isIniPart(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    // No text holds a NUL byte. Other control characters stand in values of
-    // files written by earlier programs, a Ctrl-Z at the end by old editors:
-    // they are trimmed off the ends of lines as the ini file does.
-    if (bytes.contains('\0'))
-        return false;
+    // Read in blocks: a large part is never held whole beside what its
+    // reading keeps. No text holds a NUL byte. Other control characters stand
+    // in values of files written by earlier programs, a Ctrl-Z at the end by
+    // old editors: they are trimmed off the ends of lines as the ini file does.
+    constexpr qint64 kBlock = 1 << 20;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    QByteArray carry;   // the start of a line the last block cut
     bool inSection = false;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = start;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        // Trimmed as the ini file trims: every character up to the blank.
-        qsizetype first = start, last = end;
-        while (first < last && static_cast<unsigned char>(bytes[first]) <= ' ')
-            ++first;
-        while (last > first && static_cast<unsigned char>(bytes[last - 1]) <= ' ')
-            --last;
-        const QByteArray line = bytes.mid(first, last - first);
-        start = end + 1;
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (line.startsWith('[') && line.endsWith(']'))
-            inSection = true;
-        else if (!inSection)
+    for (qint64 got; (got = file.read(block.data(), kBlock)) > 0;) {
+        const char* p = block.constData();
+        const char* const end = p + got;
+        if (std::memchr(p, '\0', size_t(got)))
             return false;
+        while (p < end) {
+            const char* stop = p;
+            while (stop < end && *stop != '\r' && *stop != '\n')
+                ++stop;
+            if (stop == end) {
+                carry.append(p, stop - p);
+                break;
+            }
+            bool fits = false;
+            if (carry.isEmpty()) {
+                fits = iniLineFits(p, stop, inSection);
+            } else {
+                carry.append(p, stop - p);
+                fits = iniLineFits(carry.constBegin(), carry.constEnd(), inSection);
+                carry.clear();
+            }
+            if (!fits)
+                return false;
+            p = stop + 1;
+        }
     }
-    return true;
+    return iniLineFits(carry.constBegin(), carry.constEnd(), inSection);
 }
 
 QString TQnVeskFile::partFile(const QString& name) const

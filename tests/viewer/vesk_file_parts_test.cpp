@@ -381,6 +381,8 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
     quint32 seed = 99;
     for (char& c : noise)
         c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    // A comment that ends 3 bytes before the mebibyte the check reads at once.
+    const QByteArray pad = ";" + QByteArray((1 << 20) - 6, 'x') + "\r\n";
     const struct
     {
         const char* what;
@@ -399,6 +401,9 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
         {"a key before any section", "PAGE_COUNT=1\r\n[PAGE_0]\r\n", false},
         {"a lone NUL", QByteArray("[MAIN]\r\n\0\r\n", 11), false},
         {"a NUL in a value", QByteArray("[MAIN]\r\nPAGE_COUNT=0\0\r\n", 23), false},
+        {"a section name cut by the block read", pad + "[MAIN]\r\nPAGE_COUNT=0\r\n", true},
+        {"a key cut by the block read, before any section", pad + "PAGE_COUNT=0\r\n[MAIN]\r\n", false},
+        {"a NUL after the first block", pad + "[MAIN]\r\nX=" + QByteArray(1, '\0') + "\r\n", false},
     };
     TQnLayoutPageControl pages;
     TQnMetaScript scripts;
