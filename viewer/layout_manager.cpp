@@ -391,9 +391,10 @@ void TQnLayoutManager::WriteLayout(TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     ini->WriteBool(section, QStringLiteral("HIDDEN"), m_hidden);
-    if (m_followStored) {
+    if (m_followStored || !m_shownAtSize) {
         // Nobody changed the layout since it was read: the file gets back what
-        // it held, whatever size the page has (or had, never shown) now.
+        // it held, whatever size the page has (or had, never shown) now. A
+        // page made and never shown gives no sizes: it opens in even shares.
         for (int r = 0; r < int(m_storedHeights.size()); ++r)
             if (m_storedHeights[r] != kEvenShare)
                 ini->WriteInteger(section, QStringLiteral("RAW_%1_HEIGHT").arg(r), m_storedHeights[r]);
@@ -498,6 +499,7 @@ void TQnLayoutManager::applyStoredLayout()
 void TQnLayoutManager::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
+    m_shownAtSize = true;
     if (!m_followStored)
         return;
     applyStoredLayout();

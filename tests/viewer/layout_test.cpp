@@ -139,6 +139,41 @@ TEST(LayoutManager, SizesTheFileLeavesOutAreEvenSharesOfThePageAsShown)
     EXPECT_EQ(manager.rowHeight(1), 405 - 405 / 2 - 5);
 }
 
+TEST(LayoutManager, APageMadeAndNeverShownWritesNoSizesAndOpensInEvenShares)
+{
+    // Made as a document is built without a window: the page has no place yet.
+    QWidget owner;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pages.ini");
+    {
+        TQnLayoutManager made;
+        made.SetColumnCount(2);
+        for (int i = 0; i < 4; ++i)
+            made.AddContainer(new TQnContainer(&owner));
+        TQnIniFile ini(path);
+        made.WriteLayout(&ini, "PAGE_0");
+    }
+    EXPECT_EQ(keysOf(path, "PAGE_0"), QStringList{"HIDDEN"});
+
+    TQnLayoutManager opened;
+    opened.SetColumnCount(2);
+    std::vector<TQnContainer*> items;
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(new TQnContainer(&owner));
+        opened.AddContainer(items.back());
+    }
+    {
+        TQnIniFile ini(path);
+        opened.ReadLayout(&ini, "PAGE_0");
+    }
+    opened.show();
+    opened.resize(605, 405);
+    QApplication::processEvents();
+    for (TQnContainer* c : items)
+        EXPECT_NEAR(c->parentWidget()->width(), 300, 4) << "the columns share the page evenly";
+    EXPECT_EQ(opened.rowHeight(0), 405 / 2);
+}
+
 TEST(LayoutManager, OneRowWritesNoHeightsAndRemovingTheLastRowsOnlyContainerDropsTheRow)
 {
     ManagerOnScreen m(3, 2);
