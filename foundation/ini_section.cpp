@@ -8,6 +8,14 @@
 
 namespace {
 
+// A copy of n bytes; nothing at all for none, as an empty text may have no
+// storage to point at.
+void copyBytes(void* to, const void* from, size_t n)
+{
+    if (n > 0)
+        std::memcpy(to, from, n);
+}
+
 char16_t foldedChar(char16_t u)
 {
     if (u < 0x80)
@@ -238,7 +246,7 @@ bool IniSection::fitsNarrow(QStringView text) const
 void IniSection::putText(uint32_t offset, QStringView text)
 {
     if (m_wide)
-        std::memcpy(m_text.data() + qsizetype(offset) * 2, text.data(), size_t(text.size()) * 2);
+        copyBytes(m_text.data() + qsizetype(offset) * 2, text.data(), size_t(text.size()) * 2);
     else
         encodeCp1251(text, m_text.data() + offset);
 }
@@ -252,8 +260,8 @@ void IniSection::appendBytes(const char* key, qsizetype keyLength, const char* v
         return;
     }
     const uint32_t offset = reserveUnits(keyLength + valueLength);
-    std::memcpy(m_text.data() + offset, key, size_t(keyLength));
-    std::memcpy(m_text.data() + offset + keyLength, value, size_t(valueLength));
+    copyBytes(m_text.data() + offset, key, size_t(keyLength));
+    copyBytes(m_text.data() + offset + keyLength, value, size_t(valueLength));
     pushLine(Line{offset, uint32_t(keyLength) | (hasEquals ? 0u : kNoEquals), uint32_t(valueLength)});
 }
 
@@ -310,7 +318,7 @@ void IniSection::compactIfWasteful()
     qsizetype at = 0;
     for (Line& l : m_lines) {
         const qsizetype units = keyLengthOf(l) + l.valueLength;
-        std::memcpy(text.data() + at * unitSize, m_text.constData() + qsizetype(l.offset) * unitSize,
+        copyBytes(text.data() + at * unitSize, m_text.constData() + qsizetype(l.offset) * unitSize,
                     size_t(units * unitSize));
         l.offset = uint32_t(at);
         at += units;
