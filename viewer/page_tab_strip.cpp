@@ -1,6 +1,7 @@
 #include "viewer/page_tab_strip.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionTab>
@@ -37,10 +38,26 @@ void TQnPageTabStrip::changed()
     update();
 }
 
+void TQnPageTabStrip::grabMnemonic(Tab& tab)
+{
+    if (tab.shortcut != 0)
+        releaseShortcut(tab.shortcut);
+    tab.shortcut = 0;
+    // Only captions with a marked letter cost the window a shortcut.
+    if (!tab.text.contains(QLatin1Char('&')))
+        return;
+    const QKeySequence key = QKeySequence::mnemonic(tab.text);
+    if (key.isEmpty())
+        return;
+    tab.shortcut = grabShortcut(key);
+    setShortcutEnabled(tab.shortcut, tab.visible);
+}
+
 void TQnPageTabStrip::insertTab(int index, const QString& text)
 {
     index = std::clamp(index, 0, count());
     m_tabs.insert(m_tabs.begin() + index, Tab{text});
+    grabMnemonic(m_tabs[size_t(index)]);
     if (m_current >= index)
         ++m_current;
     changed();
@@ -50,6 +67,8 @@ void TQnPageTabStrip::removeTab(int index)
 {
     if (index < 0 || index >= count())
         return;
+    if (m_tabs[size_t(index)].shortcut != 0)
+        releaseShortcut(m_tabs[size_t(index)].shortcut);
     m_tabs.erase(m_tabs.begin() + index);
     if (m_current > index)
         --m_current;
@@ -77,6 +96,9 @@ void TQnPageTabStrip::moveTab(int from, int to)
 
 void TQnPageTabStrip::clear()
 {
+    for (const Tab& tab : m_tabs)
+        if (tab.shortcut != 0)
+            releaseShortcut(tab.shortcut);
     m_tabs.clear();
     m_tabs.shrink_to_fit();
     m_current = -1;
@@ -95,6 +117,7 @@ void TQnPageTabStrip::setTabText(int index, const QString& text)
         return;
     m_tabs[size_t(index)].text = text;
     m_tabs[size_t(index)].width = -1;
+    grabMnemonic(m_tabs[size_t(index)]);
     changed();
 }
 
@@ -108,6 +131,8 @@ void TQnPageTabStrip::setTabVisible(int index, bool visible)
     if (index < 0 || index >= count() || m_tabs[size_t(index)].visible == visible)
         return;
     m_tabs[size_t(index)].visible = visible;
+    if (m_tabs[size_t(index)].shortcut != 0)
+        setShortcutEnabled(m_tabs[size_t(index)].shortcut, visible);
     changed();
 }
 
@@ -441,6 +466,19 @@ void TQnPageTabStrip::mousePressEvent(QMouseEvent* event)
     const int index = tabAt(event->position().toPoint());
     if (index >= 0)
         emit tabChosen(index);
+}
+
+bool TQnPageTabStrip::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut) {
+        const int id = static_cast<QShortcutEvent*>(event)->shortcutId();
+        for (int i = 0; i < count(); ++i)
+            if (m_tabs[size_t(i)].shortcut == id) {
+                emit tabChosen(i);
+                return true;
+            }
+    }
+    return QWidget::event(event);
 }
 
 void TQnPageTabStrip::keyPressEvent(QKeyEvent* event)

@@ -12,6 +12,7 @@ class QStyleOptionTab;
 // amount per tab. Only the tabs in sight are painted and hit-tested; when
 // the tabs do not fit, two arrow buttons at the right end scroll them by one
 // tab, and a torn edge marks a tab cut at either end. The tabs are drawn by the style as a tab bar draws them.
+// A caption's marked letter ("&Итоги") chooses its tab with Alt, as a tab bar's does.
 class TQnPageTabStrip : public QWidget
 {
     Q_OBJECT
@@ -50,6 +51,7 @@ signals:
     void tabChosen(int index);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -64,9 +66,12 @@ private:
         QString text;
         bool visible = true;
         mutable int width = -1;   // measured when first needed
+        int shortcut = 0;         // the Alt key of the caption's marked letter
     };
 
     void changed();
+    // Takes the key of the tab's marked letter, giving up the one it had.
+    void grabMnemonic(Tab& tab);
     void measure() const;
     int tabHeight() const;
     int scrollButtonWidth() const;

@@ -1,0 +1,111 @@
+// The demo document's pages and tool bars in the program's main window: a
+// caption's marked letter chooses its page with Alt from inside another
+// page, and the lines between a tool bar's groups never begin or end a row
+// of buttons, whatever the width.
+#include "main_window_fixture.h"
+
+#include "foundation/ui/command_bar.h"
+#include "foundation/ui/container.h"
+#include "viewer/container_list.h"
+#include "viewer/layout_page_control.h"
+#include "viewer/vesk_view_form.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PageTabsInWindow : public vesk::test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
+        createForm(Hooks::None);
+        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("demo.vesk")));
+        ASSERT_NO_FATAL_FAILURE(activateForm());
+        pages = window->PageControl();
+        ASSERT_NE(pages, nullptr);
+        ASSERT_GE(pages->count(), 3);
+    }
+
+    // The grid of the first page with the keyboard focus, as a click leaves it.
+    QWidget* focusedGrid()
+    {
+        pages->setCurrentIndex(0);
+        auto* grid = pages->widget(0)->findChild<QTableView*>();
+        if (!grid)
+            return nullptr;
+        grid->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        return grid->hasFocus() ? grid : nullptr;
+    }
+
+    TQnLayoutPageControl* pages = nullptr;
+};
+
+TEST_F(PageTabsInWindow, AltWithACaptionsMarkedLetterShowsThatPage)
+{
+    pages->setTabText(2, QStringLiteral("Справочники и &итоги"));
+    const auto altI = [this] {
+        QWidget* grid = focusedGrid();
+        if (!grid)
+            return -2;
+        // The Cyrillic И, as a Russian keyboard sends it.
+        QTest::sendKeyEvent(QTest::Press, grid, Qt::Key(0x0418), QStringLiteral("и"), Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, grid, Qt::Key(0x0418), QStringLiteral("и"), Qt::AltModifier);
+        return pages->currentIndex();
+    };
+    EXPECT_EQ(altI(), 2);
+    EXPECT_TRUE(pages->widget(2)->isVisible());
+
+    // A hidden page is out of the key's reach, and back in it when shown.
+    pages->setTabVisible(2, false);
+    EXPECT_EQ(altI(), 0);
+    pages->setTabVisible(2, true);
+    EXPECT_EQ(altI(), 2);
+
+    // The letter goes with the caption that marked it.
+    pages->setTabText(2, QStringLiteral("Справочники и итоги"));
+    EXPECT_EQ(altI(), 0);
+    pages->setTabText(1, QStringLiteral("&Итоги"));
+    EXPECT_EQ(altI(), 1);
+}
+
+TEST_F(PageTabsInWindow, NoRowOfAToolBarBeginsOrEndsWithAGroupLine)
+{
+    QStringList faults;
+    bool wrapped = false;
+    for (int i = 0; i < window->ContainerList().Count(); ++i) {
+        TQnContainer* container = window->ContainerList().Items(i);
+        TQnCommandBar* bar = container->toolBar();
+        if (!bar || bar->findChildren<QWidget*>().size() < 6)
+            continue;
+        const QString name = QString::fromLatin1(container->metaObject()->className()) + QLatin1Char(' ')
+                             + QString::number(i);
+        for (int width = 60; width <= 700; width += 7) {
+            bar->resize(width, bar->heightForWidth(width));
+            // Each row's items by their left edge: whether each is a line.
+            QMap<int, QMap<int, bool>> rows;
+            for (QWidget* item : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (item->property("commandBarAction").isValid() && item->isVisibleTo(bar)
+                    && !item->geometry().isEmpty())
+                    rows[item->y()].insert(item->x(), item->property("commandBarSeparator").toBool());
+            wrapped = wrapped || rows.size() > 1;
+            for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+                if (row->first())
+                    faults << QStringLiteral("%1 at %2: a row begins with a line").arg(name).arg(width);
+                if (row->last())
+                    faults << QStringLiteral("%1 at %2: a row ends with a line").arg(name).arg(width);
+            }
+        }
+    }
+    EXPECT_TRUE(wrapped) << "no tool bar wrapped: the widths do not show the fault";
+    EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 12).join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
