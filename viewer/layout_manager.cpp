@@ -149,6 +149,7 @@ bool TQnLayoutManager::AddContainer(TQnContainer* container)
         leaveEditMode();
         enterEditMode();
     }
+    shareEvenlyUntilShown();
     change();
     return true;
 }
@@ -204,6 +205,7 @@ bool TQnLayoutManager::RemoveContainer(TQnContainer* container)
     if (!cell)   // listed but on no row
         detach(container);
     updateEmptyText();
+    shareEvenlyUntilShown();
     if (m_editMode) {
         leaveEditMode();
         enterEditMode();
@@ -467,6 +469,18 @@ void TQnLayoutManager::dropStoredLayout()
     m_storedWidths.clear();
 }
 
+void TQnLayoutManager::shareEvenlyUntilShown()
+{
+    if (m_everShown)
+        return;
+    m_storedHeights = QList<int>(qMax(0, int(m_rows.size()) - 1), kEvenShare);
+    m_storedWidths.clear();
+    for (int r = 0; r < int(m_rows.size()); ++r)
+        for (int c = 0; c < m_rows[size_t(r)].count - 1; ++c)
+            m_storedWidths.insert(r * m_columnCount + c, kEvenShare);
+    m_followStored = true;
+}
+
 void TQnLayoutManager::applyStoredLayout()
 {
     if (m_rows.size() > 1 && !m_storedHeights.isEmpty()) {
@@ -498,6 +512,7 @@ void TQnLayoutManager::applyStoredLayout()
 void TQnLayoutManager::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
+    m_everShown = true;
     if (!m_followStored)
         return;
     applyStoredLayout();
