@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 TQnPageTabStrip::TQnPageTabStrip(QWidget* parent) : QWidget(parent)
 {
@@ -498,12 +499,16 @@ void TQnPageTabStrip::keyPressEvent(QKeyEvent* event)
 
 void TQnPageTabStrip::wheelEvent(QWheelEvent* event)
 {
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (delta == 0 || count() == 0) {
+    if (event->angleDelta().isNull() || count() == 0) {
         event->ignore();
         return;
     }
-    const int step = delta > 0 ? -1 : 1;
+    m_wheelTurn += event->angleDelta();
+    const int turn = std::abs(m_wheelTurn.y()) >= std::abs(m_wheelTurn.x()) ? m_wheelTurn.y() : m_wheelTurn.x();
+    if (std::abs(turn) < QWheelEvent::DefaultDeltasPerStep)
+        return;
+    m_wheelTurn = QPoint();
+    const int step = turn > 0 ? -1 : 1;
     for (int i = m_current + step; i >= 0 && i < count(); i += step)
         if (m_tabs[size_t(i)].visible) {
             emit tabChosen(i);

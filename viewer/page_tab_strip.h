@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -87,6 +88,9 @@ private:
     std::vector<Tab> m_tabs;
     int m_current = -1;
     int m_offset = 0;   // how far the row is scrolled, in pixels
+    // The wheel's turn not yet spent on a tab: a fine wheel or a touch pad
+    // sends many small turns, one step of a wheel makes one tab.
+    QPoint m_wheelTurn;
     // The left edge of each tab with every shown tab before it (count() + 1
     // entries), made again when the tabs change.
     mutable std::vector<int> m_left;

@@ -1,6 +1,7 @@
 // The demo document's pages and tool bars in the program's main window: a
 // caption's marked letter chooses its page with Alt from inside another
-// page, and the lines between a tool bar's groups never begin or end a row
+// page, the wheel over the tabs steps one page a wheel step however finely
+// the wheel reports its turn, and the lines between a tool bar's groups never begin or end a row
 // of buttons, whatever the width.
 #include "main_window_fixture.h"
 
@@ -14,6 +15,7 @@
 #include <QMap>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,39 @@ TEST_F(PageTabsInWindow, AltWithACaptionsMarkedLetterShowsThatPage)
     EXPECT_EQ(altI(), 0);
     pages->setTabText(1, QStringLiteral("&Итоги"));
     EXPECT_EQ(altI(), 1);
+}
+
+TEST_F(PageTabsInWindow, TheWheelOverTheTabsStepsOnePagePerWheelStep)
+{
+    TQnPageTabStrip* strip = pages->tabBar();
+    pages->setCurrentIndex(0);
+    // Turns of the wheel over the first tab (positive turns away from the user).
+    const auto turn = [strip](int angle, int times) {
+        const QPointF at = strip->tabRect(0).center();
+        for (int i = 0; i < times; ++i) {
+            QWheelEvent wheel(at, strip->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(strip, &wheel);
+        }
+    };
+    const struct
+    {
+        int angle;
+        int times;
+        int page;
+    } steps[] = {
+        {-120, 1, 1},   // one step of a common wheel: the next page
+        {-15, 7, 1},    // a fine wheel: not yet a whole step
+        {-15, 1, 2},    // the eighth small turn makes the step
+        {120, 1, 1},    // back towards the first page
+        {40, 2, 1},     // two thirds of a step back
+        {-40, 2, 1},    // and undone
+        {120, 5, 0},    // never past the first page
+    };
+    for (const auto& step : steps) {
+        turn(step.angle, step.times);
+        EXPECT_EQ(pages->currentIndex(), step.page) << step.angle << " x" << step.times;
+    }
 }
 
 TEST_F(PageTabsInWindow, NoRowOfAToolBarBeginsOrEndsWithAGroupLine)
