@@ -1,7 +1,9 @@
 // The demo document's pages and tool bars in the program's main window: a
 // caption's marked letter chooses its page with Alt from inside another
 // page, the wheel over the tabs steps one page a wheel step however finely
-// the wheel reports its turn, and the lines between a tool bar's groups never begin or end a row
+// the wheel reports its turn, a page hidden in the designer stays out of
+// sight when the document opens again though the designer left it current,
+// and the lines between a tool bar's groups never begin or end a row
 // of buttons, whatever the width.
 #include "main_window_fixture.h"
 
@@ -109,6 +111,27 @@ TEST_F(PageTabsInWindow, TheWheelOverTheTabsStepsOnePagePerWheelStep)
         turn(step.angle, step.times);
         EXPECT_EQ(pages->currentIndex(), step.page) << step.angle << " x" << step.times;
     }
+}
+
+TEST_F(PageTabsInWindow, APageHiddenInTheDesignerStaysHiddenWhenTheDocumentOpens)
+{
+    window->SetEditMode(true);
+    pages->ManagerOf(pages->widget(1))->SetHidden(true);
+    pages->setCurrentIndex(1);   // the designer worked on it last
+    const QString path = tmp.filePath("hidden.vesk");
+    window->SaveFileAs(path);
+    form.reset();
+    window = nullptr;
+
+    createForm(Hooks::None);
+    ASSERT_NO_FATAL_FAILURE(openDocument(path));
+    pages = window->PageControl();
+    ASSERT_EQ(pages->count(), 3);
+    EXPECT_FALSE(pages->isTabVisible(1));
+    EXPECT_FALSE(pages->widget(1)->isVisible());
+    const int current = pages->currentIndex();
+    EXPECT_TRUE(current >= 0 && pages->isTabVisible(current)) << current;
+    EXPECT_TRUE(current >= 0 && pages->widget(current)->isVisible()) << current;
 }
 
 TEST_F(PageTabsInWindow, NoRowOfAToolBarBeginsOrEndsWithAGroupLine)
