@@ -149,6 +149,7 @@ bool TQnLayoutManager::AddContainer(TQnContainer* container)
         leaveEditMode();
         enterEditMode();
     }
+    shareEvenlyUntilShown();
     change();
     return true;
 }
@@ -204,6 +205,7 @@ bool TQnLayoutManager::RemoveContainer(TQnContainer* container)
     if (!cell)   // listed but on no row
         detach(container);
     updateEmptyText();
+    shareEvenlyUntilShown();
     if (m_editMode) {
         leaveEditMode();
         enterEditMode();
@@ -391,10 +393,9 @@ void TQnLayoutManager::WriteLayout(TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     ini->WriteBool(section, QStringLiteral("HIDDEN"), m_hidden);
-    if (m_followStored || !m_shownAtSize) {
+    if (m_followStored) {
         // Nobody changed the layout since it was read: the file gets back what
-        // it held, whatever size the page has (or had, never shown) now. A
-        // page made and never shown gives no sizes: it opens in even shares.
+        // it held, whatever size the page has (or had, never shown) now.
         for (int r = 0; r < int(m_storedHeights.size()); ++r)
             if (m_storedHeights[r] != kEvenShare)
                 ini->WriteInteger(section, QStringLiteral("RAW_%1_HEIGHT").arg(r), m_storedHeights[r]);
@@ -468,6 +469,18 @@ void TQnLayoutManager::dropStoredLayout()
     m_storedWidths.clear();
 }
 
+void TQnLayoutManager::shareEvenlyUntilShown()
+{
+    if (m_everShown)
+        return;
+    m_storedHeights = QList<int>(qMax(0, int(m_rows.size()) - 1), kEvenShare);
+    m_storedWidths.clear();
+    for (int r = 0; r < int(m_rows.size()); ++r)
+        for (int c = 0; c < m_rows[size_t(r)].count - 1; ++c)
+            m_storedWidths.insert(r * m_columnCount + c, kEvenShare);
+    m_followStored = true;
+}
+
 void TQnLayoutManager::applyStoredLayout()
 {
     if (m_rows.size() > 1 && !m_storedHeights.isEmpty()) {
@@ -499,7 +512,7 @@ void TQnLayoutManager::applyStoredLayout()
 void TQnLayoutManager::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
-    m_shownAtSize = true;
+    m_everShown = true;
     if (!m_followStored)
         return;
     applyStoredLayout();

@@ -115,7 +115,8 @@ private:
     // again, the sizes read are what the page shows at any size and what
     // WriteLayout writes; sizes the file left out are even shares.
     bool m_followStored = false;
-    // Whether the page was ever shown at its real size: sizes of a page never
-    // shown are only the guesses of a widget without a place.
-    bool m_shownAtSize = false;
+    // A page never shown has no size of its own yet: the rows and cells
+    // placed on it share the page evenly once it shows, and are saved so.
+    void shareEvenlyUntilShown();
+    bool m_everShown = false;
 };

@@ -1,6 +1,7 @@
 #include "viewer/page_tab_strip.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionTab>
@@ -8,6 +9,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 TQnPageTabStrip::TQnPageTabStrip(QWidget* parent) : QWidget(parent)
 {
@@ -37,10 +39,26 @@ void TQnPageTabStrip::changed()
     update();
 }
 
+void TQnPageTabStrip::grabMnemonic(Tab& tab)
+{
+    if (tab.shortcut != 0)
+        releaseShortcut(tab.shortcut);
+    tab.shortcut = 0;
+    // Only captions with a marked letter cost the window a shortcut.
+    if (!tab.text.contains(QLatin1Char('&')))
+        return;
+    const QKeySequence key = QKeySequence::mnemonic(tab.text);
+    if (key.isEmpty())
+        return;
+    tab.shortcut = grabShortcut(key);
+    setShortcutEnabled(tab.shortcut, tab.visible);
+}
+
 void TQnPageTabStrip::insertTab(int index, const QString& text)
 {
     index = std::clamp(index, 0, count());
     m_tabs.insert(m_tabs.begin() + index, Tab{text});
+    grabMnemonic(m_tabs[size_t(index)]);
     if (m_current >= index)
         ++m_current;
     changed();
@@ -50,6 +68,8 @@ void TQnPageTabStrip::removeTab(int index)
 {
     if (index < 0 || index >= count())
         return;
+    if (m_tabs[size_t(index)].shortcut != 0)
+        releaseShortcut(m_tabs[size_t(index)].shortcut);
     m_tabs.erase(m_tabs.begin() + index);
     if (m_current > index)
         --m_current;
@@ -77,6 +97,9 @@ void TQnPageTabStrip::moveTab(int from, int to)
 
 void TQnPageTabStrip::clear()
 {
+    for (const Tab& tab : m_tabs)
+        if (tab.shortcut != 0)
+            releaseShortcut(tab.shortcut);
     m_tabs.clear();
     m_tabs.shrink_to_fit();
     m_current = -1;
@@ -95,6 +118,7 @@ void TQnPageTabStrip::setTabText(int index, const QString& text)
         return;
     m_tabs[size_t(index)].text = text;
     m_tabs[size_t(index)].width = -1;
+    grabMnemonic(m_tabs[size_t(index)]);
     changed();
 }
 
@@ -108,6 +132,8 @@ void TQnPageTabStrip::setTabVisible(int index, bool visible)
     if (index < 0 || index >= count() || m_tabs[size_t(index)].visible == visible)
         return;
     m_tabs[size_t(index)].visible = visible;
+    if (m_tabs[size_t(index)].shortcut != 0)
+        setShortcutEnabled(m_tabs[size_t(index)].shortcut, visible);
     changed();
 }
 
@@ -443,6 +469,19 @@ void TQnPageTabStrip::mousePressEvent(QMouseEvent* event)
         emit tabChosen(index);
 }
 
+bool TQnPageTabStrip::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut) {
+        const int id = static_cast<QShortcutEvent*>(event)->shortcutId();
+        for (int i = 0; i < count(); ++i)
+            if (m_tabs[size_t(i)].shortcut == id) {
+                emit tabChosen(i);
+                return true;
+            }
+    }
+    return QWidget::event(event);
+}
+
 void TQnPageTabStrip::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right) {
@@ -460,12 +499,16 @@ void TQnPageTabStrip::keyPressEvent(QKeyEvent* event)
 
 void TQnPageTabStrip::wheelEvent(QWheelEvent* event)
 {
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (delta == 0 || count() == 0) {
+    if (event->angleDelta().isNull() || count() == 0) {
         event->ignore();
         return;
     }
-    const int step = delta > 0 ? -1 : 1;
+    m_wheelTurn += event->angleDelta();
+    const int turn = std::abs(m_wheelTurn.y()) >= std::abs(m_wheelTurn.x()) ? m_wheelTurn.y() : m_wheelTurn.x();
+    if (std::abs(turn) < QWheelEvent::DefaultDeltasPerStep)
+        return;
+    m_wheelTurn = QPoint();
+    const int step = turn > 0 ? -1 : 1;
     for (int i = m_current + step; i >= 0 && i < count(); i += step)
         if (m_tabs[size_t(i)].visible) {
             emit tabChosen(i);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -12,6 +13,7 @@ class QStyleOptionTab;
 // amount per tab. Only the tabs in sight are painted and hit-tested; when
 // the tabs do not fit, two arrow buttons at the right end scroll them by one
 // tab, and a torn edge marks a tab cut at either end. The tabs are drawn by the style as a tab bar draws them.
+// A caption's marked letter ("&Итоги") chooses its tab with Alt, as a tab bar's does.
 class TQnPageTabStrip : public QWidget
 {
     Q_OBJECT
@@ -50,6 +52,7 @@ signals:
     void tabChosen(int index);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -64,9 +67,12 @@ private:
         QString text;
         bool visible = true;
         mutable int width = -1;   // measured when first needed
+        int shortcut = 0;         // the Alt key of the caption's marked letter
     };
 
     void changed();
+    // Takes the key of the tab's marked letter, giving up the one it had.
+    void grabMnemonic(Tab& tab);
     void measure() const;
     int tabHeight() const;
     int scrollButtonWidth() const;
@@ -82,6 +88,9 @@ private:
     std::vector<Tab> m_tabs;
     int m_current = -1;
     int m_offset = 0;   // how far the row is scrolled, in pixels
+    // The wheel's turn not yet spent on a tab: a fine wheel or a touch pad
+    // sends many small turns, one step of a wheel makes one tab.
+    QPoint m_wheelTurn;
     // The left edge of each tab with every shown tab before it (count() + 1
     // entries), made again when the tabs change.
     mutable std::vector<int> m_left;

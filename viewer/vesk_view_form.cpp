@@ -549,8 +549,10 @@ void TVeskViewForm::AfterLoad()
     m_pages->show();
     guarded([this] { m_coordinator.ApplyLinks(); });
     guarded([this] { RefreshContainers(); });
+    // The page last current, unless it is hidden (the designer may have left
+    // a hidden page current): then the page the load chose stays.
     const int active = m_pages->ActivePageIndexRead();
-    if (active >= 0 && active < m_pages->count())
+    if (active >= 0 && active < m_pages->count() && m_pages->isTabVisible(active))
         m_pages->setCurrentIndex(active);
     guarded([this] { UpdateActions(); });
 }

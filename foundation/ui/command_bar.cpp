@@ -99,24 +99,32 @@ int TQnFlowLayout::arrange(const QRect& rect, bool place) const
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
+    // The line placed last on the row, while nothing has followed it.
+    QLayoutItem* lineLast = nullptr;
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
+        const bool line = item->widget() && item->widget()->property("commandBarSeparator").toBool();
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            // A line between groups means nothing at the end of a row either.
+            if (lineLast && place)
+                lineLast->setGeometry(QRect(lineLast->geometry().topLeft(), QSize(0, 0)));
             x = area.x();
             y += rowHeight + spacing();
             rowHeight = 0;
         }
-        // A line between groups means nothing at the start of a further row.
-        if (x == area.x() && y > area.y() && item->widget() &&
-            item->widget()->property("commandBarSeparator").toBool()) {
+        lineLast = nullptr;
+        // Nor at the start of a row, where no group stands before it.
+        if (x == area.x() && line) {
             if (place)
                 item->setGeometry(QRect(x, y, 0, 0));
             continue;
         }
         if (place)
             item->setGeometry(QRect(QPoint(x, y), hint));
+        if (line)
+            lineLast = item;
         x += hint.width() + spacing();
         rowHeight = qMax(rowHeight, hint.height());
     }

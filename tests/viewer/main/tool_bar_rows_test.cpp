@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <cstdlib>
 
 namespace {
 
@@ -116,6 +117,10 @@ TEST_F(ToolBarRows, EveryCommandOfAHalfWidthVisualizerHasAVisibleButton)
             << container->metaObject()->className();
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    // Made before any window showed it, the page shares its width evenly
+    // between its two columns once it shows.
+    EXPECT_LE(std::abs(window->ContainerList().Items(0)->width() - window->ContainerList().Items(1)->width()), 10)
+        << window->ContainerList().Items(0)->width() << " and " << window->ContainerList().Items(1)->width();
     EXPECT_TRUE(wrapped) << "no tool bar needed a second row: the page is not narrow enough to show the fault";
 
     // The grid's rows stay in sight below its tool bar.
