@@ -13,6 +13,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/document_test.h"
+#include "support/test_support.h"
 #include "support/shop_document.h"
 #include "viewer/container_factory.h"
 #include "viewer/designer_commands.h"
@@ -47,6 +48,10 @@ protected:
     void SetUp() override
     {
         DocumentTest::SetUp();
+#ifdef VESK_BITMAP_BIN
+        // A window without its pictures says so: no other test program may be first to put them there.
+        placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+#endif
         makeShopDatabase(tmp.filePath(QStringLiteral("shop.db")), {QStringLiteral("Чай")});
         buildDocument();
     }
