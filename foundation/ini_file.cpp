@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/byte_lines.h"
 #include "platform/core/whole_file.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
@@ -114,36 +115,15 @@ void TQnIniFile::load()
 
 void TQnIniFile::parseStream(QIODevice& in)
 {
-    // Read in blocks and decoded a line at a time, so the whole text is never
-    // held as bytes or characters beside what is kept of it. A CR, a LF or a
-    // CR LF ends a line; the empty line between CR and LF is skipped anyway.
-    constexpr qint64 kBlock = 1 << 20;
-    QByteArray block(kBlock, Qt::Uninitialized);
-    QByteArray carry;   // the start of a line the last block cut
+    // Decoded a line at a time, so the whole text is never held as bytes or
+    // characters beside what is kept of it; empty lines are skipped anyway.
     Section* current = nullptr;
-    for (qint64 got; (got = in.read(block.data(), kBlock)) > 0;) {
-        const char* p = block.constData();
-        const char* const end = p + got;
-        while (p < end) {
-            const char* stop = p;
-            while (stop < end && *stop != '\r' && *stop != '\n')
-                ++stop;
-            if (stop == end) {
-                carry.append(p, stop - p);
-                break;
-            }
-            if (carry.isEmpty()) {
-                parseBytes(p, stop - p, current);
-            } else {
-                carry.append(p, stop - p);
-                const QByteArray line = std::exchange(carry, QByteArray());
-                parseBytes(line.constData(), line.size(), current);
-            }
-            p = stop + 1;
-        }
-    }
-    if (!carry.isEmpty())
-        parseBytes(carry.constData(), carry.size(), current);
+    ForEachByteLine(
+        in, [](const char*, qsizetype) { return true; },
+        [&](const char* line, qsizetype size) {
+            parseBytes(line, size, current);
+            return true;
+        });
 }
 
 void TQnIniFile::parseBytes(const char* line, qsizetype size, Section*& current)

@@ -8,6 +8,7 @@
 #include "data/connection_list.h"
 #include "data/environment.h"
 #include "data/sql_script.h"
+#include "foundation/byte_lines.h"
 #include "foundation/folder_utils.h"
 #include "foundation/ini_file.h"
 #include "meta/charge_list.h"
@@ -93,37 +94,10 @@ bool TQnVeskFile::isIniPart(const QString& path)
     // reading keeps. No text holds a NUL byte. Other control characters stand
     // in values of files written by earlier programs, a Ctrl-Z at the end by
     // old editors: they are trimmed off the ends of lines as the ini file does.
-    constexpr qint64 kBlock = 1 << 20;
-    QByteArray block(kBlock, Qt::Uninitialized);
-    QByteArray carry;   // the start of a line the last block cut
     bool inSection = false;
-    for (qint64 got; (got = file.read(block.data(), kBlock)) > 0;) {
-        const char* p = block.constData();
-        const char* const end = p + got;
-        if (std::memchr(p, '\0', size_t(got)))
-            return false;
-        while (p < end) {
-            const char* stop = p;
-            while (stop < end && *stop != '\r' && *stop != '\n')
-                ++stop;
-            if (stop == end) {
-                carry.append(p, stop - p);
-                break;
-            }
-            bool fits = false;
-            if (carry.isEmpty()) {
-                fits = iniLineFits(p, stop, inSection);
-            } else {
-                carry.append(p, stop - p);
-                fits = iniLineFits(carry.constBegin(), carry.constEnd(), inSection);
-                carry.clear();
-            }
-            if (!fits)
-                return false;
-            p = stop + 1;
-        }
-    }
-    return iniLineFits(carry.constBegin(), carry.constEnd(), inSection);
+    return ForEachByteLine(
+        file, [](const char* block, qsizetype size) { return !std::memchr(block, '\0', size_t(size)); },
+        [&](const char* line, qsizetype size) { return iniLineFits(line, line + size, inSection); });
 }
 
 QString TQnVeskFile::partFile(const QString& name) const

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <functional>
 #include <QtCharts/QPieSeries>
 #include <QMdiArea>
 #include <QSqlDatabase>
@@ -106,10 +107,15 @@ protected:
 
     // Designer mode on and off from the menu, as the user turns it; master
     // and detail are the sales page's grids made anew.
-    void designerOnAndOff()
+    void designerOnAndOff(const std::function<void()>& inDesigner = {})
     {
         form->command(QStringLiteral("miEditMode"))->trigger();
         ASSERT_TRUE(window->EditMode());
+        if (inDesigner) {
+            inDesigner();
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
         form->command(QStringLiteral("miEditMode"))->trigger();
         ASSERT_FALSE(window->EditMode());
         QTest::qWait(10);
@@ -190,24 +196,20 @@ TEST_F(DemoSalesPage, TheLinkSwitchedOffInTheTreeShowsEveryLineTillSwitchedOn)
 {
     ASSERT_TRUE(master->dataSet()->locate("ID", 10));
     const auto switchTheLink = [this] {
-        form->command(QStringLiteral("miEditMode"))->trigger();
-        ASSERT_TRUE(window->EditMode());
-        TQnDesignerTree* tree = window->DesignerTree();
-        TQnDesignerNode* link =
-            tree->FindChildByText(tree->Root(TQnDesignerTree::rtLinks), QStringLiteral("Строки текущей продажи"));
-        ASSERT_NE(link, nullptr);
-        tree->SelectNode(link);
-        window->UpdateTreeActions();
-        QAction* toggle = window->FindAction(QStringLiteral("actSetActive"));
-        ASSERT_TRUE(toggle->isEnabled() && toggle->isVisible());
-        toggle->trigger();
-        form->command(QStringLiteral("miEditMode"))->trigger();
-        ASSERT_FALSE(window->EditMode());
-        QTest::qWait(10);
-        TQnLayoutManager* sales = window->PageControl()->ManagerOf(window->PageControl()->widget(0));
-        master = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(0));
-        detail = qobject_cast<TQnDBGrid*>(sales->Containers()->Items(1));
-        ASSERT_TRUE(master && detail && detail->dataSet()->active());
+        designerOnAndOff([this] {
+            TQnDesignerTree* tree = window->DesignerTree();
+            TQnDesignerNode* link =
+                tree->FindChildByText(tree->Root(TQnDesignerTree::rtLinks), QStringLiteral("Строки текущей продажи"));
+            ASSERT_NE(link, nullptr);
+            tree->SelectNode(link);
+            window->UpdateTreeActions();
+            QAction* toggle = window->FindAction(QStringLiteral("actSetActive"));
+            ASSERT_TRUE(toggle->isEnabled() && toggle->isVisible());
+            toggle->trigger();
+        });
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(detail->dataSet()->active());
     };
     // The grid shows every line the database holds.
     const auto everyLine = [this] {
