@@ -54,6 +54,14 @@ bool prepareForSave(const QString& fileName)
     return true;
 }
 
+// A list whose length cannot be right: the file is refused as damaged,
+// the log naming the list, its length and why.
+[[noreturn]] void refuseList(const TQnIniFile& ini, const QString& section, const QString& name, int lines,
+                             const QString& why)
+{
+    ini.RefuseValue(section, name + QStringLiteral("_Lines"), QString::number(lines), why);
+}
+
 const QString kVarName = QStringLiteral("VARNAME");
 const QString kVarActionName = QStringLiteral("VARACTIONNAME");
 const QString kVarFieldName = QStringLiteral("VARFIELDNAME");
@@ -279,11 +287,16 @@ void TQnEnvironment::LoadFromIni(const TQnIniFile& ini, const QString& section)
     const QStringList fieldNames = ini.ReadStringList(section, kVarFieldName);
     const QStringList types = ini.ReadStringList(section, kVarType);
     const QStringList defaults = ini.ReadStringList(section, kVarDefault);
-    if (names.size() != actionNames.size() || names.size() != fieldNames.size()
-        || names.size() != types.size()) {
-        uiService().failure(QStringLiteral("Environment. Сбой. Не совпадает количество строк."));
-        return;
-    }
+    // A variable list of another length than the names belongs to no
+    // variable list the program wrote: the part is damaged, and nothing of
+    // it is taken, so a save never writes the variables away.
+    for (const auto& [list, key] : {std::pair{&actionNames, kVarActionName}, std::pair{&fieldNames, kVarFieldName},
+                                    std::pair{&types, kVarType}})
+        if (list->size() != names.size())
+            refuseList(ini, section, key, int(list->size()),
+                       QStringLiteral("а в списке %1 %2 (Environment. Сбой. Не совпадает количество строк.)")
+                           .arg(kVarName)
+                           .arg(names.size()));
     const QStringList actNames = ini.ReadStringList(section, kActName);
     const QStringList actTypes = ini.ReadStringList(section, kActType);
     const QStringList actFieldNames = ini.ReadStringList(section, kActFieldNames);
@@ -291,10 +304,11 @@ void TQnEnvironment::LoadFromIni(const TQnIniFile& ini, const QString& section)
     const QStringList actRemarks = ini.ReadStringList(section, kActRemark);
     // Short action lists are refused before anything changes, so the
     // definitions already held survive a damaged file.
-    const int shortest = int(std::min({actTypes.size(), actFieldNames.size(), actFieldValues.size(),
-                                       actRemarks.size()}));
-    if (shortest < actNames.size())
-        raiseIndex(shortest, int(actNames.size()));
+    for (const auto& [list, key] : {std::pair{&actTypes, kActType}, std::pair{&actFieldNames, kActFieldNames},
+                                    std::pair{&actFieldValues, kActFieldValues}, std::pair{&actRemarks, kActRemark}})
+        if (list->size() < actNames.size())
+            refuseList(ini, section, key, int(list->size()),
+                       QStringLiteral("а в списке %1 %2").arg(kActName).arg(actNames.size()));
 
     m_variables.ClearVariables();
     for (int i = 0; i < names.size(); ++i)
@@ -327,7 +341,8 @@ void TQnEnvironment::LoadForcedValues(const TQnIniFile& ini, const QString& sect
     const QStringList names = ini.ReadStringList(section, kForceName);
     const QStringList values = ini.ReadStringList(section, kForceValue);
     if (values.size() < names.size())
-        raiseIndex(int(values.size()), int(names.size()));
+        refuseList(ini, section, kForceValue, int(values.size()),
+                   QStringLiteral("а в списке %1 %2").arg(kForceName).arg(names.size()));
     for (int i = 0; i < m_variables.count(); ++i) {
         TQnEnvVariable* v = m_variables.GetVariable(i);
         if (v->varType != varType)

@@ -144,9 +144,9 @@ public:
     void LoadForcedFromFile(const QString& fileName, const QString& section, const QString& varType);
     void SaveForcedToFile(const QString& fileName, const QString& section, const QString& varType) const;
 
-    // Twelve parallel lists of variables and actions. Loading lists of
-    // unequal length shows "Environment. Сбой. Не совпадает количество строк."
-    // (or raises EListError for short action lists) and changes nothing.
+    // Twelve parallel lists of variables and actions. Variable lists of
+    // unequal length ("Environment. Сбой. Не совпадает количество строк." in
+    // the log) and short action lists raise EIniFileCorrupt and change nothing.
     void SaveToIni(TQnIniFile& ini, const QString& section) const;
     void LoadFromIni(const TQnIniFile& ini, const QString& section);
     // Values of the variables of one type ("FORCE_VARNAME", "FORCE_VARVALUE").

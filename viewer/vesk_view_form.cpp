@@ -435,14 +435,24 @@ void TVeskViewForm::runSwitches()
         m_cmdLine.Clear();
     });
     const TViewSwitches switches = ReadViewSwitches(m_cmdLine);
+    // Work the line names but the document lacks fails the run before
+    // anything is saved: done without it, the job would pass for done.
     if (switches.clearData && !switches.clearDatabase.isEmpty()) {
         TQnCDSSession* session = CDSSession();
+        bool found = false;
         for (int i = 0; session && i < session->GetDatabaseCount(); ++i)
-            if (session->GetDatabase(i)->DatabaseName() == switches.clearDatabase)
+            if (session->GetDatabase(i)->DatabaseName() == switches.clearDatabase) {
                 session->GetDatabase(i)->EmptyAllTables();
+                found = true;
+            }
+        if (!found)
+            throw EQnError(QStringLiteral("Виртуальная БД %1 не найдена").arg(switches.clearDatabase));
     }
-    if (switches.loadData && !switches.loadGroup.isEmpty())
+    if (switches.loadData && !switches.loadGroup.isEmpty()) {
+        if (!m_charges->GroupInUse(switches.loadGroup))
+            throw EQnError(QStringLiteral("Группа передач %1 не найдена").arg(switches.loadGroup));
         m_charges->RunGroup(switches.loadGroup);
+    }
     if (switches.edit)
         SetEditMode(true);
     if (switches.save)
@@ -833,7 +843,7 @@ void TVeskViewForm::AddSystemVariables()
 
 QString TVeskViewForm::GetSystemVariable(TQnEnvAction* action, const QString& name)
 {
-    return SystemVariableValue(name, m_file->fileName(), action ? action->fieldValues : QString(),
+    return SystemVariableValue(name, m_file->fileName(), action ? action->fieldNames : QString(),
                                TQnCommandLine::processCommandLine());
 }
 

@@ -29,25 +29,23 @@ const QStringList& SystemVariableActionLines()
     return lines;
 }
 
-QString ParamVariableValue(const QString& fieldValues, TQnCommandLine& commandLine)
+QString ParamVariableValue(const QString& fieldNames, TQnCommandLine& commandLine)
 {
     if (!commandLine.Parse())
         return QString();
     const TParamList* given = commandLine.switches().GetParamList(QStringLiteral("environment"));
     if (!given)
         return QString();
-    QString result;
-    for (const QString& name : fieldValues.split(QLatin1Char(';'))) {
-        if (!result.isEmpty())
-            result += QLatin1Char('|');
+    // One value per name, each at its name's place: a parameter the line
+    // leaves out never shifts the ones after it onto the wrong outputs.
+    QStringList values;
+    for (const QString& name : fieldNames.split(QLatin1Char(';')))
         // An empty key would pick the switch's first plain value.
-        if (!name.trimmed().isEmpty())
-            result += GetValueByKey(*given, name);
-    }
-    return result;
+        values.append(name.trimmed().isEmpty() ? QString() : GetValueByKey(*given, name));
+    return values.join(QLatin1Char('|'));
 }
 
-QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldValues,
+QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldNames,
                             const QString& commandLine)
 {
     if (name == QLatin1String("COMPUTERNAME"))
@@ -64,7 +62,7 @@ QString SystemVariableValue(const QString& name, const QString& fileName, const 
         return fileName.isEmpty() ? QString() : QFileInfo(fileName).absolutePath() + QLatin1Char('/');
     if (name == QLatin1String("PARAM")) {
         TQnCommandLine parser(commandLine, nullptr);
-        return ParamVariableValue(fieldValues, parser);
+        return ParamVariableValue(fieldNames, parser);
     }
     return QString();
 }

@@ -14,16 +14,17 @@ const QStringList& SystemVariableActionLines();
 
 // The value of a built-in variable (exact name); empty for any other name.
 // fileName is the document's path (empty for a never-saved document);
-// fieldValues is the action's third part (PARAM: parameter names split at
-// ";"); commandLine is parsed for its "environment" switch.
-QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldValues,
+// fieldNames is the action's field names (PARAM: the parameter names, split
+// at ";"), never its field values, which the output overwrites;
+// commandLine is parsed for its "environment" switch.
+QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldNames,
                             const QString& commandLine);
 
-// PARAM: for each name of fieldValues (split at ";") the value the
-// "environment" switch gives it (name=value pairs, names trimmed); each
-// value after the first non-empty text is preceded by "|". Empty without the
-// switch.
-QString ParamVariableValue(const QString& fieldValues, TQnCommandLine& commandLine);
+// PARAM: for each name of fieldNames (split at ";") the value the
+// "environment" switch gives it (name=value pairs, names trimmed), joined by
+// "|" so that each value stands at its name's place (an absent parameter
+// gives an empty value there). Empty without the switch.
+QString ParamVariableValue(const QString& fieldNames, TQnCommandLine& commandLine);
 
 // Every "[Source.Field]" macro replaced by the field's value of the meta
 // source with that caption (ignoring case; a missing field or a null value

@@ -1,19 +1,15 @@
 #include "support/damaged_document.h"
+#include "support/program_run_test.h"
 #include "support/shop_document.h"
-
-#include "foundation/command_line.h"
-#include "foundation/ini_file.h"
-#include "platform/ui/scripted_ui_service.h"
-#include "platform/text/cp1251.h"
-#include "support/program_run.h"
 #include "support/test_support.h"
+
+#include "foundation/ini_file.h"
 #include "foundation/program_files.h"
+#include "platform/text/cp1251.h"
 #include "viewer/about_module.h"
-#include "viewer/vesk_file.h"
 
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -23,42 +19,8 @@ using vesk::test::zipEntries;
 
 namespace {
 
-struct RunResult
-{
-    int exitCode = -1;
-    QString err;
-};
-
 // The real program on the offscreen platform, with its own per-user folder.
-class BatchRun : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        TQnVeskFile::setAppDataFolder(tmp.filePath("fixture-appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        docPath = tmp.filePath("shop.vesk");
-        vesk::test::makeShopDocument(docPath);
-    }
-    void TearDown() override
-    {
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
-
-    RunResult run(const QStringList& arguments, const QString& program = QStringLiteral(VESK_VIEWER_EXE))
-    {
-        const vesk::test::ProgramRun ran = vesk::test::runProgram(program, arguments, tmp.filePath("home"), 120000);
-        if (!ran.ended)
-            ADD_FAILURE() << "the program did not end: " << qPrintable(arguments.join(' '));
-        return {ran.exitCode, ran.err};
-    }
-
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-    QString docPath;
-};
+using BatchRun = vesk::test::ShopDocumentRunTest;
 
 TEST_F(BatchRun, SwitchesActAndTheProgramEnds)
 {
@@ -83,7 +45,7 @@ TEST_F(BatchRun, SwitchesActAndTheProgramEnds)
         vesk::test::makeShopDocument(docPath);
         QFile::remove(tmp.filePath("shop.~vesk"));
         const QByteArray before = readBytes(docPath);
-        const RunResult result = run(QStringList{docPath} + c.switches + QStringList{"/autoexit"});
+        const vesk::test::ProgramRun result = run(QStringList{docPath} + c.switches + QStringList{"/autoexit"});
         EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
         EXPECT_TRUE(result.err.contains("Открытие файла shop.vesk")) << qPrintable(result.err);
         EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.logged))) << qPrintable(result.err);
@@ -103,12 +65,12 @@ TEST_F(BatchRun, SwitchesActAndTheProgramEnds)
 TEST_F(BatchRun, AControlCharacterALinkTookFromTheDataIsSavedSoTheDocumentOpensAgain)
 {
     vesk::test::addGoodsFollowingByName(docPath, QStringLiteral("Чай\fзелёный"));
-    const RunResult saved = run({docPath, "/save", "/autoexit"});
+    const vesk::test::ProgramRun saved = run({docPath, "/save", "/autoexit"});
     EXPECT_EQ(saved.exitCode, 0) << qPrintable(saved.err);
     const QByteArray coordinator = zipEntries(docPath).value("coordinator.ini");
     EXPECT_TRUE(coordinator.contains("FILTER_0_VALUE=<QUOTE_0027>" + toCp1251(QStringLiteral("Чай")) + "<CHAR_000C>"))
         << coordinator.constData();
-    const RunResult opened = run({docPath, "/autoexit"});
+    const vesk::test::ProgramRun opened = run({docPath, "/autoexit"});
     EXPECT_EQ(opened.exitCode, 0) << qPrintable(opened.err);
     EXPECT_FALSE(opened.err.contains("повреждён")) << qPrintable(opened.err);
 }
@@ -123,14 +85,14 @@ TEST_F(BatchRun, AFailedLoadWritesNothingAndEndsWithAnError)
     ASSERT_EQ(zip_close(z), 0);
     const QByteArray damaged = readBytes(docPath);
 
-    const RunResult result = run({docPath, "/cleardata", "Склад", "/save", "/autoexit"});
+    const vesk::test::ProgramRun result = run({docPath, "/cleardata", "Склад", "/save", "/autoexit"});
     EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("Файл " + docPath + " повреждён")) << qPrintable(result.err);
     EXPECT_EQ(readBytes(docPath), damaged);
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("shop.~vesk")));
 
     // A missing document ends the same way.
-    const RunResult missing = run({tmp.filePath("none.vesk"), "/autoexit"});
+    const vesk::test::ProgramRun missing = run({tmp.filePath("none.vesk"), "/autoexit"});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_TRUE(missing.err.contains("Файл " + tmp.filePath("none.vesk") + " не найден")) << qPrintable(missing.err);
 }
@@ -149,7 +111,7 @@ TEST_F(BatchRun, AMessageOfAFailedStepEndsTheRunWithAnError)
     ASSERT_GE(zip_file_add(z, "sources.ini", data, ZIP_FL_OVERWRITE), 0);
     ASSERT_EQ(zip_close(z), 0);
 
-    const RunResult result = run({docPath, "/autoexit"});
+    const vesk::test::ProgramRun result = run({docPath, "/autoexit"});
     EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("Не найден скрипт с именем 'NoSuchScript'.")) << qPrintable(result.err);
 }
@@ -158,7 +120,7 @@ TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
 {
     ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
     const QString out = tmp.filePath("demo-out.vesk");
-    const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
+    const vesk::test::ProgramRun result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
     // The layout nobody changed is stored as it was read.
@@ -187,7 +149,7 @@ TEST_F(BatchRun, TheInstalledProgramFindsItsFiles)
 
     ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
     const QString out = tmp.filePath("demo-out.vesk");
-    const RunResult result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"}, program);
+    const vesk::test::ProgramRun result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"}, program);
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_FALSE(result.err.contains("bitmap.bin")) << qPrintable(result.err);
     // Only the program's own lines: the offscreen platform's warnings stay out.
@@ -219,13 +181,12 @@ TEST_F(BatchRun, AScriptPastItsTimeLimitEndsTheRunWithAnError)
         w.MetaSourceList().FindByCaption("Товары")->SetScriptName(skAfterOpen, "Loop");
         w.SaveFile();
     }
-    const QString kav = tmp.filePath("home/Quenlor/Kav");
     ASSERT_TRUE(QDir().mkpath(kav));
     {
         TQnIniFile ini(kav + "/veskviewer.ini");
         ini.WriteString("SCRIPTS", "TIME_LIMIT", "1");
     }
-    const RunResult result = run({docPath, "/autoexit"});
+    const vesk::test::ProgramRun result = run({docPath, "/autoexit"});
     EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("Ошибка выполнения скрипта 'Loop'")) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("превышено время выполнения скрипта")) << qPrintable(result.err);
@@ -247,7 +208,7 @@ TEST_F(BatchRun, DamagedDocumentsEndTheRunWithAnErrorAndKeepTheirBytes)
         c.damage(docPath);
         QFile::remove(backup);
         const QByteArray damaged = readBytes(docPath);
-        const RunResult result = run({docPath, "/loaddata", "Загрузка", "/autoexit"});
+        const vesk::test::ProgramRun result = run({docPath, "/loaddata", "Загрузка", "/autoexit"});
         EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
         EXPECT_TRUE(result.err.contains("Файл " + docPath + " повреждён или имеет неверный формат"))
             << qPrintable(result.err);
@@ -261,7 +222,6 @@ TEST_F(BatchRun, DamagedDocumentsEndTheRunWithAnErrorAndKeepTheirBytes)
 // temporary file of a stopped save of the per-user settings is gone after it.
 TEST_F(BatchRun, DamagedPerUserSettingsDoNotStopTheStartAndLeftoversGo)
 {
-    const QString kav = tmp.filePath("home/Quenlor/Kav");
     ASSERT_TRUE(QDir().mkpath(kav));
     const QString ini = kav + "/veskviewer.ini";
     vesk::test::writeBytes(ini, "[MAIN]\r\nCOUNT_FILE=2000000000\r\n");
@@ -271,7 +231,7 @@ TEST_F(BatchRun, DamagedPerUserSettingsDoNotStopTheStartAndLeftoversGo)
     for (const QString& name : gone + QStringList{live})
         vesk::test::writeBytes(name, "[MAIN]\r\nLAST_");
 
-    const RunResult result = run({docPath, "/autoexit"});
+    const vesk::test::ProgramRun result = run({docPath, "/autoexit"});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     // Said in the program's log: the start reads the list before it echoes lines.
     QString logged;

@@ -1,16 +1,13 @@
 // Unattended runs of the real program on documents whose report template or
 // database file is not what the document needs.
 #include "support/damaged_document.h"
-#include "support/program_run.h"
+#include "support/program_run_test.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
 
-#include "foundation/command_line.h"
-#include "platform/ui/scripted_ui_service.h"
 #include "viewer/vesk_file.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using vesk::test::readBytes;
@@ -40,28 +37,7 @@ QByteArray deeplyNested(int depth)
     return reportOf("<VeskReport version=\"1\">", kData + body + "\n");
 }
 
-class DocumentPartsRun : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        TQnVeskFile::setAppDataFolder(tmp.filePath("fixture-appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-    }
-    void TearDown() override
-    {
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
-    vesk::test::ProgramRun run(const QStringList& arguments)
-    {
-        return vesk::test::runToEnd(QStringLiteral(VESK_VIEWER_EXE), arguments, tmp.filePath("home"), 60000);
-    }
-
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-};
+using DocumentPartsRun = vesk::test::ProgramRunTest;
 
 // A template the user did not change goes back byte for byte on save; one
 // that holds what the program cannot keep makes the document damaged, and
@@ -143,7 +119,7 @@ TEST_F(DocumentPartsRun, AMissingDatabaseFileIsNamedAndNotCreated)
 TEST_F(DocumentPartsRun, AMissingAliasDatabaseFileIsNamedAndNotCreated)
 {
     const QString database = tmp.filePath("gone.db");
-    vesk::test::writeBytes(tmp.filePath("home/Quenlor/Kav/aliases.ini"),
+    vesk::test::writeBytes(kav + "/aliases.ini",
                            "[SHOPBASE]\r\nTYPE=SQLITE\r\nDATABASE NAME=" + database.toUtf8() + "\r\n");
     const QString doc = tmp.filePath("alias.vesk");
     {

@@ -1,17 +1,12 @@
 // Runs of the real program over its per-user folder: what a start removes
 // there, and how the per-user settings file is written.
-#include "support/program_run.h"
-#include "support/shop_document.h"
+#include "support/program_run_test.h"
 #include "support/test_support.h"
 
-#include "foundation/command_line.h"
 #include "platform/text/cp1251.h"
-#include "platform/ui/scripted_ui_service.h"
-#include "viewer/vesk_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -21,33 +16,15 @@ using vesk::test::writeBytes;
 
 namespace {
 
-class PerUserFilesRun : public ::testing::Test
+class PerUserFilesRun : public vesk::test::ShopDocumentRunTest
 {
 protected:
     void SetUp() override
     {
-        TQnVeskFile::setAppDataFolder(tmp.filePath("fixture-appdata"));
-        TQnCommandLine::setProcessCommandLine("veskviewer");
-        docPath = tmp.filePath("shop.vesk");
-        vesk::test::makeShopDocument(docPath);
+        ShopDocumentRunTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(kav));
     }
-    void TearDown() override
-    {
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
-    }
 
-    vesk::test::ProgramRun run(const QStringList& arguments)
-    {
-        return vesk::test::runToEnd(QStringLiteral(VESK_VIEWER_EXE), arguments, tmp.filePath("home"), 120000);
-    }
-
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-    QString docPath;
-    const QString kav = tmp.filePath("home/Quenlor/Kav");
     const QString ini = kav + "/veskviewer.ini";
 };
 

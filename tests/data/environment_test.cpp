@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include "data/environment.h"
 #include "foundation/ini_file.h"
@@ -7,6 +8,7 @@
 #include "platform/text/stored_format.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
+#include "support/ui_log_capture.h"
 
 namespace {
 
@@ -274,21 +276,34 @@ TEST_F(EnvironmentTest, IniRoundTripAndCountMismatch)
     EXPECT_EQ(act->fieldNames, "VALUE;OTHER");
     EXPECT_TRUE(act->valueList.isEmpty());   // list choices are not stored
 
-    // One action name fewer than names: message, and nothing replaced.
-    ini.WriteStrings("MAIN", "VARACTIONNAME", QStringList{"ACT"});
-    ini.UpdateFile();
-    back.LoadFromFile(path("environments.ini"), "MAIN");
-    EXPECT_EQ(ui.lastMessage(), "Environment. Сбой. Не совпадает количество строк.");
-    EXPECT_EQ(back.Variables().count(), 2);
-    EXPECT_EQ(back.Actions().count(), 1);
-
-    // A short action list is refused before anything changes.
-    ini.WriteStrings("MAIN", "VARACTIONNAME", QStringList{"ACT", "ACT"});
-    ini.WriteStrings("MAIN", "ACTREMARK", QStringList{});
-    TQnEnvironment damaged;
-    damaged.Variables().AddVariable("KEEP", "", false, "", kEnvVarLocal, "", "VALUE");
-    EXPECT_THROW(damaged.LoadFromIni(ini, "MAIN"), EListError);
-    EXPECT_EQ(damaged.Variables().count(), 1);
+    // A variable list of another length than the names, or an action list
+    // shorter than the action names: the file is refused as damaged, the log
+    // says which list, and nothing is replaced.
+    const struct
+    {
+        const char* list;
+        QStringList lines;
+        const char* logged;
+    } damages[] = {
+        {"VARACTIONNAME", {"ACT"},
+         "VARACTIONNAME_Lines=1, а в списке VARNAME 2 (Environment. Сбой. Не совпадает количество строк.)"},
+        {"VAR_TYPE", {kEnvVarLocal}, "VAR_TYPE_Lines=1, а в списке VARNAME 2 (Environment. Сбой."},
+        {"VARFIELDNAME", {"VALUE", "OTHER", "MORE"}, "VARFIELDNAME_Lines=3, а в списке VARNAME 2"},
+        {"ACTREMARK", {}, "ACTREMARK_Lines=0, а в списке ACTNAME 1"},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.list);
+        const QString copy = path(QStringLiteral("%1.ini").arg(d.list));
+        ASSERT_TRUE(QFile::copy(path("environments.ini"), copy));
+        TQnIniFile damaged(copy);
+        damaged.WriteStrings("MAIN", d.list, d.lines);
+        vesk::test::UiLogCapture log;
+        EXPECT_THROW(back.LoadFromIni(damaged, "MAIN"), EIniFileCorrupt);
+        EXPECT_TRUE(log.lines.join('\n').contains(QString::fromUtf8(d.logged))) << qPrintable(log.lines.join('\n'));
+        EXPECT_EQ(back.Variables().count(), 2);
+        EXPECT_EQ(back.Variables().GetVariable(0)->name, "A");
+        EXPECT_EQ(back.Actions().count(), 1);
+    }
 }
 
 TEST_F(EnvironmentTest, ForcedValuesOfLocalVariables)
@@ -311,6 +326,11 @@ TEST_F(EnvironmentTest, ForcedValuesOfLocalVariables)
     EXPECT_EQ(env.GetVariableValue("L3"), "");
     EXPECT_FALSE(env.Variables().FindVariable("L3")->detected);
     EXPECT_EQ(env.GetVariableValue("S"), "server");   // another type is left alone
+
+    // Fewer values than names: refused as damaged, no value taken.
+    ini.WriteStrings("VARIABLES", "FORCE_VARVALUE", QStringList{"first"});
+    EXPECT_THROW(env.LoadForcedValues(ini, "VARIABLES", kEnvVarLocal), EIniFileCorrupt);
+    EXPECT_EQ(env.GetVariableValue("L1"), "last");
 }
 
 TEST_F(EnvironmentTest, SavingSkipsAPathWithoutAFileName)

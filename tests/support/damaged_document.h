@@ -2,8 +2,9 @@
 // The shop document (support/shop_document.h) damaged in the ways a document
 // can be: a part that is no ini text, a part twice in the archive, a report
 // template that does not read, a declared count past its section, colour
-// rule lists longer than their rules, a packed size that lies, a local header
-// that says otherwise than the directory. Each damage works on the archive with libzip directly.
+// rule lists longer than their rules, variable lists that do not pair up, a
+// packed size that lies, a local header that says otherwise than the
+// directory. Each damage works on the archive with libzip directly.
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "support/zip_fixture.h"
@@ -75,6 +76,17 @@ inline void overlongColourValues(const QString& docPath)
     putZipEntry(docPath, "pages.ini", pages);
 }
 
+// Gives the variables one name and no other list a line: the variable
+// lists no longer pair up.
+inline void unpairedVariableLists(const QString& docPath)
+{
+    QByteArray environment = zipEntries(docPath).value(QStringLiteral("environments.ini"));
+    const QByteArray names = "\r\nVARNAME_Lines=0";
+    ASSERT_EQ(environment.count(names), 1);
+    environment.replace(names, "\r\nVARNAME_Lines=1\r\nVARNAME_Line_0=PERIOD");
+    putZipEntry(docPath, "environments.ini", environment);
+}
+
 // Four kilobytes of noise, the same on every run.
 inline QByteArray noiseBytes(int size = 4096)
 {
@@ -144,6 +156,8 @@ inline const std::vector<DamagedDocument>& damagedDocuments()
          },
          "атрибуте 'align': 1e70"},
         {"a command count past the file's lines", overcountButtons, "BUTTON_COUNT="},
+        {"variable lists that do not pair up", unpairedVariableLists,
+         "VARACTIONNAME_Lines=0, а в списке VARNAME 1 (Environment. Сбой. Не совпадает количество строк.)"},
         {"colour rule values past the rules", overlongColourValues,
          "GRID_COLOR_VALUE_Lines=1, а правил в списке GRID_COLOR_FIELD только 0"},
         {"pages.ini of noise", [](const QString& doc) { putZipEntry(doc, "pages.ini", noiseBytes()); },

@@ -284,11 +284,12 @@ TEST(ViewFormServices, BuiltInVariables)
     {
         const char* name;
         const char* fileName;
-        const char* fieldValues;
+        const char* fieldNames;
         const char* commandLine;
         const char* expected;
     } cases[] = {
-        {"PARAM", "", "A;B", "vv /environment B=2", "2"},
+        // Each value at its name's place, a missing one included.
+        {"PARAM", "", "A;B", "vv /environment B=2", "|2"},
         {"PARAM", "", "A;B", "vv /environment A=1 B=2", "1|2"},
         {"PARAM", "", "A;B", "vv /environment A=1", "1|"},
         {"PARAM", "", "A", "vv /save", ""},
@@ -300,13 +301,37 @@ TEST(ViewFormServices, BuiltInVariables)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SystemVariableValue(QString::fromUtf8(c.name), QString::fromUtf8(c.fileName),
-                                      QString::fromUtf8(c.fieldValues), QString::fromUtf8(c.commandLine)),
+                                      QString::fromUtf8(c.fieldNames), QString::fromUtf8(c.commandLine)),
                   QString::fromUtf8(c.expected))
             << c.name << " " << c.commandLine;
 
     QStringList params{QStringLiteral("Data Source=[filepath]shop.db")};
     ReplaceAliasParams(params, nullptr, QStringLiteral("/d/"));
     EXPECT_EQ(params, QStringList{QStringLiteral("Data Source=/d/shop.db")});
+}
+
+// Variables bound to the parameters action take the line's values at every
+// read: the names stay in the action's field names, its output goes to its
+// field values, and each variable gets the value of its own name.
+TEST_F(ViewForm, ParameterVariablesTakeTheLinesValuesAtEveryRead)
+{
+    TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer /environment CLERK=Петрова PERIOD=2024-02"));
+    TVeskViewForm w;
+    w.NewDocument();
+    TQnEnvironment& environment = w.Environment();
+    const TQnEnvAction* action = environment.Actions().AddAction(
+        QStringLiteral("Параметры"), QStringLiteral("OUTVARIABLE PARAM"), nullptr, QString(), QString(),
+        QStringLiteral("PERIOD;CLERK"));
+    for (const QString name : {QStringLiteral("CLERK"), QStringLiteral("PERIOD")})
+        environment.Variables().AddVariable(name, action->name, false, QString(), kEnvVarDynamic, QString(), name);
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        EXPECT_EQ(environment.GetVariableValue(QStringLiteral("PERIOD")), QStringLiteral("2024-02"));
+        EXPECT_EQ(environment.GetVariableValue(QStringLiteral("CLERK")), QStringLiteral("Петрова"));
+        EXPECT_EQ(action->fieldNames, QStringLiteral("PERIOD;CLERK"));
+        EXPECT_EQ(action->fieldValues, QStringLiteral("2024-02|Петрова"));
+    }
+    EXPECT_TRUE(ui.shown().isEmpty());
 }
 
 TEST(ViewFormServices, NewDocumentAndProgress)
