@@ -112,10 +112,13 @@ TEST_F(ViewForm, SwitchesActOnceAfterTheOpen)
         int restRows;   // after reopening the document
         int copyRows;   // -1: no COPY table
         bool edit;
+        const char* error = "(no error)";   // what the open raises
     };
     const Case cases[] = {
         {"/cleardata Склад /save", 0, -1, false},
-        {"/cleardata склад /save", 2, -1, false},   // names match exactly
+        // Names match exactly: work the document lacks fails, and nothing is saved.
+        {"/cleardata склад /save", 2, -1, false, "Виртуальная БД склад не найдена"},
+        {"/loaddata загрузка /save", 2, -1, false, "Группа передач загрузка не найдена"},
         {"/loaddata /save", 2, -1, false},          // no group, nothing runs
         {"/loaddata Загрузка /save", 2, 3, false},
         {"/edit", 2, -1, true},
@@ -126,7 +129,7 @@ TEST_F(ViewForm, SwitchesActOnceAfterTheOpen)
         TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer ") + QString::fromUtf8(c.arguments));
         {
             TVeskViewForm w;
-            w.OpenFile(docPath);
+            EXPECT_EQ(messageOf([&] { w.OpenFile(docPath); }), QString::fromUtf8(c.error));
             EXPECT_EQ(w.EditMode(), c.edit);
             // The switches are spent: a second open in this window repeats none.
             table(w, "Склад", "REST")->appendRecord({9, 9});
@@ -318,11 +321,12 @@ TEST_F(ViewForm, ParameterVariablesTakeTheLinesValuesAtEveryRead)
     TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer /environment CLERK=Петрова PERIOD=2024-02"));
     TVeskViewForm w;
     w.NewDocument();
+    ui.clear();
     TQnEnvironment& environment = w.Environment();
     const TQnEnvAction* action = environment.Actions().AddAction(
         QStringLiteral("Параметры"), QStringLiteral("OUTVARIABLE PARAM"), nullptr, QString(), QString(),
         QStringLiteral("PERIOD;CLERK"));
-    for (const QString name : {QStringLiteral("CLERK"), QStringLiteral("PERIOD")})
+    for (const QString& name : {QStringLiteral("CLERK"), QStringLiteral("PERIOD")})
         environment.Variables().AddVariable(name, action->name, false, QString(), kEnvVarDynamic, QString(), name);
     for (int read = 0; read < 2; ++read) {
         SCOPED_TRACE(read);
@@ -331,7 +335,7 @@ TEST_F(ViewForm, ParameterVariablesTakeTheLinesValuesAtEveryRead)
         EXPECT_EQ(action->fieldNames, QStringLiteral("PERIOD;CLERK"));
         EXPECT_EQ(action->fieldValues, QStringLiteral("2024-02|Петрова"));
     }
-    EXPECT_TRUE(ui.shown().isEmpty());
+    EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join(QStringLiteral(" / ")));
 }
 
 TEST(ViewFormServices, NewDocumentAndProgress)
