@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <string>
 
 using vesk::test::readBytes;
 using vesk::test::zipEntries;
@@ -45,8 +46,8 @@ protected:
         return run(arguments + work + QStringList{"/autoexit"});
     }
 
-    // The saved virtual table CLOSING, one "VISIT_ID|CLERK" per record.
-    QStringList closing() const
+    // The saved virtual table CLOSING, "VISIT_ID|CLERK" of each record, in order.
+    std::string closing() const
     {
         const QString xml = fromCp1251(zipEntries(docPath).value(QStringLiteral("data/Отчёты/CLOSING.xml")));
         static const QRegularExpression record(QStringLiteral("<record VISIT_ID=\"([^\"]*)\"[^>]* CLERK=\"([^\"]*)\""));
@@ -55,11 +56,11 @@ protected:
             const QRegularExpressionMatch m = it.next();
             rows << m.captured(1) + QLatin1Char('|') + m.captured(2);
         }
-        return rows;
+        return rows.join(QLatin1Char(' ')).toStdString();
     }
 
     // The clinic database's record of closed months, "PERIOD|CLERK" in order.
-    QStringList closedMonths() const
+    std::string closedMonths() const
     {
         QStringList rows;
         {
@@ -71,13 +72,14 @@ protected:
                 rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("clinic_check"));
-        return rows;
+        return rows.join(QLatin1Char(' ')).toStdString();
     }
 
     // A key of the saved variables part, decoded.
-    QString savedEnvironment(const char* key) const
+    std::string savedEnvironment(const char* key) const
     {
-        return fromCp1251(vesk::test::archiveMap(docPath).value(QStringLiteral("environments.ini/[MAIN]") + key));
+        return fromCp1251(vesk::test::archiveMap(docPath).value(QStringLiteral("environments.ini/[MAIN]") + key))
+            .toStdString();
     }
 
     const QString database = tmp.filePath("clinic.sqlite");
@@ -94,27 +96,27 @@ TEST_F(ClinicBatchRun, EachRunClosesTheMonthItsLineNames)
     const struct
     {
         QStringList parameters;
-        QStringList closing;
+        const char* closing;
         const char* closedMonth;
         const char* output;
     } runs[] = {
-        {{"PERIOD=2024-02", "CLERK=Петрова"}, {"4|Петрова", "5|Петрова", "6|Петрова", "7|Петрова"}, "2024-02|Петрова",
+        {{"PERIOD=2024-02", "CLERK=Петрова"}, "4|Петрова 5|Петрова 6|Петрова 7|Петрова", "2024-02|Петрова",
          "2024-02|Петрова"},
-        {{"PERIOD=2024-03", "CLERK=Сидоров"}, {"8|Сидоров", "9|Сидоров"}, "2024-03|Сидоров", "2024-03|Сидоров"},
-        {{"CLERK=Орлова"}, {"1|Орлова", "2|Орлова", "3|Орлова"}, "|Орлова", "|Орлова"},
+        {{"PERIOD=2024-03", "CLERK=Сидоров"}, "8|Сидоров 9|Сидоров", "2024-03|Сидоров", "2024-03|Сидоров"},
+        {{"CLERK=Орлова"}, "1|Орлова 2|Орлова 3|Орлова", "|Орлова", "|Орлова"},
     };
-    QStringList closed = closedMonths();
-    ASSERT_EQ(closed, QStringList{"2023-12|Иванова"});
+    std::string closed = closedMonths();
+    ASSERT_EQ(closed, "2023-12|Иванова");
     for (const auto& r : runs) {
         SCOPED_TRACE(qPrintable(r.parameters.join(' ')));
         const vesk::test::ProgramRun ran = closeMonth(r.parameters);
         EXPECT_EQ(ran.exitCode, 0) << qPrintable(ran.err);
         EXPECT_TRUE(ran.err.contains("Вставка записей в таблицу CLOSING")) << qPrintable(ran.err);
         EXPECT_EQ(closing(), r.closing);
-        closed << QString::fromUtf8(r.closedMonth);
+        closed += std::string(" ") + r.closedMonth;
         EXPECT_EQ(closedMonths(), closed);
         EXPECT_EQ(savedEnvironment("ACTFIELDNAMES_Line_0"), "PERIOD;CLERK");
-        EXPECT_EQ(savedEnvironment("ACTFIELDVALUES_Line_0"), QString::fromUtf8(r.output));
+        EXPECT_EQ(savedEnvironment("ACTFIELDVALUES_Line_0"), r.output);
     }
 }
 
@@ -142,7 +144,7 @@ TEST_F(ClinicBatchRun, WorkTheDocumentLacksFailsTheRunAndSavesNothing)
         EXPECT_FALSE(ran.err.contains("Сохранение файла")) << qPrintable(ran.err);
         EXPECT_EQ(readBytes(docPath), before);
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("Клиника.~vesk")));
-        EXPECT_EQ(closedMonths(), QStringList{"2023-12|Иванова"});
+        EXPECT_EQ(closedMonths(), "2023-12|Иванова");
     }
 }
 
@@ -165,7 +167,7 @@ TEST_F(ClinicBatchRun, ADamagedVariablesPartIsNotSavedOver)
     EXPECT_FALSE(ran.err.contains("Сохранение файла")) << qPrintable(ran.err);
     EXPECT_EQ(readBytes(docPath), damaged);
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("Клиника.~vesk")));
-    EXPECT_EQ(closedMonths(), QStringList{"2023-12|Иванова"});
+    EXPECT_EQ(closedMonths(), "2023-12|Иванова");
 }
 
 } // namespace
