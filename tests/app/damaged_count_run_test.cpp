@@ -156,7 +156,7 @@ TEST(DamagedCountRun, ACountOfThousandsTheFileBacksOpens)
     } cases[] = {
         {"pages.ini", listOf("[MAIN]\r\nPAGE_COUNT=3000\r\nACTIVE_PAGE_INDEX=-1\r\n",
                              "[PAGE_%1]\r\nPAGE_CAPTION=P%1", 3000, 40)},
-        {"sources.ini", listOf("[MAIN]\r\nCOUNT=20000\r\n", "[MAIN_SECTION_%1]", 20000, 40)},
+        {"sources.ini", listOf("[MAIN]\r\nCOUNT=20000\r\n", "[MAIN_SECTION_%1]\r\nSOURCECAPTION=S%1", 20000, 40)},
         {"pages.ini", QByteArray()},
     };
     for (const auto& c : cases) {
