@@ -252,6 +252,7 @@ struct
     double seconds = 1e9;
     double megabytes = 0;
     int pages = -1;
+    QString refusal;   // the message of a refused open
 } defaultPages;
 
 // The demo whose own pages.ini (3 pages) declares kDefaultPages pages, with
@@ -297,11 +298,16 @@ void BM_OpenDefaultPages(benchmark::State& state)
         const qint64 before = vesk::bench::residentBytes();
         vesk::bench::resetPeakResident();
         const auto a = Clock::now();
-        auto w = openToFirstPaint(doc);
+        std::unique_ptr<TVeskViewForm> w;
+        try {
+            w = openToFirstPaint(doc);
+        } catch (const EQnError& e) {
+            defaultPages.refusal = e.message();
+        }
         defaultPages.seconds = std::min(defaultPages.seconds, seconds(a, Clock::now()));
         defaultPages.megabytes =
             std::max(defaultPages.megabytes, double(vesk::bench::peakResidentBytes() - before) / (1 << 20));
-        defaultPages.pages = w->PageControl()->count();
+        defaultPages.pages = w ? w->PageControl()->count() : 0;
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
@@ -450,9 +456,11 @@ int main(int argc, char** argv)
         std::printf("\nOpening a document of %d declared pages of which 3 exist, filler lines backing the count\n",
                     kDefaultPages);
         std::printf("  default pages %d: %.2f s, %.1f MB\n", kDefaultPages, defaultPages.seconds, defaultPages.megabytes);
+        const QString outcome = defaultPages.refusal.isEmpty()
+                                    ? QStringLiteral("opened with %1 pages").arg(defaultPages.pages)
+                                    : QStringLiteral("refused: ") + defaultPages.refusal;
         std::printf("  (%s; MB: the peak resident size during the open over the size before it)\n",
-                    defaultPages.pages == 0 ? "refused as damaged"
-                                            : qPrintable(QStringLiteral("opened with %1 pages").arg(defaultPages.pages)));
+                    qPrintable(outcome));
     }
     const Figures& f = figures;
     if (f.grownRecords > 0) {
