@@ -5,9 +5,13 @@
 // grown document is set against the same load, the two taken in turns and
 // each side's best kept. Prints the figures and their ratios.
 //
-// Opening copies of the demo whose pages.ini or sources.ini declares many
-// pages or sources, with padding keys enough for the count to stand, at
-// growing counts: the time per item should not grow with the number of items.
+// Opening copies of the demo whose pages.ini or sources.ini holds many pages
+// or sources, at growing counts: the time per item should not grow with the
+// number of items.
+//
+// Opening a copy of the demo whose pages.ini declares 200,000 pages of which
+// its 3 exist, filler lines backing the count: the time and the memory it
+// takes to open or refuse it ("default pages 200000: X s, Y MB").
 //
 // The demo document is found in "examples" beside this program (the build
 // folder, where make_demo writes it) or in the folder VESK_DEMO_DIR names.
@@ -190,8 +194,8 @@ struct ManyFigures
 };
 std::map<std::pair<int, int>, ManyFigures> manyFigures;   // (kind, count)
 
-// The demo with its pages.ini or sources.ini replaced by one that declares
-// count items, none of them in the file, and holds count padding keys.
+// The demo with its pages.ini or sources.ini replaced by one that holds
+// count items, each a section of its own with nothing in it.
 QString manyDocument(Many kind, int count)
 {
     Setup& s = setup();
@@ -206,9 +210,9 @@ QString manyDocument(Many kind, int count)
     QByteArray text = kind == Many::Pages
                           ? "[MAIN]\r\nPAGE_COUNT=" + QByteArray::number(count) + "\r\nACTIVE_PAGE_INDEX=-1\r\n"
                           : "[MAIN]\r\nCOUNT=" + QByteArray::number(count) + "\r\n";
-    text += "[PAD]\r\n";
+    const QByteArray section = kind == Many::Pages ? "[PAGE_" : "[MAIN_SECTION_";
     for (int i = 0; i < count; ++i)
-        text += "K" + QByteArray::number(i) + "=\r\n";
+        text += section + QByteArray::number(i) + "]\r\n";
     QFile part(folder + (kind == Many::Pages ? QStringLiteral("/pages.ini") : QStringLiteral("/sources.ini")));
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate) || part.write(text) != text.size())
         return QString();
@@ -238,6 +242,78 @@ void BM_OpenMany(benchmark::State& state, Many kind)
     if (f.items != count)
         state.SkipWithError("the document opened with another number of items");
     state.counters["us_per_item"] = f.seconds / count * 1e6;
+}
+
+// ---- a great many default pages ----
+
+constexpr int kDefaultPages = 200000;
+struct
+{
+    double seconds = 1e9;
+    double megabytes = 0;
+    int pages = -1;
+    QString refusal;   // the message of a refused open
+} defaultPages;
+
+// The demo whose own pages.ini (3 pages) declares kDefaultPages pages, with
+// as many filler lines after its last section, so the count is within the
+// file's lines.
+QString defaultPagesDocument()
+{
+    Setup& s = setup();
+    const QString folder = s.tmp.filePath(QStringLiteral("default_pages"));
+    const QString doc = folder + QStringLiteral(".vesk");
+    if (QFile::exists(doc))
+        return doc;
+    QString password;
+    if (!zipfile::extractAll(s.demo, folder, password, {}))
+        return QString();
+    QFile part(folder + QStringLiteral("/pages.ini"));
+    if (!part.open(QIODevice::ReadWrite))
+        return QString();
+    QByteArray text = part.readAll();
+    if (text.count("\r\nPAGE_COUNT=3\r\n") != 1)
+        return QString();
+    text.replace("\r\nPAGE_COUNT=3\r\n", "\r\nPAGE_COUNT=" + QByteArray::number(kDefaultPages) + "\r\n");
+    text += "[FILLER]\r\n";
+    for (int i = 0; i < kDefaultPages; ++i)
+        text += "F=\r\n";
+    if (!part.resize(0) || part.write(text) != text.size())
+        return QString();
+    part.close();
+    zipfile::packFolder(folder, doc, QString());
+    return doc;
+}
+
+// Opening (or refusing) it in a shown window; memory is the peak resident
+// size during the open over the size before it.
+void BM_OpenDefaultPages(benchmark::State& state)
+{
+    const QString doc = defaultPagesDocument();
+    if (doc.isEmpty()) {
+        state.SkipWithError("the document was not made");
+        return;
+    }
+    for (auto _ : state) {
+        const qint64 before = vesk::bench::residentBytes();
+        vesk::bench::resetPeakResident();
+        const auto a = Clock::now();
+        std::unique_ptr<TVeskViewForm> w;
+        try {
+            w = openToFirstPaint(doc);
+        } catch (const EQnError& e) {
+            defaultPages.refusal = e.message();
+        }
+        defaultPages.seconds = std::min(defaultPages.seconds, seconds(a, Clock::now()));
+        defaultPages.megabytes =
+            std::max(defaultPages.megabytes, double(vesk::bench::peakResidentBytes() - before) / (1 << 20));
+        defaultPages.pages = w ? w->PageControl()->count() : 0;
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.counters["seconds"] = defaultPages.seconds;
+    state.counters["MB"] = defaultPages.megabytes;
 }
 
 constexpr int kManyPages = 1000;
@@ -323,6 +399,7 @@ void BM_SaveGrown(benchmark::State& state)
 }
 
 BENCHMARK(BM_OpenDemo)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDefaultPages)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTablesAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -374,6 +451,16 @@ int main(int argc, char** argv)
             std::printf("  time an item adds: %.2f us from N to 4N, %.2f us from 4N on\n", early * 1e6, late * 1e6);
             vesk::bench::printRatio("time an item adds, late / early", late / early, 1.5, false);
         }
+    }
+    if (defaultPages.pages >= 0) {
+        std::printf("\nOpening a document of %d declared pages of which 3 exist, filler lines backing the count\n",
+                    kDefaultPages);
+        std::printf("  default pages %d: %.2f s, %.1f MB\n", kDefaultPages, defaultPages.seconds, defaultPages.megabytes);
+        const QString outcome = defaultPages.refusal.isEmpty()
+                                    ? QStringLiteral("opened with %1 pages").arg(defaultPages.pages)
+                                    : QStringLiteral("refused: ") + defaultPages.refusal;
+        std::printf("  (%s; MB: the peak resident size during the open over the size before it)\n",
+                    qPrintable(outcome));
     }
     const Figures& f = figures;
     if (f.grownRecords > 0) {

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "foundation/byte_lines.h"
+#include "foundation/ini_list_tally.h"
 #include "platform/core/whole_file.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
@@ -663,7 +664,7 @@ QStringList TQnIniFile::ReadStringList(const QString& section, const QString& na
 void TQnIniFile::contentsReplaced()
 {
     m_lineCount = -1;
-    m_lackingRead = 0;
+    m_allowanceDrawn = 0;
     m_listsRead.clear();
 }
 
@@ -736,67 +737,6 @@ int TQnIniFile::ReadNumber(const QString& section, const QString& key, int defau
                          QStringLiteral("а это не целое число от %1 до %2").arg(lowest).arg(highest));
 }
 
-int TQnIniFile::declaredCount(const QString& section, const QString& countKey) const
-{
-    // Every item a count stands for is at least one line of the file, or a
-    // default its loader makes; a count beyond the lines cannot be right.
-    return checkedNumber(
-        section, countKey, 0, 0, LineCount(),
-        QStringLiteral("а число элементов может быть только от 0 до %1 (строк в файле)").arg(LineCount()));
-}
-
-bool TQnIniFile::firstReadOf(const QString& section, const QString& countKey) const
-{
-    // A list read again makes the same items again, no new ones.
-    const QString list = fold(section) + QLatin1Char('\n') + fold(countKey);
-    if (m_listsRead.contains(list))
-        return false;
-    m_listsRead.insert(list);
-    return true;
-}
-
-void TQnIniFile::takeLackingItem(const QString& section, const QString& countKey, int declared) const
-{
-    // Items made of defaults are bounded by the file too, over all the lists
-    // of one read: nested counts never multiply each other.
-    if (++m_lackingRead > LineCount())
-        refuseKey(keyPlace(section, countKey, QString::number(declared)),
-                  QStringLiteral("а элементов, которых нет в файле, больше, чем в нём строк (%1)").arg(LineCount()));
-}
-
-void TQnIniFile::logLackingItems(const QString& section, const QString& countKey, int declared, int lacking,
-                                 int first) const
-{
-    if (lacking > 0)
-        uiLog(keyPlace(section, countKey, QString::number(declared)) +
-              QStringLiteral(", в файле нет %1 из них (первого: %2); они прочитаны по умолчанию")
-                  .arg(lacking)
-                  .arg(first));
-}
-
-int TQnIniFile::ReadItemCount(const QString& section, const QString& countKey,
-                              const std::function<bool(int index)>& exists) const
-{
-    const int declared = declaredCount(section, countKey);
-    // Only a list lacking items is remembered: one whole list costs nothing
-    // to read again, and remembering every list would cost a key each.
-    bool charge = false;
-    int lacking = 0;
-    int first = -1;
-    for (int i = 0; i < declared; ++i) {
-        if (exists(i))
-            continue;
-        if (lacking == 0)
-            charge = firstReadOf(section, countKey);
-        if (charge)
-            takeLackingItem(section, countKey, declared);
-        if (lacking++ == 0)
-            first = i;
-    }
-    logLackingItems(section, countKey, declared, lacking, first);
-    return declared;
-}
-
 void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStringList* strings) const
 {
     if (!strings)
@@ -805,27 +745,22 @@ void TQnIniFile::ReadStrings(const QString& section, const QString& name, QStrin
     const QString countKey = name + kLines;
     const QString lineKey = name + kLine;
     const int count = declaredCount(section, countKey);
-    bool charge = false;
     const QString defaultLine = ReadString(section, name, QString());
-    strings->reserve(count);
-    int lacking = 0;
-    int first = -1;
+    ListTally tally(*this, section, countKey, count);
+    // Room for a list that may yet prove mostly missing is made as it reads.
+    strings->reserve(std::min(count, 4096));
     for (int i = 0; i < count; ++i) {
         bool found = false;
         const QString raw = rawValue(section, lineKey + QString::number(i), &found);
         if (found) {
+            tally.found();
             strings->append(m_encode ? DecodeValue(raw) : raw);
-            continue;
+        } else {
+            tally.lacking(i);
+            strings->append(defaultLine);
         }
-        if (lacking == 0)
-            charge = firstReadOf(section, countKey);
-        if (charge)
-            takeLackingItem(section, countKey, count);
-        if (lacking++ == 0)
-            first = i;
-        strings->append(defaultLine);
     }
-    logLackingItems(section, countKey, count, lacking, first);
+    tally.finish();
 }
 
 void TQnIniFile::WriteStrings(const QString& section, const QString& name, const QStringList& strings,

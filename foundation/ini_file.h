@@ -91,11 +91,14 @@ public:
     // log line names the lacking ones. A count the file cannot back raises
     // EIniFileCorrupt after a log line, before any item is read: a value that
     // is no whole number, a negative one, one beyond the lines of the whole
-    // file, or lacking items beyond that many over all the counts read from
-    // this object (so nested counts never multiply; a list read again counts
-    // once).
+    // file, or one whose items are mostly missing (more lacking than found,
+    // beyond what is left of kDefaultItemAllowance; see ini_list_tally.h).
     int ReadItemCount(const QString& section, const QString& countKey,
                       const std::function<bool(int index)>& exists) const;
+    // Items made of defaults that the lists of one read may hold beyond the
+    // items they find in the file: what a hand edit may leave, never what
+    // makes a short file stand for a great many items.
+    static constexpr int kDefaultItemAllowance = 64;
     // Sections and keys of the whole file.
     int LineCount() const;
     // Keys of one section (0 when it is missing).
@@ -173,9 +176,7 @@ private:
                       const QString& why) const;
     int declaredCount(const QString& section, const QString& countKey) const;
     bool firstReadOf(const QString& section, const QString& countKey) const;
-    void takeLackingItem(const QString& section, const QString& countKey, int declared) const;
-    void logLackingItems(const QString& section, const QString& countKey, int declared, int lacking,
-                         int first) const;
+    class ListTally;
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
     Section& sectionFor(const QString& name);
@@ -195,6 +196,6 @@ private:
     std::vector<Section> m_sections;
     QHash<QString, int> m_sectionIndex;
     mutable int m_lineCount = -1;     // LineCount, worked out again after a change
-    mutable int m_lackingRead = 0;    // items made of defaults by the counts read so far
+    mutable int m_allowanceDrawn = 0;   // of kDefaultItemAllowance, by the lists read so far
     mutable QSet<QString> m_listsRead;   // the counted lists read so far (folded section and key)
 };

@@ -13,7 +13,8 @@
 //   cmake --build build-fuzz --target fuzz_part_loaders
 //   LSAN_OPTIONS=suppressions=fuzz/lsan.supp VESK_FUZZ_LOADER=sources build-fuzz/fuzz/fuzz_part_loaders \
 //       corpus/sources -dict=fuzz/part_files.dict -max_total_time=300 -timeout=10 -max_len=16384
-// The example document's part files (examples/src) make good seeds. On a busy
+// fuzz/make_seeds.py makes a seed corpus folder per loader from documents
+// and folders of part files (the demo, examples/src, the test fixtures). On a busy
 // machine ASAN_OPTIONS=allocator_release_to_os_interval_ms=-1 keeps the
 // allocator from stalling in madvise for seconds (a false "timeout").
 #include <QApplication>

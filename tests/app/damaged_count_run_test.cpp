@@ -1,33 +1,56 @@
 // Unattended runs of the real program on copies of the demo whose part files
-// hold a count that is no number in range.
+// hold a count that is no number in range, or one whose items the file
+// mostly lacks.
+#include "support/damaged_document.h"
 #include "support/program_run.h"
-#include "support/shop_document.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
-#include <zip.h>
 
+using vesk::test::putZipEntry;
 using vesk::test::readBytes;
 using vesk::test::zipEntries;
 
 namespace {
 
-// Puts bytes in place of an entry of the archive.
-void replaceEntry(const QString& archive, const char* name, const QByteArray& bytes)
+// A copy of the built demo beside its database, with one part edited.
+struct DemoCopy
 {
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(archive).constData(), 0, &code);
-    ASSERT_NE(z, nullptr) << "zip_open " << code;
-    void* copy = malloc(size_t(bytes.size()) + 1);
-    memcpy(copy, bytes.constData(), size_t(bytes.size()));
-    zip_source_t* source = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
-    ASSERT_GE(zip_file_add(z, name, source, ZIP_FL_OVERWRITE), 0) << zip_strerror(z);
-    ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
+    QTemporaryDir tmp;
+    QString doc;
+
+    DemoCopy()
+    {
+        EXPECT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
+        doc = tmp.filePath("demo.vesk");
+    }
+    QByteArray part(const char* entry) const { return zipEntries(doc).value(QString::fromLatin1(entry)); }
+    vesk::test::ProgramRun run(const QStringList& switches, int waitMs = 60000) const
+    {
+        return vesk::test::runToEnd(QStringLiteral(VESK_VIEWER_EXE), QStringList{doc} + switches + QStringList{"/autoexit"},
+                                    tmp.filePath("home"), waitMs);
+    }
+};
+
+// Runs the program on the damaged copy: the run ends with the damaged-document
+// message and the line naming what is wrong, and leaves the document, its
+// database and the backup place as they were.
+void expectRefusedAndKept(const DemoCopy& copy, const QStringList& switches, const QString& logged)
+{
+    const QByteArray damaged = readBytes(copy.doc);
+    const QByteArray database = readBytes(copy.tmp.filePath("demo.sqlite"));
+    const vesk::test::ProgramRun ran = copy.run(switches);
+    const QString& err = ran.err;
+    EXPECT_NE(ran.exitCode, 0) << qPrintable(err);
+    EXPECT_NE(ran.exitCode, -1) << qPrintable(err);
+    EXPECT_TRUE(err.contains("Файл " + copy.doc + " повреждён или имеет неверный формат")) << qPrintable(err);
+    EXPECT_TRUE(err.contains(logged)) << qPrintable(err);
+    EXPECT_EQ(readBytes(copy.doc), damaged);
+    EXPECT_EQ(readBytes(copy.tmp.filePath("demo.sqlite")), database);
+    EXPECT_FALSE(QFileInfo::exists(copy.tmp.filePath("demo.~vesk")));
 }
 
 TEST(DamagedCountRun, TheRunEndsWithTheDamagedDocumentMessageAndSavesNothing)
@@ -46,62 +69,112 @@ TEST(DamagedCountRun, TheRunEndsWithTheDamagedDocumentMessageAndSavesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damaged);
-        QTemporaryDir tmp;
-        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
-        const QString doc = tmp.filePath("demo.vesk");
-        QByteArray part = zipEntries(doc).value(c.entry);
+        DemoCopy copy;
+        QByteArray part = copy.part(c.entry);
         const QByteArray line = QByteArray(c.line) + "\r\n";
         ASSERT_EQ(part.count(line), 1);
         part.replace(line, QByteArray(c.damaged) + "\r\n");
-        replaceEntry(doc, c.entry, part);
-        const QByteArray damaged = readBytes(doc);
-        const QByteArray database = readBytes(tmp.filePath("demo.sqlite"));
-
-        const vesk::test::ProgramRun ran = vesk::test::runProgram(
-            QStringLiteral(VESK_VIEWER_EXE), QStringList{doc} + c.switches + QStringList{"/autoexit"},
-            tmp.filePath("home"), 30000);
-        ASSERT_TRUE(ran.ended) << "the program did not end";
-        const QString& err = ran.err;
-        EXPECT_NE(ran.exitCode, 0) << qPrintable(err);
-        EXPECT_NE(ran.exitCode, -1) << qPrintable(err);
-        EXPECT_TRUE(err.contains("Файл " + doc + " повреждён или имеет неверный формат")) << qPrintable(err);
-        EXPECT_TRUE(err.contains(QString::fromLatin1(c.damaged))) << qPrintable(err);
-        EXPECT_EQ(readBytes(doc), damaged);
-        EXPECT_EQ(readBytes(tmp.filePath("demo.sqlite")), database);
-        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("demo.~vesk")));
+        putZipEntry(copy.doc, c.entry, part);
+        expectRefusedAndKept(copy, c.switches, QString::fromLatin1(c.damaged));
     }
 }
 
-// Counts the file can back (padding keys enough for them) open as before,
-// each lacking item made of its defaults: a run ends without a message.
-TEST(DamagedCountRun, ACountOfThousandsTheFileBacksOpens)
+// Raises the count under key in section of a part by `more`, the file
+// padded with as many lines, so the count stays within the file's lines;
+// returns the count written.
+int raiseCount(QByteArray& part, const QByteArray& section, const QByteArray& key, int more)
+{
+    const qsizetype at = part.indexOf(section + "\r\n");
+    EXPECT_GE(at, 0) << section.constData();
+    const qsizetype end = part.indexOf("\r\n[", at);
+    const qsizetype line = part.indexOf("\r\n" + key + "=", at);
+    EXPECT_TRUE(line > at && (end < 0 || line < end)) << key.constData();
+    const qsizetype value = line + 2 + key.size() + 1;
+    const qsizetype valueEnd = part.indexOf("\r\n", value);
+    bool ok = false;
+    const int count = part.mid(value, valueEnd - value).toInt(&ok) + more;
+    EXPECT_TRUE(ok) << key.constData();
+    part.replace(value, valueEnd - value, QByteArray::number(count));
+    part += "[PAD]\r\n";
+    for (int i = 0; i < more; ++i)
+        part += "P" + QByteArray::number(i) + "=\r\n";
+    return count;
+}
+
+// A list of every kind with defaults whose count the file's lines back but
+// whose items the file mostly lacks: the run is refused, nothing is saved.
+TEST(DamagedCountRun, AListWhoseItemsAreMostlyMissingIsRefused)
 {
     const struct
     {
         const char* entry;
-        QByteArray head;   // the main section up to the padding
+        const char* section;
+        const char* key;
     } cases[] = {
-        {"pages.ini", "[MAIN]\r\nPAGE_COUNT=3000\r\nACTIVE_PAGE_INDEX=-1\r\n"},
-        {"sources.ini", "[MAIN]\r\nCOUNT=20000\r\n"},
+        {"pages.ini", "[MAIN]", "PAGE_COUNT"},
+        {"pages.ini", "[PAGE_0]", "CONTAINER_COUNT"},
+        {"pages.ini", "[PAGE_0_CONTAINER_0_BUTTONS]", "BUTTON_COUNT"},
+        {"sources.ini", "[MAIN]", "COUNT"},
+        {"sources.ini", "[MAIN_SECTION_0]", "FIELDNAME_Lines"},
+        {"connections.ini", "[MAIN]", "CONNECTION_COUNT"},
+        {"scripts.ini", "[MAIN]", "SCRIPT_COUNT"},
+        {"scripts.ini", "[MAIN]", "EXTRALINK_COUNT"},
+        {"sql_scripts.ini", "[MAIN]", "COUNT_SQL"},
+        {"charges.ini", "[MAIN]", "COUNT"},
+        {"charges.ini", "[MAIN_ITEM_0]", "RecordCount"},
+        {"coordinator.ini", "[MAIN]", "COUNT_FILTER"},
+        {"environments.ini", "[MAIN]", "VARNAME_Lines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.section + " " + c.key);
+        DemoCopy copy;
+        QByteArray part = copy.part(c.entry);
+        const int count = raiseCount(part, c.section, c.key, 1000);
+        putZipEntry(copy.doc, c.entry, part);
+        expectRefusedAndKept(copy, {"/save"},
+                             QStringLiteral("%1=%2, а большей части этих элементов в файле нет")
+                                 .arg(QString::fromLatin1(c.key))
+                                 .arg(count));
+    }
+}
+
+// Thousands of items the file holds open as before, and a few it lacks
+// among them, or a few in a list of its own, are made of their defaults: a
+// run ends without a message.
+TEST(DamagedCountRun, ACountOfThousandsTheFileBacksOpens)
+{
+    const auto listOf = [](const QByteArray& head, const char* sectionFormat, int count, int lacking) {
+        QByteArray part = head;
+        for (int i = lacking; i < count; ++i)
+            part += QByteArray(sectionFormat).replace("%1", QByteArray::number(i)) + "\r\n";
+        return part;
+    };
+    const struct
+    {
+        const char* entry;
+        QByteArray part;   // nothing: the demo's own with its count raised by 40
+    } cases[] = {
+        {"pages.ini", listOf("[MAIN]\r\nPAGE_COUNT=3000\r\nACTIVE_PAGE_INDEX=-1\r\n",
+                             "[PAGE_%1]\r\nPAGE_CAPTION=P%1", 3000, 40)},
+        {"sources.ini", listOf("[MAIN]\r\nCOUNT=20000\r\n", "[MAIN_SECTION_%1]\r\nSOURCECAPTION=S%1", 20000, 40)},
+        {"pages.ini", QByteArray()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        QTemporaryDir tmp;
-        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
-        const QString doc = tmp.filePath("demo.vesk");
-        QByteArray part = c.head + "[PAD]\r\n";
-        for (int i = 0; i < 20000; ++i)
-            part += "K" + QByteArray::number(i) + "=\r\n";
-        replaceEntry(doc, c.entry, part);
-        const QByteArray before = readBytes(doc);
+        DemoCopy copy;
+        QByteArray part = c.part;
+        if (part.isEmpty()) {
+            part = copy.part(c.entry);
+            raiseCount(part, "[MAIN]", "PAGE_COUNT", 40);
+        }
+        putZipEntry(copy.doc, c.entry, part);
+        const QByteArray before = readBytes(copy.doc);
 
-        const vesk::test::ProgramRun ran = vesk::test::runProgram(
-            QStringLiteral(VESK_VIEWER_EXE), QStringList{doc, "/autoexit"}, tmp.filePath("home"), 300000);
-        ASSERT_TRUE(ran.ended) << "the program did not end";
+        const vesk::test::ProgramRun ran = copy.run({}, 300000);
         EXPECT_EQ(ran.exitCode, 0) << qPrintable(ran.err);
         EXPECT_FALSE(ran.err.contains("повреждён")) << qPrintable(ran.err);
-        EXPECT_TRUE(ran.err.contains("прочитаны по умолчанию")) << qPrintable(ran.err);
-        EXPECT_EQ(readBytes(doc), before);
+        EXPECT_TRUE(ran.err.contains("в файле нет 40 из них")) << qPrintable(ran.err);
+        EXPECT_EQ(readBytes(copy.doc), before);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -296,26 +298,87 @@ TEST(IniFile, ReadNumber)
     }
 }
 
-// Counts inside counted items cannot multiply: the items made of defaults
-// over one read are bounded by the lines of the file.
+// Counts inside counted items cannot multiply: beyond the items they find,
+// the lists of one read make at most kDefaultItemAllowance items of defaults.
 TEST(IniFile, ItemsMadeOfDefaultsAreBoundedOverARead)
 {
+    const int half = TQnIniFile::kDefaultItemAllowance / 2;
+    QStringList lines{u("[M]"), u("A=%1").arg(half), u("B=%1").arg(half), u("C=1"), u("D=%1").arg(2 * half)};
+    for (int i = 0; i < 4 * half; ++i)
+        lines << u("P_%1=").arg(i);
     TQnIniFile ini{QString()};
-    ini.SetStrings({u("[M]"), u("A=4"), u("B=4"), u("C=4")});
+    ini.SetStrings(lines);
     const auto none = [](int) { return false; };
     vesk::test::UiLogCapture log;
-    EXPECT_EQ(ini.ReadItemCount(u("M"), u("A"), none), 4);
-    EXPECT_THROW(ini.ReadItemCount(u("M"), u("B"), none), EIniFileCorrupt);
-    EXPECT_EQ(log.lines.last(),
-              u("Файл (в памяти), раздел [M]: B=4, а элементов, которых нет в файле, больше, чем в нём строк (4)"));
+    EXPECT_EQ(ini.ReadItemCount(u("M"), u("A"), none), half);
+    EXPECT_EQ(ini.ReadItemCount(u("M"), u("B"), none), half);
+    // Reading a list again makes no new items: it draws nothing more.
+    EXPECT_EQ(ini.ReadItemCount(u("m"), u("a"), none), half);
+    // A list that finds as many items as it lacks draws nothing.
+    EXPECT_EQ(ini.ReadItemCount(u("M"), u("D"), [](int i) { return i % 2 == 0; }), 2 * half);
+    EXPECT_THROW(ini.ReadItemCount(u("M"), u("C"), none), EIniFileCorrupt);
+    EXPECT_EQ(log.lines.last(), u("Файл (в памяти), раздел [M]: C=1, а большей части этих элементов в файле нет "
+                                  "(нет 1 из первых 1)"));
     // A fresh read of the file starts again.
     ini.SetStrings(ini.GetStrings());
-    EXPECT_EQ(ini.ReadItemCount(u("M"), u("C"), none), 4);
-    // Reading a list again makes no new items: its lacking ones count once.
-    EXPECT_EQ(ini.ReadItemCount(u("m"), u("c"), none), 4);
+    EXPECT_EQ(ini.ReadItemCount(u("M"), u("C"), none), 1);
     ini.SetStrings({u("[M]"), u("L_Lines=3"), u("X=1")});
     for (int again = 0; again < 3; ++again)
         EXPECT_EQ(ini.ReadStringList(u("M"), u("L")), (QStringList{QString(), QString(), QString()}));
+}
+
+// A list whose items are mostly missing (more lacking than found, beyond the
+// allowance) makes the file damaged, a counted list and a list of lines alike;
+// the check ends the read once it is certain.
+TEST(IniFile, ListsMostlyMissingAreDamaged)
+{
+    const int allowance = TQnIniFile::kDefaultItemAllowance;
+    const struct
+    {
+        int count;
+        std::function<bool(int)> found;
+        const char* log;   // the one line logged, "%1" for the count key
+    } cases[] = {
+        {200, [](int i) { return i < 3; },
+         "Файл (в памяти), раздел [M]: %1=200, а большей части этих элементов в файле нет (нет 133 из первых 136)"},
+        // Lacking 132, found 68: the lacking ones exceed the found by the allowance exactly.
+        {200, [](int i) { return i < 68; },
+         "Файл (в памяти), раздел [M]: %1=200, в файле нет 132 из них (первого: 68); они прочитаны по умолчанию"},
+        {200, [](int i) { return i < 67; },
+         "Файл (в памяти), раздел [M]: %1=200, а большей части этих элементов в файле нет (нет 133 из первых 200)"},
+        {200, [](int i) { return i % 2 == 1; },
+         "Файл (в памяти), раздел [M]: %1=200, в файле нет 100 из них (первого: 0); они прочитаны по умолчанию"},
+        {allowance, [](int) { return false; },
+         "Файл (в памяти), раздел [M]: %1=64, в файле нет 64 из них (первого: 0); они прочитаны по умолчанию"},
+        {allowance + 1, [](int) { return false; },
+         "Файл (в памяти), раздел [M]: %1=65, а большей части этих элементов в файле нет (нет 65 из первых 65)"},
+        {200, [](int i) { return i >= 100; },
+         "Файл (в памяти), раздел [M]: %1=200, в файле нет 100 из них (первого: 0); они прочитаны по умолчанию"},
+    };
+    ASSERT_EQ(allowance, 64);
+    for (const auto& c : cases) {
+        for (const bool lines : {false, true}) {
+            SCOPED_TRACE(QString::fromUtf8(c.log).toStdString() + (lines ? " (lines)" : " (items)"));
+            const QString key = lines ? u("L_Lines") : u("N");
+            QStringList text{u("[M]"), key + u("=%1").arg(c.count)};
+            for (int i = 0; i < c.count; ++i)
+                text << (c.found(i) ? (lines ? u("L_Line_%1=a") : u("X_%1=a")).arg(i) : u("P_%1=").arg(i));
+            TQnIniFile ini{QString()};
+            ini.SetStrings(text);
+            vesk::test::UiLogCapture log;
+            const bool damaged = QString::fromUtf8(c.log).contains(u("большей части"));
+            try {
+                const int read =
+                    lines ? int(ini.ReadStringList(u("M"), u("L")).size())
+                          : ini.ReadItemCount(u("M"), u("N"), [&](int i) { return ini.ValueExists(u("M"), u("X_%1").arg(i)); });
+                EXPECT_EQ(read, c.count);
+                EXPECT_FALSE(damaged) << "no error";
+            } catch (const EIniFileCorrupt&) {
+                EXPECT_TRUE(damaged);
+            }
+            EXPECT_EQ(log.lines.join(u'\n'), QString::fromUtf8(c.log).arg(key));
+        }
+    }
 }
 
 // A list is written only into an object whose file name has a file part.

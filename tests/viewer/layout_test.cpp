@@ -394,9 +394,9 @@ TEST(LayoutPageControl, LoadedPagesShowTheirTabsAndTheLastShownPageIsActive)
         EXPECT_TRUE(p.pages.isVisible());
     }
 
-    QByteArray many = "[MAIN]\r\nPAGE_COUNT=300\r\n[PAD]\r\n";
+    QByteArray many = "[MAIN]\r\nPAGE_COUNT=300\r\n";
     for (int i = 0; i < 300; ++i)
-        many += "K" + QByteArray::number(i) + "=\r\n";
+        many += "[PAGE_" + QByteArray::number(i) + "]\r\n";
     vesk::test::writeBytes(path, many);
     p.pages.LoadFromFile(path, "MAIN");
     ASSERT_EQ(p.pages.count(), 300);
