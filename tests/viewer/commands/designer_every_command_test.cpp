@@ -38,6 +38,7 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
 #include "viewer/commands/command_run.h"
+#include "viewer/commands/shown_views.h"
 #include "viewer/container_editor.h"
 #include "viewer/designer_tree.h"
 #include "viewer/ext_container.h"
@@ -120,7 +121,7 @@ const char* const kChangesData[] = {"Заливка/", "Запуск SQL", "За
 // Faults mended elsewhere: told, not failed. Remove a line once its fault is
 // mended on this branch.
 const std::vector<KnownFault> kKnownFaults = {
-    {"", "^TQnExtDBCube «Куб пеней» shows .*, opened afresh ",
+    {"", "^TQnExtDBCube «Куб пеней» shows «2 709,73» \\(1 lines\\), opened afresh «2 341,52» \\(1 lines\\)$",
      "a cube keeps the rows it was built on when its source's master moves (the loans' cube sums every loan, "
      "opened afresh only the current book's): views follow their sources' changes on another branch"},
 };
@@ -854,6 +855,9 @@ TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
     m_current = QStringLiteral("Просмотр (после режима конструирования)");
     checkDetail();
     const QString path = docPath();
+    // What every view shows, its fields' formats too, comes back when the
+    // document is opened again.
+    const QMap<QString, QStringList> beforeReopen = shown_views::shownViewsOnEveryPage(window);
     run(QStringLiteral("Файл/Сохранить"), {}, [this] { form->command(QStringLiteral("actSave"))->trigger(); });
     EXPECT_FALSE(window->Modified());
     run(QStringLiteral("Окно/Закрыть"), {}, [this] { form->mdiArea()->closeAllSubWindows(); });
@@ -862,6 +866,13 @@ TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
     ASSERT_NE(window, nullptr);
     form->mdiArea()->subWindowList().at(0)->showMaximized();
     EXPECT_FALSE(window->EditMode());
+    m_current = QStringLiteral("Файл/Открыть (снова)");
+    const QMap<QString, QStringList> reopened = shown_views::shownViewsOnEveryPage(window);
+    for (const QString& difference : shown_views::differences(beforeReopen, reopened))
+        problem(difference);
+    if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
+        for (auto v = reopened.cbegin(); v != reopened.cend(); ++v)
+            std::printf("view %s:\n  %s\n", qPrintable(v.key()), qPrintable(v.value().join(QStringLiteral("\n  "))));
     checkReopened();
 
     report();

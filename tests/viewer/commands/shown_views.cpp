@@ -5,6 +5,7 @@
 #include "platform/report/report.h"
 #include "viewer/container_list.h"
 #include "viewer/ext_container.h"
+#include "viewer/layout_page_control.h"
 #include "viewer/vesk_view_form.h"
 #include "visualizers/cube_pivot_model.h"
 #include "visualizers/cube_pivot_view.h"
@@ -14,6 +15,7 @@
 #include "visualizers/db_report.h"
 
 #include <QApplication>
+#include <QTest>
 #include <algorithm>
 
 namespace shown_views {
@@ -118,6 +120,21 @@ QMap<QString, QStringList> shownViews(TVeskViewForm* window)
         TQnContainer* container = window->ContainerList().Items(i);
         out.insert(nameOf(container), lines(container));
     }
+    return out;
+}
+
+QMap<QString, QStringList> shownViewsOnEveryPage(TVeskViewForm* window)
+{
+    TQnLayoutPageControl* pages = window->PageControl();
+    const int current = pages->currentIndex();
+    QMap<QString, QStringList> out;
+    for (int p = 0; p < pages->count(); ++p) {
+        pages->setCurrentIndex(p);
+        QTest::qWait(20);
+        out.insert(shownViews(window));
+    }
+    pages->setCurrentIndex(current);
+    QTest::qWait(20);
     return out;
 }
 

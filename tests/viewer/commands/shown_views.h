@@ -14,6 +14,10 @@ namespace shown_views {
 // order of their text, as the order is the user's choice and no stored setting.
 QMap<QString, QStringList> shownViews(TVeskViewForm* window);
 
+// The same with every page shown in turn (a report is prepared, a chart drawn,
+// once its page shows); the current page is shown again after.
+QMap<QString, QStringList> shownViewsOnEveryPage(TVeskViewForm* window);
+
 // Puts each grid of to on the record its namesake in from is on (the first
 // row showing the same cells), so that details follow the same masters.
 void followCurrentRows(TVeskViewForm* from, TVeskViewForm* to);
