@@ -864,22 +864,25 @@ protected:
                             // machine the platform reports each some events later.
                             auto ready = [&] {
                                 QWidget* focus = QApplication::focusWidget();
-                                return focus && QApplication::activeWindow() == form.get()
+                                return focus && QApplication::activeWindow() == form.get() && form->activeDocument() == window
                                        && (focus == target || target->isAncestorOf(focus) || focus == target->focusProxy());
                             };
-                            QTest::qWaitFor([&] { return !target || ready(); }, 5000);
+                            (void)QTest::qWaitFor([&] { return !target || ready(); }, 5000);
                             if (!target)
                                 return;
                             // Judged by the commands as they stand at the key (the
-                            // save before the command turns «Сохранить» off).
+                            // save before the command turns «Сохранить» off), once
+                            // what the activation set off has been delivered.
+                            QCoreApplication::processEvents();
                             const QPointer<QAction> atKey(expectedNow());
                             if (atKey && skipped(atKey))
                                 return;
                             const QString atKeyName = atKey ? actionName(atKey) : QStringLiteral("ничего");
                             const QString before = ready() ? QString()
-                                                           : QStringLiteral(" (at the key: active %1, focus %2)")
+                                                           : QStringLiteral(" (at the key: active %1, focus %2, document %3)")
                                                                  .arg(className(QApplication::activeWindow()),
-                                                                      className(QApplication::focusWidget()));
+                                                                      className(QApplication::focusWidget()),
+                                                                      className(form->activeDocument()));
                             QTest::keyClick(target, key.key(), key.keyboardModifiers());
                             QTest::qWait(1);
                             const QList<const QAction*> wanted = atKey ? QList<const QAction*>{atKey.data()}
