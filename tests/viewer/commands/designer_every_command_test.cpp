@@ -36,9 +36,9 @@
 #include "platform/dataset/field.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/ui/scripted_ui_service.h"
-#include "support/command_ledger.h"
-#include "support/qt_warning_log.h"
 #include "support/test_support.h"
+#include "viewer/commands/command_run.h"
+#include "viewer/commands/shown_views.h"
 #include "viewer/container_editor.h"
 #include "viewer/designer_tree.h"
 #include "viewer/ext_container.h"
@@ -107,9 +107,23 @@ const AllowedMessage kAllowedMessages[] = {
     {"Запуск Pascal", "^Выдано книг: \\d+$", "what the document's Pascal script says"},
 };
 
+// Commands that change the document without an editor taken back with OK.
+const char* const kChangesDocument[] = {
+    "Файл/Новый",                // a new document is unsaved
+    "Pascal скрипты/Добавить",   // asks only the script's name
+    "Заливка/",                  // fills the document's virtual database
+    "Конструктор/",              // designer mode edits the document
+};
+
+// Commands that change the data: the document opened afresh must show it.
+const char* const kChangesData[] = {"Заливка/", "Запуск SQL", "Запуск Pascal", "Конструктор/"};
+
 // Faults mended elsewhere: told, not failed. Remove a line once its fault is
 // mended on this branch.
 const std::vector<KnownFault> kKnownFaults = {
+    {"", "^TQnExtDBCube «Куб пеней» shows «2 709,73» \\(1 lines\\), opened afresh «2 341,52» \\(1 lines\\)$",
+     "a cube keeps the rows it was built on when its source's master moves (the loans' cube sums every loan, "
+     "opened afresh only the current book's): views follow their sources' changes on another branch"},
 };
 
 // The field settings of a source, as the designer gave them.
@@ -130,31 +144,25 @@ void setCell(TMemTable* t, const char* field, const QString& text)
     t->fieldByName(QString::fromLatin1(field))->setAsString(text);
 }
 
-class DesignerEveryCommand : public ::testing::Test
+class DesignerEveryCommand : public CommandRun
 {
 protected:
+    DesignerEveryCommand() : CommandRun(std::make_unique<ScriptedUiService>(), kAllowedMessages, kKnownFaults) {}
+
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        CommandRun::SetUp();
         makeLibrary();
-        m_modals.setInterval(10);
-        QObject::connect(&m_modals, &QTimer::timeout, [this] { answerModal(); });
-        m_modals.start();
     }
     void TearDown() override
     {
-        m_modals.stop();
         TQnMetaSource::SetEditorHook(nullptr);
         TQnSQLScript::SetEditHook(nullptr);
         TQnMetaScript::SetEditHook(nullptr);
         form.reset();
         QSqlDatabase::database(QStringLiteral("designerLibrary")).close();
         QSqlDatabase::removeDatabase(QStringLiteral("designerLibrary"));
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
+        CommandRun::TearDown();
     }
 
     // library.db, made (and so created) by the test: books, readers and loans.
@@ -177,39 +185,9 @@ protected:
     QString docPath() const { return tmp.filePath(QStringLiteral("library.vesk")); }
     QSqlDatabase library() const { return QSqlDatabase::database(QStringLiteral("designerLibrary")); }
 
-    // ---- what went wrong ----
-
-    void problem(const QString& text)
-    {
-        const QString line = QStringLiteral("%1: %2").arg(m_current, text).replace(tmp.path(), QStringLiteral("<папка>"));
-        if (const QString reason = vesk::test::knownFaultReason(kKnownFaults, m_current, text); !reason.isEmpty()) {
-            if (!knownFaults.contains(reason))
-                knownFaults.insert(reason, line);
-            return;
-        }
-        problems << line;
-    }
-
-    bool allowed(const QString& message) const
-    {
-        return vesk::test::isAllowedMessage(kAllowedMessages, m_current, message);
-    }
-
-    void collect()
-    {
-        for (; m_messagesSeen < ui.shown().size(); ++m_messagesSeen) {
-            const ScriptedUiService::Shown& s = ui.shown()[m_messagesSeen];
-            if (s.kind == ScriptedUiService::Kind::Message && !allowed(s.text))
-                problem(QStringLiteral("message «%1»").arg(s.text));
-        }
-        for (; m_warningsSeen < warnings.lines.size(); ++m_warningsSeen)
-            if (!vesk::test::QtWarningLog::fromPlatform(warnings.lines[m_warningsSeen]))
-                problem(QStringLiteral("Qt warning «%1»").arg(warnings.lines[m_warningsSeen]));
-    }
-
     // The modal window on top: the next expected editor is checked for cut
     // texts and filled; any other window is a fault and is cancelled.
-    void answerModal()
+    void answerModal() override
     {
         if (m_answering)
             return;
@@ -269,7 +247,16 @@ protected:
     void run(const QString& path, std::deque<Editor> editors, const std::function<void()>& command)
     {
         collect();
+        // Each command starts on the saved document, so that what it changes
+        // shows in the modified flag.
+        if (window && form->documents().contains(window) && QFile::exists(window->VeskFile().fileName())) {
+            m_current = QStringLiteral("(сохранение перед «%1»)").arg(path);
+            saveDocument();
+            collect();
+        }
         m_current = path;
+        // An editor taken back with OK changes the design.
+        const bool designs = std::any_of(editors.begin(), editors.end(), [](const Editor& e) { return e.result == mrOk; });
         m_editors = std::move(editors);
         const int sourceRuns = m_sourceEditors.size(), sqlRuns = m_sqlEditors.size(), pascalRuns = m_pascalEditors.size();
         try {
@@ -289,6 +276,20 @@ protected:
             problem(QStringLiteral("the command opens no Pascal script editor"));
         m_expectSourceEditor = m_expectSqlEditor = m_expectPascalEditor = false;
         collect();
+        if (window && form->documents().contains(window)) {
+            const bool changes = designs || std::any_of(std::begin(kChangesDocument), std::end(kChangesDocument),
+                                                        [&](const char* p) { return path.contains(QString::fromUtf8(p)); });
+            if (designs && !window->Modified())
+                problem(QStringLiteral("the change leaves the document unmodified: closed now, it would be lost"));
+            if (!changes && window->Modified())
+                problem(QStringLiteral("the document is marked modified"));
+            // In viewer mode, what the command changed shows in the document opened afresh.
+            if (!window->EditMode() && (window->Modified() || std::any_of(std::begin(kChangesData), std::end(kChangesData),
+                                                                           [&](const char* p) {
+                                                                               return path.contains(QString::fromUtf8(p));
+                                                                           })))
+                freshOpenCheck();
+        }
         m_current = QStringLiteral("(между командами)");
     }
 
@@ -788,14 +789,6 @@ protected:
         }
     }
 
-    QTemporaryDir tmp;
-    ScriptedUiService ui;
-    UiServiceScope scope{ui};
-    vesk::test::QtWarningLog warnings;
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
-    QStringList problems;
-    QMap<QString, QString> knownFaults;  // known fault -> where it was seen
     QHash<QString, QStringList> designedFields;
     QStringList chosenButtons;  // the captions chosen for the grid of books
 
@@ -806,13 +799,9 @@ protected:
     bool m_expectSourceEditor = false;
     bool m_expectSqlEditor = false;
     bool m_expectPascalEditor = false;
-    QString m_current;  // the command or check running now
 
 private:
-    QTimer m_modals;
     std::deque<Editor> m_editors;
-    qsizetype m_messagesSeen = 0;
-    qsizetype m_warningsSeen = 0;
     bool m_answering = false;
     QSet<QString> m_cutsSeen;
     int m_shots = 0;
@@ -820,13 +809,7 @@ private:
 
 TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
 {
-    form = std::make_unique<TfrmMain>();
-    static QPointer<QWidget> mainForm;
-    mainForm = form.get();
-    InstallProgramHooks([] { return mainForm.data(); });
-    form->setProgramDir(tmp.filePath(QStringLiteral("program")));
-    form->show();
-    QApplication::setActiveWindow(form.get());
+    showMainForm();
     // Sources and scripts as the designer fills them, shown in the program's
     // own editors, which take them back on OK.
     TQnMetaSource::SetEditorHook([this](TQnMetaSource& copy) {
@@ -872,6 +855,9 @@ TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
     m_current = QStringLiteral("Просмотр (после режима конструирования)");
     checkDetail();
     const QString path = docPath();
+    // What every view shows, its fields' formats too, comes back when the
+    // document is opened again.
+    const QMap<QString, QStringList> beforeReopen = shown_views::shownViewsOnEveryPage(window);
     run(QStringLiteral("Файл/Сохранить"), {}, [this] { form->command(QStringLiteral("actSave"))->trigger(); });
     EXPECT_FALSE(window->Modified());
     run(QStringLiteral("Окно/Закрыть"), {}, [this] { form->mdiArea()->closeAllSubWindows(); });
@@ -880,12 +866,16 @@ TEST_F(DesignerEveryCommand, ADocumentBuiltInTheDesignerComesBackAndWorks)
     ASSERT_NE(window, nullptr);
     form->mdiArea()->subWindowList().at(0)->showMaximized();
     EXPECT_FALSE(window->EditMode());
+    m_current = QStringLiteral("Файл/Открыть (снова)");
+    const QMap<QString, QStringList> reopened = shown_views::shownViewsOnEveryPage(window);
+    for (const QString& difference : shown_views::differences(beforeReopen, reopened))
+        problem(difference);
+    if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
+        for (auto v = reopened.cbegin(); v != reopened.cend(); ++v)
+            std::printf("view %s:\n  %s\n", qPrintable(v.key()), qPrintable(v.value().join(QStringLiteral("\n  "))));
     checkReopened();
 
-    for (auto known = knownFaults.cbegin(); known != knownFaults.cend(); ++known)
-        std::printf("  known fault: %s; at %s\n", qPrintable(known.key()), qPrintable(known.value()));
-    for (const QString& p : problems)
-        ADD_FAILURE() << qPrintable(p);
+    report();
 }
 
 } // namespace

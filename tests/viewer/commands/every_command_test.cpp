@@ -11,10 +11,11 @@
 #include "meta/coordinator.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/scripted_ui_service.h"
-#include "support/command_ledger.h"
-#include "support/qt_warning_log.h"
 #include "support/test_support.h"
+#include "viewer/commands/command_run.h"
 #include "viewer/container_list.h"
+#include "viewer/doc_grid.h"
+#include "foundation/button_list.h"
 #include "viewer/designer_tree.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
@@ -25,6 +26,9 @@
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/db/sql_query.h"
+#include "meta/filter_text.h"
+#include "meta/meta_source.h"
 #include "platform/text/format.h"
 #include "visualizers/cube_dimension_bar.h"
 #include "visualizers/cube_pivot_model.h"
@@ -159,12 +163,31 @@ const char* const kChangesDocument[] = {
     "Заливка/",               // a transfer fills the document's virtual database
     "Выгрузка/",              // the same transfers from the tool bar
     "Меню/Окна/",             // the document keeps its window's place and state
+    "Транспонировать",        // the document keeps the cube's layout
+    "/Объем",                 // and the chart's look
+    "Масштаб/",               // and the report's scale
+};
+
+// Commands that change the data under the document's sources, or leave a
+// view as the document has it: the run opens the saved document afresh after
+// them and compares what it shows.
+const char* const kChangesData[] = {
+    "Заливка/",         // a transfer fills a virtual database
+    "Выгрузка/",        // the same transfers from the tool bar
+    "Очистка данных",   // empties one (the run answers No)
+    "Запуск SQL",       // an SQL script writes to the database
+    "Запуск Pascal",    // so may a Pascal script
+    "Обновить",         // the grid reads its data again
+    "Снять фильтр",     // with the user's filter gone, the grid shows what the document does
 };
 
 // Faults the run finds that are mended elsewhere: told, not failed. Remove a
 // line once its fault is mended on this branch.
-// None is known now.
-constexpr std::span<const KnownFault> kKnownFaults{};
+const KnownFault kKnownFaults[] = {
+    {"/Цвета", "^the document is marked modified$",
+     "the grid's «Цвета» marks the document modified when its window is cancelled (TQnDBGrid::RunColor); "
+     "the grid is mended on another branch"},
+};
 
 bool skipped(QAction* action)
 {
@@ -174,15 +197,14 @@ bool skipped(QAction* action)
     return false;
 }
 
-class EveryCommand : public ::testing::Test
+class EveryCommand : public CommandRun
 {
 protected:
+    EveryCommand() : CommandRun(std::make_unique<CautiousUiService>(), kAllowedMessages, kKnownFaults) {}
+
     void SetUp() override
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        TQnVeskFile::setAppDataFolder(tmp.filePath(QStringLiteral("appdata")));
-        TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer"));
-        vesk::test::placeBesideProgram(QStringLiteral(VESK_BITMAP_BIN));
+        CommandRun::SetUp();
         // The program's folder with its about module and help file.
         const QString program = tmp.filePath(QStringLiteral("program"));
         QDir().mkpath(program + QStringLiteral("/dll"));
@@ -196,36 +218,18 @@ protected:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("everyCommandDemo"));
         db.setDatabaseName(tmp.filePath(QStringLiteral("demo.sqlite")));
         ASSERT_TRUE(db.open());
-
-        m_modals.setInterval(10);
-        QObject::connect(&m_modals, &QTimer::timeout, [this] { answerModal(); });
-        m_modals.start();
     }
     void TearDown() override
     {
-        m_modals.stop();
         TQnRTFExport::SetDocumentOpener(nullptr);
-        TQnCommandLine::resetProcessCommandLine();
-        TQnVeskFile::setAppDataFolder(QString());
         QSqlDatabase::database(QStringLiteral("everyCommandDemo")).close();
         QSqlDatabase::removeDatabase(QStringLiteral("everyCommandDemo"));
-    }
-
-    // The test's own folder is left out, so the list reads the same on every run.
-    void problem(const QString& text)
-    {
-        const QString line = QStringLiteral("%1: %2").arg(m_current, text).replace(tmp.path(), QStringLiteral("<папка>"));
-        if (const QString reason = vesk::test::knownFaultReason(kKnownFaults, m_current, text); !reason.isEmpty()) {
-            if (!knownFaults.contains(reason))
-                knownFaults.insert(reason, line);
-            return;
-        }
-        problems << line;
+        CommandRun::TearDown();
     }
 
     // The modal window on top: its cut texts, then Cancel (a second chance
     // and then hiding for one that will not go).
-    void answerModal()
+    void answerModal() override
     {
         if (m_answering)
             return;
@@ -271,11 +275,6 @@ protected:
             });
     }
 
-    bool allowed(const QString& message) const
-    {
-        return vesk::test::isAllowedMessage(kAllowedMessages, m_current, message);
-    }
-
     QSet<QWidget*> shownWindows() const
     {
         QSet<QWidget*> out;
@@ -285,21 +284,14 @@ protected:
         return out;
     }
 
-    // Messages and warnings not yet told, under the command now running.
-    void collect()
+    // Messages and warnings not yet told, and the log's lines of pictures
+    // and keys the commands went without.
+    void collect() override
     {
-        for (; m_messagesSeen < ui.shown().size(); ++m_messagesSeen) {
-            const ScriptedUiService::Shown& s = ui.shown()[m_messagesSeen];
-            if (s.kind == ScriptedUiService::Kind::Message && !allowed(s.text))
-                problem(QStringLiteral("message «%1»").arg(s.text));
-        }
-        // The log tells of pictures and keys the commands went without.
+        CommandRun::collect();
         for (; m_logSeen < logLines.size(); ++m_logSeen)
             if (logLines[m_logSeen].contains(QRegularExpression(QStringLiteral("Нет картинки|уже занята"))))
                 problem(QStringLiteral("log «%1»").arg(logLines[m_logSeen]));
-        for (; m_warningsSeen < warnings.lines.size(); ++m_warningsSeen)
-            if (!vesk::test::QtWarningLog::fromPlatform(warnings.lines[m_warningsSeen]))
-                problem(QStringLiteral("Qt warning «%1»").arg(warnings.lines[m_warningsSeen]));
     }
 
     // Runs one command as a user would, under path, and notes what went wrong.
@@ -312,6 +304,15 @@ protected:
         ++commandsRun;
         if (qEnvironmentVariableIsSet("VESK_LIST_COMMANDS"))
             std::printf("command: %s\n", qPrintable(path));
+        // A command at the top starts on an unmodified document, saved as the
+        // user saves it (what happened between commands, a window maximised or a
+        // master moved, may have marked it).
+        if (outer.isEmpty() && !m_checkingState) {
+            m_current = QStringLiteral("(сохранение перед «%1»)").arg(path);
+            saveDocument();
+            collect();
+            m_current = path;
+        }
         const QSet<QWidget*> before = shownWindows();
         const bool modifiedBefore = window && form && form->documents().contains(window) && window->Modified();
         try {
@@ -432,16 +433,68 @@ protected:
             }
             std::sort(shown.begin(), shown.end());
             std::sort(expected.begin(), expected.end());
-            if (shown != expected)
-                problem(QStringLiteral("«%1» shows rows [%2] for «%3» %4, the database has [%5]")
+            // The user's filter keeps some of the master's rows, never others.
+            const bool filtered = userFiltered(detail);
+            const bool wrong = filtered ? !std::includes(expected.begin(), expected.end(), shown.begin(), shown.end())
+                                        : shown != expected;
+            if (wrong)
+                problem(QStringLiteral("«%1»%6 shows rows [%2] for «%3» %4, the database has [%5]")
                             .arg(captionOf(detail), shown.join(QLatin1Char(',')), captionOf(master), key,
-                                 expected.join(QLatin1Char(','))));
+                                 expected.join(QLatin1Char(',')),
+                                 filtered ? QStringLiteral(" (filtered by the user)") : QString()));
         }
+    }
+
+    // Whether the user has put a filter on the grid's source.
+    static bool userFiltered(TQnDBGrid* grid)
+    {
+        TQnMetaSource* source = GetExtContainer(grid)->GetMetaSource();
+        if (!source)
+            return false;
+        if (!source->UserFilter().isEmpty())
+            return true;
+        auto* query = qobject_cast<TSqlQuery*>(source->dataSet());
+        if (!query)
+            return false;
+        const QString sql = query->sql();
+        const qsizetype begin = sql.indexOf(kUserFilterBegin);
+        const qsizetype end = begin < 0 ? -1 : sql.indexOf(kUserFilterEnd, begin);
+        return end > begin && !sql.mid(begin + kUserFilterBegin.size(), end - begin - kUserFilterBegin.size()).trimmed().isEmpty();
+    }
+
+    // The user goes on to the masters' next record (the first after the
+    // last), so that the details follow them in every state the commands leave.
+    void moveMasters()
+    {
+        for (const LinkedDetail& link : kLinkedDetails)
+            for (TQnDBGrid* master : grids()) {
+                if (captionOf(master) != QString::fromUtf8(link.master) || !master->dataSet() || !master->dataSet()->active())
+                    continue;
+                bool filtered = false;
+                for (TQnDBGrid* detail : grids())
+                    filtered = filtered || (captionOf(detail) == QString::fromUtf8(link.detail) && userFiltered(detail));
+                ++masterMoves;
+                masterMovesFiltered += filtered ? 1 : 0;
+                const QPointer<TQnDBGrid> alive(master);
+                run(QStringLiteral("«%1»: следующая запись").arg(captionOf(master)), [alive] {
+                    if (!alive)
+                        return;
+                    DataSetModel* model = alive->DBGrid()->dataModel();
+                    const int next = model->currentRow() + 1;
+                    model->setCurrentRow(next < model->rowCount() ? next : 0);
+                });
+            }
     }
 
     bool changesDocument() const
     {
         return std::any_of(std::begin(kChangesDocument), std::end(kChangesDocument),
+                           [this](const char* path) { return m_current.contains(QString::fromUtf8(path)); });
+    }
+
+    bool changesData() const
+    {
+        return std::any_of(std::begin(kChangesData), std::end(kChangesData),
                            [this](const char* path) { return m_current.contains(QString::fromUtf8(path)); });
     }
 
@@ -458,15 +511,18 @@ protected:
         }
         checkDetails();
         checkDisplayFormats();
-        if (window->Modified() && !modifiedBefore) {
-            if (!changesDocument())
-                problem(QStringLiteral("the document is marked modified"));
-            // The next command starts on an unmodified document.
-            try {
-                window->SaveFile();
-            } catch (...) {
-                problem(QStringLiteral("the document does not save: %1").arg(exceptionMessage(std::current_exception())));
-            }
+        const bool modified = window->Modified() && !modifiedBefore;
+        if (modified && !changesDocument())
+            problem(QStringLiteral("the document is marked modified"));
+        // What the command changed is what the document, saved and opened
+        // afresh, shows (the next command starts on the saved document).
+        try {
+            if ((modified || changesData()) && !window->EditMode())
+                freshOpenCheck();
+            else if (modified)
+                saveDocument();
+        } catch (...) {
+            problem(QStringLiteral("the document does not save: %1").arg(exceptionMessage(std::current_exception())));
         }
         m_checkingState = false;
     }
@@ -489,6 +545,8 @@ protected:
                 if (alive)
                     alive->trigger();
             });
+        if (m_moveMasters && m_current.isEmpty())
+            moveMasters();
     }
 
     // Every enabled, visible command of menu and its sub-menus, as the user
@@ -522,22 +580,29 @@ protected:
 
     void open()
     {
-        form = std::make_unique<TfrmMain>();
-        // The program's editors and windows, as the program connects them.
-        static QPointer<QWidget> mainForm;
-        mainForm = form.get();
-        InstallProgramHooks([] { return mainForm.data(); });
-        form->setProgramDir(tmp.filePath(QStringLiteral("program")));
-        form->setLogEcho([this](const QString& line) { logLines << line; });
-        form->OpenInShell = [this](const QString& path) {
-            outside << path;
-            return true;
-        };
-        form->show();
-        QApplication::setActiveWindow(form.get());
+        showMainForm([this] {
+            form->setLogEcho([this](const QString& line) { logLines << line; });
+            form->OpenInShell = [this](const QString& path) {
+                outside << path;
+                return true;
+            };
+        });
         run(QStringLiteral("Открытие демо"), [this] { window = form->OpenFile(tmp.filePath(QStringLiteral("demo.vesk"))); });
         ASSERT_NE(window, nullptr);
         form->mdiArea()->subWindowList().at(0)->showMaximized();
+        // The designer has given the detail its user's filter commands, so that
+        // the run moves its master while the detail is filtered.
+        for (const LinkedDetail& link : kLinkedDetails)
+            for (TQnDBGrid* grid : grids())
+                if (captionOf(grid) == QString::fromUtf8(link.detail)) {
+                    IQnExtContainer* face = GetExtContainer(grid);
+                    for (const char* picture : {"SET_USER_FILTER", "SET_USER_FILTER_BYNAME", "UNSET_USER_FILTER"})
+                        for (const QString& line : TQnExtDBGrid::OfferedLines())
+                            if (line.section(QLatin1Char('|'), 2, 2).trimmed() == QLatin1String(picture))
+                                face->GetEnabledButtons()->add(line);
+                    face->FormEnabledButtons();
+                    face->BuildButtons();
+                }
         rememberDisplayFormats();
         ASSERT_FALSE(m_displayFormats.isEmpty()) << "the demo's grids show no formatted numbers";
         for (TQnDBChart* chart : window->findChildren<TQnDBChart*>())
@@ -561,6 +626,7 @@ protected:
     // holds the tool bar's commands too) and any tool bar command beyond it.
     void everyVisualizerCommand()
     {
+        m_moveMasters = true;
         TQnLayoutPageControl* pages = window->PageControl();
         for (int p = 0; p < pages->count(); ++p) {
             pages->setCurrentIndex(p);
@@ -585,6 +651,7 @@ protected:
                         trigger(here + QStringLiteral("/") + action->text(), action);
             }
         }
+        m_moveMasters = false;
     }
 
     // The chart window the cube opens: its cut texts and its own commands.
@@ -754,24 +821,25 @@ protected:
                                 return action;
                         return nullptr;
                     };
-                    const QList<QAction*> now = keyedActions(container);
-                    QAction* mine = onKey(now);
-                    QAction* theWindows = onKey(mainActions);
-                    QAction* expected = mine && mine->isEnabled() ? mine
-                                        : theWindows && theWindows->isEnabled() ? theWindows
-                                                                                : nullptr;
-                    if (!expected)
-                        continue;  // a key whose commands are all off does nothing
-                    if (skipped(expected))
+                    // The command the key is for, in the state the commands are in now.
+                    auto expectedNow = [&]() -> QAction* {
+                        QAction* mine = container ? onKey(keyedActions(container)) : nullptr;
+                        QAction* theWindows = onKey(mainActions);
+                        return mine && mine->isEnabled()               ? mine
+                               : theWindows && theWindows->isEnabled() ? theWindows
+                                                                       : nullptr;
+                    };
+                    QAction* expected = expectedNow();
+                    if (expected && skipped(expected))
                         continue;
                     const QString keyText = QKeySequence(key).toString();
                     const QString path = QStringLiteral("Клавиша %1 в «%2»").arg(keyText, caption);
-                    const bool twice = expected->isCheckable()
+                    const bool twice = expected && (expected->isCheckable()
                                        || std::any_of(std::begin(kRunTwice), std::end(kRunTwice), [&](const char* c) {
                                               return actionName(expected).startsWith(QString::fromUtf8(c));
-                                          });
+                                          }));
                     QList<QPointer<QAction>> watched;
-                    for (QAction* action : now + mainActions)
+                    for (QAction* action : keyedActions(container) + mainActions)
                         watched << action;
                     for (int i = 0; i < (twice ? 2 : 1); ++i) {
                         QList<const QAction*> fired;
@@ -784,44 +852,49 @@ protected:
                                                                     fired << a;
                                                                     firedNames << actionName(a);
                                                                 });
-                        const QString expectedName = actionName(expected);
                         const QPointer<QAction> expectedAlive(expected);
                         run(path + (i ? QStringLiteral(" (again)") : QString()), [&] {
                             activate();
                             if (!target)
                                 return;
                             target->setFocus();
-                            // A window's keys reach its commands once it is active, the
-                            // control has the focus and the window has brought its
-                            // commands up to date (the document frame's activation turns
-                            // them on again); on a busy machine the platform reports each
-                            // some events later.
+                            // A window's keys reach its commands once it is active and
+                            // the control has the focus; the window's activation brings
+                            // its commands up to date as it is delivered. On a busy
+                            // machine the platform reports each some events later.
                             auto ready = [&] {
                                 QWidget* focus = QApplication::focusWidget();
-                                return focus && QApplication::activeWindow() == form.get()
-                                       && (focus == target || target->isAncestorOf(focus) || focus == target->focusProxy())
-                                       && expectedAlive && expectedAlive->isEnabled();
+                                return focus && QApplication::activeWindow() == form.get() && form->activeDocument() == window
+                                       && (focus == target || target->isAncestorOf(focus) || focus == target->focusProxy());
                             };
-                            QTest::qWaitFor([&] { return !target || ready(); }, 5000);
+                            (void)QTest::qWaitFor([&] { return !target || ready(); }, 5000);
                             if (!target)
                                 return;
+                            // Judged by the commands as they stand at the key (the
+                            // save before the command turns «Сохранить» off), once
+                            // what the activation set off has been delivered.
+                            QCoreApplication::processEvents();
+                            const QPointer<QAction> atKey(expectedNow());
+                            if (atKey && skipped(atKey))
+                                return;
+                            const QString atKeyName = atKey ? actionName(atKey) : QStringLiteral("ничего");
                             const QString before = ready() ? QString()
-                                                           : QStringLiteral(" (at the key: active %1, focus %2, «%3» %4)")
+                                                           : QStringLiteral(" (at the key: active %1, focus %2, document %3)")
                                                                  .arg(className(QApplication::activeWindow()),
-                                                                      className(QApplication::focusWidget()), expectedName,
-                                                                      expectedAlive && expectedAlive->isEnabled()
-                                                                          ? QStringLiteral("on")
-                                                                          : QStringLiteral("off"));
+                                                                      className(QApplication::focusWidget()),
+                                                                      className(form->activeDocument()));
                             QTest::keyClick(target, key.key(), key.keyboardModifiers());
                             QTest::qWait(1);
-                            if (fired != QList<const QAction*>{expectedAlive.data()})
+                            const QList<const QAction*> wanted = atKey ? QList<const QAction*>{atKey.data()}
+                                                                       : QList<const QAction*>{};
+                            if (fired != wanted)
                                 problem(QStringLiteral("the key fired [%1], not «%2»")
-                                            .arg(firedNames.join(QStringLiteral(", ")), expectedName)
+                                            .arg(firedNames.join(QStringLiteral(", ")), atKeyName)
                                         + before);
                         });
                         for (const QMetaObject::Connection& c : std::as_const(connections))
                             QObject::disconnect(c);
-                        if (!expectedAlive || !container)
+                        if ((expected && !expectedAlive) || !container)
                             break;
                     }
                 }
@@ -860,29 +933,20 @@ protected:
         checkMainWindow(QStringLiteral("Новый документ"));
     }
 
-    QTemporaryDir tmp;
-    CautiousUiService ui;
-    UiServiceScope scope{ui};
-    vesk::test::QtWarningLog warnings;
-    std::unique_ptr<TfrmMain> form;
-    TVeskViewForm* window = nullptr;
-    QStringList problems;         // what went wrong, by command
     QStringList windows;          // every window a command opened
     QStringList skippedCommands;
     QStringList outside;          // what would have gone to outside programs
     QStringList logLines;         // the program's log
-    QMap<QString, QString> knownFaults;  // known fault -> where it was seen first
     int commandsRun = 0;
+    int masterMoves = 0;          // the master moved by the run
+    int masterMovesFiltered = 0;  // the master moved with its detail filtered by the user
 
 private:
-    QTimer m_modals;
-    QString m_current;
-    qsizetype m_messagesSeen = 0;
-    qsizetype m_warningsSeen = 0;
     qsizetype m_logSeen = 0;
     int m_mainShots = 0;
     bool m_answering = false;
     bool m_checkingState = false;
+    bool m_moveMasters = false;
     QHash<QString, QHash<QString, QString>> m_displayFormats;  // grid caption -> field -> format
     QHash<QString, bool> m_linksInForce;                       // link name -> on, as the grids show them
 };
@@ -905,10 +969,10 @@ TEST_F(EveryCommand, OnTheDemoNothingFailsComplainsWarnsOrIsCut)
     // The walk reached a grid's record, the designer's editors and the main menus.
     for (const char* reached : {"TQnDBEditWindow «Добавление»", "TTfrmMetaSourceColumn «Поля»", "TfrmAccessMode"})
         EXPECT_TRUE(windows.join(QLatin1Char('\n')).contains(QString::fromUtf8(reached))) << reached;
-    for (auto known = knownFaults.cbegin(); known != knownFaults.cend(); ++known)
-        std::printf("  known fault: %s; first at %s\n", qPrintable(known.key()), qPrintable(known.value()));
-    for (const QString& p : problems)
-        ADD_FAILURE() << qPrintable(p);
+    std::printf("the master moved %d times, %d of them with its detail filtered by the user\n", masterMoves,
+                masterMovesFiltered);
+    EXPECT_GT(masterMovesFiltered, 0) << "the run never moved a master under a user's filter";
+    report();
 }
 
 } // namespace

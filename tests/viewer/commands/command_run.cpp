@@ -1,0 +1,138 @@
+#include "viewer/commands/command_run.h"
+
+#include "viewer/commands/shown_views.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include "platform/ui/qt/application.h"
+
+CommandRun::CommandRun(std::unique_ptr<ScriptedUiService> service, std::span<const vesk::test::AllowedMessage> allowed,
+                       std::span<const vesk::test::KnownFault> known)
+    : MainWindowTest(std::move(service)), m_allowed(allowed), m_known(known)
+{
+}
+
+void CommandRun::SetUp()
+{
+    MainWindowTest::SetUp();
+    m_modals.setInterval(10);
+    QObject::connect(&m_modals, &QTimer::timeout, [this] { answerModal(); });
+    m_modals.start();
+}
+
+void CommandRun::TearDown()
+{
+    m_modals.stop();
+    MainWindowTest::TearDown();
+}
+
+void CommandRun::showMainForm(const std::function<void()>& prepare)
+{
+    createForm(Hooks::Program);
+    if (prepare)
+        prepare();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+}
+
+// The test's own folder is left out, so the list reads the same on every run.
+void CommandRun::problem(const QString& text)
+{
+    const QString line = QStringLiteral("%1: %2").arg(m_current, text).replace(tmp.path(), QStringLiteral("<папка>"));
+    if (const QString reason = vesk::test::knownFaultReason(m_known, m_current, text); !reason.isEmpty()) {
+        if (!knownFaults.contains(reason))
+            knownFaults.insert(reason, line);
+        return;
+    }
+    problems << line;
+}
+
+bool CommandRun::allowed(const QString& message) const
+{
+    return vesk::test::isAllowedMessage(m_allowed, m_current, message);
+}
+
+void CommandRun::collect()
+{
+    for (; m_messagesSeen < ui.shown().size(); ++m_messagesSeen) {
+        const ScriptedUiService::Shown& s = ui.shown()[m_messagesSeen];
+        if (s.kind == ScriptedUiService::Kind::Message && !allowed(s.text))
+            problem(QStringLiteral("message «%1»").arg(s.text));
+    }
+    for (; m_warningsSeen < warnings.lines.size(); ++m_warningsSeen)
+        if (!vesk::test::QtWarningLog::fromPlatform(warnings.lines[m_warningsSeen]))
+            problem(QStringLiteral("Qt warning «%1»").arg(warnings.lines[m_warningsSeen]));
+}
+
+void CommandRun::saveDocument()
+{
+    if (!form || !window || !form->documents().contains(window) || !window->Modified())
+        return;
+    QAction* save = form->command(QStringLiteral("actSave"));
+    if (form->activeDocument() == window && save->isEnabled()) {
+        save->trigger();
+    } else {
+        if (form->activeDocument() == window)
+            problem(QStringLiteral("the document is modified and «Сохранить» is off"));
+        window->SaveFile();
+    }
+    collect();
+    if (window->Modified())
+        problem(QStringLiteral("the document stays modified after «Сохранить»"));
+}
+
+void CommandRun::freshOpenCheck()
+{
+    if (!form || !window || !form->documents().contains(window))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    ++freshOpens;
+    const QString where = m_current;
+    saveDocument();
+    // Beside the document, where its connections find their databases.
+    const QFileInfo original(window->VeskFile().fileName());
+    const QString copy = original.absolutePath() + QStringLiteral("/") + original.completeBaseName()
+                         + QStringLiteral(" (открыт заново).") + original.suffix();
+    QFile::remove(copy);
+    if (!QFile::copy(original.absoluteFilePath(), copy)) {
+        problem(QStringLiteral("the saved document cannot be copied"));
+        return;
+    }
+    collect();
+    m_current = where + QStringLiteral(" (открыт заново)");
+    // A window of its own, beside the main form: the live window stays the
+    // main form's active document, and the copy stays out of the recent files.
+    {
+        TVeskViewForm fresh;
+        fresh.resize(window->size());
+        fresh.show();
+        try {
+            fresh.OpenFile(copy);
+        } catch (...) {
+            problem(QStringLiteral("the saved document does not open: %1").arg(exceptionMessage(std::current_exception())));
+        }
+        collect();
+        QTest::qWait(5);
+        shown_views::followCurrentRows(window, &fresh);
+        for (const QString& difference : shown_views::differences(shown_views::shownViews(window),
+                                                                    shown_views::shownViews(&fresh)))
+            problem(difference);
+    }
+    collect();
+    m_current = where;
+    QFile::remove(copy);
+    freshOpenMs += clock.elapsed();
+}
+
+void CommandRun::report()
+{
+    for (auto known = knownFaults.cbegin(); known != knownFaults.cend(); ++known)
+        std::printf("  known fault: %s; first at %s\n", qPrintable(known.key()), qPrintable(known.value()));
+    std::printf("%d fresh opens, %lld ms\n", freshOpens, freshOpenMs);
+    for (const QString& p : problems)
+        ADD_FAILURE() << qPrintable(p);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A run of commands through the real main window: a timer answers every
+// modal window a command opens, and a ledger keeps what went wrong under the
+// command that was running (known faults told apart, not failed). Each
+// command starts on a saved, unmodified document, and a command that changes
+// data or design is followed by a fresh-open check: the document saved to a
+// copy and opened in a second window shows what the live window shows.
+#include "viewer/main/main_window_fixture.h"
+
+#include "support/command_ledger.h"
+#include "support/qt_warning_log.h"
+
+#include <QTimer>
+#include <functional>
+#include <span>
+
+class CommandRun : public vesk::test::MainWindowTest
+{
+protected:
+    CommandRun(std::unique_ptr<ScriptedUiService> service, std::span<const vesk::test::AllowedMessage> allowed,
+               std::span<const vesk::test::KnownFault> known);
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The modal window on top, each time the timer fires.
+    virtual void answerModal() = 0;
+
+    // The main form with the program's editors and windows, shown as the
+    // user's active window; before showing it, prepare sets what the test needs.
+    void showMainForm(const std::function<void()>& prepare = {});
+
+    // A problem of the command running now.
+    void problem(const QString& text);
+    bool allowed(const QString& message) const;
+    // Messages and Qt warnings not yet told, under the command running now.
+    virtual void collect();
+
+    // The document as the user leaves it with «Сохранить»: unmodified.
+    void saveDocument();
+    // The document saved to a copy beside it and opened in a second window:
+    // each visualizer shows there what it shows in the live window.
+    void freshOpenCheck();
+
+    // The known faults seen, then every problem as a failure.
+    void report();
+
+    vesk::test::QtWarningLog warnings;
+    QStringList problems;
+    QMap<QString, QString> knownFaults;  // known fault -> where it was seen first
+    QString m_current;                   // the command or check running now
+    int freshOpens = 0;
+    qint64 freshOpenMs = 0;
+
+private:
+    std::span<const vesk::test::AllowedMessage> m_allowed;
+    std::span<const vesk::test::KnownFault> m_known;
+    QTimer m_modals;
+    qsizetype m_messagesSeen = 0;
+    qsizetype m_warningsSeen = 0;
+};

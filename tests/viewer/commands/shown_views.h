@@ -1,0 +1,28 @@
+#pragma once
+// What each visualizer of a document window shows, as lines a test compares
+// with another window over the same document: a grid's header and cells, a
+// cube's cells, a chart's points, a report's text.
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class TVeskViewForm;
+
+namespace shown_views {
+
+// Each visualizer ("kind «caption»") and what it shows. A grid's rows are in
+// order of their text, as the order is the user's choice and no stored setting.
+QMap<QString, QStringList> shownViews(TVeskViewForm* window);
+
+// The same with every page shown in turn (a report is prepared, a chart drawn,
+// once its page shows); the current page is shown again after.
+QMap<QString, QStringList> shownViewsOnEveryPage(TVeskViewForm* window);
+
+// Puts each grid of to on the record its namesake in from is on (the first
+// row showing the same cells), so that details follow the same masters.
+void followCurrentRows(TVeskViewForm* from, TVeskViewForm* to);
+
+// One line for each visualizer whose lines differ: the first line that does.
+QStringList differences(const QMap<QString, QStringList>& live, const QMap<QString, QStringList>& fresh);
+
+} // namespace shown_views
