@@ -185,6 +185,14 @@ TEST(CrayonHighlighter, RegionsColourOnlyWhenClosed)
         if (i != 9)
             EXPECT_EQ(shownColour(editor.formatAt(i)), kGreen) << i;
     EXPECT_EQ(shownColour(editor.formatAt(17)), kBlack);
+    // Its closing quote deleted, the string is open again and colours nothing.
+    QTextCursor c(editor.edit()->document());
+    c.setPosition(15);
+    c.deleteChar();
+    EXPECT_EQ(editor.text(), QStringLiteral("s := \"two\nlines begin"));
+    EXPECT_EQ(shownColour(editor.formatAt(5)), QColor());
+    EXPECT_EQ(shownColour(editor.formatAt(7)), QColor());
+    EXPECT_EQ(firstDifference(editor), QString());
 }
 
 // Typed keys, deletions, pasted lines, undo and scrolling in any order leave
