@@ -127,33 +127,3 @@ bool TQnCrayons::highlightRegionStep(const QString& upperText, const QString& up
     span.length = qMin(end, int(upperText.size())) - open;
     return true;
 }
-
-QList<TQnCrayons::Span> TQnCrayons::colourSpans(const QString& text) const
-{
-    QList<Span> spans;
-    const QString upper = ansiUpperCase(text);
-    const auto collect = [&](int kind, auto step) {
-        for (const auto& rule : m_rules) {
-            if (rule->kind != kind)
-                continue;
-            int position = 0;
-            while (position != -1) {
-                Span span;
-                if (step(*rule, position, span) && span.length > 0) {
-                    span.colour = rule->colour;
-                    spans << span;
-                }
-            }
-        }
-    };
-    collect(TQnCrayon::ckKeyword, [&](const TQnCrayon& r, int& pos, Span& s) {
-        return highlightWordStep(upper, ansiUpperCase(r.text), pos, true, s);
-    });
-    collect(TQnCrayon::ckRegion, [&](const TQnCrayon& r, int& pos, Span& s) {
-        return highlightRegionStep(upper, ansiUpperCase(r.openText), ansiUpperCase(r.closeText), pos, s);
-    });
-    collect(TQnCrayon::ckVariable, [&](const TQnCrayon& r, int& pos, Span& s) {
-        return highlightWordStep(upper, ansiUpperCase(r.text), pos, false, s);
-    });
-    return spans;
-}

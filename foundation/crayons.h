@@ -56,11 +56,6 @@ public:
     // Every variable's bracketed name replaced by its value (case-sensitive, in rule order).
     QString substituteVariables(const QString& text) const;
 
-    // The stretches to colour, in the order they are applied (a later one wins):
-    // keywords as whole words, then regions, then variables anywhere. The text
-    // is as the edit holds it, with CR LF line ends.
-    QList<Span> colourSpans(const QString& text) const;
-
     // One step of a keyword search, ignoring case: position is a 1-based index
     // to search from (0: the start) and becomes the index after the hit, or -1
     // when there is none. True with span set when the hit is coloured.

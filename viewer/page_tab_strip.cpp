@@ -1,5 +1,8 @@
 #include "viewer/page_tab_strip.h"
+#include "viewer/page_tab_strip_accessible.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
@@ -26,6 +29,10 @@ TQnPageTabStrip::TQnPageTabStrip(QWidget* parent) : QWidget(parent)
     };
     m_scrollLeft = makeButton(Qt::LeftArrow, -1);
     m_scrollRight = makeButton(Qt::RightArrow, 1);
+    // The arrows are named as a tab bar's are, in the program's language.
+    m_scrollLeft->setAccessibleName(QCoreApplication::translate("QTabBar", "Scroll Left"));
+    m_scrollRight->setAccessibleName(QCoreApplication::translate("QTabBar", "Scroll Right"));
+    TQnPageTabStripAccessible::install();
 }
 
 void TQnPageTabStrip::changed()
@@ -142,11 +149,27 @@ void TQnPageTabStrip::setCurrentIndex(int index)
     if (index < -1 || index >= count() || index == m_current)
         return;
     m_current = index;
+    if (index >= 0 && QAccessible::isActive()) {
+        if (hasFocus()) {
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(index);
+            QAccessible::updateAccessibility(&focus);
+        }
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(index);
+        QAccessible::updateAccessibility(&selection);
+    }
     if (!isVisible())
         return;
     ensureCurrentInSight();
     placeButtons();
     update();
+}
+
+void TQnPageTabStrip::chooseTab(int index)
+{
+    if (isTabVisible(index))
+        emit tabChosen(index);
 }
 
 int TQnPageTabStrip::nextShownTab(int index, int step) const

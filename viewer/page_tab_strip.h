@@ -14,6 +14,7 @@ class QStyleOptionTab;
 // the tabs do not fit, two arrow buttons at the right end scroll them by one
 // tab, and a torn edge marks a tab cut at either end. The tabs are drawn by the style as a tab bar draws them.
 // A caption's marked letter ("&Итоги") chooses its tab with Alt, as a tab bar's does.
+// A screen reader finds the row as it finds a tab bar (TQnPageTabStripAccessible).
 class TQnPageTabStrip : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,12 @@ public:
     int tabsWidth() const;
     // The first shown tab after (step 1) or before (step -1) index, wrapping round; -1 for none.
     int nextShownTab(int index, int step) const;
+    // The width the tabs are seen in: the row's, less the arrows when they show.
+    int viewWidth() const;
+    // Chooses a shown tab as a click on it does (a screen reader presses it so).
+    void chooseTab(int index);
+    QToolButton* scrollLeftButton() const { return m_scrollLeft; }
+    QToolButton* scrollRightButton() const { return m_scrollRight; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -77,7 +84,6 @@ private:
     int tabHeight() const;
     int scrollButtonWidth() const;
     bool scrolling() const;
-    int viewWidth() const;
     void scrollBy(int step);
     void ensureCurrentInSight();
     int clampedOffset(int offset) const;

@@ -110,7 +110,7 @@ TQnRichEdit::TQnRichEdit(QWidget* owner)
     connect(m_edit, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu()->popup(m_edit->mapToGlobal(pos)); });
     m_edit->document()->setDefaultFont(m_defaultFont);
-    m_highlighter = new TQnCrayonHighlighter(m_crayons, m_edit->document());
+    m_highlighter = new TQnCrayonHighlighter(m_crayons, m_edit);
     clientLayout()->addWidget(m_edit);
     registerCommands();
 }

@@ -1,84 +1,23 @@
 #pragma once
+#include "meta/ui/templates_dialog.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QListWidget;
 class QPlainTextEdit;
-class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDataSet;
-class TMemTable;
 class TPascalInterpreter;
 class TQnComPanel;
-class TQnDataSetPanel;
-class TQnExtraLink;
 class TQnMetaScript;
-class TQnMetaSource;
 class TQnRichEdit;
 class TScript;
-
-// Sets up an editor of scripts and SQL: Courier New 9, the keywords in
-// black, strings and comments, and the variables of the environment (when
-// given) as red rules offered by "Вставить переменную".
-void SetupScriptColouring(TQnRichEdit& editor, const TQnMetaScript* component);
-
-// Inserts a code template, or manages the extra links and inserts a link
-// parameter macro.
-class TfrmTemplates : public QDialog
-{
-    Q_OBJECT
-public:
-    enum class Mode { Templates, Links };
-    // language: 0 Pascal, 1 SQL (templates mode).
-    TfrmTemplates(TQnMetaScript* component, Mode mode, int language, QWidget* parent = nullptr);
-    ~TfrmTemplates() override;
-
-    // Templates: the preview's text; links: "[link.parameter]" of the
-    // current row, empty without a link or a row.
-    QString result() const;
-
-    QListWidget* list() const { return m_list; }
-    QComboBox* languageCombo() const { return m_language; }
-    TQnRichEdit* preview() const { return m_preview; }
-    TQnDataSetPanel* parameterGrid() const { return m_grid; }
-    TMemTable* parameters() const { return m_params.get(); }
-    QToolBar* linkBar() const { return m_linkBar; }
-
-    void fillTemplates();
-    void fillLinks(const QString& select = QString());
-    void showSelected();
-    // Link actions.
-    void addLink();
-    void renameLink();
-    void deleteLink();
-    void editLink();
-    void updateLinkActions();
-
-private:
-    TQnExtraLink* selectedLink() const;
-
-    TQnMetaScript* m_component;
-    Mode m_mode;
-    QListWidget* m_list;
-    QComboBox* m_language;
-    QToolBar* m_linkBar;
-    QAction* m_add;
-    QAction* m_rename;
-    QAction* m_delete;
-    QAction* m_edit;
-    QStackedWidget* m_pages;
-    TQnRichEdit* m_preview;
-    TQnDataSetPanel* m_grid;
-    std::unique_ptr<TMemTable> m_params;
-    TQnComPanel* m_panel;
-};
 
 // The script editor ("Редактор скриптов") over a copy of the document's
 // scripts: a tree of scripts, the script text, its description and SQL tabs,

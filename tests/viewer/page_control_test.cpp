@@ -1,9 +1,11 @@
 // The page control as a user works it: clicking a tab, Ctrl+Tab and the
 // arrow keys show the chosen page and no other; hidden pages keep out of
 // sight and out of reach; renaming, deleting and moving pages leave the page
-// the user was on current; a long row of tabs scrolls to the current one.
+// the user was on current; a long row of tabs scrolls to the current one; a
+// screen reader reads and presses the tabs as a tab bar's.
 #include "viewer/layout_page_control.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -215,6 +217,89 @@ TEST(PageControl, ALongRowScrollsToTheCurrentTab)
     EXPECT_TRUE(inSight(57));
     p.click(p.reachable().last());
     EXPECT_EQ(p.seen(), QList<int>{p.pages.currentIndex()});
+}
+
+// What a screen reader learns of one part of a row as a tab bar tells it:
+// its role, name, hot key, whether it has the focus, and a tab's actions.
+std::string described(QAccessibleInterface* part)
+{
+    if (!part)
+        return "none";
+    QAccessibleActionInterface* actions = part->actionInterface();
+    const bool tab = part->role() == QAccessible::PageTab;
+    return QStringLiteral("role %1 \"%2\" [%3]%4 (%5)")
+        .arg(int(part->role()))
+        .arg(part->text(QAccessible::Name), part->text(QAccessible::Accelerator),
+             tab && part->state().focused ? QStringLiteral(" focused") : QString(),
+             tab && actions ? actions->actionNames().join(' ') : QString())
+        .toStdString();
+}
+
+// A screen reader finds the row of tabs as it finds a tab bar: a page tab
+// list named for the current page, then a page tab per page named for its
+// caption (selected when current, invisible when hidden, off screen when
+// scrolled away), then the two scroll arrows, named; pressing a tab shows
+// its page, as a click does.
+TEST(PageControl, AScreenReaderFindsTheTabsAsATabBarsTabs)
+{
+    QStringList captions{QStringLiteral("Продажи"), QStringLiteral("&Итоги"), QStringLiteral("Скрытая")};
+    for (int i = 3; i < 40; ++i)
+        captions << QStringLiteral("Закладка %1").arg(i);
+    ShownPages p(0, 500);
+    QTabBar reference;
+    reference.setUsesScrollButtons(true);
+    reference.setDrawBase(false);
+    for (const QString& caption : captions) {
+        p.pages.AddPage(caption);
+        reference.addTab(caption);
+    }
+    reference.resize(p.pages.tabBar()->size());
+    p.pages.setTabVisible(2, false);
+    reference.setTabVisible(2, false);
+    p.pages.setCurrentIndex(1);
+    reference.setCurrentIndex(1);
+    reference.show();
+    QApplication::processEvents();
+
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(p.pages.tabBar());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&reference);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::PageTabList);
+    EXPECT_EQ(described(row), described(bar));
+    ASSERT_EQ(row->childCount(), captions.size() + 2);
+    ASSERT_EQ(row->childCount(), bar->childCount());
+    for (int i = 0; i < row->childCount(); ++i) {
+        EXPECT_EQ(described(row->child(i)), described(bar->child(i))) << i;
+        EXPECT_EQ(row->indexOfChild(row->child(i)), i);
+        EXPECT_EQ(row->child(i)->parent(), row) << i;
+    }
+    EXPECT_EQ(row->child(1)->text(QAccessible::Name), QStringLiteral("Итоги"));
+    EXPECT_TRUE(row->child(1)->state().selected);
+    EXPECT_TRUE(row->child(2)->state().invisible);
+    EXPECT_FALSE(row->child(captions.size())->text(QAccessible::Name).isEmpty());
+    EXPECT_FALSE(row->child(captions.size() + 1)->state().invisible);
+    EXPECT_EQ(row->child(captions.size() + 1)->object(), p.pages.tabBar()->scrollRightButton());
+    EXPECT_EQ(row->focusChild(), row->child(1));
+    // A tab's place is where it is drawn, on the screen.
+    EXPECT_EQ(row->child(0)->rect(),
+              QRect(p.pages.tabBar()->mapToGlobal(p.pages.tabBar()->tabRect(0).topLeft()),
+                    p.pages.tabBar()->tabRect(0).size()));
+
+    // Pressed, a tab scrolled out of sight shows its page and comes into sight.
+    ASSERT_TRUE(row->child(30)->state().offscreen);
+    QAccessibleActionInterface* press = row->child(30)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(p.pages.currentIndex(), 30);
+    EXPECT_EQ(p.seen(), QList<int>{30});
+    EXPECT_TRUE(row->child(30)->state().selected);
+    EXPECT_FALSE(row->child(30)->state().offscreen);
+    EXPECT_FALSE(row->child(1)->state().selected);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("Закладка 30"));
+    // A hidden tab cannot be pressed.
+    row->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(p.pages.currentIndex(), 30);
 }
 
 } // namespace

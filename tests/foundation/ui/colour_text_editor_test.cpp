@@ -75,15 +75,26 @@ TEST(Crayons, WordAndRegionSteps)
     EXPECT_EQ(words(QStringLiteral("[X][X][X]"), QStringLiteral("[X]"), false), (QList<int>{0, 3, 6}));
     EXPECT_EQ(words(QStringLiteral("(SELECT)\r\nFROM"), QStringLiteral("FROM"), true), QList<int>{10});
 
-    // Comment to the line end: two consecutive lines, and a last line without a break.
-    TQnCrayons rules;
-    rules.addRegion(QStringLiteral("--"), QStringLiteral("\r\n"), kGreen);
-    const QString text = QStringLiteral("a --x\r\n--y\r\nb --z");
-    const QList<Span> spans = rules.colourSpans(text);
-    ASSERT_EQ(spans.size(), 3);
-    EXPECT_EQ(text.mid(spans[0].start, spans[0].length), QStringLiteral("--x\r\n"));
-    EXPECT_EQ(text.mid(spans[1].start, spans[1].length), QStringLiteral("--y\r\n"));
-    EXPECT_EQ(text.mid(spans[2].start, spans[2].length), QStringLiteral("--z"));
+    // Regions: a comment to the line end on two consecutive lines and on a
+    // last line without a break; a string or a comment is a region only
+    // when its closing text follows, and one left open ends the search.
+    auto regions = [](const QString& text, const QString& open, const QString& close) {
+        QStringList found;
+        int pos = 0;
+        while (pos != -1) {
+            Span s;
+            if (TQnCrayons::highlightRegionStep(text, open, close, pos, s))
+                found << text.mid(s.start, s.length);
+        }
+        return found;
+    };
+    EXPECT_EQ(regions(QStringLiteral("A --X\r\n--Y\r\nB --Z"), QStringLiteral("--"), QStringLiteral("\r\n")),
+              (QStringList{QStringLiteral("--X\r\n"), QStringLiteral("--Y\r\n"), QStringLiteral("--Z")}));
+    EXPECT_EQ(regions(QStringLiteral("'A' 'B\r\nC' 'D"), QStringLiteral("'"), QStringLiteral("'")),
+              (QStringList{QStringLiteral("'A'"), QStringLiteral("'B\r\nC'")}));
+    EXPECT_EQ(regions(QStringLiteral("/* A /* B */ C /* D"), QStringLiteral("/*"), QStringLiteral("*/")),
+              QStringList{QStringLiteral("/* A /* B */")});
+    EXPECT_TRUE(regions(QStringLiteral("// DON'T\r\nX = 1"), QStringLiteral("'"), QStringLiteral("'")).isEmpty());
 
     TQnCrayons vars;
     vars.addVariable(QStringLiteral("DATE"), QStringLiteral("2012"), QString(), kGreen);
@@ -131,8 +142,8 @@ TEST(ColourTextEditor, ColoursSqlTextAndSwitchesOff)
 }
 
 // Typing colours what it touches: keywords, a string, a comment to the line
-// end, and a comment over several lines that later lines see opened and
-// closed. Ctrl+Z takes back the typed run, as in any text field.
+// end, and a comment over several lines, coloured once a later line closes it.
+// Ctrl+Z takes back the typed run, as in any text field.
 TEST(ColourTextEditor, TypingColoursItsLinesAndUndoTakesBackTheRun)
 {
     TQnRichEdit editor;
@@ -149,7 +160,7 @@ TEST(ColourTextEditor, TypingColoursItsLinesAndUndoTakesBackTheRun)
     EXPECT_TRUE(colouredAs(editor, 14, 18, kGreen));  // -- b
     EXPECT_EQ(changes, 18);   // one change a key: the colours are no change
 
-    // A comment opened on one line runs on through the next lines...
+    // A comment opened on one line of three...
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClicks(edit, QStringLiteral("from t"));
     QTest::keyClick(edit, Qt::Key_Return);
@@ -163,8 +174,12 @@ TEST(ColourTextEditor, TypingColoursItsLinesAndUndoTakesBackTheRun)
     c.setPosition(from + 4);
     edit->setTextCursor(c);
     QTest::keyClicks(edit, QStringLiteral(" /*"));
-    EXPECT_TRUE(colouredAs(editor, from + 5, int(editor.text().size()), kGreen));
-    // ...and closing it two lines on gives the words after it back their colours.
+    // ...colours nothing while no closing text follows it...
+    EXPECT_TRUE(plain(editor, from + 5, from + 7));
+    EXPECT_TRUE(colouredAs(editor, where + 3, where + 8, kBlack));
+    EXPECT_TRUE(plain(editor, where + 8, int(editor.text().size())));
+    // ...and closing it two lines on colours the lines between; the words
+    // after it keep their colours.
     edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, QStringLiteral(" */ and"));
     const QString closed = editor.text();

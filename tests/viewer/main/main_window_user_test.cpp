@@ -235,6 +235,19 @@ TEST_F(MainWindowUser, ScriptEditorsShowTheirPicturesAndColourTypedCode)
     // Undo takes back the typed run, as in any text field.
     edit->undo();
     EXPECT_EQ(edit->toPlainText().mid(start), QStringLiteral("\n"));
+
+    // The quote of "don't" in a comment closes nowhere: the lines below keep
+    // their colours (the comment is maroon).
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, QStringLiteral("// don't"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("begin y end"));
+    const int comment = start + 1;
+    ASSERT_EQ(edit->toPlainText().mid(comment), QStringLiteral("// don't\nbegin y end"));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(formatAt(comment + i).foreground().color(), QColor(0x80, 0, 0)) << i;
+    EXPECT_EQ(formatAt(comment + 9).foreground().color(), QColor(0, 0, 0));   // begin
+    EXPECT_NE(formatAt(comment + 15).fontWeight(), QFont::Bold);              // y
 }
 
 } // namespace
