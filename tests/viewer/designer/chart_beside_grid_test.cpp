@@ -12,6 +12,7 @@
 #include "viewer/layout_page_control.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtCharts/QAbstractAxis>

@@ -26,6 +26,7 @@
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <QWheelEvent>
 
