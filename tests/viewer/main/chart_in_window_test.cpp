@@ -414,7 +414,7 @@ TEST_F(ChartInWindow, APiesLegendNamesItsSlices)
         const QRectF legend = c->legend()->mapRectToScene(c->legend()->boundingRect());
         QStringList named;
         for (const Drawn& d : drawnTexts(c))
-            if (legend.contains(d.box.center()))
+            if (!d.text.isEmpty() && legend.contains(d.box.center()))
                 named << d.text;
         std::sort(named.begin(), named.end());
         QStringList months = kMonths;

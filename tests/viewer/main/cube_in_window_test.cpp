@@ -461,8 +461,12 @@ TEST_F(CubeInWindow, WhiteBackgroundSwitchesTheChartAndShowsItsMark)
             if (container->bill().getItem(i)->pictureName == QStringLiteral("CHART_WHITE"))
                 white = container->bill().getItem(i);
         ASSERT_TRUE(white && white->toolButton && white->menuItem);
-        // A corner of the chart, where only its background is drawn.
-        auto corner = [&] { return view->grab().toImage().pixelColor(4, 4); };
+        // Just above the middle of the plot, where only the chart's background is drawn.
+        auto corner = [&] {
+            const QRectF plot = view->chart()->plotArea();
+            const QPoint at = view->mapFromScene(view->chart()->mapToScene(QPointF(plot.center().x(), plot.top() - 8)));
+            return view->grab().toImage().pixelColor(at);
+        };
         const QColor first = corner();
         EXPECT_NE(first, QColor(Qt::white)) << qPrintable(first.name());
         struct Step
