@@ -135,6 +135,10 @@ TEST_F(ChartBesideGrid, AChartAddedBesideTheGridShowsTheLinkedRecordsOnce)
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->MetaSource()->dataSet()->recordCount(), 3);
     expectVisitsOnce(chart);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
     vesk::test::saveScreenshot(form.get(), QStringLiteral("chart_beside_grid"));
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
