@@ -153,7 +153,6 @@ private:
     void applyUniformX();
     void applyUniformY();
     void rememberRanges();
-    void setCommandChecked(const QString& picture, bool on);
     // Every command with a check mark shows the state it switches.
     void showViewChecks();
     // Marks and depth follow the axes when they scroll or zoom.
@@ -195,6 +194,8 @@ private:
     // While a point's filter is applied the chart keeps what it shows: the
     // records behind one point are no chart of their own.
     bool m_holdBuild = false;
+    // A build is under way.
+    bool m_building = false;
     QPoint m_panFrom;
     bool m_panned = false;
     TProgramStarter m_starter;

@@ -109,29 +109,6 @@ void TQnDBChart::formButtons()
     addButton(QStringLiteral(" F11       | Обновить              | GRID_REFRESH    |           |"), QStringLiteral("RunRefresh"));
 }
 
-void TQnDBChart::setCommandChecked(const QString& picture, bool on)
-{
-    // A command whose line is not marked CHECKED gets its button and menu
-    // item made checkable here, after they were built.
-    for (int i = 0; i < bill().count(); ++i) {
-        TQnBillItem* item = bill().getItem(i);
-        if (item->pictureName != picture)
-            continue;
-        if (item->action) {
-            item->action->setCheckable(true);
-            item->action->setChecked(on);
-        }
-        if (item->toolButton) {
-            item->toolButton->setCheckable(true);
-            item->toolButton->setChecked(on);
-        }
-        if (item->menuItem) {
-            item->menuItem->setCheckable(true);
-            item->menuItem->setChecked(on);
-        }
-    }
-}
-
 void TQnDBChart::showViewChecks()
 {
     setCommandChecked(QStringLiteral("CHART_3D"), m_3d);
@@ -170,6 +147,7 @@ void TQnDBChart::RunAngel(QObject*)
 {
     m_vertical = !m_vertical;
     applyAxes();
+    placeMarks();
     setCommandChecked(QStringLiteral("CHART_ANGEL"), m_vertical);
     setModified(true);
 }

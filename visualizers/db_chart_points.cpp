@@ -15,9 +15,12 @@
 #include <QGraphicsSimpleTextItem>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QPieLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
@@ -197,6 +200,15 @@ void TQnDBChart::applyMarks()
                 slices[i]->setLabel(markText(s, i, total));
                 slices[i]->setLabelVisible(on);
             }
+            // The legend names each slice by its label (its value without
+            // one), whatever its mark shows.
+            for (QLegendMarker* marker : chart()->legend()->markers(pie)) {
+                const auto* slice = static_cast<QPieLegendMarker*>(marker)->slice();
+                const int i = int(slices.indexOf(slice));
+                const QString name = s.labels.value(i);
+                if (i >= 0)
+                    marker->setLabel(name.isEmpty() ? chartMarkValue(s.y[size_t(i)]) : name);
+            }
         } else if (s.barSet) {
             // Bars get the same marks as the other kinds, above their points.
             static_cast<QAbstractBarSeries*>(s.series.value(0))->setLabelsVisible(false);
@@ -220,26 +232,21 @@ void TQnDBChart::fitPies()
 
 namespace {
 
-// The names of a naming axis under their points: every n-th point's name, n
-// the least that lets the widest name stand between its neighbours with a
-// gap, so no two touch; names of points out of sight are left out. The
-// axis' own labels keep their room but are not drawn: it would cut each
-// name to the room between two points.
-QList<QGraphicsItem*> drawAxisNames(QChart* c)
+// Names under the plot at their places (x in the chart's coordinates, left
+// to right): every n-th name, n the least that lets the widest name stand
+// between its neighbours with a gap, so no two touch and none is cut;
+// names of places out of sight are left out.
+QList<QGraphicsItem*> drawThinnedNames(QChart* c, const QStringList& names, const QList<double>& xs,
+                                       const QFont& font)
 {
     QList<QGraphicsItem*> items;
-    auto* axis = qobject_cast<QCategoryAxis*>(c->axes(Qt::Horizontal).value(0));
     const QRectF plot = c->plotArea();
-    if (!axis || axis->count() == 0 || !axis->isVisible() || plot.width() <= 0 || axis->max() <= axis->min())
-        return items;
-    const QStringList names = axis->categoriesLabels();
-    const double perUnit = plot.width() / (axis->max() - axis->min());
-    const QFontMetricsF metrics(axis->labelsFont());
+    const QFontMetricsF metrics(font);
     double widest = 0, nearest = 0;
     for (int i = 0; i < names.size(); ++i) {
         widest = std::max(widest, metrics.horizontalAdvance(names[i]));
         if (i > 0) {
-            const double d = (axis->endValue(names[i]) - axis->endValue(names[i - 1])) * perUnit;
+            const double d = xs[i] - xs[i - 1];
             nearest = i == 1 ? d : std::min(nearest, d);
         }
     }
@@ -247,17 +254,55 @@ QList<QGraphicsItem*> drawAxisNames(QChart* c)
     const QAbstractAxis* values = c->axes(Qt::Vertical).value(0);
     const QBrush ink = values ? values->labelsBrush() : QBrush(Qt::black);
     for (int i = 0; i < names.size(); i += step) {
-        const double x = plot.left() + (axis->endValue(names[i]) - axis->min()) * perUnit;
+        const double x = xs[i];
         if (x < plot.left() - 0.5 || x > plot.right() + 0.5)
             continue;
         auto* item = new QGraphicsSimpleTextItem(names[i], c);
-        item->setFont(axis->labelsFont());
+        item->setFont(font);
         item->setBrush(ink);
         item->setPos(x - metrics.horizontalAdvance(names[i]) / 2, plot.bottom() + 6);
         item->setZValue(10);
         items << item;
     }
     return items;
+}
+
+// The names of a naming axis under their points. The axis' own labels keep
+// their room but are not drawn: it would cut each name to the room between
+// two points.
+QList<QGraphicsItem*> drawAxisNames(QChart* c)
+{
+    auto* axis = qobject_cast<QCategoryAxis*>(c->axes(Qt::Horizontal).value(0));
+    const QRectF plot = c->plotArea();
+    if (!axis || axis->count() == 0 || !axis->isVisible() || plot.width() <= 0 || axis->max() <= axis->min())
+        return {};
+    const QStringList names = axis->categoriesLabels();
+    const double perUnit = plot.width() / (axis->max() - axis->min());
+    QList<double> xs;
+    for (const QString& name : names)
+        xs << plot.left() + (axis->endValue(name) - axis->min()) * perUnit;
+    return drawThinnedNames(c, names, xs, axis->labelsFont());
+}
+
+// The names of the bands of vertical bars, level under their bands: the
+// axis' own labels, cut to the band's width when they do not fit, are not
+// drawn.
+QList<QGraphicsItem*> drawBandNames(QChart* c, QBarCategoryAxis* bands)
+{
+    QAbstractSeries* bars = nullptr;
+    for (QAbstractSeries* series : c->series())
+        if (series->attachedAxes().contains(bands))
+            bars = series;
+    if (!bars || bands->count() == 0 || !bands->isVisible() || c->plotArea().width() <= 0)
+        return {};
+    QStringList names;
+    QList<double> xs;
+    for (int i = 0; i < bands->count(); ++i) {
+        // An invisible mark tells apart a name met again; it is not shown.
+        names << QString(bands->at(i)).remove(QChar(0x200B));
+        xs << c->mapToPosition(QPointF(i, 0), bars).x();
+    }
+    return drawThinnedNames(c, names, xs, bands->labelsFont());
 }
 
 } // namespace
@@ -272,6 +317,8 @@ void TQnDBChart::placeMarks()
     if (m_3d)
         m_marks << drawChartDepth(c);
     m_marks << drawAxisNames(c);
+    if (auto* bands = qobject_cast<QBarCategoryAxis*>(c->axes(Qt::Horizontal).value(0)); bands && !m_vertical)
+        m_marks << drawBandNames(c, bands);
     if (m_markType == TMarkType::mtNone)
         return;
     for (TSeries& s : m_series) {

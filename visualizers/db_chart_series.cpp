@@ -12,6 +12,7 @@
 #include "platform/dataset/field.h"
 #include "platform/text/date_time.h"
 
+#include <QScopedValueRollback>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -124,8 +125,13 @@ void TQnDBChart::readValues(TSeries& s, const QString& xField, bool gantt)
 void TQnDBChart::BuildGraph()
 {
     TDataSet* ds = dataSet();
-    if (!m_metaSource || !ds || m_holdBuild)
+    // Reading the records tells the data set's users of a change, and one of
+    // them may ask this chart to build again: the build under way reads the
+    // data set as it is, so the request is served by it, and a build inside
+    // it would free the series and axes it is still filling.
+    if (!m_metaSource || !ds || m_holdBuild || m_building)
         return;
+    const QScopedValueRollback building(m_building, true);
     m_clickedSeries = m_clickedPoint = -1;
     ClearGraph();
     m_plan = planChart(m_metaSource->Fields(), m_graphType);
@@ -481,6 +487,13 @@ void TQnDBChart::applyAxes()
         axis->setGridLineVisible(m_axes);
         if (axis->alignment() == Qt::AlignBottom)
             axis->setLabelsAngle(m_vertical ? -90 : 0);
+        // Level band names are drawn by placeMarks, thinned to fit; turned
+        // upright, the axis draws them itself.
+        if (auto* bands = qobject_cast<QBarCategoryAxis*>(axis); bands && axis->alignment() == Qt::AlignBottom) {
+            const QAbstractAxis* values = c->axes(Qt::Vertical).value(0);
+            const QBrush ink = values ? values->labelsBrush() : QBrush(Qt::black);
+            bands->setLabelsBrush(m_vertical ? ink : QBrush(Qt::transparent));
+        }
     }
     if (auto* y = c->axes(Qt::Vertical).value(0)) {
         if (auto* v = qobject_cast<QValueAxis*>(y); v && v->max() > v->min())

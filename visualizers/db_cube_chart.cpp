@@ -39,7 +39,10 @@ TQnDBCubeChart::TQnDBCubeChart(QWidget* owner) : TQnContainer(owner)
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chart, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { popupMenu()->popup(m_chart->mapToGlobal(p)); });
-    m_colour = m_chart->chart()->backgroundBrush();
+    // The chart starts in the container's colour, which "Белый фон" switched
+    // off brings back.
+    m_colour = palette().color(QPalette::Window);
+    m_chart->chart()->setBackgroundBrush(m_colour);
     clientLayout()->addWidget(m_chart, 1);
     const std::pair<const char*, void (TQnDBCubeChart::*)(QObject*)> methods[] = {
         {"RunTranspose", &TQnDBCubeChart::RunTranspose}, {"Run3D", &TQnDBCubeChart::Run3D},
@@ -75,42 +78,34 @@ void TQnDBCubeChart::formButtons()
                   QStringLiteral("Без легенды;-;Спраава;Слева;Внизу;Сверху;"), QStringLiteral("RunLegend"), 0);
 }
 
-void TQnDBCubeChart::check(QObject* sender, bool on)
-{
-    if (auto* action = qobject_cast<QAction*>(sender)) {
-        action->setCheckable(true);
-        action->setChecked(on);
-    }
-}
-
 void TQnDBCubeChart::RunTranspose(QObject*)
 {
     m_chart->setRowsAsSeries(!m_chart->rowsAsSeries());
 }
 
-void TQnDBCubeChart::Run3D(QObject* sender)
+void TQnDBCubeChart::Run3D(QObject*)
 {
     m_chart->setView3D(!m_chart->view3D());
-    check(sender, m_chart->view3D());
+    setCommandChecked(QStringLiteral("CHART_3D"), m_chart->view3D());
 }
 
-void TQnDBCubeChart::RunAxis(QObject* sender)
+void TQnDBCubeChart::RunAxis(QObject*)
 {
     m_chart->setAxisVisible(!m_chart->axisVisible());
-    check(sender, m_chart->axisVisible());
+    setCommandChecked(QStringLiteral("CHART_AXIS"), m_chart->axisVisible());
 }
 
-void TQnDBCubeChart::RunAngle(QObject* sender)
+void TQnDBCubeChart::RunAngle(QObject*)
 {
     m_chart->setBottomLabelAngle(m_chart->bottomLabelAngle() == 90 ? 0 : 90);
-    check(sender, m_chart->bottomLabelAngle() == 90);
+    setCommandChecked(QStringLiteral("CHART_ANGEL"), m_chart->bottomLabelAngle() == 90);
 }
 
-void TQnDBCubeChart::RunWhite(QObject* sender)
+void TQnDBCubeChart::RunWhite(QObject*)
 {
     m_white = !m_white;
-    m_chart->chart()->setBackgroundBrush(m_white ? QBrush(Qt::white) : m_colour);
-    check(sender, m_white);
+    m_chart->chart()->setBackgroundBrush(m_white ? QColor(Qt::white) : m_colour);
+    setCommandChecked(QStringLiteral("CHART_WHITE"), m_white);
 }
 
 void TQnDBCubeChart::RunType(QObject* sender) { ChooseType(captionOf(sender)); }

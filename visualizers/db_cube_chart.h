@@ -37,9 +37,8 @@ public:
     bool whiteBackground() const { return m_white; }
 
 private:
-    void check(QObject* sender, bool on);
     QPointer<TQnDBCube> m_cube;
     TCubeChart* m_chart;
-    QBrush m_colour;
+    QColor m_colour;
     bool m_white = false;
 };

@@ -504,6 +504,27 @@ QList<QAction*> TQnContainer::actionList() const
     return list;
 }
 
+void TQnContainer::setCommandChecked(const QString& picture, bool on)
+{
+    for (int i = 0; i < bill().count(); ++i) {
+        TQnBillItem* item = bill().getItem(i);
+        if (item->pictureName != picture)
+            continue;
+        if (item->action) {
+            item->action->setCheckable(true);
+            item->action->setChecked(on);
+        }
+        if (item->toolButton) {
+            item->toolButton->setCheckable(true);
+            item->toolButton->setChecked(on);
+        }
+        if (item->menuItem) {
+            item->menuItem->setCheckable(true);
+            item->menuItem->setChecked(on);
+        }
+    }
+}
+
 QAction* TQnContainer::defaultAction() const
 {
     return m_defaultAction;

@@ -87,6 +87,10 @@ public:
     void setDefaultProcedure(TNotifyEvent proc) { m_defaultProcedure = std::move(proc); }
     // The action of the DEFAULT command; nullptr when none.
     QAction* defaultAction() const;
+    // The check mark of every command with that picture, on its action, tool
+    // button and menu item; a command whose line is not marked CHECKED is made
+    // checkable here, after it was built.
+    void setCommandChecked(const QString& picture, bool on);
 
     TQnBitmapsBin* bitmapsBin() const;
     // Pictures come from the bin by name from now on; a null bin is refused.

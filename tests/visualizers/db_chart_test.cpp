@@ -469,3 +469,97 @@ TEST(DBChart, NoRowsDrawAnEmptyPlot)
         }
     }
 }
+
+namespace {
+
+// What a user can tell is wrong with a drawn chart: a series drawn twice or
+// not at all, a series on an axis the chart no longer has, an axis no series
+// stands on, a series with the wrong number of points.
+void expectWholeChart(const TQnDBChart& chart, int records, const std::string& when)
+{
+    QChart* c = chart.chart();
+    QList<QAbstractSeries*> own;
+    for (const TQnDBChart::TSeries& s : chart.seriesList()) {
+        EXPECT_EQ(int(s.y.size()), records) << when;
+        for (QAbstractSeries* series : s.series)
+            if (!own.contains(series))
+                own << series;
+    }
+    EXPECT_EQ(c->series().size(), own.size()) << when;
+    QList<QAbstractAxis*> used;
+    for (QAbstractSeries* series : c->series()) {
+        EXPECT_TRUE(own.contains(series)) << when;
+        const bool pie = qobject_cast<QPieSeries*>(series) != nullptr;
+        EXPECT_EQ(series->attachedAxes().size(), pie ? 0 : 2) << when;
+        for (QAbstractAxis* axis : series->attachedAxes()) {
+            EXPECT_TRUE(c->axes().contains(axis)) << when;
+            used << axis;
+        }
+    }
+    for (QAbstractAxis* axis : c->axes())
+        EXPECT_TRUE(used.contains(axis)) << when;
+}
+
+} // namespace
+
+// Reading the records tells the data set's users, and the chart's own
+// follower asks for a build then: each build in every order of adding,
+// removing and rebuilding series and axes (kinds whose axes differ, series
+// added and dropped by the switches, the same build again, a refresh)
+// leaves the chart whole, one build never inside another.
+TEST(DBChart, EveryOrderOfBuildsLeavesTheChartWhole)
+{
+    const QString oneSeries = fieldsText({" DAY | День | 10 | 1 | GRAPH_X |", " QTY | Количество | 10 | 1 | GRAPH_Y |",
+                                          " NAME | Имя | 20 | 1 | GRAPH_CAPTION |"});
+    const QString noSeries = fieldsText({" DAY | День | 10 | 1 | GRAPH_X |", " NAME | Имя | 20 | 1 | GRAPH_CAPTION |"});
+    struct State
+    {
+        QString fields;
+        TGraphType kind;
+    };
+    QList<State> states;
+    for (const QString& fields : {oneSeries, kSales, noSeries})
+        for (TGraphType kind : {TGraphType::gtLine, TGraphType::gtPie, TGraphType::gtBar, TGraphType::gtHorizBar,
+                                TGraphType::gtArea, TGraphType::gtPoint, TGraphType::gtFastLine})
+            states << State{fields, kind};
+    states << State{kGantt, TGraphType::gtGantt};
+
+    ChartFixture f(oneSeries);
+    // Filtered, as a linked source is: three records of four.
+    f.table.setFilter(QStringLiteral("NAME <> 'Юг'"));
+    f.table.setFiltered(true);
+    // As a chart bound to a source already open and filtered: the first
+    // news of the data set finds a filter not seen yet and asks for a build.
+    int asked = 0;
+    QString seenFilter;
+    QObject::connect(&f.source, &TDataSource::dataSetChanged, &f.chart, [&] {
+        if (f.table.filter() == seenFilter)
+            return;
+        seenFilter = f.table.filter();
+        ++asked;
+        f.chart.BuildGraph();
+    });
+    f.chart.prepare();
+    auto enter = [&](const State& s) {
+        f.source.SetFieldsText(s.fields);
+        seenFilter.clear();
+        f.chart.SetGraphType(s.kind);
+    };
+    auto name = [](const State& s, const char* step) {
+        return std::to_string(int(s.kind)) + "/" + std::to_string(s.fields.count(QStringLiteral("GRAPH_Y"))) + " " + step;
+    };
+    for (const State& from : states)
+        for (const State& to : states) {
+            enter(from);
+            expectWholeChart(f.chart, 3, name(from, "from"));
+            enter(to);
+            expectWholeChart(f.chart, 3, name(from, "to ") + name(to, ""));
+            seenFilter.clear();
+            f.chart.BuildGraph();
+            expectWholeChart(f.chart, 3, name(to, "again"));
+            seenFilter.clear();
+            f.chart.RunRefresh();
+            expectWholeChart(f.chart, 3, name(to, "refreshed"));
+        }
+    EXPECT_GT(asked, 0);
+}

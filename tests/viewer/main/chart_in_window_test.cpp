@@ -38,15 +38,17 @@ struct FieldLine
 // Four months of sales over SQLite, the month a text ("12.2023" ...), as a
 // chart of the given kind; the chart's source can be stored under another
 // caption (a source since removed).
+const QList<QVariantList> kMonthRows{{"12.2023", 300000.0, 40.0}, {"01.2024", 2000.0, 15.0},
+                                     {"02.2024", 800000.0, 70.0}, {"03.2024", 450000.0, 55.0}};
+
+// rows: the month (or another text), the amount and the quantity of each record.
 void makeMonthChartDocument(const QString& docPath, TGraphType type, std::initializer_list<FieldLine> fields,
-                            const QString& storedSource = QString())
+                            const QString& storedSource = QString(), const QList<QVariantList>& rows = kMonthRows)
 {
     ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
         QFileInfo(docPath).dir().filePath(QStringLiteral("months.db")),
         {"CREATE TABLE MONTHS (ID INTEGER PRIMARY KEY, MONTH TEXT, AMOUNT REAL, QTY REAL)"},
-        "INSERT INTO MONTHS (MONTH, AMOUNT, QTY) VALUES (?, ?, ?)",
-        {{"12.2023", 300000.0, 40.0}, {"01.2024", 2000.0, 15.0}, {"02.2024", 800000.0, 70.0},
-         {"03.2024", 450000.0, 55.0}}));
+        "INSERT INTO MONTHS (MONTH, AMOUNT, QTY) VALUES (?, ?, ?)", rows));
     {
         TVeskViewForm w;
         vesk::test::addSqliteConnection(w, QStringLiteral("MONTHS"), QStringLiteral("months.db"));
@@ -98,7 +100,8 @@ QList<Drawn> drawnTexts(QChart* chart)
     for (QGraphicsItem* item : chart->scene()->items()) {
         if (!item->isVisible())
             continue;
-        if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item))
+        // Labels in a see-through colour keep their room but show nothing.
+        if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item); text && text->defaultTextColor().alpha() > 0)
             out.push_back({text->toPlainText(), text->sceneBoundingRect()});
         else if (auto* simple = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
             out.push_back({simple->text(), simple->sceneBoundingRect()});
@@ -393,4 +396,85 @@ TEST_F(ChartInWindow, AChartWhoseSourceIsGoneSaysWhichOne)
     const QString said = QStringLiteral("Не найден источник \"Архив\".");
     EXPECT_TRUE(ui.messages().contains(said)) << qPrintable(ui.messages().join('\n'));
     EXPECT_EQ(chart->chart()->title(), said);
+}
+
+// A pie's legend names each slice by its caption whatever its marks show:
+// the months, not their shares.
+TEST_F(ChartInWindow, APiesLegendNamesItsSlices)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtPie, {kMonth, kAmount});
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    QChart* c = chart->chart();
+    command(chart, "CHART_LEGEND")->toolButton->click();
+    ASSERT_TRUE(chart->legendVisible());
+    for (const TMarkType marks : {TMarkType::mtPercent, TMarkType::mtValue, TMarkType::mtNone}) {
+        chart->SetMarkType(marks);
+        settle();
+        const QRectF legend = c->legend()->mapRectToScene(c->legend()->boundingRect());
+        QStringList named;
+        for (const Drawn& d : drawnTexts(c))
+            if (!d.text.isEmpty() && legend.contains(d.box.center()))
+                named << d.text;
+        std::sort(named.begin(), named.end());
+        QStringList months = kMonths;
+        std::sort(months.begin(), months.end());
+        EXPECT_EQ(named, months) << int(marks) << ": " << qPrintable(named.join(" | "));
+        if (marks == TMarkType::mtPercent) {
+            // The shares stay on the slices.
+            EXPECT_FALSE(boxOf(c, "19%").isEmpty());
+            EXPECT_FALSE(legend.contains(boxOf(c, "19%").center()));
+            vesk::test::saveScreenshot(chart, QStringLiteral("chart_pie_legend"));
+        }
+    }
+}
+
+// Bars named by long captions: the names under the bars are whole, every
+// n-th where they do not all fit, each under its own bar and none touching
+// the next; «Подписи вертикально» turns them upright instead.
+TEST_F(ChartInWindow, BarNamesThatDoNotFitAreThinnedNeverCut)
+{
+    const QStringList doctors{"Петрова Анна Сергеевна",   "Иванов Пётр Николаевич",  "Сидорова Мария Ивановна",
+                              "Кузнецов Олег Павлович",   "Смирнова Ольга Петровна", "Попов Игорь Викторович",
+                              "Волкова Елена Андреевна",  "Морозов Денис Олегович"};
+    QList<QVariantList> rows;
+    for (int i = 0; i < doctors.size(); ++i)
+        rows << QVariantList{doctors[i], 1000.0 * (i + 1), double(i)};
+    makeMonthChartDocument(tmp.filePath("doctors.vesk"), TGraphType::gtBar, {{"MONTH", "Врач", "GRAPH_X; GRAPH_CAPTION"}, kAmount},
+                           QString(), rows);
+    TQnExtDBChart* chart = openChart(tmp.filePath("doctors.vesk"));
+    ASSERT_NE(chart, nullptr);
+    chart->window()->resize(900, 600);
+    settle();
+    QChart* c = chart->chart();
+    ASSERT_FALSE(chart->labelsVertical());
+    const QList<QRectF> bars = barsOf(c, QColor(Qt::blue));
+    ASSERT_EQ(bars.size(), doctors.size());
+    QStringList below = textsBelow(c);
+    below.removeOne("Врач");
+    ASSERT_GE(below.size(), 2) << qPrintable(textsBelow(c).join(" | "));
+    EXPECT_LT(below.size(), doctors.size()) << qPrintable(below.join(" | "));
+    QRectF previous;
+    for (const QString& name : below) {
+        const int i = int(doctors.indexOf(name));
+        ASSERT_GE(i, 0) << "not a whole caption: " << qPrintable(name);
+        const QRectF box = boxOf(c, name);
+        EXPECT_NEAR(box.center().x(), bars[i].center().x(), 2) << qPrintable(name);
+        EXPECT_LT(previous.right(), box.left()) << qPrintable(name);
+        previous = box;
+    }
+    EXPECT_EQ(below.first(), doctors.first());
+    vesk::test::saveScreenshot(chart, QStringLiteral("chart_bar_names_thinned"));
+
+    command(chart, "CHART_ANGEL")->toolButton->click();
+    settle();
+    EXPECT_TRUE(chart->labelsVertical());
+    // Upright, each bar's own name stands under it, drawn by the axis.
+    auto* bands = qobject_cast<QBarCategoryAxis*>(c->axes(Qt::Horizontal).front());
+    ASSERT_NE(bands, nullptr);
+    EXPECT_EQ(bands->labelsAngle(), -90);
+    EXPECT_GT(bands->labelsBrush().color().alpha(), 0);
+    for (const QString& text : textsBelow(c))
+        EXPECT_FALSE(doctors.contains(text) && boxOf(c, text).width() > boxOf(c, text).height()) << qPrintable(text);
+    vesk::test::saveScreenshot(chart, QStringLiteral("chart_bar_names_upright"));
 }

@@ -26,6 +26,7 @@
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -431,6 +432,58 @@ TEST_F(CubeInWindow, EverySeriesOfTheChartShowsOnItsBackground)
             }
         }
         EXPECT_TRUE(vesk::test::saveScreenshot(window, QStringLiteral("cube_chart_many_series_points")));
+    });
+    cube->RunChart();
+    EXPECT_TRUE(seen);
+}
+
+// «Белый фон» by its key: the chart turns white and the command shows its
+// mark on its button and menu item; again, the chart takes back the colour
+// it had, unmarked.
+TEST_F(CubeInWindow, WhiteBackgroundSwitchesTheChartAndShowsItsMark)
+{
+    const QString path = tmp.filePath("sales.vesk");
+    makeSalesCubeDocument(path);
+    ASSERT_NE(openGrid(path), nullptr);
+    bool seen = false;
+    cube->setChartWindow([&](QWidget* window) {
+        seen = true;
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        auto* container = window->findChild<TQnDBCubeChart*>();
+        ASSERT_NE(container, nullptr);
+        TCubeChart* view = container->chart();
+        view->setFocus();
+        QApplication::processEvents();
+        TQnBillItem* white = nullptr;
+        for (int i = 0; i < container->bill().count(); ++i)
+            if (container->bill().getItem(i)->pictureName == QStringLiteral("CHART_WHITE"))
+                white = container->bill().getItem(i);
+        ASSERT_TRUE(white && white->toolButton && white->menuItem);
+        // Just above the middle of the plot, where only the chart's background is drawn.
+        auto corner = [&] {
+            const QRectF plot = view->chart()->plotArea();
+            const QPoint at = view->mapFromScene(view->chart()->mapToScene(QPointF(plot.center().x(), plot.top() - 8)));
+            return view->grab().toImage().pixelColor(at);
+        };
+        const QColor first = corner();
+        EXPECT_NE(first, QColor(Qt::white)) << qPrintable(first.name());
+        struct Step
+        {
+            QColor colour;
+            bool marked;
+        };
+        for (const Step& step : {Step{Qt::white, true}, Step{first, false}}) {
+            QTest::keyClick(view, Qt::Key_P, Qt::ControlModifier);
+            QApplication::processEvents();
+            EXPECT_EQ(corner(), step.colour) << qPrintable(corner().name());
+            EXPECT_EQ(container->whiteBackground(), step.marked);
+            EXPECT_EQ(white->toolButton->isChecked(), step.marked);
+            EXPECT_EQ(white->menuItem->isChecked(), step.marked);
+            if (step.marked)
+                EXPECT_TRUE(vesk::test::saveScreenshot(window, QStringLiteral("cube_chart_white")));
+        }
     });
     cube->RunChart();
     EXPECT_TRUE(seen);
