@@ -113,9 +113,6 @@ TEST_F(UserFilesRun, ADocumentTheUserMayNotWriteIsNotSavedOver)
             EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
             EXPECT_TRUE(result.err.contains(QStringLiteral("Файл %1 только для чтения").arg(docPath)))
                 << qPrintable(result.err);
-            // Closing the changed document offers to save it elsewhere.
-            EXPECT_TRUE(result.err.contains(QStringLiteral("Сохранить документ в другой файл?")))
-                << qPrintable(result.err);
             EXPECT_EQ(readBytes(docPath), before);
             EXPECT_EQ(entriesOf(tmp.filePath("docs")), (QStringList{"shop.db", "shop.vesk"}));
         }

@@ -375,30 +375,32 @@ TEST(IniFile, ParsingAndOrder)
 TEST(IniFile, AUsersFileKeepsWhatItsReadersDoNotTake)
 {
     QTemporaryDir dir;
-    const QByteArray text("\xEF\xBB\xBForphan=1\r\n; \xEC\xEE\xE8\r\n[ARCHIVE]\r\nUNPACK_LIMIT_MB=1\r\n"
-                          "; limit\r\n\r\n[MAIN]\r\nCOUNT_FILE=0\r\n");
+    const QByteArray marked("\xEF\xBB\xBF[ARCHIVE]\r\nUNPACK_LIMIT_MB=1\r\n; limit\r\n\r\n[MAIN]\r\nCOUNT_FILE=0\r\n");
+    const QByteArray leading("orphan=1\r\n; \xEC\xEE\xE8\r\n[MAIN]\r\nCOUNT_FILE=0\r\n");
     const struct
     {
+        const char* name;
+        QByteArray text;
         TIniKind kind;
         QStringList sections;
         QByteArray written;
     } cases[] = {
-        {TIniKind::User, {u("ARCHIVE"), u("MAIN")},
-         "orphan=1\r\n; \xEC\xEE\xE8\r\n[ARCHIVE]\r\nUNPACK_LIMIT_MB=1\r\n; limit\r\n\r\n"
-         "[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
-        {TIniKind::Part, {u("MAIN")}, "[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
+        {"user, mark", marked, TIniKind::User, {u("ARCHIVE"), u("MAIN")},
+         "[ARCHIVE]\r\nUNPACK_LIMIT_MB=1\r\n; limit\r\n\r\n[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
+        {"part, mark", marked, TIniKind::Part, {u("MAIN")}, "[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
+        {"user, leading lines", leading, TIniKind::User, {u("MAIN")},
+         "orphan=1\r\n; \xEC\xEE\xE8\r\n[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
+        {"part, leading lines", leading, TIniKind::Part, {u("MAIN")}, "[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind == TIniKind::User ? "user" : "part");
+        SCOPED_TRACE(c.name);
         const QString path = dir.filePath(u("veskviewer.ini"));
-        writeBytes(path, text);
+        writeBytes(path, c.text);
         {
             TQnIniFile ini(path, c.kind);
             EXPECT_EQ(ini.ReadSections(), c.sections);
-            if (c.kind == TIniKind::User) {
-                EXPECT_EQ(ini.ReadInteger(u("archive"), u("UNPACK_LIMIT_MB"), -1), 1);
-                EXPECT_EQ(ini.ReadSection(u("ARCHIVE")).first(), u("UNPACK_LIMIT_MB"));
-            }
+            EXPECT_EQ(ini.ReadInteger(u("archive"), u("UNPACK_LIMIT_MB"), -1), c.sections.size() == 2 ? 1 : -1);
+            EXPECT_EQ(ini.ReadSection(u("MAIN")), QStringList{u("COUNT_FILE")});
             ini.WriteInteger(u("MAIN"), u("COUNT_FILE"), 1);
         }
         EXPECT_EQ(readBytes(path), c.written);
