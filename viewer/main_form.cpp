@@ -551,7 +551,7 @@ bool TfrmMain::saveWindow(TVeskViewForm* window)
         UiMessage question;
         question.type = TMsgDlgType::mtWarning;
         question.caption = QStringLiteral("Сохранить как...");
-        question.text = e.message() + QStringLiteral("\nСохранить документ в другой файл?");
+        question.text = e.message() + QStringLiteral(".\nСохранить документ в другой файл?");
         question.buttons = mbYesNo;
         question.failure = true;
         if (uiService().messageBox(question) != mrYes || !guard)
