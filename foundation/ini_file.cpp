@@ -73,7 +73,7 @@ QString TQnIniFile::fold(const QString& name)
     return name;
 }
 
-TQnIniFile::TQnIniFile(const QString& fileName) : m_fileName(fileName)
+TQnIniFile::TQnIniFile(const QString& fileName, TIniKind kind) : m_fileName(fileName), m_kind(kind)
 {
     if (!m_fileName.isEmpty() && !QFileInfo::exists(m_fileName)) {
         QFile f(m_fileName);
@@ -100,6 +100,7 @@ void TQnIniFile::load()
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    m_leadingLines.clear();
     contentsReplaced();
     m_loadFailed = false;
     if (m_fileName.isEmpty())
@@ -118,6 +119,8 @@ void TQnIniFile::parseStream(QIODevice& in)
 {
     // Decoded a line at a time, so the whole text is never held as bytes or
     // characters beside what is kept of it; empty lines are skipped anyway.
+    if (m_kind == TIniKind::User && in.peek(3) == QByteArrayLiteral("\xEF\xBB\xBF"))
+        in.skip(3);
     Section* current = nullptr;
     ForEachByteLine(
         in, [](const char*, qsizetype) { return true; },
@@ -138,15 +141,28 @@ void TQnIniFile::parseBytes(const char* line, qsizetype size, Section*& current)
         ++b;
     while (e > b && blank(e[-1]))
         --e;
-    if (b == e || *b == ';')
+    if (b == e)
         return;
+    const bool userFile = m_kind == TIniKind::User;
+    if (*b == ';') {
+        // A user's comment stays where it stood: in its section as a line
+        // without "=", which no reader takes for a key.
+        if (userFile && current)
+            current->appendBytes(b, e - b, nullptr, 0, false);
+        else if (userFile)
+            m_leadingLines << QByteArray(b, e - b);
+        return;
+    }
     if (*b == '[' && e[-1] == ']' && e - b >= 2) {
         const QString name = fromCp1251(QByteArray::fromRawData(b + 1, e - b - 2));
         current = &sectionFor(trimView(name).toString());
         return;
     }
-    if (!current)
+    if (!current) {
+        if (userFile)
+            m_leadingLines << QByteArray(b, e - b);
         return;
+    }
     const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
     if (!eq) {
         current->appendBytes(b, e - b, nullptr, 0, false);
@@ -184,6 +200,7 @@ void TQnIniFile::SetStrings(const QStringList& lines)
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    m_leadingLines.clear();
     contentsReplaced();
     Section* current = nullptr;
     for (const QString& line : lines)
@@ -210,6 +227,8 @@ QByteArray TQnIniFile::toBytes() const
     // Written section by section: the text is never held whole beside the bytes.
     QByteArray bytes;
     bool lossy = false;
+    for (const QByteArray& line : m_leadingLines)
+        bytes += line + "\r\n";
     for (const Section& s : m_sections) {
         bool lost = false;
         bytes += '[';
@@ -245,6 +264,7 @@ void TQnIniFile::Clear()
 {
     m_sections.clear();
     m_sectionIndex.clear();
+    m_leadingLines.clear();
     contentsReplaced();
 }
 

@@ -28,12 +28,19 @@ VESK_DECLARE_ERROR(EIniFileCorrupt, EQnError)
 //
 // Typed values use the fixed stored forms (decimal comma, "dd.MM.yyyy",
 // "H:mm:ss", a date-time at midnight as the date alone, Booleans "1"/"0").
+
+// Whose file an ini object reads. A user's own file (the program's per-user
+// settings) may come from any editor: a leading UTF-8 byte-order mark is
+// read as if it were absent, and the lines a reader does not take (before
+// the first section, comments) are written back as they stood, never dropped.
+enum class TIniKind { Part, User };
+
 class TQnIniFile
 {
 public:
     // Creates the file when it is missing (a failure is ignored) and loads it.
     // An empty file name gives an object that lives in memory only.
-    explicit TQnIniFile(const QString& fileName);
+    explicit TQnIniFile(const QString& fileName, TIniKind kind = TIniKind::Part);
     // Writes the file when it is modified and still exists; a failure is
     // written to the log and otherwise ignored.
     ~TQnIniFile();
@@ -189,6 +196,8 @@ private:
     void parseBytes(const char* line, qsizetype size, Section*& current);
 
     QString m_fileName;
+    TIniKind m_kind = TIniKind::Part;
+    QList<QByteArray> m_leadingLines;   // a user's file: its lines before the first section
     bool m_keepLines = true;
     bool m_encode = true;
     bool m_modified = false;

@@ -22,8 +22,16 @@ QString GetSpecialFolder(int csidl)
     default: return QString();
     }
     QString path = QStandardPaths::writableLocation(location);
-    if (path.isEmpty() || !QDir().mkpath(path))
+    if (path.isEmpty())
         return QString();
+    if (location == QStandardPaths::GenericDataLocation) {
+        // The program's own per-user folder is made inside it.
+        if (!QDir().mkpath(path))
+            return QString();
+    } else if (!QFileInfo(path).isDir()) {
+        // The user's folders are theirs to make: a missing one is the home folder.
+        path = QDir::homePath();
+    }
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;

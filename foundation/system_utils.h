@@ -18,8 +18,10 @@ enum : int {
     CSIDL_MYPICTURES = 0x0027,
 };
 
-// Path of the special folder (created when missing), without a trailing
-// separator; empty for an identifier we do not know or on failure.
+// Path of the special folder, without a trailing separator; empty for an
+// identifier we do not know or on failure. Only the application-data folder
+// (which holds the program's own per-user folder) is created when missing;
+// the user's other folders are never made: a missing one gives the home folder.
 QString GetSpecialFolder(int csidl);
 QString GetAppDataFolder();
 QString GetDocumentsFolder();

@@ -6,7 +6,6 @@
 #include "foundation/system_utils.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "platform/core/error.h"
-#include "platform/ui/batch_ui_service.h"
 #include "platform/ui/qt/application.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/about_module.h"
@@ -543,8 +542,22 @@ bool TfrmMain::saveWindow(TVeskViewForm* window)
     const QString path = window->VeskFile().fileName();
     if (path.isEmpty())
         return saveWindowAs(window);
-    BusyScope busy(m_busy, bsSaving, [this] { UpdateCommands(); });
-    window->SaveFile();
+    QPointer<TVeskViewForm> guard(window);
+    try {
+        BusyScope busy(m_busy, bsSaving, [this] { UpdateCommands(); });
+        window->SaveFile();
+    } catch (const EVeskFileReadOnly& e) {
+        // Nothing was written: the document may still go to another file.
+        UiMessage question;
+        question.type = TMsgDlgType::mtWarning;
+        question.caption = QStringLiteral("Сохранить как...");
+        question.text = e.message() + QStringLiteral(".\nСохранить документ в другой файл?");
+        question.buttons = mbYesNo;
+        question.failure = true;
+        if (uiService().messageBox(question) != mrYes || !guard)
+            return false;
+        return saveWindowAs(window);
+    }
     AddRecentFile(path);
     return true;
 }
@@ -730,11 +743,9 @@ void TfrmMain::saveRecentFiles()
     try {
         m_recent.save(recentFilesIni());
     } catch (const EQnError& e) {
-        // The list is a convenience: a failed write costs no document; an
-        // unattended run that could not keep it ends with an error.
-        logLine(QStringLiteral("Ошибка: ") + e.message());
-        if (auto* batch = dynamic_cast<BatchUiService*>(&uiService()))
-            batch->markFailed();
+        // The list is a convenience: a failed write costs no document, and
+        // the run's result is its documents'.
+        logLine(QStringLiteral("Предупреждение: ") + e.message());
     }
 }
 

@@ -37,7 +37,7 @@ TQnAdminPrograms configuredAdminPrograms()
     TQnAdminPrograms programs;
     const QString path = TQnRecentFiles::programIniPath();
     if (QFileInfo::exists(path)) {
-        TQnIniFile ini(path);
+        TQnIniFile ini(path, TIniKind::User);
         programs.databaseExplorer = ini.ReadString(QStringLiteral("TOOLS"), QStringLiteral("DBEXPLORER"), QString());
         programs.odbcAdministrator = ini.ReadString(QStringLiteral("TOOLS"), QStringLiteral("ODBCADMIN"), QString());
     }

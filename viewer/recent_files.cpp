@@ -25,7 +25,7 @@ QString TQnRecentFiles::iniNameFor(const QString& programFile)
 
 void TQnRecentFiles::load(const QString& iniPath, const QString& defaultDir)
 {
-    TQnIniFile ini(iniPath);
+    TQnIniFile ini(iniPath, TIniKind::User);
     m_lastDir = ini.ReadString(kSection, QStringLiteral("LAST_DIR"), defaultDir);
     m_files.clear();
     // A count past the keys of the section cannot be right: the entries are
@@ -46,7 +46,7 @@ void TQnRecentFiles::load(const QString& iniPath, const QString& defaultDir)
 
 void TQnRecentFiles::save(const QString& iniPath) const
 {
-    TQnIniFile ini(iniPath);
+    TQnIniFile ini(iniPath, TIniKind::User);
     ini.EraseSection(kSection);
     ini.WriteString(kSection, QStringLiteral("LAST_DIR"), m_lastDir);
     ini.WriteInteger(kSection, QStringLiteral("COUNT_FILE"), int(m_files.size()));

@@ -19,7 +19,7 @@ int ScriptTimeLimitMs(bool unattended)
     qint64 seconds = unattended ? kUnattendedSeconds : 0;
     const QString path = TQnRecentFiles::programIniPath();
     if (QFileInfo::exists(path)) {
-        const TQnIniFile ini(path);
+        const TQnIniFile ini(path, TIniKind::User);
         const QString section = QStringLiteral("SCRIPTS"), key = QStringLiteral("TIME_LIMIT");
         // A value that is no number of seconds leaves the default.
         const int value = ini.ReadInteger(section, key, -1);

@@ -359,7 +359,7 @@ TZipLimits TQnVeskFile::unpackLimits()
     TZipLimits limits;
     const QString path = TQnRecentFiles::programIniPath();
     if (QFileInfo::exists(path)) {
-        const TQnIniFile ini(path);
+        const TQnIniFile ini(path, TIniKind::User);
         const int megabytes = ini.ReadInteger(QStringLiteral("ARCHIVE"), QStringLiteral("UNPACK_LIMIT_MB"), -1);
         if (megabytes >= 0)
             limits.totalBytes = qint64(megabytes) << 20;
@@ -419,8 +419,22 @@ bool TQnVeskFile::open()
     return true;
 }
 
+void TQnVeskFile::checkWritable() const
+{
+    if (m_fileName.isEmpty())
+        return;
+    const QString document = QFileInfo(m_fileName).absoluteFilePath();
+    const QString target = ResolveLinkTarget(document);
+    // Replacing goes through the folder, which may allow it: the file's own
+    // permission decides whether it may be saved over.
+    if (!target.isEmpty() && pathExists(target) && ::access(native(target).constData(), W_OK) != 0
+        && (errno == EACCES || errno == EPERM || errno == EROFS))
+        throw EVeskFileReadOnly(QStringLiteral("Файл %1 только для чтения").arg(document));
+}
+
 void TQnVeskFile::save()
 {
+    checkWritable();
     createWorkDir();
     createDataDir();
     m_dateModify = Date();
@@ -484,8 +498,16 @@ void TQnVeskFile::replaceDocument(const QString& packed, const QString& target)
     const bool hasDocument = pathExists(target, &current);
     if (hasDocument && !S_ISREG(current.st_mode))
         throw EQnError(QStringLiteral("%1 не является файлом").arg(target));
-    if (hasDocument)
-        ::chmod(native(packed).constData(), current.st_mode & 07777);
+    if (hasDocument) {
+        // The new archive keeps the document's owner and group as far as the
+        // user may give them, then its permissions (a change of owner clears some).
+        const QByteArray name = native(packed);
+        if (::chown(name.constData(), current.st_uid, current.st_gid) != 0
+            && ::chown(name.constData(), uid_t(-1), current.st_gid) != 0) {
+            // The user's own owner and group stay.
+        }
+        ::chmod(name.constData(), current.st_mode & 07777);
+    }
     SyncPath(packed, O_RDONLY);
 
     const auto fail = [&](const QString& what) {

@@ -6,6 +6,8 @@
 
 // A document archive that is damaged or lacks a required file.
 VESK_DECLARE_ERROR(EQnVeskFileCorrupt, EQnError)
+// A document the user may not write: it is never saved over ("Файл %s только для чтения").
+VESK_DECLARE_ERROR(EVeskFileReadOnly, EQnError)
 
 class TQnCDSSession;
 class TQnCDSStorage;
@@ -69,8 +71,13 @@ public:
     // the error is raised. A document opened through a link is written at the
     // link's target (keeping its permissions; the link stays) and its backup
     // is a file of its own. Such temporary files left beside the document by
-    // a process of this machine that no longer runs are removed first.
+    // a process of this machine that no longer runs are removed first. A
+    // document the user may not write raises EVeskFileReadOnly (checkWritable)
+    // before anything is written.
     void save();
+    // Raises EVeskFileReadOnly when the document (the file its link leads to)
+    // exists and the user may not write it; a missing one may be made.
+    void checkWritable() const;
     // The archive-password commands; they take effect on the next save.
     void setPassword();
     void unsetPassword();

@@ -616,6 +616,7 @@ void TVeskViewForm::SaveFile()
     if (!m_incompleteFile.isEmpty() && m_file->fileName() == m_incompleteFile)
         throw EQnError(QStringLiteral("Документ %1 открыт не полностью: сохранение в этот файл невозможно")
                            .arg(m_incompleteFile));
+    m_file->checkWritable();
     log(QStringLiteral("Сохранение файла"));
     notify(OnShowProgress);
     m_busy = bsSaving;

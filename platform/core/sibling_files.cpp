@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -95,11 +96,78 @@ QString folderOf(const QString& path)
 
 } // namespace
 
+namespace {
+
+struct MachineIdentity
+{
+    std::function<QByteArray()> source;
+    QByteArray id;
+    QString tag;
+    bool known = false;
+};
+
+MachineIdentity& machineIdentity()
+{
+    static MachineIdentity identity;
+    return identity;
+}
+
+std::mutex& identityMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QByteArray machineIdFromFiles()
+{
+    // Either file may be a link to the other.
+    for (const char* name : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        QFile file(QString::fromLatin1(name));
+        const QByteArray id = file.open(QIODevice::ReadOnly) ? file.read(4096).trimmed() : QByteArray();
+        if (!id.isEmpty())
+            return id;
+    }
+    return {};
+}
+
+struct KnownIdentity
+{
+    QByteArray id;
+    QString tag;
+};
+
+KnownIdentity currentIdentity()
+{
+    const std::lock_guard<std::mutex> lock(identityMutex());
+    MachineIdentity& identity = machineIdentity();
+    if (!identity.known) {
+        identity.id = identity.source ? identity.source() : machineIdFromFiles();
+        const QByteArray who = identity.id.isEmpty() ? "boot " + BootId() : "machine " + identity.id;
+        const QByteArray text = QSysInfo::machineHostName().toUtf8() + '\n' + who;
+        identity.tag = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16));
+        identity.known = true;
+    }
+    return {identity.id, identity.tag};
+}
+
+} // namespace
+
+QByteArray MachineId()
+{
+    return currentIdentity().id;
+}
+
+void SetMachineIdSource(std::function<QByteArray()> source)
+{
+    const std::lock_guard<std::mutex> lock(identityMutex());
+    MachineIdentity& identity = machineIdentity();
+    identity.source = std::move(source);
+    identity.known = false;
+}
+
 QString HostTag()
 {
-    static const QString tag = QString::fromLatin1(
-        QCryptographicHash::hash(QSysInfo::machineHostName().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    return tag;
+    return currentIdentity().tag;
 }
 
 QString UnusedSibling(const QString& path, const QString& tag)

@@ -1,14 +1,24 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // Files written beside the file they replace, named so that a leftover tells
 // which process of which machine made it ("<name>.<tag>-<host>-<pid>-<random>"),
 // and the removal of such leftovers once their process no longer runs.
 
-// This machine's part of those names: a digest of its whole host name, so two
-// machines sharing a home folder never take each other's files for their own.
+// This machine's part of those names: a digest of its host name and its
+// identity (MachineId), so two machines sharing a home folder never take each
+// other's files for their own, even when they are named alike. Without an
+// identity the boot's identifier stands in: files of an earlier boot are then
+// no longer this machine's, and are kept.
 QString HostTag();
+// This machine's identity ("/etc/machine-id", else "/var/lib/dbus/machine-id");
+// empty when unknown.
+QByteArray MachineId();
+// Where MachineId comes from (tests give one process two machines' identities);
+// an empty function goes back to the files.
+void SetMachineIdSource(std::function<QByteArray()> source);
 // A name beside path that nothing uses yet. A name too long to take the
 // suffix (and the ".XXXXXX" an archive library adds to it) within the file
 // system's limit is shortened in the temporary name only.

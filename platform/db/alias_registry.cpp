@@ -92,7 +92,11 @@ void TAliasRegistry::readFile()
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString text = fromCp1251(file.readAll());
+    QByteArray bytes = file.readAll();
+    // An editor's byte-order mark is no part of the first line.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = fromCp1251(bytes);
     Alias* current = nullptr;
     for (QString line : text.split(QLatin1Char('\n'))) {
         line = line.trimmed();

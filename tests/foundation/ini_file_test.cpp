@@ -431,6 +431,45 @@ TEST(IniFile, ParsingAndOrder)
     EXPECT_EQ(ini.ReadSections(), (QStringList{u("One"), u("three")}));
 }
 
+// A user's own file may come from an editor that starts it with a byte-order
+// mark and holds comments and lines before the first section: its sections
+// read as without the mark, and a write keeps every line the readers do not
+// take where it stood. A part file is read as the format says.
+TEST(IniFile, AUsersFileKeepsWhatItsReadersDoNotTake)
+{
+    QTemporaryDir dir;
+    const QByteArray marked("\xEF\xBB\xBF[ARCHIVE]\r\nUNPACK_LIMIT_MB=1\r\n; limit\r\n\r\n[MAIN]\r\nCOUNT_FILE=0\r\n");
+    const QByteArray leading("orphan=1\r\n; \xEC\xEE\xE8\r\n[MAIN]\r\nCOUNT_FILE=0\r\n");
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+        TIniKind kind;
+        QStringList sections;
+        QByteArray written;
+    } cases[] = {
+        {"user, mark", marked, TIniKind::User, {u("ARCHIVE"), u("MAIN")},
+         "[ARCHIVE]\r\nUNPACK_LIMIT_MB=1\r\n; limit\r\n\r\n[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
+        {"part, mark", marked, TIniKind::Part, {u("MAIN")}, "[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
+        {"user, leading lines", leading, TIniKind::User, {u("MAIN")},
+         "orphan=1\r\n; \xEC\xEE\xE8\r\n[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
+        {"part, leading lines", leading, TIniKind::Part, {u("MAIN")}, "[MAIN]\r\nCOUNT_FILE=1\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(u("veskviewer.ini"));
+        writeBytes(path, c.text);
+        {
+            TQnIniFile ini(path, c.kind);
+            EXPECT_EQ(ini.ReadSections(), c.sections);
+            EXPECT_EQ(ini.ReadInteger(u("archive"), u("UNPACK_LIMIT_MB"), -1), c.sections.size() == 2 ? 1 : -1);
+            EXPECT_EQ(ini.ReadSection(u("MAIN")), QStringList{u("COUNT_FILE")});
+            ini.WriteInteger(u("MAIN"), u("COUNT_FILE"), 1);
+        }
+        EXPECT_EQ(readBytes(path), c.written);
+    }
+}
+
 // Erasing many sections at once leaves what erasing them one by one leaves:
 // names matched ignoring letter case, unknown names ignored, the rest in order.
 TEST(IniFile, EraseSectionsAsOneByOne)

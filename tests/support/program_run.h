@@ -1,6 +1,8 @@
 #pragma once
 // Runs the real program on the offscreen platform, with a per-user folder of
 // the caller's, for the end-to-end tests.
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,8 +17,16 @@ struct ProgramRun
     QString err;
 };
 
+// What a run needs beyond its arguments: a program that starts the real one
+// (its arguments first, as "setpriv ... --" does), and variables of its own.
+struct RunSetup
+{
+    QStringList launcher;
+    QList<QPair<QString, QString>> environment;
+};
+
 inline ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& dataHome,
-                             int waitMs)
+                             int waitMs, const RunSetup& setup = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -24,8 +34,13 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
     env.insert("XDG_DATA_HOME", dataHome);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    for (const auto& [name, value] : setup.environment)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
-    process.start(program, arguments);
+    if (setup.launcher.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(setup.launcher.first(), setup.launcher.mid(1) + QStringList{program} + arguments);
     ProgramRun result;
     if (!process.waitForFinished(waitMs)) {
         process.kill();
@@ -40,9 +55,9 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
 
 // runProgram, with a test failure when the program does not end in time.
 inline ProgramRun runToEnd(const QString& program, const QStringList& arguments, const QString& dataHome,
-                           int waitMs)
+                           int waitMs, const RunSetup& setup = {})
 {
-    const ProgramRun ran = runProgram(program, arguments, dataHome, waitMs);
+    const ProgramRun ran = runProgram(program, arguments, dataHome, waitMs, setup);
     if (!ran.ended)
         ADD_FAILURE() << "the program did not end: " << qPrintable(arguments.join(' '));
     return ran;

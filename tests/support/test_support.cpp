@@ -58,10 +58,23 @@ bool copyBuiltDemo(const QString& demoDir, const QString& folder)
     return ok;
 }
 
+QString hostTag(const QByteArray& machineId)
+{
+    const QByteArray who = machineId.isEmpty()
+        ? "boot " + readBytes(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed()
+        : "machine " + machineId;
+    const QByteArray text = QSysInfo::machineHostName().toUtf8() + '\n' + who;
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16));
+}
+
 QString hostTag()
 {
-    const QByteArray host = QSysInfo::machineHostName().toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(host, QCryptographicHash::Sha256).toHex().left(16));
+    for (const char* name : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        const QByteArray id = readBytes(QString::fromLatin1(name)).trimmed();
+        if (!id.isEmpty())
+            return hostTag(id);
+    }
+    return hostTag(QByteArray());
 }
 
 QString leftoverName(const QString& path, const QString& tag, qint64 pid)

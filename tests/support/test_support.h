@@ -22,8 +22,10 @@ void placeBesideProgram(const QString& builtFile);
 // false, with a failure noted, when a file could not be copied.
 bool copyBuiltDemo(const QString& demoDir, const QString& folder);
 
-// This machine's part of the names of temporary files: a digest of its whole
-// host name.
+// This machine's part of the names of temporary files: a digest of its host
+// name and its identity (of machineId, or this boot's identifier without one).
+QString hostTag(const QByteArray& machineId);
+// The same for this machine's own identity.
 QString hostTag();
 // The name a process pid of this machine gives a file it writes beside path
 // ("<path>.<tag>-<host>-<pid>-0badf00d"), as a stopped save leaves it.

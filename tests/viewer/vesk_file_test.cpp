@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/sibling_files.h"
 #include "platform/text/cp1251.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "foundation/folder_utils.h"
@@ -667,6 +668,36 @@ TEST_F(VeskFileTest, StaleWorkFoldersAreRemovedAtStartAndLiveOnesKept)
     const QString liveDir = live.workDir();
     live.deleteWorkDir();
     EXPECT_FALSE(QFileInfo::exists(TQnVeskFile::guardFileOf(liveDir)));
+}
+
+// Two machines share the home folder and a host name: the second judges the
+// first one's work folder by its own boot and processes only when it is its
+// own; the first, after a restart, removes it.
+TEST_F(VeskFileTest, AWorkFolderOfAnotherMachineNamedAlikeIsKept)
+{
+    const QByteArray first = "11111111111111111111111111111111", second = "22222222222222222222222222222222";
+    const auto asMachine = [](const QByteArray& id) { SetMachineIdSource([id] { return id; }); };
+    const struct Reset
+    {
+        ~Reset() { SetMachineIdSource(nullptr); }
+    } reset;
+    asMachine(first);
+    TQnVeskFile open;
+    open.setFileName(path(QStringLiteral("open.vesk")));
+    writeBytes(open.dataDir() + QStringLiteral("/base/rows.xml"), "decrypted rows");
+    const QString guard = TQnVeskFile::guardFileOf(open.workDir());
+    EXPECT_TRUE(readBytes(guard).contains("\nhost=" + vesk::test::hostTag(first).toLatin1() + "\n"));
+    // Seen from the other machine the process runs under another boot.
+    writeBytes(guard, guardWith(readBytes(guard), "boot", "00000000-0000-0000-0000-000000000000"));
+
+    asMachine(second);
+    EXPECT_EQ(TQnVeskFile::RemoveStaleWorkFolders(), 0);
+    EXPECT_EQ(readBytes(open.dataDir() + QStringLiteral("/base/rows.xml")), "decrypted rows");
+    EXPECT_TRUE(QFileInfo::exists(guard));
+
+    asMachine(first);
+    EXPECT_EQ(TQnVeskFile::RemoveStaleWorkFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(open.workDir()));
 }
 
 // Run only as the child of the next test: saves a document over and over
