@@ -119,7 +119,7 @@ TEST_F(GridRows, WhileARecordIsAddedEachRowIsColouredByItsOwnRecord)
         adding = operations->dataSet()->state() == TDataSetState::dsInsert;
         operations->DBGrid()->viewport()->repaint();
         expectOwnColours("adding");
-        EXPECT_TRUE(vesk::test::saveScreenshot(operations, QStringLiteral("h4_rows_while_adding")));
+        EXPECT_TRUE(vesk::test::saveScreenshot(operations, QStringLiteral("grid_rows_while_adding")));
         Q_UNUSED(record);
     }, mrCancel);
     QAction* add = command(operations, "GRID_ADD");
@@ -130,46 +130,53 @@ TEST_F(GridRows, WhileARecordIsAddedEachRowIsColouredByItsOwnRecord)
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
-// The user's sort of a table grid and of a query grid outlives designer mode
-// on and off: the same order, the bold title, the checked choice, and the
-// document unmodified.
+// The user's sort of a table grid (the bank's operations) and of a query
+// grid (the accounts) outlives designer mode on and off: the same order, the
+// bold title, the checked choice, and the document unmodified.
 TEST_F(GridRows, DesignerModeKeepsTheUsersSort)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(chooseAccount(2));
-    for (const char* caption : {"Операции", "Операции запросом"}) {
-        SCOPED_TRACE(caption);
-        TQnExtDBGrid* operations = grid(caption);
-        QAction* byAmount = dropChoice(operations, "GRID_SORT", QStringLiteral("Сумма"));
-        ASSERT_NE(byAmount, nullptr);
-        byAmount->trigger();
+    const struct
+    {
+        const char* caption;
+        const char* sortBy;
+        const char* field;
+        QStringList sorted;
+        QStringList unsorted;
+    } cases[] = {{"Операции", "Сумма", "AMOUNT", {"3", "6", "5", "8"}, {"3", "5", "6", "8"}},
+                 {"Счета", "Счёт", "NAME", {"2", "1", "3"}, {"1", "2", "3"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
         const auto ids = [&] {
             QStringList out;
-            TDataSet* ds = grid(caption)->dataSet();
+            TDataSet* ds = grid(c.caption)->dataSet();
             for (int row = 0; row < ds->recordCount(); ++row)
                 out << ds->valueAt(row, ds->fieldByName("ID")).toString();
             return out;
         };
-        ASSERT_EQ(ids(), (QStringList{"3", "6", "5", "8"}));
-        ASSERT_EQ(operations->boldTitleField(), "AMOUNT");
-        ASSERT_EQ(checkedSort(operations), QStringLiteral("Сумма"));
+        QAction* sort = dropChoice(grid(c.caption), "GRID_SORT", QString::fromUtf8(c.sortBy));
+        ASSERT_NE(sort, nullptr);
+        sort->trigger();
+        ASSERT_EQ(ids(), c.sorted);
+        ASSERT_EQ(grid(c.caption)->boldTitleField(), c.field);
+        ASSERT_EQ(checkedSort(grid(c.caption)), QString::fromUtf8(c.sortBy));
         window->SaveFile();
 
         window->SetEditMode(true);
         window->SetEditMode(false);
-        operations = grid(caption);
-        EXPECT_EQ(ids(), (QStringList{"3", "6", "5", "8"}));
-        EXPECT_EQ(operations->boldTitleField(), "AMOUNT");
-        EXPECT_EQ(operations->IndexFiledName(), "AMOUNT");
-        EXPECT_EQ(checkedSort(operations), QStringLiteral("Сумма"));
+        EXPECT_EQ(ids(), c.sorted);
+        EXPECT_EQ(grid(c.caption)->boldTitleField(), c.field);
+        EXPECT_EQ(grid(c.caption)->IndexFiledName(), c.field);
+        EXPECT_EQ(checkedSort(grid(c.caption)), QString::fromUtf8(c.sortBy));
         EXPECT_FALSE(window->Modified());
 
         // "Без сортировки." is kept just as well.
-        dropChoice(operations, "GRID_SORT", QStringLiteral("Без сортировки."))->trigger();
+        dropChoice(grid(c.caption), "GRID_SORT", QStringLiteral("Без сортировки."))->trigger();
         window->SetEditMode(true);
         window->SetEditMode(false);
-        EXPECT_EQ(ids(), (QStringList{"3", "5", "6", "8"}));
-        EXPECT_TRUE(grid(caption)->boldTitleField().isEmpty());
+        EXPECT_EQ(ids(), c.unsorted);
+        EXPECT_TRUE(grid(c.caption)->boldTitleField().isEmpty());
     }
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
