@@ -11,6 +11,7 @@
 #include "meta/meta_table.h"
 #include "platform/dataset/data_source.h"
 
+class EQnError;
 class TQnIniFile;
 class TQnCDSSession;
 class TQnSQLDictionary;
@@ -366,8 +367,14 @@ private:
     void ApplyRelatedCaptions();
     QObject* DataSetOwner();
     void SetEditDataSet(TDataSet* dataSet);
-    // Puts the link filter, with a user filter on top, on a data set.
+    // Puts the link filter, with a user filter on top, on a data set. A
+    // filter the data refuses closes it (no rows rather than all of them)
+    // and raises a message naming the source and the filter; data closed so
+    // opens again under a filter it takes.
     void PutLinkFilter(TDataSet* dataSet);
+    // Opens the source's data set; a refused filter is told as above.
+    void OpenSourceData(TDataSet* dataSet);
+    [[noreturn]] void RefuseFilter(TDataSet* dataSet, const QString& filter, const EQnError& error);
     TDataSet* MainTableDataSet() const;
     // Puts a query on the database the source's tables come from.
     void BindToSourceDatabase(TSqlQuery& query) const;
@@ -419,6 +426,7 @@ private:
     QString m_userFilter;
     QString m_baseFilter;
     bool m_prepared = false;
+    bool m_filterRefused = false;   // the data set was closed for a filter it refused
     bool m_preparing = false;
     bool m_following = false;
     bool m_dataSetActive = false;   // as the last state change found it

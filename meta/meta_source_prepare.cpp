@@ -208,8 +208,9 @@ bool TQnMetaSource::Prepare()
         if (!ds)
             return true;
         // A user filter outlives the preparing, as the link filter does.
+        m_filterRefused = false;
         PutLinkFilter(ds);
-        openSourceQuery(m_caption, [&] { OpenWithReconnect(ds, TOpenMode::omOpen); });
+        OpenSourceData(ds);
         ApplyFieldDisplay();
     }
     if (m_technology == dtClient) {
@@ -667,13 +668,36 @@ void TQnMetaSource::ApplyLinkFilter(const QString& text)
 void TQnMetaSource::PutLinkFilter(TDataSet* ds)
 {
     // A user filter stays on top of the link filter, which becomes its base.
-    if (m_userFilter.isEmpty()) {
-        ds->setFilter(m_linkFilter);
-    } else {
+    QString text = m_linkFilter;
+    if (!m_userFilter.isEmpty()) {
         m_baseFilter = m_linkFilter;
-        ds->setFilter(m_linkFilter.isEmpty() ? m_userFilter : m_linkFilter + QStringLiteral(" AND ") + m_userFilter);
+        text = m_linkFilter.isEmpty() ? m_userFilter : m_linkFilter + QStringLiteral(" AND ") + m_userFilter;
     }
-    ds->setFiltered(true);
+    try {
+        ds->setFilter(text);
+        ds->setFiltered(true);
+    } catch (const EFilterError& e) {
+        RefuseFilter(ds, text, e);
+    }
+    if (m_filterRefused && !ds->active())
+        OpenSourceData(ds);
+}
+
+void TQnMetaSource::OpenSourceData(TDataSet* ds)
+{
+    try {
+        openSourceQuery(m_caption, [&] { OpenWithReconnect(ds, TOpenMode::omOpen); });
+    } catch (const EFilterError& e) {
+        RefuseFilter(ds, ds->filter(), e);
+    }
+    m_filterRefused = false;
+}
+
+void TQnMetaSource::RefuseFilter(TDataSet* ds, const QString& filter, const EQnError& error)
+{
+    ds->close();
+    m_filterRefused = true;
+    throw EFilterError(QStringLiteral("Источник \"%1\" не принял фильтр: %2\n%3").arg(m_caption, filter, error.message()));
 }
 
 void TQnMetaSource::SetUserFilter(const QString& text)
@@ -721,7 +745,7 @@ bool TQnMetaSource::RequeryQuery()
     // The user's filter stays on the query until the user takes it off.
     query->setSql(CarryUserFilterSQL(query->sql(), text));
     PutLinkFilter(query);
-    openSourceQuery(m_caption, [&] { OpenWithReconnect(query, TOpenMode::omOpen); });
+    OpenSourceData(query);
     ApplyFieldDisplay();
     return true;
 }

@@ -12,6 +12,8 @@
 #include "visualizers/grid_marks.h"
 #include "visualizers/grid_sort.h"
 
+#include <exception>
+
 namespace {
 
 const char* const kLines[] = {
@@ -198,10 +200,19 @@ void TQnExtDBGrid::buildButtons()
 void TQnExtDBGrid::prepare()
 {
     m_prepared = false;
-    if (m_face->takeNeedsPrepare())
-        metaSource()->Prepare();
+    // A source that fails to open leaves the grid its commands all the same.
+    std::exception_ptr failure;
+    if (m_face->takeNeedsPrepare()) {
+        try {
+            metaSource()->Prepare();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     TQnDBGrid::prepare();
     m_prepared = true;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TQnExtDBGrid::SetMetaSource(TQnMetaSource* source)

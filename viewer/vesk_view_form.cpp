@@ -569,8 +569,10 @@ void TVeskViewForm::AfterLoad()
 
 void TVeskViewForm::RefreshContainers()
 {
+    // A visualizer whose source fails to open says so; the ones after it are
+    // prepared all the same.
     for (int i = 0; i < m_containers.Count(); ++i)
-        RefreshContainer(m_containers.Items(i));
+        guarded([&] { RefreshContainer(m_containers.Items(i)); });
 }
 
 void TVeskViewForm::RefreshContainer(TQnContainer* container)

@@ -36,38 +36,6 @@
 
 namespace {
 
-// Column titles with one of them bold (the sort field's), each in its own
-// colour when one is set.
-class TBoldHeader : public QHeaderView
-{
-public:
-    explicit TBoldHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setSectionsMovable(true); }
-    int boldSection = -1;
-    std::function<QColor(int logicalIndex)> titleColour;
-    // The header of the frozen columns draws its titles as the main one does.
-    QPointer<TBoldHeader> follow;
-
-protected:
-    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
-    {
-        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-        const TBoldHeader* source = follow ? follow.data() : this;
-        if (source->titleColour)
-            if (const QColor c = source->titleColour(logicalIndex); c.isValid())
-                option->palette.setColor(QPalette::ButtonText, c);
-    }
-
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        if (logicalIndex == (follow ? follow->boldSection : boldSection)) {
-            QFont f = painter->font();
-            f.setBold(true);
-            painter->setFont(f);
-        }
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-    }
-};
-
 // Paints a cell in the colours TQnDBGrid works out; reads only the painted rows.
 class TGridCellDelegate : public QStyledItemDelegate
 {
@@ -104,9 +72,6 @@ private:
     TQnDBGrid* m_grid;
 };
 
-const QString kNoData = QStringLiteral("Не открыт источник данных");
-
-
 } // namespace
 
 void InstallGridWindows()
@@ -117,205 +82,6 @@ void InstallGridWindows()
         return grid;
     });
     InstallMetaSourceWindows();
-}
-
-// ---- TQnDBWeelGrid ----
-
-TQnDBWeelGrid::TQnDBWeelGrid(QWidget* parent) : QTableView(parent)
-{
-    m_model = new DataSetModel(nullptr, this);
-    // Counting the records already brought them into the data set, so the
-    // view takes every row at a reset: the view sets up its row sections in
-    // one step then, far cheaper than inserting them page by page when the
-    // cursor jumps to the end. Cells are still read only when painted.
-    m_model->setPageSize(1 << 30);   // large, and far from overflowing a sum of rows
-    setHorizontalHeader(new TBoldHeader(this));
-    setModel(m_model);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectItems);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    verticalHeader()->setDefaultSectionSize(20);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid() && current.row() != m_model->currentRow())
-            m_model->setCurrentRow(current.row());
-    });
-    connect(m_model, &DataSetModel::currentRowChanged, this, [this](int) { syncCurrent(); });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (TField* f = m_model->fieldAt(logical); f && !m_fitting)
-            m_widths.insert(f->fieldName().toLower(), size);
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        fitColumns();
-        syncCurrent();
-        placeFrozenView();
-        // Rows reread or a record cancelled bring the model back with the
-        // same columns: only other columns are news.
-        QStringList attributes = columnAttributes();
-        if (attributes != m_columnAttributes) {
-            m_columnAttributes = std::move(attributes);
-            emit columnAttributesSet();
-        }
-    });
-}
-
-QStringList TQnDBWeelGrid::columnAttributes() const
-{
-    QStringList attributes;
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        if (const TField* f = m_model->fieldAt(column))
-            attributes << f->fieldName() + QLatin1Char('|') + f->displayLabel();
-    return attributes;
-}
-
-TDataSource* TQnDBWeelGrid::dataSource() const
-{
-    return m_model->dataSource();
-}
-
-void TQnDBWeelGrid::setDataSource(TDataSource* source)
-{
-    m_widths.clear();
-    m_model->setDataSource(source);
-    syncCurrent();
-}
-
-int TQnDBWeelGrid::displayColumnWidth(int column) const
-{
-    const TField* f = m_model->fieldAt(column);
-    if (!f)
-        return horizontalHeader()->defaultSectionSize();
-    // A character of the texts shown here: the font's average, or that of the
-    // Russian letters when wider. The cell's text sits 2 pixels from the left
-    // and 3 from the right edge.
-    static const QString letters = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
-    const QFontMetrics metrics = fontMetrics();
-    const int letter = (metrics.horizontalAdvance(letters) + int(letters.size()) - 1) / int(letters.size());
-    const int cells = f->displayWidth() * qMax(metrics.averageCharWidth(), letter) + 6;
-    return qMax(cells, horizontalHeader()->sectionSizeHint(column));
-}
-
-void TQnDBWeelGrid::fitColumns()
-{
-    const QScopedValueRollback fitting(m_fitting, true);
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        const TField* f = m_model->fieldAt(c);
-        const auto it = f ? m_widths.constFind(f->fieldName().toLower()) : m_widths.constEnd();
-        setColumnWidth(c, it != m_widths.constEnd() ? *it : displayColumnWidth(c));
-    }
-}
-
-QString TQnDBWeelGrid::shownCellText(const QModelIndex& index, int cellWidth) const
-{
-    const TField* f = m_model->fieldAt(index.column());
-    // The text sits 2 pixels from the left and 3 from the right edge.
-    return FittedCellText(index.data(Qt::DisplayRole).toString(), fontMetrics(), cellWidth - 5,
-                          f && f->isNumeric());
-}
-
-void TQnDBWeelGrid::syncCurrent()
-{
-    const int row = m_model->currentRow();
-    if (row >= m_model->rowCount() && m_model->canFetchMore(QModelIndex())) {
-        // Rows came to the data set since the last reset: show them all.
-        m_model->fetchMore(QModelIndex());
-    }
-    if (row < 0 || row >= m_model->rowCount()) {
-        viewport()->update();
-        return;
-    }
-    const int column = qMax(0, currentIndex().column());
-    if (currentIndex().row() != row)
-        setCurrentIndex(m_model->index(row, qMin(column, qMax(0, m_model->columnCount() - 1))));
-    viewport()->update();
-    if (m_frozenView)
-        m_frozenView->viewport()->update();
-}
-
-void TQnDBWeelGrid::wheelEvent(QWheelEvent* event)
-{
-    TDataSource* source = dataSource();
-    if (source && source->dataSet() && source->dataSet()->active()) {
-        TDataSet* ds = source->dataSet();
-        if (event->angleDelta().y() < 0)
-            ds->next();
-        else if (event->angleDelta().y() > 0)
-            ds->prior();
-        event->accept();
-        return;
-    }
-    QTableView::wheelEvent(event);
-}
-
-void TQnDBWeelGrid::mousePressEvent(QMouseEvent* event)
-{
-    setFocus(Qt::MouseFocusReason);
-    QTableView::mousePressEvent(event);
-}
-
-void TQnDBWeelGrid::setFrozenColumns(int count)
-{
-    m_frozen = qMax(0, count);
-    if (m_frozen == 0) {
-        delete m_frozenView;
-        m_frozenView = nullptr;
-        return;
-    }
-    if (!m_frozenView) {
-        m_frozenView = new QTableView(this);
-        auto* titles = new TBoldHeader(m_frozenView);
-        titles->setSectionsMovable(false);
-        titles->follow = static_cast<TBoldHeader*>(horizontalHeader());
-        m_frozenView->setHorizontalHeader(titles);
-        m_frozenView->setModel(m_model);
-        m_frozenView->setSelectionModel(selectionModel());
-        m_frozenView->setItemDelegate(itemDelegate());
-        m_frozenView->setFocusPolicy(Qt::NoFocus);
-        m_frozenView->verticalHeader()->hide();
-        m_frozenView->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-        m_frozenView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_frozenView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_frozenView->setVerticalScrollMode(verticalScrollMode());
-        m_frozenView->setFrameStyle(QFrame::NoFrame);
-        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozenView->verticalScrollBar(),
-                &QAbstractSlider::setValue);
-        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFrozenView(); });
-        viewport()->stackUnder(m_frozenView);
-        m_frozenView->show();
-    }
-    placeFrozenView();
-}
-
-void TQnDBWeelGrid::placeFrozenView()
-{
-    if (!m_frozenView)
-        return;
-    int width = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        m_frozenView->setColumnHidden(c, c >= m_frozen);
-        if (c < m_frozen) {
-            m_frozenView->setColumnWidth(c, columnWidth(c));
-            width += columnWidth(c);
-        }
-    }
-    m_frozenView->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,
-                              viewport()->height() + horizontalHeader()->height());
-    m_frozenView->verticalScrollBar()->setValue(verticalScrollBar()->value());
-}
-
-void TQnDBWeelGrid::resizeEvent(QResizeEvent* event)
-{
-    QTableView::resizeEvent(event);
-    placeFrozenView();
-}
-
-void TQnDBWeelGrid::scrollContentsBy(int dx, int dy)
-{
-    QTableView::scrollContentsBy(dx, dy);
-    if (m_frozenView)
-        m_frozenView->viewport()->update();
 }
 
 // ---- TQnDBGrid ----
@@ -437,7 +203,8 @@ QStringList TQnDBGrid::visibleColumnTitles() const
 
 bool TQnDBGrid::isRowMarked(int row) const
 {
-    return m_marks->IsRowMarked(row);
+    const int record = m_grid->dataModel()->recordRow(row);
+    return record >= 0 && m_marks->IsRowMarked(record);
 }
 
 TQnDBGrid::CellPaint TQnDBGrid::cellColours(int row, int column, bool focused)
@@ -445,24 +212,30 @@ TQnDBGrid::CellPaint TQnDBGrid::cellColours(int row, int column, bool focused)
     using namespace colour_codes;
     const TCellColours base = focused ? TCellColours{clHighlight, clHighlightText} : TCellColours{clWindow, clWindowText};
     TDataSet* ds = dataSet();
-    TField* field = m_grid->dataModel()->fieldAt(column);
+    DataSetModel* model = m_grid->dataModel();
+    TField* field = model->fieldAt(column);
     if (!ds || !field || !ds->active())
         return {base.background, base.font};
+    // Each row is coloured by the record it shows: while a record is added
+    // the rows below it show the data set's rows one up, and the new row
+    // shows the values being typed.
+    const int record = model->recordRow(row);
+    const auto valueOf = [ds, record](TField* f) { return record < 0 ? f->value() : ds->valueAt(record, f); };
     TCellState state;
     state.columnField = field->fieldName();
     state.focused = focused;
-    state.marked = m_marks->IsRowMarked(row);
+    state.marked = isRowMarked(row);
     if (ShowNegative && field->isNumeric()) {
-        const QVariant v = ds->valueAt(row, field);
+        const QVariant v = valueOf(field);
         state.negative = v.isValid() && v.toDouble() < 0;
     }
     const TCellColours c = ResolveCellColours(
         m_gridColor, state,
-        [ds, row](const QString& name) -> std::optional<QVariant> {
+        [ds, &valueOf](const QString& name) -> std::optional<QVariant> {
             TField* f = ds->findField(name);
             if (!f)
                 return std::nullopt;
-            return ds->valueAt(row, f);
+            return valueOf(f);
         },
         base, ColorSelected, ColorNegative);
     return {c.background, c.font};
@@ -489,6 +262,7 @@ void TQnDBGrid::prepare()
     // Labels and display widths come with the prepared data.
     m_grid->fitColumns();
     applyFixedCols();
+    restoreSort();
     boldIndexColumn();
 }
 
@@ -523,271 +297,6 @@ void TQnDBGrid::formButtons()
               QStringLiteral("RunExport"));
     addButton(QStringLiteral(" F11          | Обновить                 | GRID_REFRESH    |           |"),
               QStringLiteral("RunRefresh"));
-}
-
-// ---- search ----
-
-bool TQnDBGrid::promptSearch(const QString& caption, TSearchRequest& request)
-{
-    const QStringList fields = visibleColumnTitles();
-    if (m_searchPrompt)
-        return m_searchPrompt(caption, fields, request);
-    TSearchDialog dialog(caption, fields, request, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    request = dialog.request();
-    return true;
-}
-
-void TQnDBGrid::startFind(const QString& firstChar)
-{
-    TSearchRequest request = m_search;
-    const QStringList titles = visibleColumnTitles();
-    TField* selected = m_grid->dataModel()->fieldAt(qMax(0, m_grid->currentIndex().column()));
-    if (FindColumnType == TFindColumnType::fcSelected || (request.fieldLabel.isEmpty() && selected))
-        request.fieldLabel = selected ? selected->displayLabel() : QString();
-    if (FindColumnType == TFindColumnType::fcFirst && !titles.isEmpty())
-        request.fieldLabel = titles.first();
-    if (!firstChar.isEmpty())
-        request.text = firstChar;
-    if (!promptSearch(QStringLiteral("Поиск записи"), request))
-        return;
-    m_search = request;
-    if (!FindFrom(request, 0))
-        uiService().info(QStringLiteral("Запись не найдена."));
-}
-
-bool TQnDBGrid::FindFrom(const TSearchRequest& request, int fromRow)
-{
-    TDataSet* ds = dataSet();
-    if (!ds || !ds->active())
-        return false;
-    TField* field = nullptr;
-    for (TField* f : gridColumns())
-        if (f && f->displayLabel() == request.fieldLabel)
-            field = f;
-    const int row = FindGridRow(ds, field, request, fromRow);
-    if (row < 0)
-        return false;
-    ds->setRecNo(row + 1);
-    return true;
-}
-
-void TQnDBGrid::RunFind(QObject*)
-{
-    if (!m_searchReady) {
-        uiService().warning(QStringLiteral("Поиск невозможен: отсутствуют данные."));
-        return;
-    }
-    startFind(QString());
-}
-
-void TQnDBGrid::RunFindAgain(QObject*)
-{
-    if (!m_searchReady) {
-        uiService().warning(QStringLiteral("Поиск невозможен: отсутствуют данные."));
-        return;
-    }
-    // Nothing searched yet: ask for the search as "Найти" does.
-    if (m_search.text.isEmpty()) {
-        startFind(QString());
-        return;
-    }
-    TDataSet* ds = dataSet();
-    if (!ds || !ds->active())
-        return;
-    if (!FindFrom(m_search, ds->currentViewRow() + 1))
-        uiService().info(QStringLiteral("Запись не найдена."));
-}
-
-bool TQnDBGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && defaultProcedure()) {
-            try {
-                runDefaultProcedure(m_grid);
-            } catch (const EQnError&) {
-            }
-            return true;
-        }
-        const QString text = key->text();
-        if (m_searchReady && text.size() == 1 && IsWordChar(text.at(0)) &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            startFind(text);
-            return true;
-        }
-    }
-    return TQnContainer::eventFilter(watched, event);
-}
-
-// ---- marks and moving ----
-
-void TQnDBGrid::RunIns(QObject*)
-{
-    if (m_keyFields.isEmpty()) {
-        uiService().showMessage(QStringLiteral("Для отметки необходимо указать ключевые поля."));
-        return;
-    }
-    m_marks->SetMarkRecord(!m_marks->MarkRecord());
-    m_grid->viewport()->update();
-}
-
-void TQnDBGrid::RunMarkAll(QObject*)
-{
-    m_marks->MarkAll();
-    m_grid->viewport()->update();
-}
-
-void TQnDBGrid::RunUnMarkAll(QObject*)
-{
-    m_marks->ClearMarks();
-    m_grid->viewport()->update();
-}
-
-void TQnDBGrid::RunHome(QObject*)
-{
-    if (!dataSet())
-        throw EQnError(kNoData);
-    dataSet()->first();
-}
-
-void TQnDBGrid::RunEnd(QObject*)
-{
-    if (!dataSet())
-        throw EQnError(kNoData);
-    dataSet()->last();
-}
-
-// ---- colours, panel, export ----
-
-void TQnDBGrid::RunColor(QObject*)
-{
-    if (!dataSet()) {
-        uiService().showMessage(QStringLiteral("Не указан источник."));
-        return;
-    }
-    TfrmGridColor form(this);
-    form.SetFields(dataSet());
-    form.GridColor().Assign(m_gridColor);
-    if (form.exec() == QDialog::Accepted) {
-        m_gridColor.Assign(form.GridColor());
-        RunRefresh();
-    }
-    setModified(true);
-}
-
-void TQnDBGrid::RunShowPanel(QObject*)
-{
-    SetShowFastPanel(!m_showFastPanel);
-    DataChange();
-    setModified(true);
-}
-
-void TQnDBGrid::RunExport(QObject*)
-{
-    TDataSet* ds = dataSet();
-    if (!ds)
-        throw EQnError(kNoData);
-    TExportRequest request = m_export;
-    if (m_exportPrompt) {
-        if (!m_exportPrompt(request))
-            return;
-    } else {
-        TExportDialog dialog(request, GetDocumentsFolder(), this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        request = dialog.request();
-    }
-    m_export = request;
-    TQnStatusBarProgress* bar = m_statusBar;
-    if (!bar && window())
-        bar = window()->findChild<TQnStatusBarProgress*>();
-    RunGridExport(ds, request, bar);
-}
-
-void TQnDBGrid::SetShowFastPanel(bool on)
-{
-    if (!DataSource())
-        return;
-    m_showFastPanel = on;
-    m_fastPanel->setVisible(on);
-    m_splitter->setVisible(on);
-    if (on && metaSource())
-        rebuildFastPanel();
-}
-
-void TQnDBGrid::rebuildFastPanel()
-{
-    QLayout* layout = m_fastPanel->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    TQnMetaSource* meta = metaSource();
-    for (int i = 0; i < meta->Fields().Count(); ++i) {
-        const TQnMetaField* mf = meta->Fields().GetItem(i);
-        if (!mf->HasSwitch(QStringLiteral("FASTPANEL")))
-            continue;
-        QWidget* w;
-        if (mf->HasSwitch(QStringLiteral("FILENAME"))) {
-            auto* picture = new QLabel(m_fastPanel);
-            picture->setScaledContents(false);
-            w = picture;
-        } else if (mf->HasSwitch(QStringLiteral("MEMO"))) {
-            auto* memo = new QPlainTextEdit(m_fastPanel);
-            memo->setReadOnly(true);
-            memo->setFrameShape(QFrame::NoFrame);
-            w = memo;
-        } else {
-            auto* edit = new QLineEdit(m_fastPanel);
-            edit->setReadOnly(true);
-            edit->setFrame(false);
-            QFont f = edit->font();
-            f.setBold(true);
-            edit->setFont(f);
-            w = edit;
-        }
-        w->setProperty("metaField", i);
-        w->setProperty("dataField", mf->GetDataFieldName());
-        w->setFocusPolicy(Qt::NoFocus);
-        w->setStyleSheet(QStringLiteral("color: blue; background: palette(button);"));
-        layout->addWidget(w);
-    }
-    disconnect(m_panelConnection);
-    m_panelConnection = connect(meta, &TDataSource::dataChanged, this, [this](TField*) { DataChange(); });
-    DataChange();
-}
-
-void TQnDBGrid::DataChange()
-{
-    TDataSet* ds = dataSet();
-    TQnMetaSource* meta = metaSource();
-    if (!m_showFastPanel || !ds || !meta)
-        return;
-    for (QObject* child : m_fastPanel->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (!w || !w->property("dataField").isValid())
-            continue;
-        TField* f = ds->active() && !ds->isEmpty() ? ds->findField(w->property("dataField").toString()) : nullptr;
-        const QString text = f ? f->displayText() : QString();
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            edit->setText(text);
-        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
-            memo->setPlainText(text);
-        } else if (auto* picture = qobject_cast<QLabel*>(w)) {
-            QString name = f ? f->asString() : QString();
-            const TQnMetaField* mf = meta->Fields().GetItem(w->property("metaField").toInt());
-            if (mf->HasSwitch(QStringLiteral("FILEPATH")))
-                name = mf->GetSwitchValue(QStringLiteral("FILEPATH")) + QFileInfo(name).fileName();
-            if (OnReplaceVariables)
-                name = OnReplaceVariables(name);
-            const QPixmap pixmap = !name.isEmpty() && QFileInfo::exists(name) ? QPixmap(name) : QPixmap();
-            picture->setVisible(!pixmap.isNull());
-            if (!pixmap.isNull())
-                picture->setPixmap(pixmap.scaled(picture->size(), Qt::KeepAspectRatio));
-        }
-    }
 }
 
 // ---- refresh, layout, settings ----
@@ -863,8 +372,14 @@ void TQnDBGrid::boldIndexColumn()
         if (model->fieldAt(c) && model->fieldAt(c)->fieldName() == m_indexFieldName)
             header->boldSection = c;
     if (header->boldSection >= 0 && !GridSortHolds(dataSet(), m_sortColumn, m_indexFieldName)) {
-        // The data was opened anew in its own order: the sort is gone.
         header->boldSection = -1;
+        if (!m_sortChoice.isEmpty() && dataSet() != m_sortedData) {
+            // Other data than was sorted: preparing sorts it as chosen.
+            repaintTitles();
+            return;
+        }
+        // The data was opened anew in its own order: the sort is gone.
+        m_sortChoice.clear();
         m_indexFieldName.clear();
         m_sortColumn = -1;
         checkDropChoice(QStringLiteral("GRID_SORT"), 0);

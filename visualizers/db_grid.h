@@ -4,6 +4,7 @@
 #include "visualizers/grid_color.h"
 #include "visualizers/search_dialog.h"
 #include "visualizers/export_dialog.h"
+#include "visualizers/db_weel_grid.h"
 
 #include <QHash>
 #include <QPointer>
@@ -20,57 +21,6 @@ class TMarks;
 class TQnIniFile;
 class TQnMetaSource;
 class TQnStatusBarProgress;
-
-// The inner grid: the wheel moves the data set's cursor, a mouse press takes
-// the focus first. Reads rows in pages through DataSetModel; nothing is
-// created per row.
-class TQnDBWeelGrid : public QTableView
-{
-    Q_OBJECT
-public:
-    explicit TQnDBWeelGrid(QWidget* parent = nullptr);
-    DataSetModel* dataModel() const { return m_model; }
-    TDataSource* dataSource() const;
-    void setDataSource(TDataSource* source);
-    // Columns kept at the left while scrolling sideways (0: none).
-    int frozenColumns() const { return m_frozen; }
-    void setFrozenColumns(int count);
-    QTableView* frozenView() const { return m_frozenView; }
-    // The width a column opens with: its field's display width in characters
-    // of the grid's font, never narrower than its title.
-    int displayColumnWidth(int column) const;
-    // Each column takes the width the user or a stored layout gave its field
-    // (remembered by field name across reopenings), else its display width.
-    void fitColumns();
-    // The text a cell of the given width shows: a number too wide for it
-    // shows "###", other text ends in an ellipsis.
-    QString shownCellText(const QModelIndex& index, int cellWidth) const;
-
-    // Takes the columns as they now are for the ones last set, so that
-    // titles put back without the user count as no change.
-    void keepColumnAttributes() { m_columnAttributes = columnAttributes(); }
-
-signals:
-    void columnAttributesSet();
-
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
-
-private:
-    void placeFrozenView();
-    void syncCurrent();
-    QStringList columnAttributes() const;
-
-    DataSetModel* m_model;
-    QStringList m_columnAttributes;   // the columns' fields and titles as last set
-    QHash<QString, int> m_widths;   // lower-case field name -> width given by the user or a layout
-    bool m_fitting = false;
-    QTableView* m_frozenView = nullptr;
-    int m_frozen = 0;
-};
 
 enum class TFindColumnType { fcLast, fcSelected, fcFirst };
 
@@ -186,6 +136,9 @@ private:
     // Bolds the sort field's title while the data keeps that order; an order
     // the data lost is forgotten and the sort choice goes back to none.
     void boldIndexColumn();
+    // Data made anew (the designer lets the source's data go) is sorted again
+    // as the user chose.
+    void restoreSort();
     void repaintTitles();
 
     TQnDBWeelGrid* m_grid;
@@ -201,6 +154,8 @@ private:
     QStringList m_columnLayout;
     int m_selectedColumn = 0;
     int m_sortColumn = -1;
+    QString m_sortChoice;              // the sort item the user chose, empty for none
+    QPointer<TDataSet> m_sortedData;   // the data that choice was applied to
     bool m_searchReady = false;
     TSearchRequest m_search;
     TExportRequest m_export;

@@ -108,6 +108,8 @@ void TQnDBGrid::SortByCaption(const QString& chosen)
         m_indexFieldName = FieldNameByDisplayName(m_grid, caption);
         n = FieldNoByDisplayName(m_grid, caption);
     }
+    m_sortChoice = m_indexFieldName.isEmpty() ? QString() : chosen;
+    m_sortedData = ds;
     if (n - 1 >= 0)
         ApplySort(n - 1);
     Refresh();
@@ -125,6 +127,19 @@ void TQnDBGrid::SortByCaption(const QString& chosen)
         // Coming back to the record is a convenience only.
     }
     RestoreColumns();
+}
+
+void TQnDBGrid::restoreSort()
+{
+    TDataSet* ds = dataSet();
+    if (m_sortChoice.isEmpty() || !ds || !ds->active() || ds == m_sortedData)
+        return;
+    const QString choice = m_sortChoice;
+    SortByCaption(choice);
+    if (m_sortChoice.isEmpty())
+        checkDropChoice(QStringLiteral("GRID_SORT"), 0);
+    else
+        checkDropChoice(QStringLiteral("GRID_SORT"), choice);
 }
 
 bool TQnDBGrid::AddFindFilter(const QString& expression, const QString& value, int condition, int caseMode)

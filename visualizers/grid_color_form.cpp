@@ -306,9 +306,15 @@ void TfrmGridColor::showRule()
     m_showing = true;
     setColourBox(m_font, rule->FontColor);
     setColourBox(m_background, rule->BackgroundColor);
-    const int fieldIndex = m_field->findText(labelOf(rule->FieldName));
-    if (fieldIndex >= 0)
-        m_field->setCurrentIndex(fieldIndex);
+    const TField* ruleField = m_dataSet ? m_dataSet->findField(rule->FieldName) : nullptr;
+    const QString fieldName = ruleField ? ruleField->fieldName() : rule->FieldName;
+    int fieldIndex = m_field->findData(fieldName);
+    if (fieldIndex < 0 && !fieldName.isEmpty()) {
+        // A rule on a field the grid hides shows and keeps that field.
+        m_field->addItem(labelOf(fieldName), fieldName);
+        fieldIndex = m_field->count() - 1;
+    }
+    m_field->setCurrentIndex(fieldIndex);
     const QString sign = conditionCaption(rule->Condition);
     if (!sign.isEmpty())
         m_sign->setCurrentIndex(m_sign->findText(sign));

@@ -159,7 +159,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
             default: return {};
             }
         }
-        const int row = inserted >= 0 && index.row() > inserted ? index.row() - 1 : index.row();
+        const int row = recordRow(index.row());
         switch (role) {
         case Qt::DisplayRole:
             return ds->displayTextAt(row, f);
@@ -245,6 +245,14 @@ void DataSetModel::fetchMore(const QModelIndex& parent)
     m_fetched += more;
     m_knownTotal = total;
     endInsertRows();
+}
+
+int DataSetModel::recordRow(int row) const
+{
+    const int inserted = insertRow();
+    if (inserted < 0 || row < inserted)
+        return row;
+    return row == inserted ? -1 : row - 1;
 }
 
 int DataSetModel::currentRow() const

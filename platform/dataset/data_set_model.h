@@ -26,6 +26,10 @@ public:
     // The field of a column (nullptr out of range).
     TField* fieldAt(int column) const;
     int columnOf(const TField* field) const;
+    // The data set's view row that a model row shows, -1 for the record being
+    // inserted (it shows the edit buffer): rows below it show the data set's
+    // rows one up.
+    int recordRow(int row) const;
     // Roles beyond the standard ones.
     enum Roles { FieldValueRole = Qt::UserRole + 1, IsNullRole };
 

@@ -11,7 +11,10 @@ QMimeData* exportMimeData(const TExportSource& source, const TExportOptions& opt
     TExportOptions textOptions = options;
     textOptions.cp1251 = false;
     QByteArray text, html;
-    if (!TTextExport().toBytes(source, textOptions, text) || !THtmlExport().toBytes(source, textOptions, html))
+    // Pasted text is the table alone; the HTML form carries the title.
+    TExportOptions tableOnly = textOptions;
+    tableOnly.title.clear();
+    if (!TTextExport().toBytes(source, tableOnly, text) || !THtmlExport().toBytes(source, textOptions, html))
         return nullptr;
     auto* data = new QMimeData;
     data->setText(QString::fromUtf8(text));

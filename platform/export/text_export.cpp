@@ -7,6 +7,12 @@ bool alignsRight(const TExportValue& v)
     return v.kind == TExportValue::Kind::Integer || v.kind == TExportValue::Kind::Float;
 }
 
+// The title, when there is one, is the file's first line.
+QString titleLine(const QString& title)
+{
+    return title.trimmed().isEmpty() ? QString() : singleLineText(title) + QStringLiteral("\r\n");
+}
+
 } // namespace
 
 QString singleLineText(const QString& text)
@@ -20,6 +26,7 @@ QString singleLineText(const QString& text)
 
 void TTextExport::begin(Context& ctx) const
 {
+    put(ctx, titleLine(ctx.options.title));
     if (!ctx.options.captions)
         return;
     QStringList line;
@@ -51,6 +58,7 @@ void TFixedWidthExport::begin(Context& ctx) const
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             ctx.widths[size_t(c)] = std::max(ctx.widths[size_t(c)], int(ctx.source.value(r, c).text.size()));
+    put(ctx, titleLine(ctx.options.title));
     if (!ctx.options.captions)
         return;
     QString line;

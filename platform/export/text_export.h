@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/export/export_format.h"
 
-// Tab-separated text: captions, then one line a row (CR LF); tabs and line
+// Tab-separated text: the title's line when there is a title, captions, then one line a row (CR LF); tabs and line
 // breaks inside values become blanks so every row stays one line.
 class TTextExport : public TStreamExportFormat
 {
@@ -15,7 +15,7 @@ protected:
     void row(Context& ctx, int row) const override;
 };
 
-// Fixed-width text: every column as wide as its widest text (caption
+// Fixed-width text (the title's line first, when there is a title): every column as wide as its widest text (caption
 // included), values padded with blanks, numbers aligned right.
 class TFixedWidthExport : public TStreamExportFormat
 {

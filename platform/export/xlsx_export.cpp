@@ -68,6 +68,9 @@ bool TXlsxExport::exportTo(const TExportSource& source, const QString& fileName,
             throw EExportError(QStringLiteral("Не могу создать файл %1").arg(fileName));
         lxw_format* bold = workbook_add_format(wb.book);
         format_set_bold(bold);
+        lxw_format* titleFormat = workbook_add_format(wb.book);
+        format_set_bold(titleFormat);
+        format_set_font_size(titleFormat, 14);
         lxw_format* dateFormat = workbook_add_format(wb.book);
         format_set_num_format(dateFormat, "dd.mm.yyyy");
         lxw_format* timeFormat = workbook_add_format(wb.book);
@@ -85,15 +88,19 @@ bool TXlsxExport::exportTo(const TExportSource& source, const QString& fileName,
             if (!sheet)
                 throw EExportError(QStringLiteral("Не могу записать файл %1").arg(fileName));
             sheetRow = 0;
+            // The title heads every sheet, above the captions.
+            if (!options.title.trimmed().isEmpty())
+                worksheet_write_string(sheet, lxw_row_t(sheetRow++), 0,
+                                       options.title.left(kMaxCellText).toUtf8().constData(), titleFormat);
             for (int c = 0; c < columns; ++c) {
                 worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
                                      std::clamp(source.columns()[size_t(c)].width, 6, 60) * 1.1, nullptr);
                 if (options.captions)
-                    worksheet_write_string(sheet, 0, lxw_col_t(c),
+                    worksheet_write_string(sheet, lxw_row_t(sheetRow), lxw_col_t(c),
                                            source.columns()[size_t(c)].caption.left(kMaxCellText).toUtf8().constData(), bold);
             }
             if (options.captions)
-                sheetRow = 1;
+                ++sheetRow;
         };
         newSheet();
         for (int r = 0; r < rows; ++r) {

@@ -100,13 +100,15 @@ TEST_F(ExportTest, TextHtmlRtfSqlAndLatexEscapeWhatTheirFormatNeeds)
     options.title = QStringLiteral("Отчёт <1>");
 
     const QString text = QString::fromUtf8(exported(QStringLiteral("txt"), source, path("a.txt"), options));
-    EXPECT_EQ(text.split(QStringLiteral("\r\n"))[0], QStringLiteral("ID\tИмя\tPrice\tDay\tPaid"));
+    EXPECT_EQ(text.split(QStringLiteral("\r\n")).mid(0, 2),
+              (QStringList{QStringLiteral("Отчёт <1>"), QStringLiteral("ID\tИмя\tPrice\tDay\tPaid")}));
     EXPECT_TRUE(text.contains(QStringLiteral("2\tO'Brien <&> \"q\"\t")));
 
     const QString fixed = QString::fromUtf8(exported(QStringLiteral("prn"), source, path("a.prn"), options));
     const QStringList lines = fixed.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0].size(), lines[2].size());
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("Отчёт <1>"));
+    EXPECT_EQ(lines[1].size(), lines[3].size());
 
     const QString html = QString::fromUtf8(exported(QStringLiteral("html"), source, path("a.html"), options));
     EXPECT_TRUE(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
@@ -133,6 +135,28 @@ TEST_F(ExportTest, TextHtmlRtfSqlAndLatexEscapeWhatTheirFormatNeeds)
     const QString tex = QString::fromUtf8(exported(QStringLiteral("tex"), source, path("a.tex"), options));
     EXPECT_TRUE(tex.contains(QStringLiteral("\\begin{longtable}{|r|l|r|l|l|}")));
     EXPECT_TRUE(tex.contains(QStringLiteral("O'Brien <\\&> \"q\"")));
+}
+
+// Every format with a place for a title writes the one the user typed
+// («Заголовок»); without one the table starts at once.
+TEST_F(ExportTest, EveryTitledFormatWritesTheTitle)
+{
+    TExportSource source(&table);
+    const QString title = QStringLiteral("Sales of March");
+    for (const QString id : {"xlsx", "rtf", "html", "xml", "txt", "prn", "tex"}) {
+        for (const bool titled : {true, false}) {
+            TExportOptions options;
+            if (titled)
+                options.title = title;
+            const QString file = path(QStringLiteral("t.") + id);
+            QByteArray bytes = exported(id, source, file, options);
+            if (id == QLatin1String("xlsx"))
+                bytes = zipfile::readEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+            EXPECT_EQ(bytes.contains(title.toUtf8()), titled) << id.toStdString() << " titled " << titled;
+            if (!titled && (id == QLatin1String("txt") || id == QLatin1String("prn")))
+                EXPECT_TRUE(bytes.startsWith("ID")) << id.toStdString() << ": " << bytes.left(40).constData();
+        }
+    }
 }
 
 TEST_F(ExportTest, XmlIsParsedBackWithTypesAndNulls)
@@ -196,7 +220,7 @@ TEST_F(ExportTest, XlsxIsARealWorkbookAndSplitsSheetsPastTheRowLimit)
     TExportSource source(&table);
     TExportOptions options;
     options.title = QStringLiteral("Продажи");
-    TXlsxExport::setRowsPerSheet(3);
+    TXlsxExport::setRowsPerSheet(4);
     exported(QStringLiteral("xlsx"), source, path("a.xlsx"), options);
     TXlsxExport::setRowsPerSheet(0);
 
@@ -212,10 +236,11 @@ TEST_F(ExportTest, XlsxIsARealWorkbookAndSplitsSheetsPastTheRowLimit)
         if (sheet.readNext() == QXmlStreamReader::StartElement && (sheet.name() == QLatin1String("v") || sheet.name() == QLatin1String("t")))
             cells << sheet.readElementText();
     ASSERT_FALSE(sheet.hasError());
-    // Captions, then two rows: numbers as numbers, the date as its serial day.
-    EXPECT_EQ(cells.mid(0, 5), (QStringList{"ID", "Имя", "Price", "Day", "Paid"}));
-    EXPECT_EQ(cells.mid(5, 5), (QStringList{"1", "Иванов", "12.5", QString::number(EncodeDate(2024, 2, 29)), "1"}));
-    EXPECT_EQ(cells[11], QStringLiteral("O'Brien <&> \"q\""));
+    // The title, captions, then two rows: numbers as numbers, the date as its serial day.
+    EXPECT_EQ(cells.value(0), QStringLiteral("Продажи"));
+    EXPECT_EQ(cells.mid(1, 5), (QStringList{"ID", "Имя", "Price", "Day", "Paid"}));
+    EXPECT_EQ(cells.mid(6, 5), (QStringList{"1", "Иванов", "12.5", QString::number(EncodeDate(2024, 2, 29)), "1"}));
+    EXPECT_EQ(cells.value(12), QStringLiteral("O'Brien <&> \"q\""));
     const QByteArray second = zipfile::readEntry(path("a.xlsx"), QStringLiteral("xl/worksheets/sheet2.xml"));
     EXPECT_TRUE(second.contains("<v>1000000</v>"));
 }

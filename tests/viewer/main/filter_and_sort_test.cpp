@@ -2,6 +2,7 @@
 // that follows its master shows exactly the master's rows after its filter is
 // taken off, and a sorted query keeps what its field descriptions say.
 #include "main_window_fixture.h"
+#include "operations_document.h"
 
 #include "support/shop_document.h"
 #include "support/sqlite_file.h"
@@ -43,82 +44,8 @@
 
 namespace {
 
-// Accounts and their operations over SQLite: the accounts' grid (a query)
-// and two grids of the operations of the current account, one over the
-// table, one over a query; both follow the account by a link.
-void makeOperationsDocument(const QString& docPath)
-{
-    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
-        QFileInfo(docPath).dir().filePath(QStringLiteral("ops.db")),
-        {"CREATE TABLE ACCOUNTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))",
-         "CREATE TABLE OPERATIONS (ID INTEGER PRIMARY KEY, ACCOUNT_ID INTEGER, KIND VARCHAR(20), AMOUNT REAL)",
-         "INSERT INTO ACCOUNTS VALUES (1, 'Касса'), (2, 'Банк'), (3, 'Склад')",
-         "INSERT INTO OPERATIONS VALUES (1, 1, 'Приход', 100), (2, 1, 'Расход', 40), "
-         "(3, 2, 'Расход', 15), (4, 1, 'Приход', 250), (5, 2, 'Приход', 900), "
-         "(6, 2, 'Расход', 70), (7, 3, 'Расход', 5), (8, 2, 'Приход', 13500)"}));
-
-    TVeskViewForm w;
-    vesk::test::addSqliteConnection(w, QStringLiteral("OPS"), QStringLiteral("ops.db"));
-    auto fields = [](TQnMetaSource* source) {
-        source->Fields().AddField("ID", "Номер", "6", "1", "KEY");
-        source->Fields().AddField("ACCOUNT_ID", "Счёт", "6", "1", "");
-        source->Fields().AddField("KIND", "Вид", "12", "1", "");
-        source->Fields().AddField("AMOUNT", "Сумма", "12", "1", "CURRENCY");
-    };
-    TQnMetaSource* accounts = vesk::test::addAdoSource(w, QStringLiteral("Счета"), dtQuery, QStringLiteral("OPS"));
-    accounts->SetSQL({QStringLiteral("select ID, NAME from ACCOUNTS order by ID")});
-    accounts->Fields().AddField("ID", "Код", "6", "1", "KEY");
-    accounts->Fields().AddField("NAME", "Счёт", "20", "1", "");
-
-    TQnMetaSource* table = vesk::test::addAdoSource(w, QStringLiteral("Операции"), dtTable, QStringLiteral("OPS"));
-    table->Tables().AddTable(QString(), QStringLiteral("OPERATIONS"), QStringLiteral("T"), QStringLiteral("ID"),
-                             QString());
-    fields(table);
-
-    TQnMetaSource* query =
-        vesk::test::addAdoSource(w, QStringLiteral("Операции запросом"), dtQuery, QStringLiteral("OPS"));
-    query->SetSQL({QStringLiteral("select ID, ACCOUNT_ID, KIND, AMOUNT from OPERATIONS where 1=1"),
-                   QStringLiteral("order by ID")});
-    fields(query);
-
-    for (const char* detail : {"Операции", "Операции запросом"}) {
-        auto link = std::make_unique<TQnFilterStruct>();
-        link->NAME = QString::fromUtf8(detail);
-        link->SOURCE_NAME = QString::fromUtf8(detail);
-        link->FIELD_NAME = QStringLiteral("ACCOUNT_ID");
-        link->MASTER_SOURCE = QStringLiteral("Счета");
-        link->MASTER_FIELD = QStringLiteral("ID");
-        w.Coordinator().Links().Add(std::move(link));
-    }
-
-    QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Операции"));
-    for (TQnMetaSource* source : {accounts, table, query})
-        vesk::test::addContainer(w, sheet, ekGrid, source, TQnExtDBGrid::OfferedLines());
-    w.SaveFileAs(docPath);
-}
-
-// The action of a grid's command, found by its picture name.
-QAction* command(TQnDBGrid* grid, const char* pictureName)
-{
-    for (int i = 0; i < grid->bill().count(); ++i)
-        if (const TQnBillItem* item = grid->bill().getItem(i); item->pictureName == QLatin1String(pictureName))
-            return item->action;
-    return nullptr;
-}
-
-// The choice of a drop-down command (the sort) with that caption.
-QAction* dropChoice(TQnDBGrid* grid, const char* pictureName, const QString& caption)
-{
-    for (int i = 0; i < grid->bill().count(); ++i) {
-        const TQnBillItem* item = grid->bill().getItem(i);
-        if (item->pictureName != QLatin1String(pictureName) || !item->dropMenu)
-            continue;
-        for (QAction* action : item->dropMenu->actions())
-            if (action->text().remove(QLatin1Char('&')) == caption)
-                return action;
-    }
-    return nullptr;
-}
+using vesk::test::command;
+using vesk::test::dropChoice;
 
 // The ids a query of the database gives.
 QList<qint64> storedIds(const QString& dbPath, const QString& sql)
@@ -156,7 +83,7 @@ protected:
     {
         MainWindowTest::SetUp();
         docPath = tmp.filePath("ops.vesk");
-        ASSERT_NO_FATAL_FAILURE(makeOperationsDocument(docPath));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::makeOperationsDocument(docPath));
         createForm(Hooks::Program);
         ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
         QTest::qWait(20);

@@ -203,11 +203,19 @@ TEST_F(GridInWindow, ATableOfAConnectionSortsByAnyDataFieldAndItsMarkFollowsTheO
               (QStringList{"Бартер", "Безналичный расчёт", "Безналичный расчёт", "Наличные"}));
     EXPECT_EQ(orders->boldTitleField(), "PAYMENT");
 
-    // The designer opens the data anew, in its own order: no title stays bold.
+    // The designer opens the data anew: it is sorted again as the user chose.
     window->SetEditMode(true);
     window->SetEditMode(false);
     ds = orders->dataSet();
     ASSERT_TRUE(ds && ds->active());
+    EXPECT_EQ(column(ds, "PAYMENT"),
+              (QStringList{"Бартер", "Безналичный расчёт", "Безналичный расчёт", "Наличные"}));
+    EXPECT_EQ(orders->boldTitleField(), "PAYMENT");
+    EXPECT_EQ(orders->IndexFiledName(), "PAYMENT");
+
+    // Opened anew in its own order, the data loses the mark with the order.
+    ds->setIndexFieldNames(QString());
+    orders->Refresh();
     EXPECT_EQ(column(ds, "ID"), (QStringList{"1", "2", "3", "4"}));
     EXPECT_TRUE(orders->boldTitleField().isEmpty()) << qPrintable(orders->boldTitleField());
     EXPECT_TRUE(orders->IndexFiledName().isEmpty());

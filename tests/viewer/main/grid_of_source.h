@@ -2,8 +2,12 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
+#include "foundation/bill.h"
 #include "viewer/doc_grid.h"
 #include "viewer/vesk_view_form.h"
+
+#include <QAction>
+#include <QMenu>
 
 namespace vesk::test {
 
@@ -25,6 +29,29 @@ inline QString shownCell(TQnDBGrid* grid, const QString& caption)
         if (model->headerData(column, Qt::Horizontal).toString() == caption)
             return model->data(model->index(grid->dataSet()->currentViewRow(), column)).toString();
     return QStringLiteral("<no column %1>").arg(caption);
+}
+
+// The action of a grid's command, found by its picture name.
+inline QAction* command(TQnDBGrid* grid, const char* pictureName)
+{
+    for (int i = 0; i < grid->bill().count(); ++i)
+        if (const TQnBillItem* item = grid->bill().getItem(i); item->pictureName == QLatin1String(pictureName))
+            return item->action;
+    return nullptr;
+}
+
+// The choice of a drop-down command (the sort) with that caption.
+inline QAction* dropChoice(TQnDBGrid* grid, const char* pictureName, const QString& caption)
+{
+    for (int i = 0; i < grid->bill().count(); ++i) {
+        const TQnBillItem* item = grid->bill().getItem(i);
+        if (item->pictureName != QLatin1String(pictureName) || !item->dropMenu)
+            continue;
+        for (QAction* action : item->dropMenu->actions())
+            if (action->text().remove(QLatin1Char('&')) == caption)
+                return action;
+    }
+    return nullptr;
 }
 
 } // namespace vesk::test
