@@ -7,6 +7,8 @@
 #include "foundation/ui/container.h"
 #include "meta/meta_script.h"
 #include "meta/meta_source.h"
+#include "viewer/source_follower.h"
+#include "viewer/vesk_view_form.h"
 
 #include <QAction>
 #include <QMenu>
@@ -225,6 +227,21 @@ bool TQnExtContainerBase::offerScripts(QObject* sender)
     return true;
 }
 
+namespace {
+
+// A script may change the tables under any source of the document that
+// shows the visualizer: every source is read anew.
+void refreshDocumentSources(QWidget* container)
+{
+    for (QWidget* w = container; w; w = w->parentWidget())
+        if (auto* form = qobject_cast<TVeskViewForm*>(w)) {
+            form->RefreshSourceData();
+            return;
+        }
+}
+
+} // namespace
+
 void TQnExtContainerBase::runPascalScript(QObject* sender)
 {
     if (offerScripts(sender))
@@ -232,6 +249,8 @@ void TQnExtContainerBase::runPascalScript(QObject* sender)
     const QString name = choiceName(sender);
     if (name.isEmpty() || !m_metaScript)
         return;
+    // What the script changes is shown once, when it has ended.
+    const TQnSourceFollower::Hold hold;
     // The script's record functions read the record this visualizer shows.
     if (TQnMetaSource* source = GetMetaSource()) {
         source->FollowCurrentRecord();
@@ -239,6 +258,7 @@ void TQnExtContainerBase::runPascalScript(QObject* sender)
     }
     else
         m_metaScript->RunScript(name);
+    refreshDocumentSources(m_container);
 }
 
 bool TQnExtContainerBase::runSQLScript(QObject* sender)
@@ -251,11 +271,13 @@ bool TQnExtContainerBase::runSQLScript(QObject* sender)
     const int index = m_sqlScripts->IndexOfName(name);
     if (index < 0)
         return false;
+    const TQnSourceFollower::Hold hold;
     m_sqlScripts->GetScript(index)->Execute();
     // The visualizer reads its data anew after this; the record window and
     // the scripts read the source's edit table, so it is read anew too.
     if (TQnMetaSource* source = GetMetaSource())
         source->RefreshEditDataSet();
+    refreshDocumentSources(m_container);
     return true;
 }
 
