@@ -11,6 +11,9 @@
 namespace {
 
 int g_holds = 0;
+// Views being shown: reading rows (with controls off and on again) tells the
+// other views of the source of a change that changes nothing.
+int g_showing = 0;
 // Followers whose rows changed and that have not shown the change yet.
 std::vector<TQnSourceFollower*>& waiting()
 {
@@ -81,10 +84,6 @@ void TQnSourceFollower::Bind(QObject* context, TQnMetaSource* source)
     m_links << QObject::connect(source, &TDataSource::stateChanged, context, [this] { follow(); })
             << QObject::connect(source, &TDataSource::dataSetAttached, context, [this] { follow(); })
             << QObject::connect(source, &TDataSource::dataSetChanged, context, [this] { rowsChanged(); })
-            << QObject::connect(source, &TDataSource::updateData, context, [this] {
-                   if (m_follow == Follow::All && m_ready())
-                       showNow();
-               })
             << QObject::connect(source, &TQnMetaSource::prepared, context, [this] {
                    if (!m_waitingForPrepare)
                        return;
@@ -143,7 +142,7 @@ void TQnSourceFollower::rowsChanged()
     if (m_follow == Follow::All && m_lastFilter != before)
         return;
     TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
-    if (m_showing || m_pending || m_waitingForPrepare || !ds || !ds->active()
+    if (g_showing > 0 || m_pending || m_waitingForPrepare || !ds || !ds->active()
         || ds->state() != TDataSetState::dsBrowse || m_source->IsPreparing() || !m_ready())
         return;
     m_lastFilter = ds->filter();
@@ -174,12 +173,12 @@ void TQnSourceFollower::showNow()
 {
     m_pending = false;
     forget(this);
-    m_showing = true;
+    ++g_showing;
     try {
         m_show();
     } catch (...) {
-        m_showing = false;
+        --g_showing;
         throw;
     }
-    m_showing = false;
+    --g_showing;
 }

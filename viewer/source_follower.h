@@ -10,13 +10,16 @@ class TQnMetaSource;
 // Keeps a document visualizer in step with its meta source: it shows again
 // once when the source's data set opens (when the source is being prepared,
 // once the preparing has given the fields their captions and formats), when
-// the filter text changes while browsing, when the source asks for an
-// update, and when the rows change under it while browsing (records posted
-// or deleted, the data read anew, rows written by a transfer or emptied
-// through another cursor of the same table).
+// the filter text changes while browsing, and when the rows change under it
+// while browsing (records posted or deleted, the data read anew, rows written
+// by a transfer or emptied through another cursor of the same table).
 //
 // A change of the rows is shown once for any number of changes: when the
-// program next waits for the user, or when the last Hold ends.
+// program next waits for the user, or when the last Hold ends. A record being
+// posted is shown once it is written: a view read while the record is still
+// being written would read it (and post it) from inside its own reading.
+// Notifications that showing a view causes (its reading of the rows) are no
+// change and start no other showing.
 class TQnSourceFollower
 {
 public:
@@ -67,5 +70,4 @@ private:
     // The open or close just seen: its own change of the rows is no news.
     bool m_justOpened = false;
     bool m_pending = false;
-    bool m_showing = false;
 };

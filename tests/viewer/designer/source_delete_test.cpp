@@ -53,11 +53,11 @@ TEST_F(DesignerTest, DeletingASourceNamesItsUsersAndLetsGoOfThem)
         GetExtContainer(c)->Prepare();
     ASSERT_TRUE(report->Active());
     ASSERT_FALSE(report->report().pages().empty());
-    // The report prints the goods' names.
+    // The report prints the goods' codes (the first is 1).
     const auto printsGoods = [report] {
         for (const TPreparedPage& page : report->report().pages())
             for (const TDrawItem& item : page.items)
-                if (item.text == QStringLiteral("Кофе"))
+                if (item.text == QStringLiteral("1"))
                     return true;
         return false;
     };

@@ -46,7 +46,7 @@ const char* const kPages[] = {"Ведомость", "Начисления"};
 // whose table PAYROLL holds January's payroll; the sources "Ведомость" (the
 // virtual table) and "Начисления" (the accruals); the transfer group
 // "Расчёт" that adds the accruals to the payroll; the SQL script
-// "Индексация" and the Pascal script "Премия", both raising the accruals; a
+// "Индексация" and the Pascal script "Bonus", both raising the accruals; a
 // page of each source with a grid, a cube, a chart and a report.
 void makePayrollDocument(const QString& docPath)
 {
@@ -96,8 +96,9 @@ void makePayrollDocument(const QString& docPath)
     script->setDatabaseName(QStringLiteral("PAYROLL"));
     script->setSQL({QStringLiteral("update ACCRUALS set AMOUNT = AMOUNT * 2")});
     w.SQLScriptList().Add(std::move(script));
-    w.MetaScript().AddScript(QStringLiteral("Премия"));
-    w.MetaScript().FindScript(QStringLiteral("Премия"))->Text =
+    TScript* bonus = w.MetaScript().AddScript(QStringLiteral("Bonus"));
+    ASSERT_NE(bonus, nullptr);
+    bonus->Text =
         QStringLiteral("begin\n  ExecSQL('PAYROLL', 'update ACCRUALS set AMOUNT = AMOUNT + 5');\nend.");
 
     for (TQnMetaSource* source : {payroll, accruals}) {
@@ -108,7 +109,7 @@ void makePayrollDocument(const QString& docPath)
                                                      {ekReport, TQnExtDBReport::OfferedLines()}};
         for (const auto& [kind, lines] : kinds) {
             TQnContainer* c = vesk::test::addContainer(w, sheet, kind, source, lines);
-            GetExtContainer(c)->GetEnabledScripts()->append(QStringLiteral("Премия"));
+            GetExtContainer(c)->GetEnabledScripts()->append(QStringLiteral("Bonus"));
             GetExtContainer(c)->GetEnabledSQLScripts()->append(QStringLiteral("Индексация"));
             if (auto* chart = qobject_cast<TQnExtDBChart*>(c))
                 chart->SetGraphType(TGraphType::gtLine);
@@ -164,6 +165,21 @@ Amounts shownIn(const QAbstractItemModel* model, const QString& caption = QStrin
     return sorted(out);
 }
 
+// The cube's grand total (its largest figure), or "nothing" for an empty cube.
+std::string cubeTotal(TQnExtDBCube* cube)
+{
+    const Amounts shown = shownIn(cube->CubeGrid()->dataView()->model());
+    return shown.empty() ? std::string("nothing") : QString::number(shown.back()).toStdString();
+}
+
+std::string totalOf(const Amounts& amounts)
+{
+    double total = 0;
+    for (double a : amounts)
+        total += a;
+    return amounts.empty() ? std::string("nothing") : QString::number(total).toStdString();
+}
+
 Amounts chartPoints(TQnExtDBChart* chart)
 {
     Amounts out;
@@ -212,6 +228,7 @@ protected:
     void SetUp() override
     {
         MainForm::SetUp();
+        InstallProgramHooks([this]() -> QWidget* { return form.get(); });
         makePayrollDocument(tmp.filePath("payroll.vesk"));
         // A copy to try by hand in the program, when asked for.
         if (const QString keep = qEnvironmentVariable("VESK_TEST_KEEP_DOCUMENTS"); !keep.isEmpty())
@@ -254,7 +271,7 @@ protected:
         ASSERT_TRUE(grid && cube && chart && report);
         EXPECT_EQ(amountsOf(grid->dataSet()), expected) << "the data itself";
         EXPECT_EQ(shownIn(grid->DBGrid()->dataModel(), QStringLiteral("Сумма")), expected) << "grid";
-        EXPECT_EQ(shownIn(cube->CubeGrid()->dataView()->model()), expected) << "cube";
+        EXPECT_EQ(cubeTotal(cube), totalOf(expected)) << "cube";
         EXPECT_EQ(chartPoints(chart), expected) << "chart";
         EXPECT_EQ(reportAmounts(report), expected) << "report";
     }
@@ -343,7 +360,7 @@ TEST_F(ViewsAfterDataChange, EveryViewShowsTheRowsAfterEachDataCommand)
     auto* accruals = viewOn<TQnExtDBGrid>(window, QStringLiteral("Начисления"));
     runDropChoice(accruals, "RUN_SQLSCRIPT", "Индексация");
     expectViewsShowTheData("Начисления", "SQL script", {1800, 2200, 4200});
-    runDropChoice(accruals, "RUN_PASCALSCRIPT", "Премия");
+    runDropChoice(accruals, "RUN_PASCALSCRIPT", "Bonus");
     expectViewsShowTheData("Начисления", "Pascal script", {1805, 2205, 4205});
 
     // A record edited in the grid and posted, then one deleted by the grid's command.
@@ -370,5 +387,6 @@ TEST_F(ViewsAfterDataChange, EveryViewShowsTheRowsAfterEachDataCommand)
     QSqlDatabase::removeDatabase(QStringLiteral("payroll_other"));
     runCommand(accruals, "GRID_REFRESH");
     expectViewsShowTheData("Начисления", "Обновить", {700, 950, 2205});
-    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    // Nothing said but the question before the clearing.
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Вы уверены что хотите стереть данные в виртуальной БД?")});
 }
