@@ -387,6 +387,7 @@ TEST_F(ViewsAfterDataChange, EveryViewShowsTheRowsAfterEachDataCommand)
     QSqlDatabase::removeDatabase(QStringLiteral("payroll_other"));
     runCommand(accruals, "GRID_REFRESH");
     expectViewsShowTheData("Начисления", "Обновить", {700, 950, 2205});
-    // Nothing said but the question before the clearing.
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Вы уверены что хотите стереть данные в виртуальной БД?")});
+    // Nothing said but the questions before the clearing and the deleting.
+    EXPECT_EQ(ui.messages().join('|').toStdString(),
+              "Вы уверены что хотите стереть данные в виртуальной БД?|Удалить запись");
 }
