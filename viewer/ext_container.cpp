@@ -8,7 +8,6 @@
 #include "meta/meta_script.h"
 #include "meta/meta_source.h"
 #include "viewer/source_follower.h"
-#include "viewer/vesk_view_form.h"
 
 #include <QAction>
 #include <QMenu>
@@ -227,21 +226,6 @@ bool TQnExtContainerBase::offerScripts(QObject* sender)
     return true;
 }
 
-namespace {
-
-// A script may change the tables under any source of the document that
-// shows the visualizer: every source is read anew.
-void refreshDocumentSources(QWidget* container)
-{
-    for (QWidget* w = container; w; w = w->parentWidget())
-        if (auto* form = qobject_cast<TVeskViewForm*>(w)) {
-            form->RefreshSourceData();
-            return;
-        }
-}
-
-} // namespace
-
 void TQnExtContainerBase::runPascalScript(QObject* sender)
 {
     if (offerScripts(sender))
@@ -258,7 +242,6 @@ void TQnExtContainerBase::runPascalScript(QObject* sender)
     }
     else
         m_metaScript->RunScript(name);
-    refreshDocumentSources(m_container);
 }
 
 bool TQnExtContainerBase::runSQLScript(QObject* sender)
@@ -277,7 +260,6 @@ bool TQnExtContainerBase::runSQLScript(QObject* sender)
     // the scripts read the source's edit table, so it is read anew too.
     if (TQnMetaSource* source = GetMetaSource())
         source->RefreshEditDataSet();
-    refreshDocumentSources(m_container);
     return true;
 }
 
