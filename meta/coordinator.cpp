@@ -116,6 +116,18 @@ TQnMetaSource* TQnMetaCoordinator::FindSource(const QString& name) const
     return list.FindByName(name);
 }
 
+QString TQnMetaCoordinator::MissingSourceOf(const TQnFilterStruct& link) const
+{
+    if (!m_sourceList)
+        return QString();
+    if (!link.SOURCE_NAME.isEmpty() && !FindSource(link.SOURCE_NAME))
+        return link.SOURCE_NAME;
+    if (link.TYPE_VALUE == TQnFilterStruct::kValueSource && !link.MASTER_SOURCE.isEmpty()
+        && !FindSource(link.MASTER_SOURCE))
+        return link.MASTER_SOURCE;
+    return QString();
+}
+
 void TQnMetaCoordinator::note(const QString& line)
 {
     if (m_debug)
@@ -189,6 +201,15 @@ bool TQnMetaCoordinator::ApplyLinks()
             else
                 uiService().error(text + QLatin1Char('\n') + e.message());
         }
+    }
+    // Links left behind by a deleted source do nothing until they are mended.
+    for (const auto& link : m_links) {
+        const QString missing = MissingSourceOf(*link);
+        if (missing.isEmpty())
+            continue;
+        note(QString());
+        note(QStringLiteral("Связь \"%1\": не найден источник \"%2\"").arg(link->NAME, missing));
+        note(kDeactivated);
     }
     return ok;
 }

@@ -103,6 +103,10 @@ public:
     static QString SourceName(const TQnMetaSource* source);
     // By caption first, then by component name.
     TQnMetaSource* FindSource(const QString& name) const;
+    // The name of a source the link needs and the list no longer has (its
+    // dependent, or its master when the value comes from one); empty when
+    // the link has all it names, or without a source list.
+    QString MissingSourceOf(const TQnFilterStruct& link) const;
 
     // The editors (forms layer): one link ("Условие фильтрации") and the whole
     // set ("Связи источников") on a working copy; true on OK.

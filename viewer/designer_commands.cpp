@@ -753,7 +753,7 @@ void TQnDesignerCommands::DeleteSource()
     if (!uiService().confirmOk(users.DeleteQuestion(caption)))
         return;
     m_form.log(QStringLiteral("Удалён источник: %1").arg(caption));
-    users.Release();
+    users.Release(caption);
     delete source;
     m_tree.RemoveNode(node);
     if (!users.Links().isEmpty())

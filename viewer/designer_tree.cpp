@@ -61,6 +61,7 @@ PictureLook lookOf(int index)
         {50, {QColor(0xff, 0xb3, 0x00), QChar(0x25a0), false}},      // root with children
         {51, {QColor(0x9e, 0x9e, 0x9e), QLatin1Char('L'), true}},    // inactive link
         {52, {QColor(0x80, 0xcb, 0xc4), QLatin1Char('T'), false}},   // empty table
+        {53, {QColor(0xc6, 0x28, 0x28), QLatin1Char('!'), true}},    // link whose source is gone
     };
     return looks.value(index, PictureLook{QColor(0x75, 0x75, 0x75), QLatin1Char('?'), false});
 }
@@ -452,6 +453,8 @@ void TQnDesignerTree::Redraw()
                                             static_cast<TQnFilterStruct*>(node->Plain())) >= 0) {
             setPicture(node, PictureOf(node));
             node->SetGrey(GreyOf(node));
+            if (node->Kind() == dnLink)
+                markBrokenLink(node);
         }
         for (int i = 0; i < node->childCount(); ++i)
             walk(node->Child(i));
@@ -575,8 +578,20 @@ void TQnDesignerTree::BuildLinks()
             TQnFilterStruct* link = links.GetItem(i);
             TQnDesignerNode* node = AddNode(root, dnLink, link->NAME, nullptr, link);
             setPicture(node, PictureOf(node));
+            markBrokenLink(node);
         }
     });
+}
+
+void TQnDesignerTree::markBrokenLink(TQnDesignerNode* node)
+{
+    const QString missing =
+        m_form.Coordinator().MissingSourceOf(*static_cast<const TQnFilterStruct*>(node->Plain()));
+    node->setToolTip(0, missing.isEmpty() ? QString() : QStringLiteral("Не найден источник \"%1\"").arg(missing));
+    if (missing.isEmpty())
+        return;
+    setPicture(node, 53);
+    node->SetGrey(true);
 }
 
 void TQnDesignerTree::BuildVariables()

@@ -152,6 +152,9 @@ private:
     void nodeChanged();
     void addChargeMenuItem(const QString& group);
     void setPicture(TQnDesignerNode* node, int picture);
+    // A link that names a source the document no longer has is drawn as
+    // broken, the missing source named in its tip.
+    void markBrokenLink(TQnDesignerNode* node);
     TQnDesignerNode* nodeOfContainer(TQnContainer* container) const;
 
     TVeskViewForm& m_form;

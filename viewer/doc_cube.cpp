@@ -36,6 +36,17 @@ class TQnExtDBCube::Face : public TQnExtContainerBase
 public:
     explicit Face(TQnExtDBCube* cube) : TQnExtContainerBase(cube), m_cube(cube) {}
 
+    void ReadSettings(TQnIniFile* ini, const QString& section) override
+    {
+        if (!ini)
+            return;
+        // The source is bound by its caption before the settings are read.
+        const QString source = ini->ReadString(section, QStringLiteral("METASOURCE_NAME"), QString());
+        if (!m_cube->MetaSource() && !source.isEmpty())
+            m_cube->SetMissingSource(source);
+        TQnExtContainerBase::ReadSettings(ini, section);
+    }
+
     void ReadUserSettings(TQnIniFile* ini, const QString& section) override
     {
         if (ini)
@@ -59,7 +70,9 @@ private:
     TQnExtDBCube* m_cube;
 };
 
-TQnExtDBCube::TQnExtDBCube(QWidget* owner) : TQnDBCube(owner), m_face(std::make_unique<Face>(this))
+TQnExtDBCube::TQnExtDBCube(QWidget* owner)
+    : TQnDBCube(owner), m_face(std::make_unique<Face>(this)),
+      m_follower([this] { refreshKeepingLayout(); }, [this] { return Active(); }, TQnSourceFollower::Follow::DataOnly)
 {
     SetAfterBuild([this](TCubeEngine*) { afterBuild(); });
     for (const QString& text : OfferedLines())
@@ -130,9 +143,11 @@ void TQnExtDBCube::BindMetaSource(TQnMetaSource* source)
 {
     if (TQnMetaSource* old = MetaSource(); old && old != source)
         old->setOnStateChange(nullptr);
+    m_follower.Bind(this, nullptr);
     SetMetaSource(source);
     if (source)
         source->setOnStateChange([this](TDataSource*) { sourceStateChanged(); });
+    m_follower.Bind(this, source);
 }
 
 void TQnExtDBCube::afterBuild()
@@ -150,6 +165,11 @@ void TQnExtDBCube::sourceStateChanged()
     TQnMetaSource* source = MetaSource();
     if (!source || source->state() != TDataSetState::dsBrowse || !Active())
         return;
+    refreshKeepingLayout();
+}
+
+void TQnExtDBCube::refreshKeepingLayout()
+{
     m_refreshing = true;
     try {
         RunRefresh();

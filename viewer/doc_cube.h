@@ -1,5 +1,6 @@
 #pragma once
 #include "viewer/ext_container.h"
+#include "viewer/source_follower.h"
 #include "visualizers/db_cube.h"
 
 #include <memory>
@@ -8,7 +9,8 @@
 // chosen subset of commands, script drop-downs and its settings in
 // "pages.ini". It refreshes itself when its meta source returns to browsing,
 // keeps the arrangement stored in the document across refreshes, and stores a
-// user's new arrangement (marking the document modified).
+// user's new arrangement (marking the document modified). It is built anew
+// too when the rows under it change while its source browses.
 class TQnExtDBCube : public TQnDBCube, public IQnExtContainerProvider
 {
     Q_OBJECT
@@ -30,7 +32,9 @@ private:
     class Face;
     void afterBuild();
     void sourceStateChanged();
+    void refreshKeepingLayout();
 
     std::unique_ptr<Face> m_face;
     bool m_refreshing = false;
+    TQnSourceFollower m_follower;
 };

@@ -1,4 +1,5 @@
 #include "viewer/doc_grid.h"
+#include "viewer/source_follower.h"
 
 #include "foundation/bitmaps_bin.h"
 #include "foundation/button_list.h"
@@ -188,7 +189,10 @@ void TQnExtDBGrid::FormEnabledButtons()
     f.addEnabled(line(14), [this](QObject* s) { RunColor(s); });
     f.addEnabled(kShowPanelLine, [this](QObject* s) { RunShowPanel(s); });
     f.addEnabled(line(12), [this](QObject* s) { RunExport(s); });
-    f.addEnabled(line(17), [this](QObject* s) { RunRefresh(s); });
+    f.addEnabled(line(17), [this](QObject* s) {
+        const TQnSourceFollower::Hold hold;
+        RunRefresh(s);
+    });
 }
 
 void TQnExtDBGrid::buildButtons()
@@ -260,6 +264,8 @@ std::unique_ptr<IQnRecordDialog> TQnExtDBGrid::makeRecordDialog()
 void TQnExtDBGrid::addRecord(bool byTemplate)
 {
     requireOpenDataSet();
+    // The other views of the source show the new record as the command ends.
+    const TQnSourceFollower::Hold hold;
     std::unique_ptr<IQnRecordDialog> dialog = makeRecordDialog();
     if (!dialog)
         return;
@@ -282,6 +288,7 @@ void TQnExtDBGrid::AddByTemplate(QObject*)
 void TQnExtDBGrid::EditRecord(QObject*)
 {
     requireOpenDataSet();
+    const TQnSourceFollower::Hold hold;
     std::unique_ptr<IQnRecordDialog> dialog = makeRecordDialog();
     if (!dialog)
         return;
@@ -298,6 +305,7 @@ void TQnExtDBGrid::EditRecord(QObject*)
 void TQnExtDBGrid::DeleteRecords(QObject*)
 {
     requireOpenDataSet();
+    const TQnSourceFollower::Hold hold;
     TDataSet* ds = dataSet();
     if (ds->isEmpty()) {
         uiService().showMessage(QStringLiteral("Нет ни одной записи для удаления."));

@@ -44,6 +44,10 @@ public:
         if (!ini)
             return;
         readCaption(ini, section);
+        // The source is bound by its caption before the settings are read.
+        const QString source = ini->ReadString(section, QStringLiteral("METASOURCE_NAME"), QString());
+        if (!m_report->MetaSource() && !source.isEmpty())
+            m_report->SetMissingSource(source);
         // Without its template the rest of the settings stays as it was.
         const QString path = TemplatePath(ini->FileName(), section);
         if (!QFileInfo::exists(path))

@@ -7,6 +7,7 @@
 #include "foundation/ui/container.h"
 #include "meta/meta_script.h"
 #include "meta/meta_source.h"
+#include "viewer/source_follower.h"
 
 #include <QAction>
 #include <QMenu>
@@ -232,6 +233,8 @@ void TQnExtContainerBase::runPascalScript(QObject* sender)
     const QString name = choiceName(sender);
     if (name.isEmpty() || !m_metaScript)
         return;
+    // What the script changes is shown once, when it has ended.
+    const TQnSourceFollower::Hold hold;
     // The script's record functions read the record this visualizer shows.
     if (TQnMetaSource* source = GetMetaSource()) {
         source->FollowCurrentRecord();
@@ -251,6 +254,7 @@ bool TQnExtContainerBase::runSQLScript(QObject* sender)
     const int index = m_sqlScripts->IndexOfName(name);
     if (index < 0)
         return false;
+    const TQnSourceFollower::Hold hold;
     m_sqlScripts->GetScript(index)->Execute();
     // The visualizer reads its data anew after this; the record window and
     // the scripts read the source's edit table, so it is read anew too.

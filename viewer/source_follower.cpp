@@ -1,16 +1,59 @@
 #include "viewer/source_follower.h"
 
 #include "meta/meta_source.h"
+#include "platform/core/error.h"
 #include "platform/dataset/dataset.h"
+#include "platform/ui/ui_service.h"
 
-TQnSourceFollower::TQnSourceFollower(std::function<void()> show, std::function<bool()> ready)
-    : m_show(std::move(show)), m_ready(std::move(ready))
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+int g_holds = 0;
+// Views being shown: reading rows (with controls off and on again) tells the
+// other views of the source of a change that changes nothing.
+int g_showing = 0;
+// Followers whose rows changed and that have not shown the change yet.
+std::vector<TQnSourceFollower*>& waiting()
+{
+    static std::vector<TQnSourceFollower*> list;
+    return list;
+}
+
+void forget(TQnSourceFollower* follower)
+{
+    auto& list = waiting();
+    list.erase(std::remove(list.begin(), list.end(), follower), list.end());
+}
+
+} // namespace
+
+TQnSourceFollower::TQnSourceFollower(std::function<void()> show, std::function<bool()> ready, Follow follow)
+    : m_show(std::move(show)), m_ready(std::move(ready)), m_follow(follow)
 {
 }
 
 TQnSourceFollower::~TQnSourceFollower()
 {
     unbind();
+}
+
+TQnSourceFollower::Hold::Hold()
+{
+    ++g_holds;
+}
+
+TQnSourceFollower::Hold::~Hold()
+{
+    if (--g_holds == 0)
+        showAllPending();
+}
+
+void TQnSourceFollower::showAllPending()
+{
+    while (!waiting().empty())
+        waiting().front()->showPending();
 }
 
 void TQnSourceFollower::unbind()
@@ -20,7 +63,11 @@ void TQnSourceFollower::unbind()
     m_links.clear();
     m_lastFilter.clear();
     m_source = nullptr;
+    m_context = nullptr;
     m_waitingForPrepare = false;
+    m_justOpened = false;
+    m_pending = false;
+    forget(this);
 }
 
 void TQnSourceFollower::Bind(QObject* context, TQnMetaSource* source)
@@ -29,23 +76,24 @@ void TQnSourceFollower::Bind(QObject* context, TQnMetaSource* source)
     if (!source)
         return;
     m_source = source;
+    m_context = context;
     m_active = source->dataSet() && source->dataSet()->active();
+    m_browsing = m_active && source->dataSet()->state() == TDataSetState::dsBrowse;
+    if (m_active)
+        m_lastFilter = source->dataSet()->filter();
     m_links << QObject::connect(source, &TDataSource::stateChanged, context, [this] { follow(); })
             << QObject::connect(source, &TDataSource::dataSetAttached, context, [this] { follow(); })
-            << QObject::connect(source, &TDataSource::dataSetChanged, context, [this] { follow(); })
-            << QObject::connect(source, &TDataSource::updateData, context, [this] {
-                   if (m_ready())
-                       m_show();
-               })
+            << QObject::connect(source, &TDataSource::dataSetChanged, context, [this] { rowsChanged(); })
             << QObject::connect(source, &TQnMetaSource::prepared, context, [this] {
                    if (!m_waitingForPrepare)
                        return;
                    m_waitingForPrepare = false;
                    TDataSet* ds = m_source->dataSet();
-                   if (ds && ds->active() && m_ready()) {
-                       m_lastFilter = ds->filter();
-                       m_show();
-                   }
+                   if (!ds || !ds->active())
+                       return;
+                   m_lastFilter = ds->filter();
+                   if (m_follow == Follow::All && m_ready())
+                       showNow();
                });
 }
 
@@ -54,21 +102,83 @@ void TQnSourceFollower::follow()
     TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
     const bool active = ds && ds->active();
     if (active != m_active) {
-        // The source opened (or closed): the visualizer follows once.
+        // The source opened (or closed): the visualizer follows once, and the
+        // change of the rows that comes with it is no news.
         m_active = active;
+        m_browsing = active && ds->state() == TDataSetState::dsBrowse;
+        m_justOpened = true;
         // Fields opened by a source being prepared have no captions and
         // formats yet: they are shown once the source is prepared.
         m_waitingForPrepare = active && m_source->IsPreparing();
-        if (m_waitingForPrepare)
+        if (m_waitingForPrepare || !active)
             return;
-        if (active && m_ready()) {
-            m_lastFilter = ds->filter();
-            m_show();
-        }
+        m_lastFilter = ds->filter();
+        if (m_follow == Follow::All && m_ready())
+            showNow();
         return;
     }
-    if (active && ds->state() == TDataSetState::dsBrowse && m_ready() && ds->filter() != m_lastFilter) {
+    const bool browsing = active && ds->state() == TDataSetState::dsBrowse;
+    // A visualizer that follows the source's state shows a record posted or
+    // cancelled by itself.
+    if (m_follow == Follow::DataOnly && browsing && !m_browsing)
+        m_justOpened = true;
+    m_browsing = browsing;
+    if (m_follow == Follow::All && browsing && m_ready()
+        && ds->filter() != m_lastFilter) {
         m_lastFilter = ds->filter();
-        m_show();
+        showNow();
     }
+}
+
+void TQnSourceFollower::rowsChanged()
+{
+    const QString before = m_lastFilter;
+    follow();
+    if (m_justOpened) {
+        m_justOpened = false;
+        return;
+    }
+    // A new filter was shown already.
+    if (m_follow == Follow::All && m_lastFilter != before)
+        return;
+    TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
+    if (g_showing > 0 || m_pending || m_waitingForPrepare || !ds || !ds->active()
+        || ds->state() != TDataSetState::dsBrowse || m_source->IsPreparing() || !m_ready())
+        return;
+    m_lastFilter = ds->filter();
+    m_pending = true;
+    waiting().push_back(this);
+    if (g_holds == 0)
+        QMetaObject::invokeMethod(m_context, [this] { showPending(); }, Qt::QueuedConnection);
+}
+
+void TQnSourceFollower::showPending()
+{
+    if (!m_pending || g_holds > 0)
+        return;
+    m_pending = false;
+    forget(this);
+    TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
+    if (!ds || !ds->active() || ds->state() != TDataSetState::dsBrowse || !m_ready())
+        return;
+    // Shown outside the command that changed the rows: a failure is shown here.
+    try {
+        showNow();
+    } catch (const EQnError& e) {
+        uiService().error(e.message());
+    }
+}
+
+void TQnSourceFollower::showNow()
+{
+    m_pending = false;
+    forget(this);
+    ++g_showing;
+    try {
+        m_show();
+    } catch (...) {
+        --g_showing;
+        throw;
+    }
+    --g_showing;
 }

@@ -5,6 +5,7 @@
 #include "meta/meta_source.h"
 #include "viewer/doc_chart.h"
 #include "viewer/doc_cube.h"
+#include "viewer/doc_report.h"
 #include "viewer/ext_container.h"
 #include "viewer/vesk_view_form.h"
 
@@ -48,16 +49,21 @@ QString TQnSourceUsers::DeleteQuestion(const QString& caption) const
     return lines.join(QLatin1Char('\n'));
 }
 
-void TQnSourceUsers::Release() const
+void TQnSourceUsers::Release(const QString& caption) const
 {
     for (TQnContainer* container : m_visualizers) {
         GetExtContainer(container)->SetMetaSource(nullptr);
         // The views keep what they drew last: emptied, they show no data of
-        // a source that is gone.
-        if (auto* cube = qobject_cast<TQnExtDBCube*>(container))
+        // a source that is gone, and name it when they are used.
+        if (auto* cube = qobject_cast<TQnExtDBCube*>(container)) {
+            cube->SetMissingSource(caption);
             cube->Build();
-        else if (auto* chart = qobject_cast<TQnExtDBChart*>(container))
+        } else if (auto* chart = qobject_cast<TQnExtDBChart*>(container)) {
             chart->ClearGraph();
+            chart->SetMissingSource(caption);
+        } else if (auto* report = qobject_cast<TQnExtDBReport*>(container)) {
+            report->SetMissingSource(caption);
+        }
     }
     for (TQnFilterStruct* link : m_links)
         link->ACTIVE = false;

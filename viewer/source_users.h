@@ -20,9 +20,9 @@ public:
     const QList<TQnFilterStruct*>& Links() const { return m_links; }
     // The question before deleting the source, naming each user on a line.
     QString DeleteQuestion(const QString& caption) const;
-    // Unbinds the visualizers (each then behaves as one without a source and
-    // shows none of the old data) and switches the links off.
-    void Release() const;
+    // Unbinds the visualizers (each then shows none of the old data and says
+    // that the source of that caption is missing) and switches the links off.
+    void Release(const QString& caption) const;
 
 private:
     TVeskViewForm& m_form;

@@ -10,6 +10,7 @@
 #include "foundation/program_files.h"
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/record_memory.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/db_report.h"
@@ -19,6 +20,7 @@
 #include "viewer/ext_container.h"
 #include "viewer/pick_window.h"
 #include "viewer/script_run_progress.h"
+#include "viewer/source_follower.h"
 #include "viewer/vesk_file.h"
 #include "viewer/view_form_services.h"
 
@@ -27,6 +29,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -607,10 +610,25 @@ void TVeskViewForm::RefreshContainer(TQnContainer* container)
 
 void TVeskViewForm::RefreshSourceData()
 {
-    for (int i = 0; i < m_containers.Count(); ++i)
-        if (IQnExtContainer* face = GetExtContainer(m_containers.Items(i)))
-            if (TQnMetaSource* source = face->GetMetaSource())
-                source->RefreshData();
+    // Each visualizer shows what was read once, after every source was read.
+    const TQnSourceFollower::Hold hold;
+    QSet<TQnMetaSource*> done;
+    for (int i = 0; i < m_containers.Count(); ++i) {
+        IQnExtContainer* face = GetExtContainer(m_containers.Items(i));
+        TQnMetaSource* source = face ? face->GetMetaSource() : nullptr;
+        if (!source || done.contains(source))
+            continue;
+        done.insert(source);
+        source->RefreshData();
+        // A source that keeps its rows when asked to refresh (a query read
+        // through a connection string) would go on showing the old ones.
+        const TDataTechnology technology = source->DataTechnology();
+        const bool reread = source->DataType() == dtTable ? technology == dtBDE || technology == dtCDE
+                                                          : technology == dtBDE;
+        TDataSet* ds = source->dataSet();
+        if (ds && ds->active() && ds->state() == TDataSetState::dsBrowse && !reread)
+            ds->refresh();
+    }
 }
 
 void TVeskViewForm::SaveFile()
@@ -749,6 +767,7 @@ void TVeskViewForm::RunChargeGroup(const QString& caption)
     notify(OnShowProgress);
     Finally hide([this] { notify(OnHideProgress); });
     log(QStringLiteral("Запуск передачи: %1").arg(group));
+    const TQnSourceFollower::Hold hold;
     m_charges->RunGroup(group);
     RefreshSourceData();
     SetModified();
@@ -762,6 +781,7 @@ void TVeskViewForm::ClearCDSDatabase(const QString& caption)
     if (name.isEmpty() || !CDSSession())
         return;
     if (TQnCDSDatabase* database = CDSSession()->FindDatabase(name)) {
+        const TQnSourceFollower::Hold hold;
         database->EmptyAllTables();
         RefreshSourceData();
     }

@@ -186,6 +186,13 @@ TQnDBCube::~TQnDBCube()
 void TQnDBCube::SetMetaSource(TQnMetaSource* source)
 {
     m_metaSource = source;
+    if (source)
+        m_missingSource.clear();
+}
+
+QString TQnDBCube::noSourceText() const
+{
+    return m_missingSource.isEmpty() ? kNoSource : QStringLiteral("Не найден источник \"%1\".").arg(m_missingSource);
 }
 
 void TQnDBCube::SetAfterBuild(std::function<void(TCubeEngine*)> fn)
@@ -206,7 +213,7 @@ void TQnDBCube::prepare()
     if (m_metaSource && m_metaSource->dataSet())
         Tune();
     else
-        uiService().showMessage(kNoSource);
+        uiService().showMessage(noSourceText());
 }
 
 void TQnDBCube::Build()
@@ -374,7 +381,7 @@ void TQnDBCube::RunPercent(QObject*)
 void TQnDBCube::RunDrillDown(QObject*)
 {
     if (!m_metaSource) {
-        uiService().showMessage(kNoSource);
+        uiService().showMessage(noSourceText());
         return;
     }
     if (!IsCubeReady() || m_metaSource->dataSet()->isEmpty() || !m_engine->active())

@@ -56,6 +56,9 @@ public:
 
     TQnMetaSource* MetaSource() const { return m_metaSource; }
     void SetMetaSource(TQnMetaSource* source);
+    // The caption of a source the cube showed and the document no longer
+    // has: the cube then says which source is missing (a source bound clears it).
+    void SetMissingSource(const QString& caption) { m_missingSource = caption; }
     TCubeEngine* CubeEngine() const { return m_engine.get(); }
     TCubeSource* CubeSource() const { return m_source.get(); }
     TCubeGrid* CubeGrid() const { return m_grid; }
@@ -126,6 +129,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // "Не указан источник.", or the missing source named.
+    QString noSourceText() const;
     void runExport(const QString& kind, const QString& extension);
     // The dimensions a layout can place, in source order.
     QStringList layoutDimensionNames() const;
@@ -135,6 +140,7 @@ private:
     QStringList rowFieldCaptions() const;
 
     QPointer<TQnMetaSource> m_metaSource;
+    QString m_missingSource;
     std::unique_ptr<TCubeSource> m_source;
     std::unique_ptr<TCubeEngine> m_engine;
     TCubeGrid* m_grid;

@@ -147,6 +147,19 @@ TQnDBReport::~TQnDBReport()
 void TQnDBReport::SetMetaSource(TQnMetaSource* source)
 {
     m_metaSource = source;
+    if (source)
+        m_missingSource.clear();
+}
+
+void TQnDBReport::SetMissingSource(const QString& caption)
+{
+    m_missingSource = caption;
+    if (m_metaSource)
+        return;
+    m_preview->clear();
+    m_report.clearPages();
+    m_report.dictionary().addDataSet(QStringLiteral("ReportDataSet"), nullptr, QString());
+    m_active = false;
 }
 
 void TQnDBReport::prepare()
@@ -154,6 +167,8 @@ void TQnDBReport::prepare()
     TQnContainer::prepare();
     if (m_metaSource && m_metaSource->dataSet())
         ShowReport();
+    else if (!m_missingSource.isEmpty())
+        uiService().showMessage(QStringLiteral("Не найден источник \"%1\".").arg(m_missingSource));
     else
         uiService().showMessage(QStringLiteral("Не указан источник."));
 }

@@ -37,6 +37,10 @@ public:
 
     TQnMetaSource* MetaSource() const;
     void SetMetaSource(TQnMetaSource* source);
+    // The caption of a source the report showed and the document no longer
+    // has: the report shows nothing and says which source is missing (a
+    // source bound clears it).
+    void SetMissingSource(const QString& caption);
     void SetOnUserFunction(TReport::TUserFunctionEvent fn) { m_report.setOnUserFunction(std::move(fn)); }
     bool IsDictionaryEmpty() const { return m_report.dictionary().isFieldAliasesEmpty(); }
     bool Active() const { return m_active; }
@@ -110,6 +114,7 @@ private:
     TReportPreview* m_preview;
     TReport m_report;
     QPointer<TQnMetaSource> m_metaSource;
+    QString m_missingSource;
     QByteArray m_foreignTemplate;
     bool m_foreign = false;
     // The template as last read and the bytes it was read from.

@@ -4,6 +4,8 @@
 #include "viewer/doc_chart.h"
 #include "viewer/doc_cube.h"
 #include "viewer/doc_grid.h"
+#include "viewer/doc_report.h"
+#include "platform/report/report_template.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
 
@@ -41,10 +43,25 @@ TEST_F(DesignerTest, DeletingASourceNamesItsUsersAndLetsGoOfThem)
     goods->Fields().AddField("ID", "Код", "10", "1", "CUBE_DIM");
     auto* cube = qobject_cast<TQnExtDBCube*>(addVisualizer(w, ekCube, "Куб товаров", goods));
     auto* chart = qobject_cast<TQnExtDBChart*>(addVisualizer(w, ekChart, "График товаров", goods));
-    ASSERT_TRUE(cube && chart);
+    auto* report = qobject_cast<TQnExtDBReport*>(addVisualizer(w, ekReport, "Отчёт о товарах", goods));
+    ASSERT_TRUE(cube && chart && report);
     ASSERT_TRUE(goods->Prepare());
-    for (TQnContainer* c : {static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(chart)})
+    report->report().setTemplate(
+        TReportTemplate::automaticTable(*goods->dataSet(), QStringLiteral("ReportDataSet"), QStringLiteral("Товары")));
+    for (TQnContainer* c : {static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(chart),
+                            static_cast<TQnContainer*>(report)})
         GetExtContainer(c)->Prepare();
+    ASSERT_TRUE(report->Active());
+    ASSERT_FALSE(report->report().pages().empty());
+    // The report prints the goods' codes (the first is 1).
+    const auto printsGoods = [report] {
+        for (const TPreparedPage& page : report->report().pages())
+            for (const TDrawItem& item : page.items)
+                if (item.text == QStringLiteral("1"))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(printsGoods());
     // The cube reads the source's data set until it is told otherwise.
     const auto cubeData = [cube] { return cube->CubeEngine()->cubeSource()->dataSet(); };
     ASSERT_NE(cubeData(), nullptr);
@@ -62,11 +79,17 @@ TEST_F(DesignerTest, DeletingASourceNamesItsUsersAndLetsGoOfThem)
     EXPECT_EQ(ui.shown().first().text,
               QStringLiteral("Вы действительно хотите удалить Товары\n\nИсточник используют:\n"
                              "визуализатор \"Товары\"\nвизуализатор \"Куб товаров\"\nвизуализатор \"График товаров\"\n"
-                             "связь \"По товару\"\nсвязь \"По складу\""));
+                             "визуализатор \"Отчёт о товарах\"\nсвязь \"По товару\"\nсвязь \"По складу\""));
 
     EXPECT_EQ(w.MetaSourceList().FindByCaption(QStringLiteral("Товары")), nullptr);
-    for (TQnContainer* c : {goodsGrid, static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(chart)})
+    for (TQnContainer* c : {goodsGrid, static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(chart),
+                            static_cast<TQnContainer*>(report)})
         EXPECT_EQ(GetExtContainer(c)->GetMetaSource(), nullptr) << GetExtContainer(c)->GetCaption().toStdString();
+    // The report shows none of the deleted source's rows, nor after its «Обновить».
+    EXPECT_FALSE(printsGoods());
+    EXPECT_FALSE(report->Active());
+    report->RunRefresh();
+    EXPECT_FALSE(printsGoods());
     EXPECT_EQ(GetExtContainer(restGrid)->GetMetaSource(), rest);
     EXPECT_EQ(qobject_cast<TQnExtDBGrid*>(goodsGrid)->dataSet(), nullptr);
     EXPECT_EQ(cubeData(), nullptr);
@@ -74,13 +97,36 @@ TEST_F(DesignerTest, DeletingASourceNamesItsUsersAndLetsGoOfThem)
         EXPECT_FALSE(link->ACTIVE) << link->NAME.toStdString();
     EXPECT_TRUE(w.Modified());
 
-    // Used again, the cube says it has no source, as one never given a source does.
+    // The links stay, drawn as broken with the missing source named; the
+    // links editor's «Отладка» names them.
+    for (const char* name : {"По товару", "По складу"}) {
+        TQnDesignerNode* node = child(root(Tree::rtLinks), name);
+        ASSERT_NE(node, nullptr) << name;
+        EXPECT_EQ(node->Picture(), 53) << name;
+        EXPECT_TRUE(node->Grey()) << name;
+        EXPECT_EQ(node->toolTip(0), QStringLiteral("Не найден источник \"Товары\"")) << name;
+    }
+    w.Coordinator().SetDebug(true);
+    w.Coordinator().ApplyLinks();
+    w.Coordinator().SetDebug(false);
+    for (const char* name : {"По товару", "По складу"}) {
+        const QString line = QStringLiteral("Связь \"%1\": не найден источник \"Товары\"").arg(QString::fromUtf8(name));
+        const qsizetype at = w.Coordinator().Report().indexOf(line);
+        ASSERT_GE(at, 0) << name;
+        EXPECT_EQ(w.Coordinator().Report().value(at + 1), QStringLiteral("Связь деактивирована"));
+    }
+
+    // Used again, each view says which source is missing.
+    const QStringList missing{QStringLiteral("Не найден источник \"Товары\".")};
     ui.clear();
     cube->RunDrillDown();
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не указан источник.")});
-    ui.clear();
-    GetExtContainer(cube)->Prepare();
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Не указан источник.")});
+    EXPECT_EQ(ui.messages(), missing);
+    for (TQnContainer* c : {static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(report)}) {
+        ui.clear();
+        GetExtContainer(c)->Prepare();
+        EXPECT_EQ(ui.messages(), missing) << GetExtContainer(c)->GetCaption().toStdString();
+    }
+    EXPECT_EQ(chart->MissingSource(), QStringLiteral("Товары"));
 }
 
 // A source nothing uses is asked about in the plain words.
