@@ -24,6 +24,7 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
     env.insert("XDG_DATA_HOME", dataHome);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    env.remove("XDG_RUNTIME_DIR");
     process.setProcessEnvironment(env);
     process.start(program, arguments);
     ProgramRun result;
