@@ -54,12 +54,15 @@ public:
 QtMessageHandler g_qtHandler = nullptr;
 
 // The offscreen platform warns of every window it shows that it cannot pass
-// size hints on (or raise it); a run without a display prints only the program's own lines.
+// size hints on (or raise it), and Qt of a runtime folder it chose itself
+// where the session set none; a run without a display prints only the
+// program's own lines.
 void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtWarningMsg
         && (text == QLatin1String("This plugin does not support propagateSizeHints()")
-            || text == QLatin1String("This plugin does not support raise()")))
+            || text == QLatin1String("This plugin does not support raise()")
+            || text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     if (g_qtHandler)
         g_qtHandler(type, context, text);

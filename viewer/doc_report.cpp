@@ -126,9 +126,8 @@ void TQnExtDBReport::FormEnabledButtons()
     Face& f = *m_face;
     bool any = false;
     if (f.isEnabled(line(1))) {
-        addDropButton(QString::fromUtf8(line(1)),
-                      QStringLiteral("200 %;150 %;100 %;75 %;50 %;25 %;10 %;-;Ширина страницы;Страница целиком;Две страницы"),
-                      [this](QObject* s) { RunScale(s); }, 3);
+        addDropButton(QString::fromUtf8(line(1)), ScaleItems(), [this](QObject* s) { RunScale(s); },
+                      shownScaleIndex());
         any = true;
     }
     any |= f.addEnabled(line(4), [this](QObject* s) { RunFind(s); });

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolBar>
 #include <QThread>
 #include <QTimer>
@@ -808,7 +809,32 @@ void TfrmMain::TileHorizontally()
 
 void TfrmMain::Cascade()
 {
-    m_mdi->cascadeSubWindows();
+    // Each window one title bar lower and further right than the one before,
+    // all inside the area; the active window goes last, on top, so it covers
+    // no other window's title bar.
+    QList<QMdiSubWindow*> subs = arrangeable();
+    if (subs.isEmpty())
+        return;
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    if (active && subs.removeOne(active))
+        subs << active;
+    const QRect area = m_mdi->viewport()->rect();
+    const int n = int(subs.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = subs.at(i);
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub)
+                         + sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+        const int offset = step * i;
+        const QSize size(qMax(area.width() - step * (n - 1), sub->minimumWidth()),
+                         qMax(area.height() - step * (n - 1), sub->minimumHeight()));
+        sub->showNormal();
+        sub->setGeometry(QRect(QPoint(offset, offset), size));
+        sub->raise();
+    }
+    if (active)
+        m_mdi->setActiveSubWindow(active);
 }
 
 void TfrmMain::MinimizeAll()

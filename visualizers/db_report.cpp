@@ -125,6 +125,9 @@ TQnDBReport::TQnDBReport(QWidget* owner) : TQnContainer(owner)
     connect(m_preview, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu()->popup(m_preview->mapToGlobal(pos)); });
     clientLayout()->addWidget(m_preview, 1);
+    // The mark follows the scale shown, however it came about (a choice,
+    // stored settings, a fitted mode).
+    connect(m_preview, &TReportPreview::zoomChanged, this, [this] { markShownScale(); });
     TQnDBReportFunctionLibrary::install(m_report);
 
     const std::pair<const char*, void (TQnDBReport::*)(QObject*)> methods[] = {
@@ -176,7 +179,7 @@ void TQnDBReport::prepare()
 void TQnDBReport::formButtons()
 {
     addDropButton(QStringLiteral(" Return       | Масштаб              | REPORT_SCALE    | DEFAULT   |"), kScaleItems,
-                  QStringLiteral("RunScale"), 3);
+                  QStringLiteral("RunScale"), shownScaleIndex());
     addButton(QStringLiteral(" Ctrl+F       | Найти                | GRID_FIND       |           |"),
               QStringLiteral("RunFind"));
     addButton(QStringLiteral(" F2           | Настройка            | TUNE            |           |"),
@@ -303,6 +306,7 @@ void TQnDBReport::ReadUserSettings(TQnIniFile* ini, const QString& section)
     m_printerName = ini->ReadString(section, QStringLiteral("PRINTERNAME"), QString());
     m_copies = ini->ReadInteger(section, QStringLiteral("COPIES"), 1);
     m_preview->setZoom(ini->ReadInteger(section, QStringLiteral("ZOOM"), 100));
+    markShownScale();
 }
 
 void TQnDBReport::AddDataSetAliases(TDataSet* dataSet, const QString& caption)
@@ -354,6 +358,49 @@ void TQnDBReport::ApplyScale(const QString& item)
         if (!ok)
             return;
         m_preview->setZoom(percent);
+    }
+}
+
+int TQnDBReport::shownScaleIndex() const
+{
+    QString caption;
+    switch (m_preview->zoomMode()) {
+    case TPreviewZoomMode::PageWidth:
+        caption = QStringLiteral("Ширина страницы");
+        break;
+    case TPreviewZoomMode::WholePage:
+        caption = QStringLiteral("Страница целиком");
+        break;
+    case TPreviewZoomMode::TwoPages:
+        caption = QStringLiteral("Две страницы");
+        break;
+    case TPreviewZoomMode::Percent: {
+        const double zoom = m_preview->zoom();
+        if (std::abs(zoom - std::round(zoom)) > 1e-6)
+            return -1;
+        caption = QStringLiteral("%1 %").arg(std::lround(zoom));
+        break;
+    }
+    }
+    return int(kScaleItems.split(QLatin1Char(';')).indexOf(caption));
+}
+
+const QString& TQnDBReport::ScaleItems()
+{
+    return kScaleItems;
+}
+
+void TQnDBReport::markShownScale()
+{
+    const int index = shownScaleIndex();
+    for (int i = 0; i < bill().count(); ++i) {
+        TQnBillItem* item = bill().getItem(i);
+        if (!item->dropDown || item->pictureName != QStringLiteral("REPORT_SCALE"))
+            continue;
+        item->dropIndex = index;
+        for (QMenu* menu : {item->dropMenu.data(), item->menuItem ? item->menuItem->menu() : nullptr})
+            for (int c = 0; menu && c < menu->actions().size(); ++c)
+                menu->actions().at(c)->setChecked(c == index);
     }
 }
 

@@ -91,6 +91,10 @@ public:
 
     // Applies a zoom list item ("75 %", "Ширина страницы", ...).
     void ApplyScale(const QString& item);
+    // The items of the «Масштаб» command, and the one that names what the
+    // preview shows (-1 when none does).
+    static const QString& ScaleItems();
+    int shownScaleIndex() const;
     // Writes the prepared report to a file of that extension (".xlsx",
     // ".csv", ".rtf", ".htm", ".pdf"); EReportError when it cannot.
     void ExportTo(const QString& fileName);
@@ -110,6 +114,8 @@ public:
 private:
     void runExport(const QString& extension, const QString& filter);
     void automaticLayout();
+    // Marks the shown scale's item (or none) in the command's button and menu.
+    void markShownScale();
 
     TReportPreview* m_preview;
     TReport m_report;

@@ -1,4 +1,5 @@
 #include "data/ui/cds_table_editor.h"
+#include "foundation/ui/grid_layout.h"
 
 #include "foundation/ui/com_panel.h"
 #include "foundation/ui/cool_db_grid.h"
@@ -151,6 +152,8 @@ void TfrmFieldsEditor::defineColumns()
         if (TField* f = m_grid->dataModel()->fieldAt(column))
             m_grid->setColumnWidth(column, qMax(m_grid->fontMetrics().horizontalAdvance(f->displayLabel()) + 12,
                                                 f->displayWidth() * charWidth));
+    // A narrow field ("Обязательное") still shows its whole title.
+    WidenColumnsToTitles(m_grid);
 }
 
 void TfrmFieldsEditor::SetDatabase(TQnCDSDatabase* database)

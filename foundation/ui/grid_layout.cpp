@@ -84,6 +84,30 @@ void WidenColumnsToTitles(QTableView* grid)
     }
 }
 
+int FieldColumnWidth(const QTableView* grid, int column)
+{
+    DataSetModel* model = modelOf(grid);
+    const TField* f = model ? model->fieldAt(column) : nullptr;
+    if (!f)
+        return grid->horizontalHeader()->defaultSectionSize();
+    // A character of the texts shown: the font's average, or that of the
+    // Russian letters when wider. The cell's text sits 2 pixels from the
+    // left and 3 from the right edge.
+    static const QString letters = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+    const QFontMetrics metrics = grid->fontMetrics();
+    const int letter = (metrics.horizontalAdvance(letters) + int(letters.size()) - 1) / int(letters.size());
+    const int cells = f->displayWidth() * qMax(metrics.averageCharWidth(), letter) + 6;
+    return qMax(cells, grid->horizontalHeader()->sectionSizeHint(column));
+}
+
+void FitColumnsToFields(QTableView* grid)
+{
+    if (!modelOf(grid))
+        return;
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+        grid->setColumnWidth(column, FieldColumnWidth(grid, column));
+}
+
 void LoadGridLayout(QTableView* grid, const QStringList& lines)
 {
     TDataSet* ds = dataSetOf(grid);

@@ -20,6 +20,11 @@ void SaveGridLayout(const QTableView* grid, QStringList& lines);
 // Widens each shown column whose header section is narrower than its title
 // needs (text, margins and the sort mark); wider columns keep their width.
 void WidenColumnsToTitles(QTableView* grid);
+// The width a column needs for its field's display width in characters (at
+// the font's average or Russian letter, whichever is wider) and its whole title.
+int FieldColumnWidth(const QTableView* grid, int column);
+// Sets every column to that width.
+void FitColumnsToFields(QTableView* grid);
 // Each line is cut at "|" into groups of five; a missing field is skipped;
 // the field takes index, label and visibility, its column width and
 // visibility (a width under the header's least section size leaves the column

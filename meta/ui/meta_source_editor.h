@@ -76,6 +76,7 @@ public:
     TQnComboEdit* scriptEdit(int kind) const;
     TQnComPanel* panel() const { return m_panel; }
     TQnDBEditDlg* recordDialog() const { return m_recordDialog; }
+    QTableView* resultGrid() const { return m_resultGrid; }
     // The form's command by its caption (the first with it; nullptr when none).
     QAction* command(const QString& caption) const;
     QList<QAction*> commands() const;

@@ -83,11 +83,6 @@ int editorWidthFor(QWidget* editor, const TField* field, bool withTime)
     return 0;
 }
 
-bool startsWithScheme(const QString& text, const QStringList& schemes)
-{
-    const QUrl url(text);
-    return schemes.contains(url.scheme().toLower());
-}
 } // namespace
 
 // ---- the window ----
@@ -724,9 +719,10 @@ bool TQnDBEditDlg::CloseQuery(bool ok)
                     missing = f;
             }
             if (missing) {
-                uiService().showMessage(QStringLiteral("Не указано поле: ") + missing->displayLabel());
-                if (QWidget* editor = Editor(missing->fieldName()))
-                    guardedCall([&] { focusEditor(editor); });
+                const auto [label, editor] = fillingEditor(missing);
+                uiService().showMessage(QStringLiteral("Не указано поле: ") + label);
+                if (editor)
+                    guardedCall([&, editor = editor] { focusEditor(editor); });
                 return false;
             }
         }
@@ -767,6 +763,39 @@ bool TQnDBEditDlg::CloseQuery(bool ok)
     uiLog(QStringLiteral("Ошибка: ") + message);
     uiService().error(message);
     return false;
+}
+
+std::pair<QString, QWidget*> TQnDBEditDlg::fillingEditor(TField* field) const
+{
+    if (QWidget* own = Editor(field->fieldName()))
+        return {field->displayLabel(), own};
+    // A key the window has no editor for is filled in through a lookup of
+    // its table: a lookup list that writes it, or a field of the table it
+    // points to.
+    TDataSet* edit = m_source->EditDataSet();
+    const auto named = [edit](const TQnDBCell* cell) {
+        const TField* f = edit->findField(cell->metaField()->GetDataFieldName());
+        return f ? f->displayLabel() : cell->metaField()->Caption;
+    };
+    for (TQnDBCell* cell : m_cells) {
+        QWidget* editor = cell->editor();
+        if (!editor)
+            continue;
+        for (TQnFieldBinding* binding : m_bindings)
+            if (auto* lookup = qobject_cast<TQnLookupComboBinding*>(binding))
+                if (lookup->editor() == editor
+                    && lookup->keyFieldName().compare(field->fieldName(), Qt::CaseInsensitive) == 0)
+                    return {named(cell), editor};
+        const QString alias = cell->metaField()->GetTableAlias().trimmed();
+        if (alias.isEmpty())
+            continue;
+        const TQnMetaTableRelations& relations = m_source->Relations();
+        for (int i = 0; i < relations.Count(); ++i)
+            if (relations[i]->ToAlias.compare(alias, Qt::CaseInsensitive) == 0
+                && relations[i]->FromField.compare(field->fieldName(), Qt::CaseInsensitive) == 0)
+                return {named(cell), editor};
+    }
+    return {field->displayLabel(), nullptr};
 }
 
 void TQnDBEditDlg::FillValuesAfterOk()
@@ -877,118 +906,4 @@ void TQnDBEditDlg::copyChosenFile(const TQnMetaField& meta, TField* field, QStri
     }
     if (!QFile::copy(chosen, target))
         throw EQnError(QStringLiteral("Не удалось скопировать файл: ") + target);
-}
-
-// ---- helpers that open outside things ----
-
-void TQnDBEditDlg::CallModalWindow(TQnDBComboEdit* editor)
-{
-    if (!m_onCallModal) {
-        uiService().showMessage(QStringLiteral("Не указано окно для вызова."));
-        return;
-    }
-    TDataSet* edit = m_source->EditDataSet();
-    const QString d = editor->dataField();
-    const TQnMetaField* meta = m_source->Fields().FindByDataField(d);
-    const QString alias = meta->GetTableAlias();
-    const TQnMetaTableRelation* relation = m_source->Relations().FindByAlias(alias);
-    m_source->Tables().FindByAlias(alias);
-    const QString keyField = relation->FromField;
-    const TDashPair window = SplitDashValue(meta->GetSwitchValue(QStringLiteral("WINDOW")), true);
-    TAskWindowRec request;
-    request.WindowCode = window.head;
-    request.KeyField = window.tail.isEmpty() ? keyField : window.tail;
-    request.KeyValue = edit->fieldByName(keyField)->asString();
-    request.DataField = d;
-    TField* dataField = edit->fieldByName(d);
-    request.FieldLabel = dataField->displayLabel();
-    request.FieldText = dataField->asString();
-    request.Chosen = true;
-    const TAskWindowRec answer = m_onCallModal(request);
-    if (answer.Chosen) {
-        m_source->EditSource()->edit();
-        edit->fieldByName(keyField)->setAsString(answer.KeyValue);
-    }
-}
-
-namespace {
-// The value of the first field with the switch, from the source's data set.
-bool firstSwitchValue(TQnMetaSource* source, const QString& keyword, QString& value)
-{
-    if (!source || !source->EditDataSet() || !source->EditDataSet()->active() || !source->dataSet())
-        return false;
-    for (const auto& meta : source->Fields())
-        if (meta->HasSwitch(keyword)) {
-            TField* f = source->dataSet()->findField(meta->FieldName);
-            value = f ? f->asString() : QString();
-            return true;
-        }
-    return false;
-}
-
-void openUrl(const QUrl& url)
-{
-    // Only web pages and mail open from record values.
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("mailto")
-        && !url.isLocalFile()) {
-        uiLog(QStringLiteral("Адрес не открыт: ") + url.toString());
-        return;
-    }
-    OpenUrlWithDesktop(url);
-}
-} // namespace
-
-void TQnDBEditDlg::OpenFile()
-{
-    QString value;
-    if (!firstSwitchValue(m_source, QStringLiteral("FILENAME"), value))
-        return;
-    if (value.isEmpty()) {
-        uiService().showMessage(QStringLiteral("Не указан путь к файлу."));
-        return;
-    }
-    if (!QFileInfo(value).isFile()) {
-        uiService().showMessage(QStringLiteral("Файл не найден: ") + value);
-        return;
-    }
-    openUrl(QUrl::fromLocalFile(QFileInfo(value).absoluteFilePath()));
-}
-
-void TQnDBEditDlg::CallMenu()
-{
-    QString value;
-    if (!firstSwitchValue(m_source, QStringLiteral("CALLMENU"), value) || !m_onCallMenu)
-        return;
-    TAskWindowRec request;
-    request.WindowCode = value;
-    m_onCallMenu(request);
-}
-
-void TQnDBEditDlg::CallEmail()
-{
-    QString value;
-    if (!firstSwitchValue(m_source, QStringLiteral("CALLEMAIL"), value))
-        return;
-    if (value.isEmpty()) {
-        uiService().showMessage(QStringLiteral("Не указан почтовый ящик."));
-        return;
-    }
-    openUrl(QUrl(QStringLiteral("mailto:") + value));
-}
-
-void TQnDBEditDlg::CallSite()
-{
-    QString value;
-    if (!firstSwitchValue(m_source, QStringLiteral("CALLSITE"), value))
-        return;
-    if (value.isEmpty()) {
-        uiService().showMessage(QStringLiteral("Не указан сайт."));
-        return;
-    }
-    // A bare address ("www.example.org") is a web page.
-    const QUrl url = startsWithScheme(value, {QStringLiteral("http"), QStringLiteral("https")})
-                         ? QUrl(value)
-                         : QUrl(QStringLiteral("http://") + value);
-    openUrl(url);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <utility>
 #include "foundation/notify_event.h"
 #include "foundation/qn_types.h"
 #include "meta/meta_source.h"
@@ -132,6 +133,10 @@ private:
     bool insertRecord(TQnRecordDialogGrid* grid, bool queryTable, const QVariantList* sample);
     QString replaceVariables(const QString& text) const;
     void focusEditor(QWidget* editor);
+    // The label and editor through which the user fills in field: its own,
+    // or, for a key with none, the lookup of its table's; no editor when
+    // the window has neither.
+    std::pair<QString, QWidget*> fillingEditor(TField* field) const;
     void nextPage(int step);
     void requireEditDataSet() const;
     bool isEditing() const;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include <unistd.h>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using vesk::test::readBytes;
@@ -123,6 +124,10 @@ TEST_F(BatchRun, TheDemoDocumentRunsItsTransferGroup)
     const vesk::test::ProgramRun result = run({tmp.filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
+    // The README's command prints the program's own lines only (they are Russian),
+    // also where no runtime folder is set, as for root on a fresh machine.
+    for (const QString& line : result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << qPrintable(line);
     // The layout nobody changed is stored as it was read.
     const QMap<QString, QByteArray> before = vesk::test::archiveMap(tmp.filePath("demo.vesk"));
     const QMap<QString, QByteArray> after = vesk::test::archiveMap(out);

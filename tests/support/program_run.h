@@ -34,6 +34,7 @@ inline ProgramRun runProgram(const QString& program, const QStringList& argument
     env.insert("XDG_DATA_HOME", dataHome);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    env.remove("XDG_RUNTIME_DIR");
     for (const auto& [name, value] : setup.environment)
         env.insert(name, value);
     process.setProcessEnvironment(env);

@@ -21,8 +21,8 @@ QString sizeText(qint64 bytes)
     return locale.formattedDataSize(bytes, 2, QLocale::DataSizeTraditionalFormat);
 }
 
-// The file model's size and date columns, written again with the default
-// locale; every other text and role passes through unchanged.
+// The file model's size, kind and date columns, written again with the
+// default locale; every other text and role passes through unchanged.
 class TProgramLocaleFileTexts : public QIdentityProxyModel
 {
 public:
@@ -39,6 +39,12 @@ public:
             if (files->isDir(source))
                 break;
             return sizeText(files->size(source));
+        case 2:
+            // Qt names a folder's kind in English whatever the translation
+            // loaded; a file's kind comes from its MIME type in the user's language.
+            if (files->isDir(source))
+                return source.parent().isValid() ? QStringLiteral("Папка") : QStringLiteral("Диск");
+            break;
         case 3: {
             const QDateTime modified = files->lastModified(source);
             if (modified.isValid())

@@ -1,3 +1,5 @@
+#include <QHeaderView>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -151,6 +153,14 @@ TEST_F(CDSEditorsTest, TableEditorLoadsAndAppliesTheFields)
     EXPECT_EQ(form.grid()->columnCaptions(),
               QStringList({"ID", "Имя поля", "Тип поля", "Размер поля", "Точность", "Обязательное"}));
     EXPECT_EQ(fieldRows(form), QStringList({"ID:INTEGER:0:Нет", "NAME:STRING:20:Нет"}));
+    // Every shown title is whole, the narrow "Обязательное" too.
+    form.show();
+    QApplication::processEvents();
+    QHeaderView* header = form.grid()->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        if (!header->isSectionHidden(column))
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+                << qPrintable(form.grid()->model()->headerData(column, Qt::Horizontal).toString());
 
     // Swap the rows, make ID text, add a field that gets no values.
     form.grid()->dataSet()->setRecNo(2);

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -269,16 +270,27 @@ TEST(MetaSourceEditorData, ShowsTheDataAndEditsThroughTheRecordDialog)
     source.SetOnDBConnect([&source, raw](QObject*, const QString&) { source.SetADOConnection(raw); });
     source.Tables().AddTable("", "GOODS", "", "ID", "");
     source.Fields().AddField("TITLE", "Товар", "20", "1", "");
+    source.Fields().AddField("PRICE", "Сумма штрафов", "6", "2", "");
     TTfrmMetaSourceColumn form(&source);
     // The fields the table has and the description lacks are added.
     form.command("Показать поля таблицы")->trigger();
     QStringList names;
     for (int r = 0; r < form.fieldsGrid()->rowCount(); ++r)
         names << form.fieldsGrid()->item(r, 0)->text();
-    EXPECT_EQ(names, (QStringList{"TITLE", "ID", "PRICE"}));
+    EXPECT_EQ(names, (QStringList{"TITLE", "PRICE", "ID"}));
 
     form.command("Показать данные")->trigger();
     EXPECT_EQ(form.pages()->currentIndex(), 5);
+    // The data shows in the fields' widths, every title whole.
+    QTableView* data = form.resultGrid();
+    const QFontMetrics metrics = data->fontMetrics();
+    ASSERT_EQ(data->model()->columnCount(), 3);
+    for (int column = 0; column < 3; ++column) {
+        const QString title = data->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(data->columnWidth(column), data->horizontalHeader()->sectionSizeHint(column)) << qPrintable(title);
+        if (title == "Товар")
+            EXPECT_GE(data->columnWidth(column), 20 * metrics.averageCharWidth()) << qPrintable(title);
+    }
     ASSERT_NE(form.recordDialog(), nullptr);
     vesk::test::onNextModal([](QDialog* dialog) { EXPECT_EQ(dialog->windowTitle(), "Редактирование"); }, mrCancel);
     form.command("Редактировать")->trigger();

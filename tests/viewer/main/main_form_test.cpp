@@ -40,6 +40,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegion>
+#include <QStyleOptionTitleBar>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QMenu>
@@ -408,6 +410,43 @@ TEST_F(MainForm, HelpShowsInItsWindowAndTheLogGoesThroughTheShell)
     ASSERT_NE(form->logManager(), nullptr);
     form->logManager()->Flush();
     EXPECT_TRUE(readBytes(form->logManager()->fileName()).contains("\t\xf1\xf2\xf0\xee\xea\xe0"));
+}
+
+TEST_F(MainForm, CascadedWindowsShowEveryTitleBarInsideTheArea)
+{
+    auto form = makeForm();
+    form->resize(900, 700);
+    form->show();
+    for (int i = 0; i < 3; ++i)
+        form->NewDocument();
+    QMdiArea* mdi = form->mdiArea();
+    const QRect area = mdi->viewport()->rect();
+    // Whichever window is active when the user cascades, none hides another's title.
+    for (int activeIndex : {0, 1, 2}) {
+        mdi->setActiveSubWindow(mdi->subWindowList(QMdiArea::CreationOrder).at(activeIndex));
+        QMdiSubWindow* active = mdi->activeSubWindow();
+        form->command("actCascadeWindow")->trigger();
+        const QList<QMdiSubWindow*> stack = mdi->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_EQ(stack.size(), 3);
+        EXPECT_EQ(mdi->activeSubWindow(), active);
+        EXPECT_EQ(stack.last(), active) << "the active window is on top";
+        for (int k = 0; k < stack.size(); ++k) {
+            const QRect r = stack.at(k)->geometry();
+            EXPECT_TRUE(area.contains(r)) << activeIndex << " window " << k;
+            QStyleOptionTitleBar option;
+            option.initFrom(stack.at(k));
+            const int titleHeight = stack.at(k)->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, stack.at(k));
+            const QRect title(r.topLeft(), QSize(r.width(), titleHeight));
+            QRegion shown(title);
+            for (int above = k + 1; above < stack.size(); ++above)
+                shown -= stack.at(above)->geometry();
+            EXPECT_EQ(shown, QRegion(title)) << "active " << activeIndex << ": the title of "
+                                             << qPrintable(stack.at(k)->windowTitle()) << " is covered";
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        ui.answer(mrNo);
+    EXPECT_TRUE(form->close());
 }
 
 TEST_F(MainForm, WindowsTileAsColumnsOrRows)

@@ -215,7 +215,7 @@ TEST(QtFileDialogs, SizesAndDatesFollowTheProgramsLocaleNotTheMachines)
     for (int kind : {kOpen, kSave, kFolder}) {
         // A folder chooser lists folders only: a folder's date is checked there.
         const QString name = kind == kFolder ? QStringLiteral("архив") : QStringLiteral("отчёт.vesk");
-        QString size, date, smallSize;
+        QString size, date, smallSize, folderKind;
         std::function<void()> look;
         int tries = 0;
         look = [&] {
@@ -230,7 +230,11 @@ TEST(QtFileDialogs, SizesAndDatesFollowTheProgramsLocaleNotTheMachines)
                 } else if (model->index(row, 0, root).data().toString() == QStringLiteral("малый.vesk")) {
                     smallSize = model->index(row, 1, root).data().toString();
                 }
-            if (dialog && ((!date.isEmpty() && (kind == kFolder || !smallSize.isEmpty())) || ++tries > 200))
+            for (int row = 0; model && row < model->rowCount(root); ++row)
+                if (model->index(row, 0, root).data().toString() == QStringLiteral("архив"))
+                    folderKind = model->index(row, 2, root).data().toString();
+            if (dialog && ((!date.isEmpty() && !folderKind.isEmpty() && (kind == kFolder || !smallSize.isEmpty()))
+                           || ++tries > 200))
                 dialog->reject();
             else
                 QTimer::singleShot(10, look);
@@ -241,6 +245,7 @@ TEST(QtFileDialogs, SizesAndDatesFollowTheProgramsLocaleNotTheMachines)
             EXPECT_FALSE(qt.chooseFolder(QStringLiteral("Папка"), folder));
             const QString want = russian.toString(QFileInfo(dir.filePath(name)).lastModified(), QLocale::ShortFormat);
             EXPECT_EQ(date.toStdString(), want.toStdString());
+            EXPECT_EQ(folderKind.toStdString(), "Папка");
             continue;
         }
         UiFileRequest request;
@@ -250,6 +255,7 @@ TEST(QtFileDialogs, SizesAndDatesFollowTheProgramsLocaleNotTheMachines)
         EXPECT_EQ(size.toStdString(), wantSize.toStdString()) << kind;
         EXPECT_EQ(smallSize.toStdString(), "3 байта") << kind;
         EXPECT_EQ(date.toStdString(), wantDate.toStdString()) << kind;
+        EXPECT_EQ(folderKind.toStdString(), "Папка") << kind;
     }
     QLocale::setDefault(saved);
 }
