@@ -2,8 +2,7 @@
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
-
-class TQnPageTabStrip;
+#include "viewer/page_tab_strip.h"
 
 // What a screen reader finds in a row of page tabs, as in a tab bar: a page
 // tab list named for the current page, holding one page tab per page (named

@@ -162,11 +162,12 @@ void TQnDBGrid::RunColor(QObject*)
     TfrmGridColor form(this);
     form.SetFields(dataSet());
     form.GridColor().Assign(m_gridColor);
+    // A cancelled window changed nothing the document keeps.
     if (form.exec() == QDialog::Accepted) {
         m_gridColor.Assign(form.GridColor());
         RunRefresh();
+        setModified(true);
     }
-    setModified(true);
 }
 
 void TQnDBGrid::RunShowPanel(QObject*)

@@ -97,14 +97,14 @@ TEST_F(PerUserFilesRun, ALinkedSettingsFileIsWrittenAtItsTarget)
 }
 
 // A settings file that cannot be kept (a folder stands in its place) is said
-// once, however often the run writes the list, and ends an unattended run
-// with an error; the folder stays as it was.
-TEST_F(PerUserFilesRun, SettingsThatCannotBeWrittenAreSaidOnceAndFailTheRun)
+// once, however often the run writes the list; only the recent-files list is
+// lost, so the run ends as its work did. The folder stays as it was.
+TEST_F(PerUserFilesRun, SettingsThatCannotBeWrittenAreSaidOnceAndLeaveTheRunItsResult)
 {
     writeBytes(ini + "/inside.txt", "the user's");
     // Opening writes the list, and so does the save of the changed document at the end.
     const vesk::test::ProgramRun result = run({docPath, "/loaddata", "Загрузка", "/autoexit"});
-    EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_EQ(result.err.count(QStringLiteral("veskviewer.ini")), 1) << qPrintable(result.err);
     EXPECT_EQ(readBytes(ini + "/inside.txt"), "the user's");
     EXPECT_EQ(QDir(ini).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -117,13 +117,13 @@ TEST(ChartPlan, SeriesFromSwitches)
 TEST(ChartPointFilter, Texts)
 {
     const double march5 = EncodeDate(2024, 3, 5);
-    TChartPointFilter date{false, false, "DAY", true, march5, "QTY", 12.5, "CODE", "7", false, {}, 0, 0};
+    TChartPointFilter date{false, false, "DAY", true, march5, "QTY", 12.5, "CODE", "7", false, {}, 0, 0, {}};
     TChartPointFilter point = date;
     point.pointChart = true;
-    TChartPointFilter text{false, false, "DAY", true, march5, "QTY", 1, "NAME", "O'Brien", true, {}, 0, 0};
-    TChartPointFilter noX{false, false, "", false, 0, "QTY", 3, "CODE", "a'b", false, {}, 0, 0};
+    TChartPointFilter text{false, false, "DAY", true, march5, "QTY", 1, "NAME", "O'Brien", true, {}, 0, 0, {}};
+    TChartPointFilter noX{false, false, "", false, 0, "QTY", 3, "CODE", "a'b", false, {}, 0, 0, {}};
     TChartPointFilter gantt{true, false, "", false, 0, "ROW", 1, "NAME", "Этап", false, "START", march5,
-                            march5 + 2.5};
+                            march5 + 2.5, {}};
     struct Case { const TChartPointFilter* point; const char* saved; const char* expected; };
     const Case cases[] = {
         {&date, "", "CODE='7' AND DAY>='05.03.2024' AND QTY<='12,5'"},

@@ -288,8 +288,9 @@ TEST(MetaSourceEditorData, ShowsTheDataAndEditsThroughTheRecordDialog)
     for (int column = 0; column < 3; ++column) {
         const QString title = data->model()->headerData(column, Qt::Horizontal).toString();
         EXPECT_GE(data->columnWidth(column), data->horizontalHeader()->sectionSizeHint(column)) << qPrintable(title);
-        if (title == "Товар")
+        if (title == "Товар") {
             EXPECT_GE(data->columnWidth(column), 20 * metrics.averageCharWidth()) << qPrintable(title);
+        }
     }
     ASSERT_NE(form.recordDialog(), nullptr);
     vesk::test::onNextModal([](QDialog* dialog) { EXPECT_EQ(dialog->windowTitle(), "Редактирование"); }, mrCancel);

@@ -258,7 +258,8 @@ protected:
         // An editor taken back with OK changes the design.
         const bool designs = std::any_of(editors.begin(), editors.end(), [](const Editor& e) { return e.result == mrOk; });
         m_editors = std::move(editors);
-        const int sourceRuns = m_sourceEditors.size(), sqlRuns = m_sqlEditors.size(), pascalRuns = m_pascalEditors.size();
+        const size_t sourceRuns = m_sourceEditors.size(), sqlRuns = m_sqlEditors.size(),
+                     pascalRuns = m_pascalEditors.size();
         try {
             command();
         } catch (...) {

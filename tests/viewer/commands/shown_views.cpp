@@ -76,7 +76,7 @@ QStringList cubeLines(TQnDBCube* cube)
 
 QStringList chartLines(TQnDBChart* chart)
 {
-    QStringList out;
+    QStringList out{QStringLiteral("kind %1").arg(int(chart->GraphType()))};
     for (const TQnDBChart::TSeries& s : chart->seriesList()) {
         out << QStringLiteral("series %1 (%2)").arg(s.plan.title, s.plan.yField);
         for (size_t i = 0; i < s.y.size(); ++i)

@@ -481,8 +481,9 @@ TEST_F(CubeInWindow, WhiteBackgroundSwitchesTheChartAndShowsItsMark)
             EXPECT_EQ(container->whiteBackground(), step.marked);
             EXPECT_EQ(white->toolButton->isChecked(), step.marked);
             EXPECT_EQ(white->menuItem->isChecked(), step.marked);
-            if (step.marked)
+            if (step.marked) {
                 EXPECT_TRUE(vesk::test::saveScreenshot(window, QStringLiteral("cube_chart_white")));
+            }
         }
     });
     cube->RunChart();

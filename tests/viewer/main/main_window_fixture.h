@@ -67,6 +67,14 @@ protected:
             form->mdiArea()->subWindowList().at(0)->showMaximized();
     }
 
+    // A copy of the built demo in the test's folder, opened in a new form.
+    void openDemo(Hooks hooks = Hooks::None)
+    {
+        ASSERT_TRUE(copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
+        createForm(hooks);
+        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("demo.vesk")));
+    }
+
     // The form made the active window, as the user's click makes it.
     void activateForm()
     {

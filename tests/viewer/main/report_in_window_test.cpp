@@ -20,9 +20,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
-        createForm(Hooks::None);
-        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("demo.vesk")));
+        ASSERT_NO_FATAL_FAILURE(openDemo());
     }
 
     TQnDBReport* report() const
