@@ -122,12 +122,12 @@ TEST_F(PhoneBook, FindAndFindAgainGoThroughTheMatchingPeopleInTheirOrder)
         QStringList expected;
         for (const char* name : s.found)
             expected << QString::fromUtf8(name);
-        EXPECT_EQ(found, expected);
+        EXPECT_EQ(found.join(", "), expected.join(", "));
         EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
         // Past the last one the record stays and the user is told.
         press(Qt::Key_F3);
         EXPECT_EQ(current(), expected.last());
-        EXPECT_EQ(ui.messages(), QStringList{"Запись не найдена."});
+        EXPECT_EQ(ui.messages().join('\n'), "Запись не найдена.");
         ui.clear();
     }
 }
@@ -150,13 +150,13 @@ TEST_F(PhoneBook, AFilterByTheTownShowsItsPeopleTillTakenOff)
     grid->DBGrid()->setCurrentIndex(grid->DBGrid()->dataModel()->index(1, 3));
     ASSERT_EQ(vesk::test::shownCell(grid, QStringLiteral("Город")), "Торжок");
     run("SET_USER_FILTER_BYNAME");
-    EXPECT_EQ(shownSurnames(), (QStringList{"Петров", "Орлова"}));
+    EXPECT_EQ(shownSurnames().join(", "), "Петров, Орлова");
     // Another person of the same town keeps the filter.
     press(Qt::Key_Down);
     run("GRID_REFRESH");
-    EXPECT_EQ(shownSurnames(), (QStringList{"Петров", "Орлова"}));
+    EXPECT_EQ(shownSurnames().join(", "), "Петров, Орлова");
     run("UNSET_USER_FILTER");
-    EXPECT_EQ(shownSurnames(), everyone);
+    EXPECT_EQ(shownSurnames().join(", "), everyone.join(", "));
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
