@@ -5,7 +5,8 @@
 // person that matches; "Продолжить поиск" (F3) goes on to the next one and
 // says when there is none; Ctrl+End and Ctrl+Home go to the last and the
 // first row. "Установить фильтр по полю" shows only the people of the current
-// row's town, and "Снять фильтр" all of them again.
+// row's town, and "Снять фильтр" all of them again. "Добавить по-образцу"
+// offers the current person's values for a new one.
 #include "grid_of_source.h"
 #include "main_window_fixture.h"
 
@@ -13,11 +14,15 @@
 #include "foundation/bill.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
+#include "foundation/ui/db_combo_edit.h"
 #include "support/handwritten_document.h"
+#include "support/typing.h"
 #include "viewer/doc_grid.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -122,12 +127,12 @@ TEST_F(PhoneBook, FindAndFindAgainGoThroughTheMatchingPeopleInTheirOrder)
         QStringList expected;
         for (const char* name : s.found)
             expected << QString::fromUtf8(name);
-        EXPECT_EQ(found.join(", "), expected.join(", "));
+        EXPECT_EQ(found.join(", ").toStdString(), expected.join(", ").toStdString());
         EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
         // Past the last one the record stays and the user is told.
         press(Qt::Key_F3);
-        EXPECT_EQ(current(), expected.last());
-        EXPECT_EQ(ui.messages().join('\n'), "Запись не найдена.");
+        EXPECT_EQ(current().toStdString(), expected.last().toStdString());
+        EXPECT_EQ(ui.messages().join('\n').toStdString(), "Запись не найдена.");
         ui.clear();
     }
 }
@@ -135,9 +140,9 @@ TEST_F(PhoneBook, FindAndFindAgainGoThroughTheMatchingPeopleInTheirOrder)
 TEST_F(PhoneBook, CtrlEndAndCtrlHomeGoToTheLastAndTheFirstPerson)
 {
     press(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(current(), "Орлова");
+    EXPECT_EQ(current().toStdString(), "Орлова");
     press(Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(current(), "Иванов");
+    EXPECT_EQ(current().toStdString(), "Иванов");
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
@@ -150,14 +155,62 @@ TEST_F(PhoneBook, AFilterByTheTownShowsItsPeopleTillTakenOff)
     grid->DBGrid()->setCurrentIndex(grid->DBGrid()->dataModel()->index(1, 3));
     ASSERT_EQ(vesk::test::shownCell(grid, QStringLiteral("Город")), "Торжок");
     run("SET_USER_FILTER_BYNAME");
-    EXPECT_EQ(shownSurnames().join(", "), "Петров, Орлова");
+    EXPECT_EQ(shownSurnames().join(", ").toStdString(), "Петров, Орлова");
     // Another person of the same town keeps the filter.
     press(Qt::Key_Down);
     run("GRID_REFRESH");
-    EXPECT_EQ(shownSurnames().join(", "), "Петров, Орлова");
+    EXPECT_EQ(shownSurnames().join(", ").toStdString(), "Петров, Орлова");
     run("UNSET_USER_FILTER");
-    EXPECT_EQ(shownSurnames().join(", "), everyone.join(", "));
+    EXPECT_EQ(shownSurnames().join(", ").toStdString(), everyone.join(", ").toStdString());
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// The people as the database holds them, one "surname first name town phone" each.
+QStringList storedPeople(const QString& path)
+{
+    QStringList people;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "phonebook_check");
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q("SELECT SURNAME, FIRST_NAME, TOWN, PHONE FROM PEOPLE ORDER BY PERSON_ID", db);
+        while (q.next())
+            people << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                  q.value(3).toString()}.join(' ');
+    }
+    QSqlDatabase::removeDatabase("phonebook_check");
+    return people;
+}
+
+TEST_F(PhoneBook, AddBySampleOffersTheCurrentPersonAndSavesWhatWasTyped)
+{
+    const QStringList before = storedPeople(tmp.filePath("phonebook.sqlite"));
+    ASSERT_EQ(before.size(), 8);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_EQ(current(), "Сидорова");
+    QString caption;
+    QStringList offered;
+    vesk::test::onNextModal([&](QDialog* record) {
+        QApplication::setActiveWindow(record);
+        caption = record->windowTitle();
+        for (TQnDBEdit* edit : record->findChildren<TQnDBEdit*>()) {
+            offered << edit->dataField() + "=" + edit->text();
+            if (edit->dataField() == "FIRST_NAME") {
+                edit->setFocus();
+                edit->selectAll();
+                vesk::test::typeText(edit, QStringLiteral("Ольга"));
+            }
+        }
+    }, mrOk);
+    run("GRID_ADDMAKET");
+    EXPECT_EQ(caption, "Добавление по образцу");
+    EXPECT_EQ(offered.join(", ").toStdString(), "SURNAME=Сидорова, FIRST_NAME=Анна, TOWN=Тверь, PHONE=+7 4822 44-55-66");
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+    EXPECT_EQ(storedPeople(tmp.filePath("phonebook.sqlite")).join(", ").toStdString(),
+              (before + QStringList{"Сидорова Ольга Тверь +7 4822 44-55-66"}).join(", ").toStdString());
+    EXPECT_EQ(shownSurnames().size(), 9);
+    EXPECT_EQ(shownSurnames().value(8).toStdString(), "Сидорова");
 }
 
 } // namespace
