@@ -1,7 +1,8 @@
 // The loans cube of the lending-library document in the program's main window:
 // "Экспорт в HTML" asks for a file, writes the figures the pivot view shows
 // (values, then each month's share of its column's total once "Отобраэжать
-// проценты" has been pressed twice) and offers to open the file.
+// проценты" has been pressed twice, or with the months across once
+// "Транспонировать" has turned the cube) and offers to open the file.
 #include "main_window_fixture.h"
 
 #include "foundation/bill.h"
@@ -120,6 +121,25 @@ TEST_F(LibraryCube, TheHtmlExportHoldsTheFiguresThePivotViewShows)
     run("CUBE_PERCENT");
     run("CUBE_PERCENT");
     EXPECT_EQ(exportedRows().join('\n').toStdString(), storedRows(true).join('\n').toStdString());
+}
+
+// "Транспонировать" puts the months across and the facts under each.
+TEST_F(LibraryCube, TransposedTheMonthsStandAsColumnsOfTheExport)
+{
+    // The stored rows turned round: a column of three facts per month.
+    QStringList months, facts, figures;
+    for (const QString& row : storedRows(false).mid(2)) {
+        QStringList cells = row.split(QStringLiteral(" | "));
+        months << cells.takeFirst();
+        facts << QStringLiteral("Сбор | Дней | Выдач");
+        figures << cells.join(QStringLiteral(" | "));
+    }
+    const QStringList expected{"", months.join(" | "), facts.join(" | "), figures.join(" | ")};
+    run("CUBE_TRANSPOSE");
+    EXPECT_EQ(exportedRows().join('\n').toStdString(), expected.join('\n').toStdString());
+    // And back again.
+    run("CUBE_TRANSPOSE");
+    EXPECT_EQ(exportedRows().join('\n').toStdString(), storedRows(false).join('\n').toStdString());
 }
 
 } // namespace
