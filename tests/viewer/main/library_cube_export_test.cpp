@@ -2,15 +2,21 @@
 // "Экспорт в HTML" asks for a file, writes the figures the pivot view shows
 // (values, then each month's share of its column's total once "Отобраэжать
 // проценты" has been pressed twice, or with the months across once
-// "Транспонировать" has turned the cube) and offers to open the file.
+// "Транспонировать" has turned the cube, or without a month unchecked in the
+// value list of the "Месяц" bar) and offers to open the file.
 #include "main_window_fixture.h"
 
 #include "foundation/bill.h"
 #include "support/library_document.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
+#include "visualizers/cube_dimension_bar.h"
+#include "visualizers/cube_filter_popup.h"
+#include "visualizers/cube_pivot_view.h"
 #include "visualizers/db_cube.h"
 
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -78,7 +84,7 @@ protected:
     }
 
     // Per month and in all: the fees, days and loans the database holds.
-    QStringList storedRows(bool shares)
+    QStringList storedRows(bool shares, const QString& without = QString())
     {
         // The title table first: the cube hands the export no title.
         QStringList rows{"", "&nbsp; | Сбор | Дней | Выдач"};
@@ -86,7 +92,8 @@ protected:
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cube_check");
             db.setDatabaseName(tmp.filePath("library.sqlite"));
             EXPECT_TRUE(db.open());
-            QSqlQuery total("SELECT SUM(FEE), SUM(DAYS), COUNT(*) FROM LOANS", db);
+            const QString where = QStringLiteral(" FROM LOANS WHERE MONTH <> '%1'").arg(without);
+            QSqlQuery total("SELECT SUM(FEE), SUM(DAYS), COUNT(*)" + where, db);
             EXPECT_TRUE(total.next());
             const double all[3] = {total.value(0).toDouble(), total.value(1).toDouble(), total.value(2).toDouble()};
             auto line = [&](const QString& caption, const QSqlQuery& q) {
@@ -96,10 +103,10 @@ protected:
                                              'f', 2);
                 return cells.join(QStringLiteral(" | "));
             };
-            QSqlQuery months("SELECT MONTH, SUM(FEE), SUM(DAYS), COUNT(*) FROM LOANS GROUP BY MONTH ORDER BY MONTH", db);
+            QSqlQuery months("SELECT MONTH, SUM(FEE), SUM(DAYS), COUNT(*)" + where + " GROUP BY MONTH ORDER BY MONTH", db);
             while (months.next())
                 rows << line(months.value(0).toString(), months);
-            QSqlQuery sums("SELECT 'Итого', SUM(FEE), SUM(DAYS), COUNT(*) FROM LOANS", db);
+            QSqlQuery sums("SELECT 'Итого', SUM(FEE), SUM(DAYS), COUNT(*)" + where, db);
             EXPECT_TRUE(sums.next());
             rows << line(QStringLiteral("Итого"), sums);
         }
@@ -140,6 +147,31 @@ TEST_F(LibraryCube, TransposedTheMonthsStandAsColumnsOfTheExport)
     // And back again.
     run("CUBE_TRANSPOSE");
     EXPECT_EQ(exportedRows().join('\n').toStdString(), storedRows(false).join('\n').toStdString());
+}
+
+// The month's value unchecked in the filter list under the row bar's "Месяц"
+// leaves that month out of the rows and the totals.
+TEST_F(LibraryCube, AMonthUncheckedInItsValueListLeavesTheRowsAndTotals)
+{
+    TCubeDimensionBar* rows = cube->CubeGrid()->rowBar();
+    ASSERT_EQ(rows->sectionCount(), 1);
+    ASSERT_EQ(rows->sectionText(0).toStdString(), "Месяц");
+    const QRect r = rows->sectionRect(0);
+    QPoint button(-1, -1);
+    for (int x = r.right(); x > r.left() && button.x() < 0; --x)
+        if (rows->onFilterButton(0, QPoint(x, r.center().y())))
+            button = QPoint(x, r.center().y());
+    ASSERT_GE(button.x(), 0);
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, button);
+    TCubeFilterPopup* popup = rows->popup();
+    ASSERT_TRUE(popup && popup->isVisible());
+    const auto items = popup->list()->findItems(QStringLiteral("01.2024"), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    items.first()->setCheckState(Qt::Unchecked);
+    QTest::mouseClick(popup->applyButton(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(rows->isFiltered(0));
+    EXPECT_EQ(exportedRows().join('\n').toStdString(), storedRows(false, "01.2024").join('\n').toStdString());
 }
 
 } // namespace
