@@ -3,9 +3,8 @@
 // right after connecting and "close" before disconnecting, once each per run.
 #include "support/handwritten_document.h"
 #include "support/program_run.h"
+#include "support/sqlite_file.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,17 +13,7 @@ namespace {
 // The events SESSIONS holds, in their order.
 QString sessionsOf(const QString& path)
 {
-    QStringList events;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sessions_check");
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open());
-        QSqlQuery q("SELECT EVENT FROM SESSIONS ORDER BY SESSION_ID", db);
-        while (q.next())
-            events << q.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase("sessions_check");
-    return events.join(' ');
+    return vesk::test::sqliteTexts(path, QStringLiteral("SELECT EVENT FROM SESSIONS ORDER BY SESSION_ID")).join(' ');
 }
 
 TEST(PhoneBookRun, TheConnectionsBeginAndEndScriptsRunOncePerRun)

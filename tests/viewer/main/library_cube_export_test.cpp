@@ -4,9 +4,9 @@
 // проценты" has been pressed twice, or with the months across once
 // "Транспонировать" has turned the cube, or without a month unchecked in the
 // value list of the "Месяц" bar) and offers to open the file.
+#include "container_command.h"
 #include "main_window_fixture.h"
 
-#include "foundation/bill.h"
 #include "support/library_document.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
@@ -46,16 +46,7 @@ protected:
         ui.clear();
     }
 
-    void run(const char* pictureName)
-    {
-        for (int i = 0; i < cube->bill().count(); ++i)
-            if (const TQnBillItem* item = cube->bill().getItem(i); item->pictureName == QLatin1String(pictureName)) {
-                item->action->trigger();
-                QTest::qWait(20);
-                return;
-            }
-        ADD_FAILURE() << "no command " << pictureName;
-    }
+    void run(const char* pictureName) { vesk::test::runCommand(cube, pictureName); }
 
     // The rows of the exported table, each its cells' texts joined by " | ",
     // numbers with a decimal point.

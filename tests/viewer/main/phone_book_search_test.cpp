@@ -8,21 +8,20 @@
 // row's town, and "Снять фильтр" all of them again. "Добавить по-образцу"
 // offers the current person's values for a new one.
 #include "grid_of_source.h"
+#include "container_command.h"
 #include "main_window_fixture.h"
 
 #include "foundation/ui/modal_driver.h"
-#include "foundation/bill.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
 #include "foundation/ui/db_combo_edit.h"
 #include "support/handwritten_document.h"
+#include "support/sqlite_file.h"
 #include "support/typing.h"
 #include "viewer/doc_grid.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,16 +55,7 @@ protected:
     }
 
     // The grid's command of that picture, as its button runs it.
-    void run(const char* pictureName)
-    {
-        for (int i = 0; i < grid->bill().count(); ++i)
-            if (const TQnBillItem* item = grid->bill().getItem(i); item->pictureName == QLatin1String(pictureName)) {
-                item->action->trigger();
-                QTest::qWait(20);
-                return;
-            }
-        ADD_FAILURE() << "no command " << pictureName;
-    }
+    void run(const char* pictureName) { vesk::test::runCommand(grid, pictureName); }
 
     // The surnames the grid shows, top to bottom.
     QStringList shownSurnames() const
@@ -168,18 +158,8 @@ TEST_F(PhoneBook, AFilterByTheTownShowsItsPeopleTillTakenOff)
 // The people as the database holds them, one "surname first name town phone" each.
 QStringList storedPeople(const QString& path)
 {
-    QStringList people;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "phonebook_check");
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open());
-        QSqlQuery q("SELECT SURNAME, FIRST_NAME, TOWN, PHONE FROM PEOPLE ORDER BY PERSON_ID", db);
-        while (q.next())
-            people << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                  q.value(3).toString()}.join(' ');
-    }
-    QSqlDatabase::removeDatabase("phonebook_check");
-    return people;
+    return vesk::test::sqliteTexts(path, QStringLiteral("SELECT SURNAME || ' ' || FIRST_NAME || ' ' || TOWN || ' ' || PHONE "
+                                                        "FROM PEOPLE ORDER BY PERSON_ID"));
 }
 
 TEST_F(PhoneBook, AddBySampleOffersTheCurrentPersonAndSavesWhatWasTyped)
