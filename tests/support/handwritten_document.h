@@ -30,8 +30,9 @@ inline void makeHandwrittenDocument(const QString& fixture, const QString& path)
         const QString file = it.next();
         entries.push_back({parts.relativeFilePath(file).toUtf8(), readBytes(file)});
     }
-    // Every part file a document needs, settings.ini among them.
-    ASSERT_GE(entries.size(), 10);
+    // Every part file a document needs, settings.ini among them (the data
+    // folder only when the document has virtual databases).
+    ASSERT_GE(entries.size(), 9);
     makeZip(path, entries);
 }
 

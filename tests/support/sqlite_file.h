@@ -34,4 +34,23 @@ inline void makeSqliteFile(const QString& path, const QStringList& statements, c
     QSqlDatabase::removeDatabase(name);
 }
 
+// The first column of every row the query gives in the SQLite file at path,
+// as texts; the test fails when the file does not open or the query is refused.
+inline QStringList sqliteTexts(const QString& path, const QString& sql)
+{
+    const QString name = QStringLiteral("sqlite_file_texts");
+    QStringList texts;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open()) << qPrintable(path);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << qPrintable(q.lastError().text() + '\n' + sql);
+        while (q.next())
+            texts << q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return texts;
+}
+
 } // namespace vesk::test
