@@ -415,7 +415,7 @@ void TVeskViewForm::OpenFile(const QString& path)
     guarded([this] { m_pages->RestoreGridColumns(); });
     m_actEditMode->setEnabled(true);
     m_busy = bsIdle;
-    m_modified = false;
+    settleModified();
     notify(OnHideProgress);
 
     if (cancelled) {
@@ -662,7 +662,16 @@ void TVeskViewForm::SaveFile()
     m_file->SaveData(CDSSession());
     notify(OnHideProgress);
     m_file->save();
+    settleModified();
+}
+
+void TVeskViewForm::settleModified()
+{
     m_modified = false;
+    // A visualizer tells its changes only when its own flag turns on, so the
+    // flags go back with the window's; else a change after a save is lost.
+    for (int i = 0; i < m_containers.Count(); ++i)
+        m_containers.Items(i)->setModified(false);
 }
 
 void TVeskViewForm::SaveFileAs(const QString& path)

@@ -171,6 +171,8 @@ protected:
 
 private:
     void clearDocument();
+    // The document matches its file: the window and every visualizer.
+    void settleModified();
     void runSwitches();
     void fillMenus();
     void log(const QString& line);

@@ -164,8 +164,15 @@ const char* const kChangesDocument[] = {
     "Выгрузка/",              // the same transfers from the tool bar
     "Меню/Окна/",             // the document keeps its window's place and state
     "Транспонировать",        // the document keeps the cube's layout
-    "/Объем",                 // and the chart's look
-    "Масштаб/",               // and the report's scale
+    "/Объем",                 // and the chart's look, by menu or key
+    "/Оси",
+    "/Подписи вертикально",
+    "/Тип графика",
+    "/Переместить назад",
+    "/Легенда",
+    "/Белый фон",
+    "/Метки",
+    "/Масштаб",               // and the report's scale
 };
 
 // Commands that change the data under the document's sources, or leave a
@@ -184,9 +191,6 @@ const char* const kChangesData[] = {
 // Faults the run finds that are mended elsewhere: told, not failed. Remove a
 // line once its fault is mended on this branch.
 const std::vector<KnownFault> kKnownFaults = {
-    {"/Обновить", "^TQnExtDBChart «Продажи по месяцам» shows «kind 7» \\(8 lines\\), opened afresh «kind 1» \\(8 lines\\)$",
-     "after the run has chosen «Отрезки» for the month chart, a later save stores another kind than the live "
-     "chart draws: opened afresh it is a pie; not yet traced to the command that saves it so"},
 };
 
 bool skipped(QAction* action)
@@ -833,7 +837,9 @@ protected:
                     if (expected && skipped(expected))
                         continue;
                     const QString keyText = QKeySequence(key).toString();
-                    const QString path = QStringLiteral("Клавиша %1 в «%2»").arg(keyText, caption);
+                    // Named with the command the key is for, so the lists above name it once.
+                    const QString path = QStringLiteral("Клавиша %1 в «%2»").arg(keyText, caption)
+                                         + (expected ? QStringLiteral(" /") + actionName(expected) : QString());
                     const bool twice = expected && (expected->isCheckable()
                                        || std::any_of(std::begin(kRunTwice), std::end(kRunTwice), [&](const char* c) {
                                               return actionName(expected).startsWith(QString::fromUtf8(c));

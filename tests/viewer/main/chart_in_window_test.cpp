@@ -478,3 +478,58 @@ TEST_F(ChartInWindow, BarNamesThatDoNotFitAreThinnedNeverCut)
         EXPECT_FALSE(doctors.contains(text) && boxOf(c, text).width() > boxOf(c, text).height()) << qPrintable(text);
     vesk::test::saveScreenshot(chart, QStringLiteral("chart_bar_names_upright"));
 }
+
+// Every change of a chart's view after a save marks the document again, so
+// the next save keeps it: a second kind, legend or background is never lost.
+TEST_F(ChartInWindow, EachViewChangeAfterASaveIsSavedToo)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtBar, {kMonth, kAmount});
+    struct Case
+    {
+        const char* picture;
+        const char* first;  // items of a drop-down list, or none for a toggle
+        const char* choice;
+        std::function<QString(TQnExtDBChart*)> state;
+    };
+    const Case cases[] = {
+        {"CHART_TYPE", "Точка", "Отрезки", [](TQnExtDBChart* c) { return QString::number(int(c->GraphType())); }},
+        {"CHART_MARK", "Значение", "Процент", [](TQnExtDBChart* c) { return QString::number(int(c->MarkType())); }},
+        {"CHART_LEGEND", nullptr, nullptr, [](TQnExtDBChart* c) { return QString::number(c->legendVisible()); }},
+        {"CHART_WHITE", nullptr, nullptr, [](TQnExtDBChart* c) { return QString::number(c->whiteBackground()); }},
+        {"CHART_3D", nullptr, nullptr, [](TQnExtDBChart* c) { return QString::number(c->view3D()); }},
+    };
+    for (const Case& c : cases) {
+        TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+        ASSERT_NE(chart, nullptr);
+        settle();
+        TVeskViewForm* window = form->activeDocument();
+        TQnBillItem* item = command(chart, QString::fromLatin1(c.picture));
+        ASSERT_TRUE(item && item->menuItem) << c.picture;
+        auto run = [&](const char* choice) {
+            if (!choice) {
+                item->menuItem->trigger();
+                return;
+            }
+            ASSERT_TRUE(item->menuItem->menu()) << c.picture;
+            for (QAction* a : item->menuItem->menu()->actions())
+                if (a->text() == QString::fromUtf8(choice))
+                    return a->trigger();
+            ADD_FAILURE() << choice;
+        };
+        // A first change, saved; then the one that must be kept.
+        run(c.first);
+        ASSERT_TRUE(window->Modified()) << c.picture;
+        form->command(QStringLiteral("actSave"))->trigger();
+        ASSERT_FALSE(window->Modified()) << c.picture;
+        run(c.choice);
+        settle();
+        EXPECT_TRUE(window->Modified()) << c.picture;
+        const QString live = c.state(chart);
+        form->command(QStringLiteral("actSave"))->trigger();
+        form.reset();
+        TQnExtDBChart* reopened = openChart(tmp.filePath("months.vesk"));
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(c.state(reopened), live) << c.picture;
+        form.reset();
+    }
+}
