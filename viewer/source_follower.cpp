@@ -91,8 +91,11 @@ void TQnSourceFollower::Bind(QObject* context, TQnMetaSource* source)
                    TDataSet* ds = m_source->dataSet();
                    if (!ds || !ds->active())
                        return;
+                   // A visualizer that showed the opening itself saw the rows
+                   // before the preparing gave them their links' filter.
+                   const bool refiltered = ds->filter() != m_filterAtOpen;
                    m_lastFilter = ds->filter();
-                   if (m_follow == Follow::All && m_ready())
+                   if ((m_follow == Follow::All || refiltered) && m_ready())
                        showNow();
                });
 }
@@ -110,6 +113,7 @@ void TQnSourceFollower::follow()
         // Fields opened by a source being prepared have no captions and
         // formats yet: they are shown once the source is prepared.
         m_waitingForPrepare = active && m_source->IsPreparing();
+        m_filterAtOpen = active ? ds->filter() : QString();
         if (m_waitingForPrepare || !active)
             return;
         m_lastFilter = ds->filter();

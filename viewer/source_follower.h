@@ -62,6 +62,7 @@ private:
     TQnMetaSource* m_source = nullptr;
     QList<QMetaObject::Connection> m_links;
     QString m_lastFilter;
+    QString m_filterAtOpen;
     bool m_active = false;
     bool m_browsing = false;
     // The data opened while the source was being prepared: shown once the

@@ -121,9 +121,6 @@ const char* const kChangesData[] = {"Заливка/", "Запуск SQL", "За
 // Faults mended elsewhere: told, not failed. Remove a line once its fault is
 // mended on this branch.
 const std::vector<KnownFault> kKnownFaults = {
-    {"", "^TQnExtDBCube «Куб пеней» shows «2 709,73» \\(1 lines\\), opened afresh «2 341,52» \\(1 lines\\)$",
-     "a cube keeps the rows it was built on when its source's master moves (the loans' cube sums every loan, "
-     "opened afresh only the current book's): views follow their sources' changes on another branch"},
 };
 
 // The field settings of a source, as the designer gave them.
