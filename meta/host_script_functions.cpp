@@ -233,6 +233,8 @@ TSqlDatabase* scriptDatabase(const QString& aliasIn, bool& refused)
     throw EQnError(QStringLiteral("Функциональность не поддерживается для для данной технологии доступа"));
 }
 
+int g_scriptWrites = 0;
+
 bool fnExecSQL(TPascalInterpreter&, TPasArguments& args, TPasValue&)
 {
     if (args.size() < 2)
@@ -244,6 +246,8 @@ bool fnExecSQL(TPascalInterpreter&, TPasArguments& args, TPasValue&)
     TSqlQuery query;
     query.setDatabase(db);
     query.setSql(DecodeScriptText(args[1].asString()));
+    // Counted before it runs: a statement that fails half-way may have written.
+    ++g_scriptWrites;
     query.execSql();
     return true;
 }
@@ -421,6 +425,11 @@ bool fnFileCreationDate(TPascalInterpreter&, TPasArguments& args, TPasValue& res
 void SetScriptControlHost(TQnScriptControlHost host)
 {
     controlHost() = std::move(host);
+}
+
+int ScriptWritesMade()
+{
+    return g_scriptWrites;
 }
 
 QDateTime FileCreationTime(const QString& fileName)

@@ -136,7 +136,7 @@ void TQnExtDBChart::FormEnabledButtons()
     any |= f.addEnabled(line(11), [this](QObject* s) { RunShowPointData(s); });
     bar(any);
     f.addEnabled(line(12), [this](QObject* s) { RunCopy(s); });
-    f.addScriptCommands([this] { update(); });
+    f.addScriptCommands([face = &f] { face->rereadSource(); });
 }
 
 void TQnExtDBChart::buildButtons()

@@ -122,7 +122,7 @@ void TQnExtDBCube::FormEnabledButtons()
     exports |= f.addEnabled(line(10), [this](QObject* s) { RunExportHTML(s); });
     if (search || exports)
         addMenuLine();
-    f.addScriptCommands([this] { update(); });
+    f.addScriptCommands([face = &f] { face->rereadSource(); });
 }
 
 void TQnExtDBCube::buildButtons()

@@ -394,7 +394,8 @@ void TQnExtDBGrid::UnsetUserFilter(QObject*)
 
 void TQnExtDBGrid::RunPascalScript(QObject* sender)
 {
-    m_face->runPascalScript(sender);
+    if (m_face->runPascalScript(sender))
+        Refresh();
 }
 
 void TQnExtDBGrid::RunSQLScript(QObject* sender)

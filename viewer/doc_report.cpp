@@ -145,7 +145,7 @@ void TQnExtDBReport::FormEnabledButtons()
     if (any)
         addButtonLine();
     f.addEnabled(line(10), [this](QObject* s) { RunRefresh(s); });
-    f.addScriptCommands([this] { update(); });
+    f.addScriptCommands([face = &f] { face->rereadSource(); });
 }
 
 void TQnExtDBReport::buildButtons()

@@ -5,8 +5,10 @@
 #include "foundation/button_list.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/container.h"
+#include "meta/host_script_functions.h"
 #include "meta/meta_script.h"
 #include "meta/meta_source.h"
+#include "platform/dataset/dataset.h"
 #include "viewer/source_follower.h"
 
 #include <QAction>
@@ -182,19 +184,23 @@ QString TQnExtContainerBase::sqlScriptItems() const
     return items;
 }
 
-void TQnExtContainerBase::addScriptCommands(std::function<void()> afterSql)
+void TQnExtContainerBase::addScriptCommands(std::function<void()> afterWrite)
 {
     if (isEnabled(kRunPascalLine)) {
         m_container->addButtonLine();
         m_container->addDropButton(QString::fromUtf8(kRunPascalLine), pascalScriptItems(),
-                                   [this](QObject* sender) { runPascalScript(sender); }, -1);
+                                   [this, afterWrite](QObject* sender) {
+                                       if (runPascalScript(sender) && afterWrite)
+                                           afterWrite();
+                                   },
+                                   -1);
     }
     if (isEnabled(kRunSQLLine)) {
         m_container->addButtonLine();
         m_container->addDropButton(QString::fromUtf8(kRunSQLLine), sqlScriptItems(),
-                                   [this, afterSql](QObject* sender) {
-                                       if (runSQLScript(sender) && afterSql)
-                                           afterSql();
+                                   [this, afterWrite](QObject* sender) {
+                                       if (runSQLScript(sender) && afterWrite)
+                                           afterWrite();
                                    },
                                    -1);
     }
@@ -226,22 +232,30 @@ bool TQnExtContainerBase::offerScripts(QObject* sender)
     return true;
 }
 
-void TQnExtContainerBase::runPascalScript(QObject* sender)
+bool TQnExtContainerBase::runPascalScript(QObject* sender)
 {
     if (offerScripts(sender))
-        return;
+        return false;
     const QString name = choiceName(sender);
     if (name.isEmpty() || !m_metaScript)
-        return;
+        return false;
     // What the script changes is shown once, when it has ended.
     const TQnSourceFollower::Hold hold;
+    const int writes = ScriptWritesMade();
     // The script's record functions read the record this visualizer shows.
-    if (TQnMetaSource* source = GetMetaSource()) {
+    TQnMetaSource* source = GetMetaSource();
+    if (source) {
         source->FollowCurrentRecord();
         m_metaScript->ExecuteScriptForSource(source, name);
     }
     else
         m_metaScript->RunScript(name);
+    if (ScriptWritesMade() == writes)
+        return false;
+    // Statements the script wrote change the data as an SQL script does.
+    if (source)
+        source->RefreshEditDataSet();
+    return true;
 }
 
 bool TQnExtContainerBase::runSQLScript(QObject* sender)
@@ -261,6 +275,16 @@ bool TQnExtContainerBase::runSQLScript(QObject* sender)
     if (TQnMetaSource* source = GetMetaSource())
         source->RefreshEditDataSet();
     return true;
+}
+
+void TQnExtContainerBase::rereadSource()
+{
+    TQnMetaSource* source = GetMetaSource();
+    TDataSet* ds = source ? source->dataSet() : nullptr;
+    // Every view of the source follows the rows read anew.
+    if (ds && ds->active() && ds->state() == TDataSetState::dsBrowse)
+        ds->refresh();
+    m_container->update();
 }
 
 void TQnExtContainerBase::markScriptButtons()

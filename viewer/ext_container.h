@@ -148,14 +148,17 @@ public:
     // enabled lists hold, in the document's order, each followed by ";".
     QString pascalScriptItems() const;
     QString sqlScriptItems() const;
-    // Adds the Pascal and SQL drop-down commands when their lines are enabled.
-    // afterSql runs after an SQL script was executed.
-    void addScriptCommands(std::function<void()> afterSql);
+    // Adds the Pascal and SQL drop-down commands when their lines are enabled;
+    // afterWrite runs when a script wrote to a database.
+    void addScriptCommands(std::function<void()> afterWrite);
+    // The source's rows read anew (a script wrote under them).
+    void rereadSource();
     // Runs the Pascal or SQL script a drop choice names ("&" removed). The
     // command's own action (its key, Ctrl+R or Ctrl+Q) runs nothing itself:
     // it opens the command's list of scripts to choose from. Any other sender
-    // does nothing. True when an SQL script ran.
-    void runPascalScript(QObject* sender);
+    // does nothing. True when an SQL script ran, or a Pascal script wrote to
+    // a database.
+    bool runPascalScript(QObject* sender);
     bool runSQLScript(QObject* sender);
     // When sender is a command's own action: opens that command's drop list
     // and gives true.

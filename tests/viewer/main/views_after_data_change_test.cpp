@@ -363,7 +363,10 @@ TEST_F(ViewsAfterDataChange, EveryViewShowsTheRowsAfterEachDataCommand)
     // as the window next waits for the user.
     QApplication::processEvents();
     expectViewsShowTheData("Начисления", "SQL script", {1800, 2200, 4200});
+    // A Pascal script's statements are shown as an SQL script's are.
     runDropChoice(accruals, "RUN_PASCALSCRIPT", "Bonus");
+    QApplication::processEvents();
+    expectViewsShowTheData("Начисления", "Pascal script", {1805, 2205, 4205});
     runCommand(accruals, "GRID_REFRESH");
     expectViewsShowTheData("Начисления", "Pascal script, «Обновить»", {1805, 2205, 4205});
 
