@@ -23,6 +23,8 @@
 #include "foundation/ui/modal_driver.h"
 #include "foundation/ui/strings_dialog.h"
 #include "foundation/ui/text_editor.h"
+#include "meta/ui/extra_link_editor.h"
+#include "meta/ui/templates_dialog.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
@@ -36,7 +38,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QListWidget>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -391,6 +395,68 @@ TEST_F(Warehouse, ManagingReadyDictionariesWithoutTheirFileSaysSo)
     EXPECT_TRUE(found);
     EXPECT_TRUE(managers.shown.isEmpty()) << qPrintable(managers.shown.join(", "));
     EXPECT_EQ(ui.messages().join('\n').toStdString(), "Не найден файл с предустановленными словарями  ");
+}
+
+// The link's editor, opened from the script editor's links, shows the
+// parameters as the document holds them. No part of the program gives a
+// link its source, so preparing its external parameters says so.
+TEST_F(Warehouse, TheSelectionsEditorShowsItsParametersAndHasNoSourceToPrepare)
+{
+    window->SetEditMode(true);
+    TQnDesignerTree* tree = window->DesignerTree();
+    tree->SelectNode(tree->Root(TQnDesignerTree::rtPascalScripts));
+    QStringList links, parameters;
+    QString editorCaption, captionTemplate;
+    vesk::test::onNextModal([&](QDialog* scripts) {
+        QAction* insert = nullptr;
+        for (QAction* action : scripts->findChildren<QAction*>())
+            if (action->text().remove('&') == "Вставить параметр связи")
+                insert = action;
+        ASSERT_NE(insert, nullptr);
+        vesk::test::onNextModal([&](QDialog* d) {
+            auto* templates = qobject_cast<TfrmTemplates*>(d);
+            ASSERT_NE(templates, nullptr);
+            for (int i = 0; i < templates->list()->count(); ++i)
+                links << templates->list()->item(i)->text();
+            ASSERT_FALSE(templates->list()->findItems(QStringLiteral("SELECTION"), Qt::MatchExactly).isEmpty());
+            templates->list()->setCurrentItem(templates->list()->findItems(QStringLiteral("SELECTION"), Qt::MatchExactly).first());
+            QAction* edit = nullptr;
+            for (QAction* action : templates->linkBar()->actions())
+                if (action->text() == "Редактировать связь")
+                    edit = action;
+            ASSERT_TRUE(edit && edit->isEnabled());
+            vesk::test::onNextModal([&](QDialog* e) {
+                auto* editor = qobject_cast<TfrmExtraLinkEdit*>(e);
+                ASSERT_NE(editor, nullptr);
+                editorCaption = editor->windowTitle();
+                captionTemplate = editor->captionEdit()->text();
+                QTableWidget* grid = editor->grid();
+                for (int row = 0; row < grid->rowCount(); ++row) {
+                    QStringList cells;
+                    for (int column = 0; column < grid->columnCount(); ++column)
+                        cells << (grid->item(row, column) ? grid->item(row, column)->text() : QString());
+                    parameters << cells.join('|');
+                }
+                for (QAction* action : editor->findChildren<QAction*>())
+                    if (action->text() == "Подготовть")
+                        action->trigger();
+            }, mrCancel);
+            edit->trigger();
+        }, mrCancel);
+        insert->trigger();
+    }, mrCancel);
+    window->FindAction(QStringLiteral("actEditNode"))->trigger();
+    EXPECT_EQ(links, QStringList{"SELECTION"});
+    EXPECT_EQ(editorCaption, "Параметры фильтрации");
+    EXPECT_EQ(captionTemplate, "Поставки с [С даты] от [Поставщик]");
+    EXPECT_EQ(parameters.join('\n').toStdString(),
+              "С даты|FILTER||SHIP_DATE|>=|01.02.2024|INPUT_DATE\n"
+              "Поставщик|INFO|||=|Юг|INPUT_LISTBOX Север-Юг-Восток-Запад\n"
+              "Партий|INFO|||=|3|INPUT_COUNTER 1-10\n"
+              "Проверено|INFO|||=|Да|INPUT_CHECKBOX\n"
+              "Склад|INFO|Склад||=||APP_VARIABLE");
+    EXPECT_EQ(ui.messages().join('\n').toStdString(), "Не указан источник.");
+    EXPECT_FALSE(window->Modified());
 }
 
 } // namespace
