@@ -46,6 +46,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +108,17 @@ protected:
         return vesk::test::sqliteTexts(database(), QStringLiteral("SELECT SINCE || '|' || SUPPLIER || '|' || BATCHES "
                                                                   "|| '|' || coalesce(STORE, '') || '|' || CHECKED "
                                                                   "FROM REPORTS ORDER BY REPORT_ID"));
+    }
+
+    // The designer's editor of a root of its tree, opened as its edit command
+    // opens it: step runs in it, then it closes with result.
+    void editRoot(TQnDesignerTree::TRoot root, std::function<void(QDialog*)> step, int result)
+    {
+        window->SetEditMode(true);
+        TQnDesignerTree* tree = window->DesignerTree();
+        tree->SelectNode(tree->Root(root));
+        vesk::test::onNextModal(std::move(step), result);
+        window->FindAction(QStringLiteral("actEditNode"))->trigger();
     }
 
     TQnDBGrid* shipments = nullptr;
@@ -302,11 +314,8 @@ TEST_F(Warehouse, TheConnectionsScriptWrittenInTheTextEditorRunsWithTheVariableA
     ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
         database(), {"INSERT INTO REPORTS (SINCE, SUPPLIER, STORE) VALUES ('01.01.2024', 'Юг', NULL)",
                      "INSERT INTO REPORTS (SINCE, SUPPLIER, STORE) VALUES ('01.02.2024', 'Север', 'Дальний')"}));
-    window->SetEditMode(true);
-    TQnDesignerTree* tree = window->DesignerTree();
-    tree->SelectNode(tree->Root(TQnDesignerTree::rtConnections));
     QString editorCaption, offeredVariables, written;
-    vesk::test::onNextModal([&](QDialog* connections) {
+    editRoot(TQnDesignerTree::rtConnections, [&](QDialog* connections) {
         auto* commands = connections->findChild<TQnContainer*>();
         ASSERT_NE(commands, nullptr);
         vesk::test::onNextModal([&](QDialog* d) {
@@ -331,7 +340,6 @@ TEST_F(Warehouse, TheConnectionsScriptWrittenInTheTextEditorRunsWithTheVariableA
         }, mrOk);
         vesk::test::runCommand(commands, "SCRIPT_AFTER");
     }, mrOk);
-    window->FindAction(QStringLiteral("actEditNode"))->trigger();
     EXPECT_EQ(editorCaption, "Введите текст");
     EXPECT_EQ(offeredVariables.toStdString(), "Выберите переменную: [Склад] - ");
     EXPECT_EQ(written, "update REPORTS set STORE = '[Склад]' where STORE is null");
@@ -374,12 +382,9 @@ protected:
 
 TEST_F(Warehouse, ManagingReadyDictionariesWithoutTheirFileSaysSo)
 {
-    window->SetEditMode(true);
-    TQnDesignerTree* tree = window->DesignerTree();
-    tree->SelectNode(tree->Root(TQnDesignerTree::rtConnections));
     IniManagerWatch managers;
     bool found = false;
-    vesk::test::onNextModal([&](QDialog* connections) {
+    editRoot(TQnDesignerTree::rtConnections, [&](QDialog* connections) {
         auto* commands = connections->findChild<TQnContainer*>();
         ASSERT_NE(commands, nullptr);
         vesk::test::onNextModal([&](QDialog* dictionary) {
@@ -391,7 +396,6 @@ TEST_F(Warehouse, ManagingReadyDictionariesWithoutTheirFileSaysSo)
         }, mrCancel);
         vesk::test::runCommand(commands, "SQL_DICT");
     }, mrCancel);
-    window->FindAction(QStringLiteral("actEditNode"))->trigger();
     EXPECT_TRUE(found);
     EXPECT_TRUE(managers.shown.isEmpty()) << qPrintable(managers.shown.join(", "));
     EXPECT_EQ(ui.messages().join('\n').toStdString(), "Не найден файл с предустановленными словарями  ");
@@ -402,12 +406,9 @@ TEST_F(Warehouse, ManagingReadyDictionariesWithoutTheirFileSaysSo)
 // link its source, so preparing its external parameters says so.
 TEST_F(Warehouse, TheSelectionsEditorShowsItsParametersAndHasNoSourceToPrepare)
 {
-    window->SetEditMode(true);
-    TQnDesignerTree* tree = window->DesignerTree();
-    tree->SelectNode(tree->Root(TQnDesignerTree::rtPascalScripts));
     QStringList links, parameters;
     QString editorCaption, captionTemplate;
-    vesk::test::onNextModal([&](QDialog* scripts) {
+    editRoot(TQnDesignerTree::rtPascalScripts, [&](QDialog* scripts) {
         QAction* insert = nullptr;
         for (QAction* action : scripts->findChildren<QAction*>())
             if (action->text().remove('&') == "Вставить параметр связи")
@@ -445,7 +446,6 @@ TEST_F(Warehouse, TheSelectionsEditorShowsItsParametersAndHasNoSourceToPrepare)
         }, mrCancel);
         insert->trigger();
     }, mrCancel);
-    window->FindAction(QStringLiteral("actEditNode"))->trigger();
     EXPECT_EQ(links, QStringList{"SELECTION"});
     EXPECT_EQ(editorCaption, "Параметры фильтрации");
     EXPECT_EQ(captionTemplate, "Поставки с [С даты] от [Поставщик]");
