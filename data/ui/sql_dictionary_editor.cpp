@@ -204,6 +204,11 @@ void TfrmQnSQLDictionary::exportToReady()
 
 void TfrmQnSQLDictionary::manageDictionaries()
 {
+    // Without a file name nothing the manager shows could be kept.
+    if (m_dictionary.ReadyDictFileName().isEmpty()) {
+        readyFileMissing();
+        return;
+    }
     TQnIniFile ini(m_dictionary.ReadyDictFileName());
     ini.Edit();
 }
