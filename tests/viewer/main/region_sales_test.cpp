@@ -13,9 +13,13 @@
 #include "data/connection_list.h"
 #include "data/environment.h"
 #include "foundation/ui/modal_driver.h"
+#include "meta/meta_source.h"
+#include "meta/meta_source_list.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
+#include "platform/db/sql_database.h"
 #include "support/handwritten_document.h"
+#include "support/shop_document.h"
 #include "support/ui_log_capture.h"
 
 #include <QAbstractButton>
@@ -142,6 +146,7 @@ protected:
 
 struct Answers
 {
+    friend void PrintTo(const Answers& a, std::ostream* os) { *os << a.name; }
     const char* name;
     int question;           // the answer to "Только оплаченные продажи?"
     int period;             // the reporting period picked, -1: the range dialog cancelled
@@ -182,7 +187,8 @@ TEST_P(RegionSalesAnswers, TheSalesFollowWhatTheUserAnsweredAtOpen)
     EXPECT_EQ(listItems, 0);
     EXPECT_FALSE(okShown);
     EXPECT_EQ(questions(), QStringList{QStringLiteral("Только оплаченные продажи?")});
-    EXPECT_EQ(value("REGION"), QString());
+    // Cancelled, the list leaves the region the action held.
+    EXPECT_EQ(value("REGION"), QStringLiteral("Север"));
     EXPECT_EQ(value("PAID"), QString::fromUtf8(c.paid));
     EXPECT_EQ(value("DATE_FROM"), QString::fromUtf8(c.from));
     EXPECT_EQ(value("DATE_TO"), QString::fromUtf8(c.to));
@@ -207,12 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
                               "31.12.2026", "", "1,2,4,6,9,12"}),
     [](const ::testing::TestParamInfo<Answers>& info) { return std::string(info.param.name); });
 
-// The region's list filled while the document is open (as its variables'
-// editor fills it): each reading of the sales asks again, and the region
-// chosen from the list is the one shown.
-TEST_F(RegionSales, TheRegionChosenFromTheListIsTheOneShownAfterRefresh)
+// The region's list filled in designer mode (as the variables' editor fills
+// it): leaving designer mode reads the sales again, which asks again, and the
+// region chosen from the list is the one shown.
+TEST_F(RegionSales, TheRegionChosenFromTheListIsTheOneShownAfterDesignerMode)
 {
     ASSERT_NO_FATAL_FAILURE(open({{Step{}, mrCancel}, {Step{}, mrCancel}, {Step{}, mrCancel}}, mrOk));
+    window->SetEditMode(true);
     TQnEnvAction* regions = window->Environment().Actions().FindAction(QStringLiteral("Выберите регион"));
     ASSERT_NE(regions, nullptr);
     regions->valueList = {QStringLiteral("Север"), QStringLiteral("Юг"), QStringLiteral("Запад"),
@@ -221,7 +228,9 @@ TEST_F(RegionSales, TheRegionChosenFromTheListIsTheOneShownAfterRefresh)
 
     ui.answer(mrOk);
     onModals({{chooseItem(QStringLiteral("Юг")), mrOk}, {Step{}, mrCancel}, {Step{}, mrCancel}});
-    vesk::test::runCommand(grid, "GRID_REFRESH");
+    window->SetEditMode(false);
+    grid = vesk::test::gridOfSource(window, "Продажи");
+    ASSERT_NE(grid, nullptr);
     EXPECT_EQ(value("REGION"), QStringLiteral("Юг"));
     EXPECT_EQ(regions->fieldValues, QStringLiteral("Юг"));
     EXPECT_EQ(shownSales(), (QStringList{QStringLiteral("3"), QStringLiteral("8")}));
@@ -244,13 +253,18 @@ TEST_F(RegionSales, TheConnectionUnderTheUsersNameConnectsAndShowsTheSales)
     EXPECT_TRUE(ui.messages().filter(QStringLiteral("SALES")).isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
-// A provider this computer does not have: the document opens without a word
-// about it, its test says it failed and the log names why, and a save keeps
-// the connection as the document named it.
-TEST_F(RegionSales, AProviderThisComputerLacksFailsItsTestAndIsKeptBySaving)
+// A provider this computer does not have: opening the document says only
+// that the stock's connection is not connected (naming it), the connection's
+// test says it failed and the log names why, and a save keeps the connection
+// and the stock's source as the document named them.
+TEST_F(RegionSales, AProviderThisComputerLacksIsNamedAndKeptBySaving)
 {
     ASSERT_NO_FATAL_FAILURE(open({{Step{}, mrCancel}, {Step{}, mrCancel}, {Step{}, mrCancel}}, mrOk));
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Только оплаченные продажи?")});
+    EXPECT_EQ(ui.messages(), (QStringList{QStringLiteral("Только оплаченные продажи?"),
+                                          QStringLiteral("База данных PROVIDER не подключена")}));
+    TQnExtDBGrid* stock = vesk::test::gridOfSource(window, "Остатки");
+    ASSERT_NE(stock, nullptr);
+    EXPECT_TRUE(!stock->dataSet() || !stock->dataSet()->active());
     TQnConnectionList& connections = window->ConnectionList();
     const TQnConnectionDescriptor* provider = connections.FindConnection(QStringLiteral("PROVIDER"));
     ASSERT_NE(provider, nullptr);
@@ -280,6 +294,85 @@ TEST_F(RegionSales, AProviderThisComputerLacksFailsItsTestAndIsKeptBySaving)
     EXPECT_EQ(kept->parameters(), QStringLiteral("ProgID=Quenlor.SalesProvider; ServerName=; Remote=False"));
     EXPECT_TRUE(kept->active());
     EXPECT_EQ(window->ConnectionList().FindConnection(QStringLiteral("SALES"))->authorizationType(), 1);
+    const TQnMetaSource* keptStock = window->MetaSourceList().FindByCaption(QStringLiteral("Остатки"));
+    ASSERT_NE(keptStock, nullptr);
+    EXPECT_EQ(keptStock->DataBaseName(), QStringLiteral("PROVIDER"));
+    EXPECT_EQ(keptStock->SQLText().trimmed(), QStringLiteral("select ITEM, QUANTITY from STOCK"));
+    EXPECT_EQ(ui.messages().filter(QStringLiteral("PROVIDER")),
+              QStringList{QStringLiteral("База данных PROVIDER не подключена")});
 }
+
+// The sales on the PostgreSQL server the tests may use (VESK_TEST_PG): the
+// connection's own login names a role the server lacks. Under the user's name
+// the connection takes the list's login, which the window leaves empty, so
+// the connection string's own user logs in and the own login is not used;
+// under the shared name the own login is refused and the user is told.
+struct Login
+{
+    friend void PrintTo(const Login& l, std::ostream* os) { *os << l.name; }
+    const char* name;
+    int authType;
+    bool connects;
+};
+
+class RegionSalesOnServer : public RegionSales, public ::testing::WithParamInterface<Login>
+{
+protected:
+    void SetUp() override
+    {
+        server = qEnvironmentVariable("VESK_TEST_PG");
+        if (server.isEmpty())
+            GTEST_SKIP() << "VESK_TEST_PG is not set: PostgreSQL cases skipped";
+        RegionSales::SetUp();
+        TSqlDatabase db;
+        db.setConnectionString(server);
+        ASSERT_NO_THROW(db.open());
+        db.execute(QStringLiteral("drop table if exists SALES"));
+        db.execute(QStringLiteral("create table SALES (SALE_ID integer primary key, SALE_DATE varchar(10), "
+                                  "REGION varchar(20), MANAGER varchar(30), AMOUNT numeric(12,2), PAID varchar(3))"));
+        db.execute(QStringLiteral("insert into SALES values (1, '2026-01-14', 'Север', 'Орлов', 1200, 'Да'), "
+                                  "(2, '2026-02-03', 'Север', 'Белова', 540.5, 'Нет'), "
+                                  "(3, '2026-02-20', 'Юг', 'Гришин', 3100, 'Да'), "
+                                  "(4, '2026-03-11', 'Север', 'Орлов', 780, 'Да')"));
+        QByteArray connections = vesk::test::readBytes(vesk::test::fixturePath("regionsales/parts/connections.ini"));
+        const auto encoded = [](QString text) { return text.replace(QLatin1Char(' '), "<SPACE_0032>").toUtf8(); };
+        connections.replace("PARAM_0=Provider=SQLite;Data<SPACE_0032>Source=[FILEPATH]regionsales.sqlite",
+                            "PARAM_0=" + encoded(server));
+        connections.replace("LOGIN_0=\r\n", "LOGIN_0=nobody_h22\r\n");
+        connections.replace("AUTH_TYPE_0=1", "AUTH_TYPE_0=" + QByteArray::number(GetParam().authType));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::replaceZipEntry(tmp.filePath("regionsales.vesk"), "connections.ini",
+                                                            connections));
+    }
+
+    QString server;
+};
+
+TEST_P(RegionSalesOnServer, TheUsersNameTakesTheListsLoginNotTheConnectionsOwn)
+{
+    const Login& c = GetParam();
+    onModals({{Step{}, mrCancel}, {Step{}, mrCancel}, {Step{}, mrCancel}});
+    ui.answer(mrOk);
+    ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("regionsales.vesk")));
+    const TQnConnectionDescriptor* sales = window->ConnectionList().FindConnection(QStringLiteral("SALES"));
+    ASSERT_NE(sales, nullptr);
+    EXPECT_EQ(sales->login(), QStringLiteral("nobody_h22"));
+    EXPECT_EQ(sales->connected(), c.connects);
+    grid = vesk::test::gridOfSource(window, "Продажи");
+    ASSERT_NE(grid, nullptr);
+    if (c.connects) {
+        ASSERT_TRUE(grid->dataSet() && grid->dataSet()->active());
+        EXPECT_EQ(shownSales(), (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
+        EXPECT_TRUE(ui.messages().filter(QStringLiteral("nobody_h22")).isEmpty())
+            << qPrintable(ui.messages().join('\n'));
+    } else {
+        EXPECT_TRUE(!grid->dataSet() || !grid->dataSet()->active() || grid->dataSet()->recordCount() == 0);
+        EXPECT_FALSE(ui.messages().filter(QStringLiteral("nobody_h22")).isEmpty())
+            << qPrintable(ui.messages().join('\n'));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, RegionSalesOnServer,
+                         ::testing::Values(Login{"UnderTheUsersName", 1, true}, Login{"UnderTheSharedName", 0, false}),
+                         [](const ::testing::TestParamInfo<Login>& info) { return std::string(info.param.name); });
 
 } // namespace
