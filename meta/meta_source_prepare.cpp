@@ -176,9 +176,16 @@ bool TQnMetaSource::Prepare()
     if (m_onDBConnect)
         m_onDBConnect(this, m_dataBaseName);
     if (m_technology == dtADO && !m_adoConnection) {
+        // A database the document gives no connection string for (a provider
+        // connection among them) is named, not opened as an empty one.
+        const QString connectionString = ResolveConnectionString();
+        if (connectionString.trimmed().isEmpty() && !m_dataBaseName.trimmed().isEmpty()) {
+            uiService().failure(QStringLiteral("База данных %1 не подключена").arg(m_dataBaseName));
+            return false;
+        }
         if (!m_ownConnection)
             m_ownConnection = new TSqlDatabase(this);
-        m_ownConnection->setConnectionString(ResolveConnectionString());
+        m_ownConnection->setConnectionString(connectionString);
         m_adoConnection = m_ownConnection;
     }
     if (!CheckSettings(true))
