@@ -6,7 +6,6 @@
 // into the sales' SQL. Its sales connection logs in under the user's name,
 // and a second connection names a data provider this computer does not have.
 #include "grid_of_source.h"
-#include "container_command.h"
 #include "main_window_fixture.h"
 
 #include "data/connection_descriptor.h"
@@ -97,15 +96,12 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(
-            vesk::test::makeHandwrittenDatabase(QStringLiteral("regionsales"), tmp.filePath("regionsales.sqlite")));
-        ASSERT_NO_FATAL_FAILURE(
-            vesk::test::makeHandwrittenDocument(QStringLiteral("regionsales"), tmp.filePath("regionsales.vesk")));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("regionsales"), QDir(tmp.path())));
         createForm(Hooks::Program);
     }
 
     // The document opened while the dialogs are answered by steps and the
-    // yes/no question by yes; the sales' grid.
+    // yes/no question by the button question; the sales' grid.
     void open(std::vector<std::pair<Step, int>> steps, int question, const QString& path = {})
     {
         ui.answer(question);
