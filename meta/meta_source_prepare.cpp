@@ -175,14 +175,22 @@ bool TQnMetaSource::Prepare()
         m_onBeforePrepare(this);
     if (m_onDBConnect)
         m_onDBConnect(this, m_dataBaseName);
+    bool noConnectionString = false;
     if (m_technology == dtADO && !m_adoConnection) {
         if (!m_ownConnection)
             m_ownConnection = new TSqlDatabase(this);
         m_ownConnection->setConnectionString(ResolveConnectionString());
         m_adoConnection = m_ownConnection;
+        noConnectionString = m_ownConnection->connectionString().trimmed().isEmpty();
     }
     if (!CheckSettings(true))
         return false;
+    // A database the document gives no connection string for (a provider
+    // connection among them) is named, not opened as an empty one.
+    if (noConnectionString) {
+        uiService().failure(QStringLiteral("База данных %1 не подключена").arg(m_dataBaseName));
+        return false;
+    }
     ApplyDictionaryTerms();
 
     if (m_technology == dtBDE || m_technology == dtADO || m_technology == dtCDE) {

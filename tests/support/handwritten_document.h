@@ -36,4 +36,12 @@ inline void makeHandwrittenDocument(const QString& fixture, const QString& path)
     makeZip(path, entries);
 }
 
+// Both in folder: <fixture>.sqlite beside <fixture>.vesk, as the document
+// finds its database.
+inline void makeHandwrittenFixture(const QString& fixture, const QDir& folder)
+{
+    ASSERT_NO_FATAL_FAILURE(makeHandwrittenDatabase(fixture, folder.filePath(fixture + QStringLiteral(".sqlite"))));
+    ASSERT_NO_FATAL_FAILURE(makeHandwrittenDocument(fixture, folder.filePath(fixture + QStringLiteral(".vesk"))));
+}
+
 } // namespace vesk::test

@@ -33,10 +33,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(
-            vesk::test::makeHandwrittenDatabase(QStringLiteral("phonebook"), tmp.filePath("phonebook.sqlite")));
-        ASSERT_NO_FATAL_FAILURE(
-            vesk::test::makeHandwrittenDocument(QStringLiteral("phonebook"), tmp.filePath("phonebook.vesk")));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("phonebook"), QDir(tmp.path())));
         createForm(Hooks::Program);
         ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("phonebook.vesk")));
         ASSERT_NO_FATAL_FAILURE(activateForm());
