@@ -112,7 +112,9 @@ TEST_F(UtilityDocument, TheInvoiceTotalIsPrintedInWordsInRoublesAndKopecks)
     for (const char* line : {"Плательщик: Соколова Ирина Павловна", "Отопление",
                              "К оплате: Пять тысяч девятьсот восемьдесят один рубль двадцать одна копейка",
                              "Прописью: пять тысяч девятьсот восемьдесят один рубль двадцать одна копейка",
-                             "Для банка: Пять тысяч девятьсот восемьдесят один рубль 21 копейка"})
+                             "Для банка: Пять тысяч девятьсот восемьдесят один рубль 21 копейка",
+                             // a number in words: each word followed by a blank
+                             "Всего наименований: шесть "})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(line))) << line << "\n" << qPrintable(texts.join('\n'));
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
