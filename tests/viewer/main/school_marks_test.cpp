@@ -233,6 +233,7 @@ TEST_F(SchoolJournal, RulesEditedExportedDeletedAndImportedColourTheMarksAndStay
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << qPrintable(text);
 
     // The journal greens the fours, the document is marked and keeps the rule.
+    ASSERT_EQ(journal->GridColor().Count(), 3);
     EXPECT_EQ(journal->GridColor().GetRule(1)->Value.toStdString(), "4");
     EXPECT_EQ(markBackgrounds(), expectedBackgrounds(4));
     EXPECT_TRUE(window->Modified());
