@@ -307,6 +307,7 @@ void TfrmGridColor::showRule()
         m_showing = true;
         m_value->clear();
         m_sample->clear();
+        m_sample->setPalette(palette());
         m_wholeRow->setChecked(false);
         m_showing = false;
         return;
