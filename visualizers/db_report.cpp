@@ -2,7 +2,6 @@
 #include "foundation/ini_file.h"
 #include "foundation/system_utils.h"
 #include "meta/meta_source.h"
-#include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/mem_table.h"
@@ -22,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTableView>
-#include <QVBoxLayout>
 #include <cmath>
 #include <map>
 
@@ -468,15 +465,8 @@ void TQnDBReport::RunShowData(QObject*)
         m_showData(ds);
         return;
     }
-    QDialog window(this);
-    window.setWindowTitle(m_metaSource->Caption());
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new QTableView(&window);
-    view->setModel(new DataSetModel(m_metaSource, view));
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(view);
-    window.resize(700, 450);
-    window.exec();
+    // The source's own data window: a grid whose columns fit their values.
+    m_metaSource->ShowDataSetWindow(ds);
 }
 
 void TQnDBReport::ExportTo(const QString& fileName)
@@ -503,7 +493,14 @@ void TQnDBReport::ExportTo(const QString& fileName)
         TXlsxExport().exportTo(TExportSource(&table), fileName, options);
         return;
     }
-    const QString id = extension == QLatin1String(".html") ? QStringLiteral("htm") : extension.mid(1);
+    // The older spreadsheet and word-processor names are written as CSV and RTF text.
+    QString id = extension.mid(1);
+    if (id == QLatin1String("html"))
+        id = QStringLiteral("htm");
+    else if (id == QLatin1String("xls"))
+        id = QStringLiteral("csv");
+    else if (id == QLatin1String("doc"))
+        id = QStringLiteral("rtf");
     const TReportOutput* output = findReportOutput(id);
     if (!output)
         throw EReportError(QStringLiteral("Неизвестный формат файла: %1").arg(fileName));

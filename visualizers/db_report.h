@@ -96,7 +96,8 @@ public:
     static const QString& ScaleItems();
     int shownScaleIndex() const;
     // Writes the prepared report to a file of that extension (".xlsx",
-    // ".csv", ".rtf", ".htm", ".pdf"); EReportError when it cannot.
+    // ".csv" or ".xls" as CSV text, ".rtf" or ".doc", ".htm", ".pdf");
+    // EReportError when it cannot.
     void ExportTo(const QString& fileName);
 
     // Hooks the tests answer: the designer (true when it changed the

@@ -119,6 +119,7 @@ TfrmGridColor::TfrmGridColor(QWidget* parent) : QDialog(parent)
             m_list->addAction(a);
 
     auto* group = new QGroupBox(QStringLiteral("Условие"), rulesPage);
+    m_condition = group;
     m_field = new QComboBox(group);
     m_field->setEditable(false);
     m_sign = new QComboBox(group);
@@ -300,8 +301,17 @@ void TfrmGridColor::showRule()
     if (m_showing)
         return;
     const int i = currentRule();
-    if (i < 0)
+    // Without a rule nothing is shown and nothing can be typed.
+    m_condition->setEnabled(i >= 0);
+    if (i < 0) {
+        m_showing = true;
+        m_value->clear();
+        m_sample->clear();
+        m_sample->setPalette(palette());
+        m_wholeRow->setChecked(false);
+        m_showing = false;
         return;
+    }
     const TRecordColor* rule = m_colors.GetRule(i);
     m_showing = true;
     setColourBox(m_font, rule->FontColor);

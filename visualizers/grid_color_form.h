@@ -52,6 +52,7 @@ public:
     QLineEdit* fixedColsEdit() const { return m_fixedCols; }
     QComboBox* focusColumnCombo() const { return m_focusColumn; }
     QTabWidget* pages() const { return m_pages; }
+    QWidget* conditionGroup() const { return m_condition; }
     QAction* action(const QString& caption) const;
 
 protected:
@@ -73,6 +74,7 @@ private:
     bool m_initialized = false;
     QTabWidget* m_pages;
     QListWidget* m_list;
+    QWidget* m_condition;   // the selected rule's controls
     QComboBox* m_field;
     QComboBox* m_sign;
     QLineEdit* m_value;
