@@ -36,6 +36,9 @@ TQnDBChart::TQnDBChart(QWidget* owner) : TQnContainer(owner)
     m_firstColor = palette().color(QPalette::Window);
     auto* chart = new QChart;
     chart->legend()->hide();
+    // Beside the plot, one name a line: a row across a narrow chart leaves no
+    // room for the names.
+    chart->legend()->setAlignment(Qt::AlignRight);
     useProgramNumbers(chart);
     // The chart starts in the container's colour, as "Белый фон" unchecked says.
     chart->setBackgroundBrush(m_firstColor);

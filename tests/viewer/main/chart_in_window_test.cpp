@@ -408,8 +408,11 @@ TEST_F(ChartInWindow, APiesLegendNamesItsSlices)
     QChart* c = chart->chart();
     command(chart, "CHART_LEGEND")->toolButton->click();
     ASSERT_TRUE(chart->legendVisible());
-    for (const TMarkType marks : {TMarkType::mtPercent, TMarkType::mtValue, TMarkType::mtNone}) {
+    // Last in a narrow window, where a row of names across the chart would not fit.
+    for (const TMarkType marks : {TMarkType::mtPercent, TMarkType::mtValue, TMarkType::mtNone, TMarkType::mtLabel}) {
         chart->SetMarkType(marks);
+        if (marks == TMarkType::mtLabel)
+            form->resize(300, 600);
         settle();
         const QRectF legend = c->legend()->mapRectToScene(c->legend()->boundingRect());
         QStringList named;
@@ -419,7 +422,7 @@ TEST_F(ChartInWindow, APiesLegendNamesItsSlices)
         std::sort(named.begin(), named.end());
         QStringList months = kMonths;
         std::sort(months.begin(), months.end());
-        EXPECT_EQ(named, months) << int(marks) << ": " << qPrintable(named.join(" | "));
+        EXPECT_EQ(named, months) << int(marks) << ": " << qPrintable(named.join(" | ")) << " width " << c->size().width();
         if (marks == TMarkType::mtPercent) {
             // The shares stay on the slices.
             EXPECT_FALSE(boxOf(c, "19%").isEmpty());
