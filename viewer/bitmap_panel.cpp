@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 TQnBitmapPanel::TQnBitmapPanel(TQnContainer* container, QWidget* parent) : QFrame(parent), m_container(container)
 {
@@ -45,6 +46,16 @@ void TQnBitmapPanel::render()
     }
     m_rendering = false;
     update();
+    // Some controls (a chart's bars and marks) follow a new size or new data
+    // only once the program waits: the picture is taken once more then.
+    if (!m_settling) {
+        m_settling = true;
+        QTimer::singleShot(0, this, [this] {
+            renderOnce();
+            update();
+            m_settling = false;
+        });
+    }
 }
 
 void TQnBitmapPanel::renderOnce()

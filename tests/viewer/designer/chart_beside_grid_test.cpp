@@ -5,6 +5,7 @@
 
 #include "foundation/ui/modal_driver.h"
 #include "meta/coordinator.h"
+#include "viewer/bitmap_panel.h"
 #include "viewer/container_editor.h"
 #include "viewer/doc_chart.h"
 #include "viewer/doc_grid.h"
@@ -152,6 +153,20 @@ TEST_F(ChartBesideGrid, AGridAddedBesideTheChartLeavesItsSeriesOnce)
     ASSERT_NE(chart, nullptr);
     expectVisitsOnce(chart);
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+
+    // The chart's picture on the page, narrower now, is the chart as it is
+    // drawn at that width: no bars or marks left where the wider chart had them.
+    TQnBitmapPanel* panel = nullptr;
+    for (TQnBitmapPanel* p : form->findChildren<TQnBitmapPanel*>())
+        if (p->container() == chart)
+            panel = p;
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    const QImage shown = panel->memoryPicture().toImage();
+    panel->render();
+    EXPECT_TRUE(shown == panel->memoryPicture().toImage());
+    vesk::test::saveScreenshot(form.get(), QStringLiteral("grid_beside_chart"));
 }
 
 } // namespace
