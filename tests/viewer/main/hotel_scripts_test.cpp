@@ -23,6 +23,7 @@
 #include "platform/dataset/mem_table.h"
 #include "support/handwritten_document.h"
 #include "support/sqlite_file.h"
+#include "support/typing.h"
 #include "viewer/designer_tree.h"
 #include "viewer/doc_grid.h"
 
@@ -185,10 +186,11 @@ TEST_F(Hotel, TheScriptEditorRunsItsTextWithTheVariablesValues)
     QStringList messages;
     onNextModalOf<TfrmSQLScriptEditor>([&](TfrmSQLScriptEditor* editor) {
         TQnRichEdit* text = sqlTab(editor);
-        QTest::keyClick(text->edit(), Qt::Key_Return);
-        QTest::keyClicks(text->edit(), QStringLiteral("update ROOMS set STATUS = 'ремонт' where ROOM_NO = 102;\n"
-                                                      "update NOWHERE set A = 1;\n"
-                                                      "update ROOMS set STATUS = 'снесён';"));
+        for (const char* line : {"update ROOMS set STATUS = 'ремонт' where ROOM_NO = 102;", "update NOWHERE set A = 1;",
+                                 "update ROOMS set STATUS = 'снесён';"}) {
+            QTest::keyClick(text->edit(), Qt::Key_Return);
+            vesk::test::typeText(text->edit(), QString::fromUtf8(line));
+        }
         vesk::test::runCommand(text, "RUN");
         messages = ui.messages();
     }, mrCancel);
@@ -206,9 +208,10 @@ TEST_F(Hotel, TheScriptEditorRunsItsTextWithTheVariablesValues)
     QTest::qWait(20);
     TQnExtDBGrid* rooms = vesk::test::gridOfSource(window, "Номера");
     ASSERT_NE(rooms, nullptr);
+    // Thousands are grouped by a no-break space.
     EXPECT_EQ(column(rooms, QStringLiteral("Цена")),
-              (QStringList{QStringLiteral("2 000,00"), QStringLiteral("2 000,00"), QStringLiteral("3 850,00"),
-                           QStringLiteral("3 850,00"), QStringLiteral("8 800,00")}));
+              (QStringList{QStringLiteral("2\u00a0000,00"), QStringLiteral("2\u00a0000,00"), QStringLiteral("3\u00a0850,00"),
+                           QStringLiteral("3\u00a0850,00"), QStringLiteral("8\u00a0800,00")}));
     EXPECT_EQ(column(rooms, QStringLiteral("Состояние")).at(1), QStringLiteral("ремонт"));
 }
 
