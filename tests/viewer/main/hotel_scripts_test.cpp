@@ -128,13 +128,18 @@ TEST_F(Hotel, VariablesAreOfferedInsertedAndShownWithTheirValuesInThePreview)
     QStringList hints;
     int preselected = -1;
     QString typed;
+    int caretAfter = -1;
     QString afterCancel;
     QString previewText;
     bool previewReadOnly = false;
     onNextModalOf<TfrmSQLScriptEditor>([&](TfrmSQLScriptEditor* editor) {
         TQnRichEdit* text = sqlTab(editor);
         QTest::keyClick(text->edit(), Qt::Key_Return);
-        QTest::keyClicks(text->edit(), QStringLiteral("select * from ROOMS where SEASON = '"));
+        // The caret between the quotes of a typed condition.
+        const QString tail = QStringLiteral("' order by ROOM_NO");
+        QTest::keyClicks(text->edit(), QStringLiteral("select * from ROOMS where SEASON = '") + tail);
+        for (int i = 0; i < tail.size(); ++i)
+            QTest::keyClick(text->edit(), Qt::Key_Left);
         onNextModalOf<TQnStringsDialog>([&](TQnStringsDialog* dialog) {
             offeredCaption = dialog->windowTitle();
             preselected = dialog->selectedRow();
@@ -145,8 +150,8 @@ TEST_F(Hotel, VariablesAreOfferedInsertedAndShownWithTheirValuesInThePreview)
             dialog->selectRow(1);
         }, mrOk);
         vesk::test::runCommand(text, "RICHEDIT_VARIABLE");
-        QTest::keyClicks(text->edit(), QStringLiteral("'"));
         typed = text->text();
+        caretAfter = text->edit()->textCursor().position();
         onNextModalOf<TQnStringsDialog>([](TQnStringsDialog* dialog) { dialog->selectRow(2); }, mrCancel);
         vesk::test::runCommand(text, "RICHEDIT_VARIABLE");
         afterCancel = text->text();
@@ -166,11 +171,13 @@ TEST_F(Hotel, VariablesAreOfferedInsertedAndShownWithTheirValuesInThePreview)
     EXPECT_EQ(preselected, 0);
     const QString script = QStringLiteral("update ROOMS set PRICE = PRICE + PRICE * [Наценка] / 100 where KIND <> 'эконом';\n"
                                           "update ROOMS set SEASON = '[Сезон]';\n");
-    EXPECT_EQ(typed, script + QStringLiteral("select * from ROOMS where SEASON = '[Сезон]'"));
+    const QString inserted = script + QStringLiteral("select * from ROOMS where SEASON = '[Сезон]");
+    EXPECT_EQ(typed, inserted + QStringLiteral("' order by ROOM_NO"));
+    EXPECT_EQ(caretAfter, inserted.size());
     EXPECT_EQ(afterCancel, typed);
     EXPECT_EQ(previewText, QStringLiteral("update ROOMS set PRICE = PRICE + PRICE * 10 / 100 where KIND <> 'эконом';\n"
                                           "update ROOMS set SEASON = 'лето';\n"
-                                          "select * from ROOMS where SEASON = 'лето'"));
+                                          "select * from ROOMS where SEASON = 'лето' order by ROOM_NO"));
     EXPECT_TRUE(previewReadOnly);
     EXPECT_EQ(window->SQLScriptList().GetScript(0)->SQL().join('\n') + '\n', script);
     EXPECT_FALSE(window->Modified());
