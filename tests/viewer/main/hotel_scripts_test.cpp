@@ -59,6 +59,11 @@ void onNextModalOf(std::function<void(Dialog*)> step, int result)
         step(dialog);
         if (dialog->isVisible())
             dialog->done(result);
+        // A window that refuses to close (its OK step failed) is cancelled.
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << qPrintable(dialog->metaObject()->className()) << " stays open";
+            dialog->reject();
+        }
     };
     QTimer::singleShot(0, *poll);
 }
