@@ -13,6 +13,7 @@
 #include "data/cds_session.h"
 #include "data/sql_script.h"
 #include "data/ui/cds_database_editor.h"
+#include "data/ui/environment_editor.h"
 #include "data/ui/sql_script_editor.h"
 #include "foundation/ui/colour_text_editor.h"
 #include "foundation/ui/com_panel.h"
@@ -89,10 +90,12 @@ protected:
     QStringList stored(const char* sql) const { return vesk::test::sqliteTexts(database(), QString::fromUtf8(sql)); }
 
     // The designer's "Редактировать" on the node of that caption under a root.
-    void editNode(TQnDesignerTree::TRoot root, const char* caption)
+    // Without a caption, the root itself.
+    void editNode(TQnDesignerTree::TRoot root, const char* caption = nullptr)
     {
         TQnDesignerTree* tree = window->DesignerTree();
-        TQnDesignerNode* node = tree->FindChildByText(tree->Root(root), QString::fromUtf8(caption));
+        TQnDesignerNode* node =
+            caption ? tree->FindChildByText(tree->Root(root), QString::fromUtf8(caption)) : tree->Root(root);
         ASSERT_NE(node, nullptr) << caption;
         tree->SelectNode(node);
         window->FindAction(QStringLiteral("actEditNode"))->trigger();
@@ -187,6 +190,43 @@ TEST_F(Hotel, VariablesAreOfferedInsertedAndShownWithTheirValuesInThePreview)
     EXPECT_EQ(window->SQLScriptList().GetScript(0)->SQL().join('\n') + '\n', script);
     EXPECT_FALSE(window->Modified());
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// The variables the script editor offers and the preview puts in are those
+// of the moment: a value an action set after the document opened is shown,
+// and the variables' editor closed with OK leaves each variable offered once.
+TEST_F(Hotel, TheScriptEditorOffersEachVariableOnceWithItsCurrentValue)
+{
+    TQnEnvVariable* season = window->Environment().Variables().FindVariable(QStringLiteral("Сезон"));
+    ASSERT_NE(season, nullptr);
+    season->value = QStringLiteral("зима");
+    season->detected = true;
+    onNextModalOf<TfrmQnEnvironmentEdit>([](TfrmQnEnvironmentEdit*) {}, mrOk);
+    ASSERT_NO_FATAL_FAILURE(editNode(TQnDesignerTree::rtVariables));
+    ASSERT_EQ(window->Environment().GetVariableValue(QStringLiteral("Сезон")), QStringLiteral("зима"));
+
+    QStringList offered, hints;
+    QString previewText;
+    onNextModalOf<TfrmSQLScriptEditor>([&](TfrmSQLScriptEditor* editor) {
+        TQnRichEdit* text = sqlTab(editor);
+        onNextModalOf<TQnStringsDialog>([&](TQnStringsDialog* dialog) {
+            for (int i = 0; i < dialog->tree()->topLevelItemCount(); ++i) {
+                offered << dialog->tree()->topLevelItem(i)->text(0);
+                hints << dialog->tree()->topLevelItem(i)->toolTip(0);
+            }
+        }, mrCancel);
+        vesk::test::runCommand(text, "RICHEDIT_VARIABLE");
+        onNextModalOf<QDialog>([&](QDialog* dialog) {
+            if (auto* shown = dialog->findChild<TQnRichEdit*>(QStringLiteral("previewEditor")))
+                previewText = shown->text();
+        }, mrCancel);
+        vesk::test::runCommand(text, "RICHEDIT_PREVIEW");
+    }, mrCancel);
+    ASSERT_NO_FATAL_FAILURE(editNode(TQnDesignerTree::rtSQLScripts, "Сезонная наценка"));
+
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("[Наценка]"), QStringLiteral("[Сезон]"), QStringLiteral("[Дата]")}));
+    EXPECT_EQ(hints, (QStringList{QStringLiteral("10"), QStringLiteral("зима"), QStringLiteral("2025-07-15")}));
+    EXPECT_TRUE(previewText.endsWith(QStringLiteral("update ROOMS set SEASON = 'зима';"))) << qPrintable(previewText);
 }
 
 // "Выполнить" runs what the editor holds, with the variables' values: the
