@@ -123,6 +123,51 @@ protected:
                     texts << model->data(model->index(row, c)).toString();
         return texts;
     }
+
+    // The window of "Вставить переменную" as it shows: its caption, the
+    // variables offered, their hints and the line chosen at first; choose is
+    // the line chosen before result closes it (-1: none).
+    struct Offered
+    {
+        QString caption;
+        QStringList names, hints;
+        int preselected = -1;
+    };
+    static Offered offerVariables(TQnRichEdit* text, int result, int choose = -1)
+    {
+        Offered offered;
+        onNextModalOf<TQnStringsDialog>([&](TQnStringsDialog* dialog) {
+            offered.caption = dialog->windowTitle();
+            offered.preselected = dialog->selectedRow();
+            for (int i = 0; i < dialog->tree()->topLevelItemCount(); ++i) {
+                offered.names << dialog->tree()->topLevelItem(i)->text(0);
+                offered.hints << dialog->tree()->topLevelItem(i)->toolTip(0);
+            }
+            if (choose >= 0)
+                dialog->selectRow(choose);
+        }, result);
+        vesk::test::runCommand(text, "RICHEDIT_VARIABLE");
+        return offered;
+    }
+
+    // The text "Предпросмотр" shows; read-only or not.
+    struct Preview
+    {
+        QString text;
+        bool readOnly = false;
+    };
+    static Preview preview(TQnRichEdit* text)
+    {
+        Preview shown;
+        onNextModalOf<QDialog>([&](QDialog* dialog) {
+            if (auto* editor = dialog->findChild<TQnRichEdit*>(QStringLiteral("previewEditor"))) {
+                shown.text = editor->text();
+                shown.readOnly = editor->edit()->isReadOnly();
+            }
+        }, mrCancel);
+        vesk::test::runCommand(text, "RICHEDIT_PREVIEW");
+        return shown;
+    }
 };
 
 // Ctrl+E offers every variable of the document as "[name]" with its value as
@@ -131,15 +176,11 @@ protected:
 // Cancelling the editor leaves the script as it was.
 TEST_F(Hotel, VariablesAreOfferedInsertedAndShownWithTheirValuesInThePreview)
 {
-    QString offeredCaption;
-    QStringList offered;
-    QStringList hints;
-    int preselected = -1;
+    Offered offered;
     QString typed;
     int caretAfter = -1;
     QString afterCancel;
-    QString previewText;
-    bool previewReadOnly = false;
+    Preview shown;
     onNextModalOf<TfrmSQLScriptEditor>([&](TfrmSQLScriptEditor* editor) {
         TQnRichEdit* text = sqlTab(editor);
         QTest::keyClick(text->edit(), Qt::Key_Return);
@@ -148,45 +189,29 @@ TEST_F(Hotel, VariablesAreOfferedInsertedAndShownWithTheirValuesInThePreview)
         QTest::keyClicks(text->edit(), QStringLiteral("select * from ROOMS where SEASON = '") + tail);
         for (int i = 0; i < tail.size(); ++i)
             QTest::keyClick(text->edit(), Qt::Key_Left);
-        onNextModalOf<TQnStringsDialog>([&](TQnStringsDialog* dialog) {
-            offeredCaption = dialog->windowTitle();
-            preselected = dialog->selectedRow();
-            for (int i = 0; i < dialog->tree()->topLevelItemCount(); ++i) {
-                offered << dialog->tree()->topLevelItem(i)->text(0);
-                hints << dialog->tree()->topLevelItem(i)->toolTip(0);
-            }
-            dialog->selectRow(1);
-        }, mrOk);
-        vesk::test::runCommand(text, "RICHEDIT_VARIABLE");
+        offered = offerVariables(text, mrOk, 1);
         typed = text->text();
         caretAfter = text->edit()->textCursor().position();
-        onNextModalOf<TQnStringsDialog>([](TQnStringsDialog* dialog) { dialog->selectRow(2); }, mrCancel);
-        vesk::test::runCommand(text, "RICHEDIT_VARIABLE");
+        offerVariables(text, mrCancel, 2);
         afterCancel = text->text();
-        onNextModalOf<QDialog>([&](QDialog* dialog) {
-            if (auto* shown = dialog->findChild<TQnRichEdit*>(QStringLiteral("previewEditor"))) {
-                previewText = shown->text();
-                previewReadOnly = shown->edit()->isReadOnly();
-            }
-        }, mrCancel);
-        vesk::test::runCommand(text, "RICHEDIT_PREVIEW");
+        shown = preview(text);
     }, mrCancel);
     ASSERT_NO_FATAL_FAILURE(editNode(TQnDesignerTree::rtSQLScripts, "Сезонная наценка"));
 
-    EXPECT_EQ(offeredCaption, QStringLiteral("Выберите переменную"));
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("[Наценка]"), QStringLiteral("[Сезон]"), QStringLiteral("[Дата]")}));
-    EXPECT_EQ(hints, (QStringList{QStringLiteral("10"), QStringLiteral("лето"), QStringLiteral("2025-07-15")}));
-    EXPECT_EQ(preselected, 0);
+    EXPECT_EQ(offered.caption, QStringLiteral("Выберите переменную"));
+    EXPECT_EQ(offered.names, (QStringList{QStringLiteral("[Наценка]"), QStringLiteral("[Сезон]"), QStringLiteral("[Дата]")}));
+    EXPECT_EQ(offered.hints, (QStringList{QStringLiteral("10"), QStringLiteral("лето"), QStringLiteral("2025-07-15")}));
+    EXPECT_EQ(offered.preselected, 0);
     const QString script = QStringLiteral("update ROOMS set PRICE = PRICE + PRICE * [Наценка] / 100 where KIND <> 'эконом';\n"
                                           "update ROOMS set SEASON = '[Сезон]';\n");
     const QString inserted = script + QStringLiteral("select * from ROOMS where SEASON = '[Сезон]");
     EXPECT_EQ(typed, inserted + QStringLiteral("' order by ROOM_NO"));
     EXPECT_EQ(caretAfter, inserted.size());
     EXPECT_EQ(afterCancel, typed);
-    EXPECT_EQ(previewText, QStringLiteral("update ROOMS set PRICE = PRICE + PRICE * 10 / 100 where KIND <> 'эконом';\n"
+    EXPECT_EQ(shown.text, QStringLiteral("update ROOMS set PRICE = PRICE + PRICE * 10 / 100 where KIND <> 'эконом';\n"
                                           "update ROOMS set SEASON = 'лето';\n"
                                           "select * from ROOMS where SEASON = 'лето' order by ROOM_NO"));
-    EXPECT_TRUE(previewReadOnly);
+    EXPECT_TRUE(shown.readOnly);
     EXPECT_EQ(window->SQLScriptList().GetScript(0)->SQL().join('\n') + '\n', script);
     EXPECT_FALSE(window->Modified());
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
@@ -205,28 +230,18 @@ TEST_F(Hotel, TheScriptEditorOffersEachVariableOnceWithItsCurrentValue)
     ASSERT_NO_FATAL_FAILURE(editNode(TQnDesignerTree::rtVariables));
     ASSERT_EQ(window->Environment().GetVariableValue(QStringLiteral("Сезон")), QStringLiteral("зима"));
 
-    QStringList offered, hints;
-    QString previewText;
+    Offered offered;
+    Preview shown;
     onNextModalOf<TfrmSQLScriptEditor>([&](TfrmSQLScriptEditor* editor) {
         TQnRichEdit* text = sqlTab(editor);
-        onNextModalOf<TQnStringsDialog>([&](TQnStringsDialog* dialog) {
-            for (int i = 0; i < dialog->tree()->topLevelItemCount(); ++i) {
-                offered << dialog->tree()->topLevelItem(i)->text(0);
-                hints << dialog->tree()->topLevelItem(i)->toolTip(0);
-            }
-        }, mrCancel);
-        vesk::test::runCommand(text, "RICHEDIT_VARIABLE");
-        onNextModalOf<QDialog>([&](QDialog* dialog) {
-            if (auto* shown = dialog->findChild<TQnRichEdit*>(QStringLiteral("previewEditor")))
-                previewText = shown->text();
-        }, mrCancel);
-        vesk::test::runCommand(text, "RICHEDIT_PREVIEW");
+        offered = offerVariables(text, mrCancel);
+        shown = preview(text);
     }, mrCancel);
     ASSERT_NO_FATAL_FAILURE(editNode(TQnDesignerTree::rtSQLScripts, "Сезонная наценка"));
 
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("[Наценка]"), QStringLiteral("[Сезон]"), QStringLiteral("[Дата]")}));
-    EXPECT_EQ(hints, (QStringList{QStringLiteral("10"), QStringLiteral("зима"), QStringLiteral("2025-07-15")}));
-    EXPECT_TRUE(previewText.endsWith(QStringLiteral("update ROOMS set SEASON = 'зима';"))) << qPrintable(previewText);
+    EXPECT_EQ(offered.names, (QStringList{QStringLiteral("[Наценка]"), QStringLiteral("[Сезон]"), QStringLiteral("[Дата]")}));
+    EXPECT_EQ(offered.hints, (QStringList{QStringLiteral("10"), QStringLiteral("зима"), QStringLiteral("2025-07-15")}));
+    EXPECT_TRUE(shown.text.endsWith(QStringLiteral("update ROOMS set SEASON = 'зима';"))) << qPrintable(shown.text);
 }
 
 // "Выполнить" runs what the editor holds, with the variables' values: the
