@@ -187,6 +187,15 @@ void TQnSQLScript::AddVariable(const QString& name, const QString& value, const 
     m_varNotes.append(note);
 }
 
+void TQnSQLScript::SetVariables(const QStringList& names, const QStringList& values, const QStringList& notes)
+{
+    m_varNames.clear();
+    m_varValues.clear();
+    m_varNotes.clear();
+    for (int i = 0; i < names.size(); ++i)
+        AddVariable(names.at(i), values.value(i), notes.value(i));
+}
+
 QStringList TQnSQLScript::SplitStatements(const QString& text, const QString& delimiter)
 {
     QStringList pieces;

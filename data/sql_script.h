@@ -72,6 +72,8 @@ public:
 
     // Variables the editor colours and offers (name, value, note).
     void AddVariable(const QString& name, const QString& value, const QString& note);
+    // Replaces them all (the lists are parallel; a missing value or note is empty).
+    void SetVariables(const QStringList& names, const QStringList& values, const QStringList& notes);
     const QStringList& variableNames() const { return m_varNames; }
     const QStringList& variableValues() const { return m_varValues; }
     const QStringList& variableNotes() const { return m_varNotes; }

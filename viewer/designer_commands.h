@@ -80,6 +80,8 @@ private:
     void moveSelected(int step);
     TQnContainer* selectedContainer() const;
     void prepareSQLScript(TQnSQLScript* script);
+    // The script's variables replaced by the environment's, with their current values.
+    void giveVariables(TQnSQLScript* script);
 
     TVeskViewForm& m_form;
     TQnDesignerTree& m_tree;

@@ -380,6 +380,18 @@ void TQnDesignerCommands::prepareSQLScript(TQnSQLScript* script)
         [this](QObject* sender, const QString& text) { return m_form.ReplaceSQLMacros(sender, text); });
     script->connectionTemplates().clear();
     m_form.ConnectionList().ListADOConnections(&script->connectionTemplates());
+    // The editor offers and previews the variables with the values they have now
+    // (actions may have set them since the document opened).
+    giveVariables(script);
+}
+
+void TQnDesignerCommands::giveVariables(TQnSQLScript* script)
+{
+    QStringList names, values, actions;
+    m_form.Environment().GetVariableNames(&names);
+    m_form.Environment().GetVariableValues(&values);
+    m_form.Environment().GetVariableActionNames(&actions);
+    script->SetVariables(names, values, actions);
 }
 
 void TQnDesignerCommands::AddSQLScript()
@@ -389,11 +401,6 @@ void TQnDesignerCommands::AddSQLScript()
     script->setBdeSession(m_form.ConnectionList().BDESession());
     script->setOnDBConnect(
         [this](QObject* sender, const QString& name) { m_form.MetaSourceListDBConnect(sender, name); });
-    QStringList names, values;
-    m_form.Environment().GetVariableNames(&names);
-    m_form.Environment().GetVariableValues(&values);
-    for (int i = 0; i < names.size(); ++i)
-        script->AddVariable(names.at(i), values.value(i), QString());
     script->setSQLCaption(QStringLiteral("SQL_%1").arg(scripts.count()));
     prepareSQLScript(script.get());
     if (!script->Edit())
@@ -428,14 +435,10 @@ void TQnDesignerCommands::EditEnvironment()
     TQnEnvironment& environment = m_form.Environment();
     if (!environment.Edit())
         return;
-    QStringList names, values, actions;
-    environment.GetVariableNames(&names);
-    environment.GetVariableValues(&values);
-    environment.GetVariableActionNames(&actions);
+    // Each variable once, as it is now.
     TQnSQLScriptList& scripts = m_form.SQLScriptList();
     for (int i = 0; i < scripts.count(); ++i)
-        for (int k = 0; k < names.size(); ++k)
-            scripts.GetScript(i)->AddVariable(names.at(k), values.value(k), actions.value(k));
+        giveVariables(scripts.GetScript(i));
     m_tree.BuildVariables();
     done(m_tree.Root(TQnDesignerTree::rtVariables));
 }

@@ -225,7 +225,9 @@ TEST_F(DesignerTest, NewSqlScriptIsProposedByCountAndNamesAreChecked)
     EXPECT_NE(child(root(Tree::rtSQLScripts), "ОЧИСТКА"), nullptr);
 }
 
-TEST_F(DesignerTest, EnvironmentEditAppendsTheVariablesToEveryScriptAgain)
+// Every script is given the variables once, with the values they have when
+// the variables' editor closes (not once more at each edit).
+TEST_F(DesignerTest, EnvironmentEditGivesEveryScriptTheVariablesOnceWithTheirValues)
 {
     TVeskViewForm& w = open();
     const TQnEnvDialogs previous = TQnEnvironment::Dialogs();
@@ -235,17 +237,24 @@ TEST_F(DesignerTest, EnvironmentEditAppendsTheVariablesToEveryScriptAgain)
     vesk::test::HookReset reset{[previous] { TQnEnvironment::SetDialogs(previous); }};
 
     TQnSQLScript* script = w.SQLScriptList().GetScript(0);
-    const int before = int(script->variableNames().size());
-    QStringList values;
-    w.Environment().GetVariableValues(&values);
+    QStringList names;
+    w.Environment().GetVariableNames(&names);
+    ASSERT_EQ(names.last(), QStringLiteral("CITY"));
     for (int round = 1; round <= 2; ++round) {
+        if (round == 2) {
+            TQnEnvVariable* city = w.Environment().Variables().FindVariable(QStringLiteral("CITY"));
+            city->value = QStringLiteral("Тверь");
+            city->detected = true;
+        }
+        QStringList values;
+        w.Environment().GetVariableValues(&values);
         select(root(Tree::rtVariables));
         trigger("actEditNode");
-        EXPECT_EQ(int(script->variableNames().size()), before + round);
-        EXPECT_EQ(script->variableNames().last(), QStringLiteral("CITY"));
-        EXPECT_EQ(script->variableValues().last(), values.last());
+        EXPECT_EQ(script->variableNames(), names);
+        EXPECT_EQ(script->variableValues(), values);
     }
-    EXPECT_EQ(int(w.SQLScriptList().GetScript(1)->variableNames().size()), before + 2);
+    EXPECT_EQ(script->variableValues().last(), QStringLiteral("Тверь"));
+    EXPECT_EQ(w.SQLScriptList().GetScript(1)->variableNames(), names);
     EXPECT_EQ(tree().Selected(), root(Tree::rtVariables));
     EXPECT_TRUE(w.Modified());
 }
