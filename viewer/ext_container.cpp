@@ -10,6 +10,7 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
 #include "viewer/source_follower.h"
+#include "viewer/vesk_view_form.h"
 
 #include <QAction>
 #include <QMenu>
@@ -255,7 +256,17 @@ bool TQnExtContainerBase::runPascalScript(QObject* sender)
     // Statements the script wrote change the data as an SQL script does.
     if (source)
         source->RefreshEditDataSet();
+    rereadOtherSources();
     return true;
+}
+
+void TQnExtContainerBase::rereadOtherSources()
+{
+    for (QWidget* w = m_container->parentWidget(); w; w = w->parentWidget())
+        if (auto* window = qobject_cast<TVeskViewForm*>(w)) {
+            window->RereadAfterScript(GetMetaSource());
+            return;
+        }
 }
 
 bool TQnExtContainerBase::runSQLScript(QObject* sender)
@@ -274,6 +285,7 @@ bool TQnExtContainerBase::runSQLScript(QObject* sender)
     // the scripts read the source's edit table, so it is read anew too.
     if (TQnMetaSource* source = GetMetaSource())
         source->RefreshEditDataSet();
+    rereadOtherSources();
     return true;
 }
 

@@ -153,6 +153,8 @@ public:
     void addScriptCommands(std::function<void()> afterWrite);
     // The source's rows read anew (a script wrote under them).
     void rereadSource();
+    // The document's other sources read anew after a script wrote.
+    void rereadOtherSources();
     // Runs the Pascal or SQL script a drop choice names ("&" removed). The
     // command's own action (its key, Ctrl+R or Ctrl+Q) runs nothing itself:
     // it opens the command's list of scripts to choose from. Any other sender

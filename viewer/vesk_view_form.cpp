@@ -631,6 +631,57 @@ void TVeskViewForm::RefreshSourceData()
     }
 }
 
+void TVeskViewForm::RereadAfterScript(const TQnMetaSource* ran)
+{
+    const TQnSourceFollower::Hold hold;
+    struct Place
+    {
+        TQnMetaSource* source;
+        QString keys;
+        int recNo;
+    };
+    auto browsing = [](const TDataSet* ds) { return ds && ds->active() && ds->state() == TDataSetState::dsBrowse; };
+    // The grids lay out their columns again as their rows come back: the
+    // document is not changed by that.
+    std::vector<QPointer<TQnDBGrid>> grids;
+    for (int i = 0; i < m_containers.Count(); ++i)
+        if (auto* grid = qobject_cast<TQnDBGrid*>(m_containers.Items(i)); grid && !grid->isRefreshing()) {
+            grid->setRefreshing(true);
+            grids.push_back(grid);
+        }
+    Finally quiet([&grids] {
+        for (const QPointer<TQnDBGrid>& grid : grids)
+            if (grid)
+                grid->setRefreshing(false);
+    });
+    // Every place first: a master read anew moves its details too.
+    std::vector<Place> places;
+    for (int i = 0; i < m_metaSourceList.GetCount(); ++i) {
+        TQnMetaSource* source = m_metaSourceList.GetItem(i);
+        TDataSet* ds = source->dataSet();
+        if (!browsing(ds) || ds->isEmpty())
+            continue;
+        places.push_back({source, source->GetKeyFieldNames().isEmpty() ? QString() : source->GetKeyValues(),
+                          ds->recNo()});
+    }
+    for (int i = 0; i < m_metaSourceList.GetCount(); ++i) {
+        TQnMetaSource* source = m_metaSourceList.GetItem(i);
+        if (source != ran && browsing(source->dataSet()))
+            guarded([&] { source->dataSet()->refresh(); });
+    }
+    for (const Place& place : places) {
+        TDataSet* ds = place.source->dataSet();
+        if (!browsing(ds))
+            continue;
+        guarded([&] {
+            if (!place.keys.isEmpty())
+                place.source->LocateByKeyValues(place.keys);
+            else if (place.recNo > 0 && ds->recNo() != place.recNo && place.recNo <= ds->recordCount())
+                ds->setRecNo(place.recNo);
+        });
+    }
+}
+
 void TVeskViewForm::SaveFile()
 {
     if (!m_incompleteFile.isEmpty() && m_file->fileName() == m_incompleteFile)

@@ -68,6 +68,9 @@ public:
     // One visualizer of RefreshContainers: its commands, then its data.
     void RefreshContainer(TQnContainer* container);
     void RefreshSourceData();
+    // A script wrote to a database: every other open source reads its rows
+    // anew, each back on its record (by its key fields, else its number).
+    void RereadAfterScript(const TQnMetaSource* ran);
     void SetEditMode(bool on);
     bool EditMode() const { return m_editMode; }
     void UpdateActions();

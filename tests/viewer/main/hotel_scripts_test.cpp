@@ -295,6 +295,10 @@ TEST_F(Hotel, TheCheckOutScriptSplitsAtGoInEitherCase)
     QTest::qWait(20);
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
     EXPECT_EQ(stored("select BOOKING_ID from BOOKINGS"), QStringList{QStringLiteral("2")});
+    // The bookings beside the rooms show what is left of them at once.
+    TQnExtDBGrid* bookings = vesk::test::gridOfSource(window, "Бронирования");
+    ASSERT_NE(bookings, nullptr);
+    EXPECT_EQ(column(bookings, QStringLiteral("Бронь")), QStringList{QStringLiteral("2")});
     EXPECT_EQ(column(rooms, QStringLiteral("Состояние")),
               (QStringList{QStringLiteral("свободен"), QStringLiteral("свободен"), QStringLiteral("занят"),
                            QStringLiteral("свободен"), QStringLiteral("свободен")}));
