@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 TQnBitmapPanel::TQnBitmapPanel(TQnContainer* container, QWidget* parent) : QFrame(parent), m_container(container)
 {
@@ -46,16 +45,6 @@ void TQnBitmapPanel::render()
     }
     m_rendering = false;
     update();
-    // Some controls (a chart's bars and marks) follow a new size or new data
-    // only once the program waits: the picture is taken once more then.
-    if (!m_settling) {
-        m_settling = true;
-        QTimer::singleShot(0, this, [this] {
-            renderOnce();
-            update();
-            m_settling = false;
-        });
-    }
 }
 
 void TQnBitmapPanel::renderOnce()
@@ -65,6 +54,14 @@ void TQnBitmapPanel::renderOnce()
     if (m_container && m_container->parentWidget()) {
         if (size.width() > 1 && size.height() > 1)
             m_container->resize(size);
+        // The first picture lays the container out at its size; what that
+        // posts (a chart's new plot, its bars and marks placed there) is
+        // carried out before the picture is taken again.
+        m_container->grab();
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(m_container, 0);
+        }
         shot = m_container->grab();
     }
     m_memory = QPixmap(size);

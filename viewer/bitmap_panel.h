@@ -57,8 +57,6 @@ private:
     void renderOnce();
 
     bool m_rendering = false;
-    // A picture after a resize waits to be taken again.
-    bool m_settling = false;
     // A resize while rendering asks for one more picture at the new size.
     bool m_renderAgain = false;
 };
