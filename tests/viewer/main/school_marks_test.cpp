@@ -52,8 +52,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenDatabase(QStringLiteral("school"), tmp.filePath("school.sqlite")));
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenDocument(QStringLiteral("school"), tmp.filePath("school.vesk")));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("school"), QDir(tmp.path())));
         createForm(Hooks::Program);
         ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("school.vesk")));
         ASSERT_NO_FATAL_FAILURE(activateForm());

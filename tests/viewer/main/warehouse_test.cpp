@@ -57,9 +57,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenDatabase(QStringLiteral("warehouse"), database()));
-        ASSERT_NO_FATAL_FAILURE(
-            vesk::test::makeHandwrittenDocument(QStringLiteral("warehouse"), tmp.filePath("warehouse.vesk")));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("warehouse"), QDir(tmp.path())));
         ASSERT_NO_FATAL_FAILURE(open());
     }
 
