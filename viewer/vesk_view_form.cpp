@@ -344,10 +344,14 @@ void TVeskViewForm::UpdateActions()
 
 void TVeskViewForm::SetModified(QObject*)
 {
-    if (m_busy == bsClosing || m_busy == bsTree)
+    // A change the window does not take leaves the visualizers ready to tell
+    // the next one.
+    if (m_busy == bsClosing || m_busy == bsTree) {
+        settleContainers();
         return;
+    }
     if (m_file->accessMode() == 2) {
-        m_modified = false;
+        settleModified();
         return;
     }
     m_modified = true;
@@ -634,52 +638,20 @@ void TVeskViewForm::RefreshSourceData()
 void TVeskViewForm::RereadAfterScript(const TQnMetaSource* ran)
 {
     const TQnSourceFollower::Hold hold;
-    struct Place
-    {
-        TQnMetaSource* source;
-        QString keys;
-        int recNo;
-    };
-    auto browsing = [](const TDataSet* ds) { return ds && ds->active() && ds->state() == TDataSetState::dsBrowse; };
-    // The grids lay out their columns again as their rows come back: the
-    // document is not changed by that.
-    std::vector<QPointer<TQnDBGrid>> grids;
-    for (int i = 0; i < m_containers.Count(); ++i)
-        if (auto* grid = qobject_cast<TQnDBGrid*>(m_containers.Items(i)); grid && !grid->isRefreshing()) {
-            grid->setRefreshing(true);
-            grids.push_back(grid);
-        }
-    Finally quiet([&grids] {
-        for (const QPointer<TQnDBGrid>& grid : grids)
-            if (grid)
-                grid->setRefreshing(false);
-    });
-    // Every place first: a master read anew moves its details too.
-    std::vector<Place> places;
+    // Grids laying out their columns again as their rows come back change
+    // nothing of the document.
+    const TBusyState saved = m_busy;
+    m_busy = bsTree;
+    Finally back([this, saved] { m_busy = saved; });
+    TQnSourcePositions positions;
+    positions.Remember(m_metaSourceList, m_coordinator);
     for (int i = 0; i < m_metaSourceList.GetCount(); ++i) {
         TQnMetaSource* source = m_metaSourceList.GetItem(i);
         TDataSet* ds = source->dataSet();
-        if (!browsing(ds) || ds->isEmpty())
-            continue;
-        places.push_back({source, source->GetKeyFieldNames().isEmpty() ? QString() : source->GetKeyValues(),
-                          ds->recNo()});
+        if (source != ran && ds && ds->active() && ds->state() == TDataSetState::dsBrowse)
+            guarded([ds] { ds->refresh(); });
     }
-    for (int i = 0; i < m_metaSourceList.GetCount(); ++i) {
-        TQnMetaSource* source = m_metaSourceList.GetItem(i);
-        if (source != ran && browsing(source->dataSet()))
-            guarded([&] { source->dataSet()->refresh(); });
-    }
-    for (const Place& place : places) {
-        TDataSet* ds = place.source->dataSet();
-        if (!browsing(ds))
-            continue;
-        guarded([&] {
-            if (!place.keys.isEmpty())
-                place.source->LocateByKeyValues(place.keys);
-            else if (place.recNo > 0 && ds->recNo() != place.recNo && place.recNo <= ds->recordCount())
-                ds->setRecNo(place.recNo);
-        });
-    }
+    guarded([&positions] { positions.Restore(); });
 }
 
 void TVeskViewForm::SaveFile()
@@ -719,6 +691,11 @@ void TVeskViewForm::SaveFile()
 void TVeskViewForm::settleModified()
 {
     m_modified = false;
+    settleContainers();
+}
+
+void TVeskViewForm::settleContainers()
+{
     // A visualizer tells its changes only when its own flag turns on, so the
     // flags go back with the window's; else a change after a save is lost.
     for (int i = 0; i < m_containers.Count(); ++i)

@@ -176,6 +176,7 @@ private:
     void clearDocument();
     // The document matches its file: the window and every visualizer.
     void settleModified();
+    void settleContainers();
     void runSwitches();
     void fillMenus();
     void log(const QString& line);

@@ -107,7 +107,6 @@ public:
     // Set while the grid reopens its own data (refresh, filters): the column
     // changes that come with it mark nothing modified.
     bool isRefreshing() const { return m_refreshing; }
-    void setRefreshing(bool on) { m_refreshing = on; }
     QFrame* fastPanel() const { return m_fastPanel; }
 
     // Dialog hooks (tests answer them): the search request, the export request.
@@ -121,6 +120,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void setRefreshing(bool on) { m_refreshing = on; }
 
 private:
     std::vector<TField*> gridColumns() const;

@@ -406,6 +406,19 @@ TEST_F(DemoSalesPage, MovingAColumnMarksTheDocument)
     QTest::qWait(20);
     EXPECT_TRUE(window->Modified());
     EXPECT_TRUE(form->command("actSave")->isEnabled());
+
+    // So does every move after a save, and after designer mode came and went.
+    form->command("actSave")->trigger();
+    ASSERT_FALSE(window->Modified());
+    window->SetEditMode(true);
+    window->SetEditMode(false);
+    QTest::qWait(20);
+    ASSERT_FALSE(window->Modified());
+    TQnDBGrid* grid = qobject_cast<TQnDBGrid*>(window->ContainerList().Items(0));
+    ASSERT_NE(grid, nullptr);
+    grid->DBGrid()->horizontalHeader()->moveSection(2, 0);
+    QTest::qWait(20);
+    EXPECT_TRUE(window->Modified());
 }
 
 // A letter or digit typed into a grid, Cyrillic as well as Latin, opens
