@@ -75,9 +75,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("hotel"), QDir(tmp.path())));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("hotel.vesk")));
+        ASSERT_NO_FATAL_FAILURE(openHandwritten("hotel"));
         ASSERT_NO_FATAL_FAILURE(activateForm());
         ASSERT_TRUE(window->SQLScriptList().count() == 2);
         window->SetEditMode(true);

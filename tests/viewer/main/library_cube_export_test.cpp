@@ -7,7 +7,6 @@
 #include "container_command.h"
 #include "main_window_fixture.h"
 
-#include "support/library_document.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
 #include "visualizers/cube_dimension_bar.h"
@@ -31,10 +30,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeLibraryDatabase(tmp.filePath("library.sqlite")));
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeLibraryDocument(tmp.filePath("library.vesk")));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("library.vesk")));
+        ASSERT_NO_FATAL_FAILURE(openHandwritten("library"));
         ASSERT_NO_FATAL_FAILURE(activateForm());
         TQnLayoutPageControl* pages = window->PageControl();
         pages->setCurrentIndex(2);

@@ -11,7 +11,6 @@
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
-#include "support/library_document.h"
 #include "support/test_support.h"
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
@@ -34,10 +33,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeLibraryDatabase(tmp.filePath("library.sqlite")));
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeLibraryDocument(tmp.filePath("library.vesk")));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("library.vesk")));
+        ASSERT_NO_FATAL_FAILURE(openHandwritten("library"));
         ASSERT_NO_FATAL_FAILURE(activateForm());
         TQnLayoutPageControl* pages = window->PageControl();
         TQnLayoutManager* manager = pages->ManagerOf(pages->widget(0));

@@ -5,6 +5,7 @@
 // and the document window it opened.
 #include "foundation/command_line.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/handwritten_document.h"
 #include "support/test_support.h"
 #include "viewer/main_form.h"
 #include "viewer/program_hooks.h"
@@ -73,6 +74,16 @@ protected:
         ASSERT_TRUE(copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
         createForm(hooks);
         ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("demo.vesk")));
+    }
+
+    // The hand-written document of tests/fixtures/<fixture> with its database
+    // in the test's folder, opened in a new form of the program.
+    void openHandwritten(const char* fixture)
+    {
+        const QString name = QString::fromUtf8(fixture);
+        ASSERT_NO_FATAL_FAILURE(makeHandwrittenFixture(name, QDir(tmp.path())));
+        createForm(Hooks::Program);
+        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath(name + QStringLiteral(".vesk"))));
     }
 
     // The form made the active window, as the user's click makes it.

@@ -52,9 +52,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("school"), QDir(tmp.path())));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("school.vesk")));
+        ASSERT_NO_FATAL_FAILURE(openHandwritten("school"));
         ASSERT_NO_FATAL_FAILURE(activateForm());
         ASSERT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
     }

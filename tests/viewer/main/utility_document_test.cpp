@@ -39,9 +39,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("utility"), QDir(tmp.path())));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("utility.vesk")));
+        ASSERT_NO_FATAL_FAILURE(openHandwritten("utility"));
         ui.clear();
     }
 
