@@ -1,0 +1,142 @@
+// The document window's data commands: preparing the visualizers, reading
+// the sources again after transfers, clearing and scripts.
+#include "viewer/vesk_view_form.h"
+#include "viewer/source_positions.h"
+
+#include "data/cds_database.h"
+#include "data/cds_session.h"
+#include "meta/charge_list.h"
+#include "meta/meta_source.h"
+#include "platform/dataset/dataset.h"
+#include "platform/ui/ui_service.h"
+#include "visualizers/db_report.h"
+#include "viewer/doc_grid.h"
+#include "viewer/ext_container.h"
+#include "viewer/source_follower.h"
+#include "viewer/view_form_steps.h"
+
+#include <QScopeGuard>
+#include <QSet>
+
+using viewer_steps::guarded;
+
+namespace {
+
+QString withoutAmpersands(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
+} // namespace
+
+void TVeskViewForm::RefreshContainers()
+{
+    // A visualizer whose source fails to open says so; the ones after it are
+    // prepared all the same.
+    for (int i = 0; i < m_containers.Count(); ++i)
+        guarded([&] { RefreshContainer(m_containers.Items(i)); });
+}
+
+void TVeskViewForm::RefreshContainer(TQnContainer* container)
+{
+    IQnExtContainer* face = GetExtContainer(container);
+    if (!face)
+        return;
+    face->ClearButtons();
+    face->SetBitmapsBin(&m_bitmaps);
+    face->FormEnabledButtons();
+    if (auto* grid = qobject_cast<TQnExtDBGrid*>(container))
+        grid->OnCallModal = [this](TAskWindowRec& request) { return CallLayoutWindow(request); };
+    if (!face->GetMetaSource()) {
+        face->BuildButtons();
+        return;
+    }
+    if (auto* report = qobject_cast<TQnDBReport*>(container); report && face->GetKind() == ekReport) {
+        // A report may name the data of every source of the document.
+        report->ClearDataSetAliases();
+        for (int k = 0; k < m_metaSourceList.GetCount(); ++k) {
+            TQnMetaSource* source = m_metaSourceList.GetItem(k);
+            if (!source->dataSet())
+                continue;
+            const QString caption = source->Caption().isEmpty()
+                                        ? QStringLiteral("Источник__%1").arg(k)
+                                        : source->Caption();
+            report->AddDataSetAliases(source->dataSet(), caption);
+        }
+    }
+    face->Prepare();
+}
+
+void TVeskViewForm::RefreshSourceData()
+{
+    // Each visualizer shows what was read once, after every source was read.
+    const TQnSourceFollower::Hold hold;
+    QSet<TQnMetaSource*> done;
+    for (int i = 0; i < m_containers.Count(); ++i) {
+        IQnExtContainer* face = GetExtContainer(m_containers.Items(i));
+        TQnMetaSource* source = face ? face->GetMetaSource() : nullptr;
+        if (!source || done.contains(source))
+            continue;
+        done.insert(source);
+        source->RefreshData();
+        // A source that keeps its rows when asked to refresh (a query read
+        // through a connection string) would go on showing the old ones.
+        const TDataTechnology technology = source->DataTechnology();
+        const bool reread = source->DataType() == dtTable ? technology == dtBDE || technology == dtCDE
+                                                          : technology == dtBDE;
+        TDataSet* ds = source->dataSet();
+        if (ds && ds->active() && ds->state() == TDataSetState::dsBrowse && !reread)
+            ds->refresh();
+    }
+}
+
+void TVeskViewForm::RereadAfterScript(const TQnMetaSource* ran)
+{
+    const TQnSourceFollower::Hold hold;
+    // Grids laying out their columns again as their rows come back change
+    // nothing of the document.
+    const TBusyState saved = m_busy;
+    m_busy = bsTree;
+    const auto back = qScopeGuard([this, saved] { m_busy = saved; });
+    TQnSourcePositions positions;
+    positions.Remember(m_metaSourceList, m_coordinator);
+    for (int i = 0; i < m_metaSourceList.GetCount(); ++i) {
+        TQnMetaSource* source = m_metaSourceList.GetItem(i);
+        TDataSet* ds = source->dataSet();
+        if (source != ran && ds && ds->active() && ds->state() == TDataSetState::dsBrowse)
+            guarded([ds] { ds->refresh(); });
+    }
+    guarded([&positions] { positions.Restore(); });
+}
+
+void TVeskViewForm::RunChargeGroup(const QString& caption)
+{
+    m_charges->SetOnShowProgress([this](QObject* sender, int current, int max, const QString& message) {
+        ShowProgress(sender, current, max, message);
+    });
+    const QString group = withoutAmpersands(caption);
+    if (group.isEmpty())
+        return;
+    notify(OnShowProgress);
+    const auto hide = qScopeGuard([this] { notify(OnHideProgress); });
+    log(QStringLiteral("Запуск передачи: %1").arg(group));
+    const TQnSourceFollower::Hold hold;
+    m_charges->RunGroup(group);
+    RefreshSourceData();
+    SetModified();
+}
+
+void TVeskViewForm::ClearCDSDatabase(const QString& caption)
+{
+    if (!m_batch && !uiService().confirmOk(QStringLiteral("Вы уверены что хотите стереть данные в виртуальной БД?")))
+        return;
+    const QString name = withoutAmpersands(caption);
+    if (name.isEmpty() || !CDSSession())
+        return;
+    if (TQnCDSDatabase* database = CDSSession()->FindDatabase(name)) {
+        const TQnSourceFollower::Hold hold;
+        database->EmptyAllTables();
+        RefreshSourceData();
+    }
+}
+
