@@ -415,6 +415,13 @@ const TQnConnectionEditors& TQnConnectionList::Editors()
     return editors();
 }
 
+bool TQnConnectionList::EditConnectionStringText(QString& text)
+{
+    if (const auto& dialog = editors().editConnectionString)
+        return dialog(text);
+    return uiService().inputQuery(QStringLiteral("Строка подключения"), QStringLiteral("Строка подключения"), text);
+}
+
 TQnConnectionDescriptor* TQnConnectionList::addFrom(const TQnConnectionDescriptor* sample)
 {
     if (!editors().editConnection)

@@ -135,6 +135,9 @@ public:
     bool EditConnectionParams();
     static void SetEditors(TQnConnectionEditors editors);
     static const TQnConnectionEditors& Editors();
+    // The connection-string editor on text (the installed one, else a plain
+    // input line); true on OK, with text the new string.
+    static bool EditConnectionStringText(QString& text);
 
     // ---- IQnCDSConnectionSource ----
     QString currentConnectionType() const override;

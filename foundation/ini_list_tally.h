@@ -28,8 +28,8 @@ public:
 
 private:
     const TQnIniFile& m_ini;
-    const QString& m_section;
-    const QString& m_countKey;
+    const QString m_section;   // copies: a caller may pass temporaries
+    const QString m_countKey;
     const int m_declared;
     int m_found = 0;
     int m_lacking = 0;

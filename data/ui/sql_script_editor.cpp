@@ -233,12 +233,7 @@ void TfrmSQLScriptEditor::chooseDatabase(const QString& name)
 void TfrmSQLScriptEditor::configure()
 {
     QString text = m_copy.ResolveConnectionString();
-    bool ok = false;
-    if (const auto& dialog = TQnConnectionList::Editors().editConnectionString)
-        ok = dialog(text);
-    else
-        ok = uiService().inputQuery(QStringLiteral("Строка подключения"), QStringLiteral("Строка подключения"), text);
-    if (ok)
+    if (TQnConnectionList::EditConnectionStringText(text))
         m_copy.setOwnConnectionString(text);
     refreshStates();
 }

@@ -163,12 +163,7 @@ void TTfrmMetaSourceColumn::setupConnection()
 {
     SaveForm();
     QString text = m_copy->ResolveConnectionString();
-    bool ok = false;
-    if (const auto& dialog = TQnConnectionList::Editors().editConnectionString)
-        ok = dialog(text);
-    else
-        ok = uiService().inputQuery(QStringLiteral("Строка подключения"), QStringLiteral("Строка подключения"), text);
-    if (ok)
+    if (TQnConnectionList::EditConnectionStringText(text))
         m_copy->SetConnectionString(text);
 }
 

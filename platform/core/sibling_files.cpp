@@ -142,9 +142,7 @@ KnownIdentity currentIdentity()
     MachineIdentity& identity = machineIdentity();
     if (!identity.known) {
         identity.id = identity.source ? identity.source() : machineIdFromFiles();
-        const QByteArray who = identity.id.isEmpty() ? "boot " + BootId() : "machine " + identity.id;
-        const QByteArray text = QSysInfo::machineHostName().toUtf8() + '\n' + who;
-        identity.tag = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16));
+        identity.tag = HostTagOf(identity.id);
         identity.known = true;
     }
     return {identity.id, identity.tag};
@@ -163,6 +161,13 @@ void SetMachineIdSource(std::function<QByteArray()> source)
     MachineIdentity& identity = machineIdentity();
     identity.source = std::move(source);
     identity.known = false;
+}
+
+QString HostTagOf(const QByteArray& machineId)
+{
+    const QByteArray who = machineId.isEmpty() ? "boot " + BootId() : "machine " + machineId;
+    const QByteArray text = QSysInfo::machineHostName().toUtf8() + '\n' + who;
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16));
 }
 
 QString HostTag()

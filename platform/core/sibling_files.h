@@ -13,6 +13,8 @@
 // identity the boot's identifier stands in: files of an earlier boot are then
 // no longer this machine's, and are kept.
 QString HostTag();
+// The same part for a machine of that identity (empty: this boot's identifier).
+QString HostTagOf(const QByteArray& machineId);
 // This machine's identity ("/etc/machine-id", else "/var/lib/dbus/machine-id");
 // empty when unknown.
 QByteArray MachineId();

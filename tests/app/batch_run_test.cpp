@@ -54,10 +54,11 @@ TEST_F(BatchRun, SwitchesActAndTheProgramEnds)
         const QMap<QString, QByteArray> entries = zipEntries(file);
         EXPECT_EQ(storedRecords(entries, "Склад", "REST"), c.restRows);
         EXPECT_EQ(storedRecords(entries, "Склад", "COPY"), c.copyRows);
-        if (file != docPath)
+        if (file != docPath) {
             EXPECT_EQ(readBytes(docPath), before);
-        else
+        } else {
             EXPECT_EQ(readBytes(tmp.filePath("shop.~vesk")), before);
+        }
     }
 }
 

@@ -216,10 +216,11 @@ TEST(ChargeRun, OnlyARunThatMakesItsTableMakesTheDatabaseFile)
             EXPECT_EQ(check.tableNames(), QStringList{"DEST"});
             continue;
         }
-        if (c.tableList)
+        if (c.tableList) {
             EXPECT_THROW(charge.FillTableList(), EQnError);
-        else
+        } else {
             EXPECT_THROW(charge.Run(), EQnError);
+        }
         EXPECT_FALSE(QFileInfo::exists(file));
     }
 }

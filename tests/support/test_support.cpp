@@ -1,13 +1,13 @@
 #include "test_support.h"
 
+#include "platform/core/sibling_files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <QProcess>
-#include <QCryptographicHash>
-#include <QSysInfo>
 #include <gtest/gtest.h>
 
 namespace vesk::test {
@@ -60,21 +60,12 @@ bool copyBuiltDemo(const QString& demoDir, const QString& folder)
 
 QString hostTag(const QByteArray& machineId)
 {
-    const QByteArray who = machineId.isEmpty()
-        ? "boot " + readBytes(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed()
-        : "machine " + machineId;
-    const QByteArray text = QSysInfo::machineHostName().toUtf8() + '\n' + who;
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(16));
+    return HostTagOf(machineId);
 }
 
 QString hostTag()
 {
-    for (const char* name : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        const QByteArray id = readBytes(QString::fromLatin1(name)).trimmed();
-        if (!id.isEmpty())
-            return hostTag(id);
-    }
-    return hostTag(QByteArray());
+    return HostTag();
 }
 
 QString leftoverName(const QString& path, const QString& tag, qint64 pid)

@@ -135,10 +135,11 @@ TEST(ExtDBGridFilter, CommandsRunWhileRefreshingAndColourTheFilteredTitle)
         EXPECT_EQ(f.grid->TitleColour(QStringLiteral("Name")), c.nameTitle);
         EXPECT_EQ(f.grid->TitleColour(QStringLiteral("ID")), 0);
         QApplication::processEvents();
-        if (c.nameTitle)
+        if (c.nameTitle) {
             EXPECT_GT(redShare(*f.grid, name), 0.5);
-        else
+        } else {
             EXPECT_EQ(redShare(*f.grid, name), 0);
+        }
         EXPECT_EQ(redShare(*f.grid, id), 0);
     }
 }

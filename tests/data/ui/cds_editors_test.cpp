@@ -158,9 +158,10 @@ TEST_F(CDSEditorsTest, TableEditorLoadsAndAppliesTheFields)
     QApplication::processEvents();
     QHeaderView* header = form.grid()->horizontalHeader();
     for (int column = 0; column < header->count(); ++column)
-        if (!header->isSectionHidden(column))
+        if (!header->isSectionHidden(column)) {
             EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
                 << qPrintable(form.grid()->model()->headerData(column, Qt::Horizontal).toString());
+        }
 
     // Swap the rows, make ID text, add a field that gets no values.
     form.grid()->dataSet()->setRecNo(2);

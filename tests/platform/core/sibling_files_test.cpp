@@ -25,7 +25,7 @@ public:
 TEST(MachineTag, TheTagNamesTheMachineNotOnlyItsHostName)
 {
     const QString own = HostTag();
-    EXPECT_EQ(own, vesk::test::hostTag());
+    EXPECT_EQ(own, HostTagOf(MachineId()));
     {
         const MachineScope first("11111111111111111111111111111111");
         EXPECT_EQ(MachineId(), "11111111111111111111111111111111");

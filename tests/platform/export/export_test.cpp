@@ -153,8 +153,9 @@ TEST_F(ExportTest, EveryTitledFormatWritesTheTitle)
             if (id == QLatin1String("xlsx"))
                 bytes = zipfile::readEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
             EXPECT_EQ(bytes.contains(title.toUtf8()), titled) << id.toStdString() << " titled " << titled;
-            if (!titled && (id == QLatin1String("txt") || id == QLatin1String("prn")))
+            if (!titled && (id == QLatin1String("txt") || id == QLatin1String("prn"))) {
                 EXPECT_TRUE(bytes.startsWith("ID")) << id.toStdString() << ": " << bytes.left(40).constData();
+            }
         }
     }
 }

@@ -352,10 +352,11 @@ TEST_F(ReplicationWizard, FailingRowKeepsEarlierTransfers)
         } catch (const EQnError& e) {
             message = e.message();
         }
-        if (c.message.isEmpty())
+        if (c.message.isEmpty()) {
             EXPECT_NE(message, "(no error)") << c.what;
-        else
+        } else {
             EXPECT_EQ(message, c.message) << c.what;
+        }
         EXPECT_EQ(captions(w), QStringList({"A (R)", "B (R)"})) << c.what;
         ASSERT_EQ(w.ChargeList().Count(), 1) << c.what;
         EXPECT_EQ(w.ChargeList().GetItem(0)->ComponentCaption(), "A (R)") << c.what;

@@ -1,6 +1,7 @@
 #include "foundation/crayons.h"
 #include "foundation/ui/colour_text_editor.h"
 #include "foundation/ui/crayon_highlighter.h"
+#include "meta/ui/script_colouring.h"
 #include "platform/text/cp1251.h"
 
 #include <QCoreApplication>
@@ -21,21 +22,12 @@ const QColor kGreen(0, 128, 0);
 const QColor kRed(255, 0, 0);
 const QColor kMaroon(128, 0, 0);
 
-// Rules of a script: keywords, strings, names in brackets, comments to the
-// line end and over lines, braces, and a variable.
-void scriptRules(TQnCrayons& rules)
+// The script editor's own rules (keywords, strings, names in brackets,
+// comments to the line end and over lines, braces) and a variable.
+void scriptRules(TQnRichEdit& editor)
 {
-    rules.clearRules();
-    for (const char* word : {"BEGIN", "END", "SELECT", "FROM", "var"})
-        rules.addKeyword(QString::fromLatin1(word), kBlack);
-    rules.addRegion(QStringLiteral("'"), QStringLiteral("'"), kGreen);
-    rules.addRegion(QStringLiteral("\""), QStringLiteral("\""), kGreen);
-    rules.addRegion(QStringLiteral("["), QStringLiteral("]"), kRed);
-    rules.addRegion(QStringLiteral("--"), QStringLiteral("\r\n"), kMaroon);
-    rules.addRegion(QStringLiteral("//"), QStringLiteral("\r\n"), kMaroon);
-    rules.addRegion(QStringLiteral("/*"), QStringLiteral("*/"), kGreen);
-    rules.addRegion(QStringLiteral("{"), QStringLiteral("}"), kMaroon);
-    rules.addVariable(QStringLiteral("DATE"), QStringLiteral("2012"), QString(), kRed);
+    SetupScriptColouring(editor, nullptr);
+    editor.crayons().addVariable(QStringLiteral("DATE"), QStringLiteral("2012"), QString(), kRed);
 }
 
 // The colour of each character of a text (LF line ends) when the rules read
@@ -163,7 +155,7 @@ TEST(CrayonHighlighter, RegionsColourOnlyWhenClosed)
         {"s := \"two\nlines\" begin\n\"open\nend", "open", kGreen},
     };
     TQnRichEdit editor;
-    scriptRules(editor.crayons());
+    scriptRules(editor);
     editor.resize(400, 200);
     editor.show();
     for (const auto& c : cases) {
@@ -174,16 +166,18 @@ TEST(CrayonHighlighter, RegionsColourOnlyWhenClosed)
         const int mark = int(text.indexOf(QString::fromUtf8(c.openMark)));
         ASSERT_GE(mark, 0);
         for (int i = mark; i < text.size(); ++i)
-            if (text.at(i) != QLatin1Char('\n'))
+            if (text.at(i) != QLatin1Char('\n')) {
                 EXPECT_NE(shownColour(editor.formatAt(i)), c.region) << i;
+            }
         const int end = int(text.lastIndexOf(QStringLiteral("end")));
         EXPECT_EQ(shownColour(editor.formatAt(end)), kBlack);
     }
     // Closed two lines on, the string colours the lines between.
     editor.setText(QStringLiteral("s := \"two\nlines\" begin"));
     for (int i = 5; i < 16; ++i)
-        if (i != 9)
+        if (i != 9) {
             EXPECT_EQ(shownColour(editor.formatAt(i)), kGreen) << i;
+        }
     EXPECT_EQ(shownColour(editor.formatAt(17)), kBlack);
     // Its closing quote deleted, the string is open again and colours nothing.
     QTextCursor c(editor.edit()->document());
@@ -200,7 +194,7 @@ TEST(CrayonHighlighter, RegionsColourOnlyWhenClosed)
 TEST(CrayonHighlighter, EqualsAWholeReadingAfterRandomEdits)
 {
     TQnRichEdit editor;
-    scriptRules(editor.crayons());
+    scriptRules(editor);
     editor.resize(420, 160);   // some lines in sight, most out of it
     editor.show();
     editor.setText(longScript(90));
@@ -252,7 +246,7 @@ TEST(CrayonHighlighter, EqualsAWholeReadingAfterRandomEdits)
     }
     // A fresh editor colours the text the same.
     TQnRichEdit fresh;
-    scriptRules(fresh.crayons());
+    scriptRules(fresh);
     fresh.setText(editor.text());
     fresh.runRepaint();
     EXPECT_EQ(firstDifference(fresh), QString());
@@ -266,7 +260,7 @@ TEST(CrayonHighlighter, AKeyReadsAsManyLinesInALongScriptAsInAShortOne)
 {
     const auto worstKey = [](int lines) {
         TQnRichEdit editor;
-        scriptRules(editor.crayons());
+        scriptRules(editor);
         editor.resize(600, 400);
         editor.show();
         editor.setText(longScript(lines));
@@ -299,7 +293,7 @@ TEST(CrayonHighlighter, AKeyReadsAsManyLinesInALongScriptAsInAShortOne)
 TEST(CrayonHighlighter, AQuoteClosedFarBelowColoursTheLinesBetween)
 {
     TQnRichEdit editor;
-    scriptRules(editor.crayons());
+    scriptRules(editor);
     editor.resize(600, 400);
     editor.show();
     QString text;
