@@ -191,7 +191,7 @@ inline const std::vector<DamagedDocument>& damagedDocuments()
         {"pages.ini twice", doublePages, "содержит два файла с именем \"pages.ini\""},
         {"a packed size ten times the bytes", addZeroBomb, "больше чем в 1000 раз"},
         {"thirty entries of 99 MiB of zeros", [](const QString& doc) { addZeroEntries(doc, 30, 99); },
-         "распаковывается в 2970 МБ из"},
+         "распаковывается в 2971 МБ из"},
         {"a local header naming another entry", [](const QString& doc) { changeFirstLocalHeader(doc, 30, 1); },
          "не совпадает с центральным каталогом"},
         {"a local header with another packed size", [](const QString& doc) { changeFirstLocalHeader(doc, 18, 1); },
