@@ -9,9 +9,10 @@
 // or sources, at growing counts: the time per item should not grow with the
 // number of items.
 //
-// Opening a copy of the demo whose pages.ini declares 200,000 pages of which
-// its 3 exist, filler lines backing the count: the time and the memory it
-// takes to open or refuse it ("default pages 200000: X s, Y MB").
+// Opening copies of the demo whose pages.ini declares 200,000 or 4,000,000
+// pages of which its 3 exist, filler lines backing the count: the time and
+// the memory it takes to open or refuse each ("default pages 200000: X s,
+// Y MB", "default pages 4000000: X s, Y MB").
 //
 // The demo document is found in "examples" beside this program (the build
 // folder, where make_demo writes it) or in the folder VESK_DEMO_DIR names.
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <map>
@@ -246,22 +248,26 @@ void BM_OpenMany(benchmark::State& state, Many kind)
 
 // ---- a great many default pages ----
 
-constexpr int kDefaultPages = 200000;
-struct
+// Declared pages of which the demo's 3 exist: a count a hand edit could
+// reach, and one far past it.
+constexpr int kDefaultPageCounts[] = {200000, 4000000};
+struct DefaultPages
 {
     double seconds = 1e9;
     double megabytes = 0;
     int pages = -1;
     QString refusal;   // the message of a refused open
-} defaultPages;
+    qint64 packedBytes = 0;
+};
+std::map<int, DefaultPages> defaultPages;
 
-// The demo whose own pages.ini (3 pages) declares kDefaultPages pages, with
-// as many filler lines after its last section, so the count is within the
+// The demo whose own pages.ini (3 pages) declares that many pages, with as
+// many filler lines after its last section, so the count is within the
 // file's lines.
-QString defaultPagesDocument()
+QString defaultPagesDocument(int count)
 {
     Setup& s = setup();
-    const QString folder = s.tmp.filePath(QStringLiteral("default_pages"));
+    const QString folder = s.tmp.filePath(QStringLiteral("default_pages_%1").arg(count));
     const QString doc = folder + QStringLiteral(".vesk");
     if (QFile::exists(doc))
         return doc;
@@ -274,10 +280,9 @@ QString defaultPagesDocument()
     QByteArray text = part.readAll();
     if (text.count("\r\nPAGE_COUNT=3\r\n") != 1)
         return QString();
-    text.replace("\r\nPAGE_COUNT=3\r\n", "\r\nPAGE_COUNT=" + QByteArray::number(kDefaultPages) + "\r\n");
+    text.replace("\r\nPAGE_COUNT=3\r\n", "\r\nPAGE_COUNT=" + QByteArray::number(count) + "\r\n");
     text += "[FILLER]\r\n";
-    for (int i = 0; i < kDefaultPages; ++i)
-        text += "F=\r\n";
+    text += QByteArray("F=\r\n").repeated(count);
     if (!part.resize(0) || part.write(text) != text.size())
         return QString();
     part.close();
@@ -289,11 +294,14 @@ QString defaultPagesDocument()
 // size during the open over the size before it.
 void BM_OpenDefaultPages(benchmark::State& state)
 {
-    const QString doc = defaultPagesDocument();
+    const int count = int(state.range(0));
+    const QString doc = defaultPagesDocument(count);
     if (doc.isEmpty()) {
         state.SkipWithError("the document was not made");
         return;
     }
+    DefaultPages& figure = defaultPages[count];
+    figure.packedBytes = QFileInfo(doc).size();
     for (auto _ : state) {
         const qint64 before = vesk::bench::residentBytes();
         vesk::bench::resetPeakResident();
@@ -302,18 +310,17 @@ void BM_OpenDefaultPages(benchmark::State& state)
         try {
             w = openToFirstPaint(doc);
         } catch (const EQnError& e) {
-            defaultPages.refusal = e.message();
+            figure.refusal = e.message();
         }
-        defaultPages.seconds = std::min(defaultPages.seconds, seconds(a, Clock::now()));
-        defaultPages.megabytes =
-            std::max(defaultPages.megabytes, double(vesk::bench::peakResidentBytes() - before) / (1 << 20));
-        defaultPages.pages = w ? w->PageControl()->count() : 0;
+        figure.seconds = std::min(figure.seconds, seconds(a, Clock::now()));
+        figure.megabytes = std::max(figure.megabytes, double(vesk::bench::peakResidentBytes() - before) / (1 << 20));
+        figure.pages = w ? w->PageControl()->count() : 0;
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
     }
-    state.counters["seconds"] = defaultPages.seconds;
-    state.counters["MB"] = defaultPages.megabytes;
+    state.counters["seconds"] = figure.seconds;
+    state.counters["MB"] = figure.megabytes;
 }
 
 constexpr int kManyPages = 1000;
@@ -399,7 +406,7 @@ void BM_SaveGrown(benchmark::State& state)
 }
 
 BENCHMARK(BM_OpenDemo)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenDefaultPages)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDefaultPages)->Arg(kDefaultPageCounts[0])->Arg(kDefaultPageCounts[1])->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTablesAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveGrown)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -452,13 +459,15 @@ int main(int argc, char** argv)
             vesk::bench::printRatio("time an item adds, late / early", late / early, 1.5, false);
         }
     }
-    if (defaultPages.pages >= 0) {
-        std::printf("\nOpening a document of %d declared pages of which 3 exist, filler lines backing the count\n",
-                    kDefaultPages);
-        std::printf("  default pages %d: %.2f s, %.1f MB\n", kDefaultPages, defaultPages.seconds, defaultPages.megabytes);
-        const QString outcome = defaultPages.refusal.isEmpty()
-                                    ? QStringLiteral("opened with %1 pages").arg(defaultPages.pages)
-                                    : QStringLiteral("refused: ") + defaultPages.refusal;
+    for (const auto& [count, figure] : defaultPages) {
+        if (figure.pages < 0)
+            continue;
+        std::printf("\nOpening a document of %d declared pages of which 3 exist, filler lines backing the count"
+                    " (%.1f KB)\n",
+                    count, double(figure.packedBytes) / 1024);
+        std::printf("  default pages %d: %.2f s, %.1f MB\n", count, figure.seconds, figure.megabytes);
+        const QString outcome = figure.refusal.isEmpty() ? QStringLiteral("opened with %1 pages").arg(figure.pages)
+                                                         : QStringLiteral("refused: ") + figure.refusal;
         std::printf("  (%s; MB: the peak resident size during the open over the size before it)\n",
                     qPrintable(outcome));
     }

@@ -4,6 +4,9 @@
 #include <QXmlStreamReader>
 #include "data/cds_row_io.h"
 #include "platform/text/cp1251.h"
+#include "platform/ui/ui_service.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -242,8 +245,10 @@ private:
     void addField(const QXmlStreamAttributes& attrs);
     void addRecord(const QXmlStreamAttributes& attrs);
     void prepareRecordFields();
+    void checkAnnouncedRecords(const QXmlStreamReader& reader);
 
     TQnXMLSAXLoader& m_loader;
+    int m_recordsDue = 0;   // what this file holds by its data element, within its size
     bool m_inTable = false;
     bool m_inFields = false;
     bool m_fieldsRead = false;
@@ -287,6 +292,7 @@ void TQnContentHandler::startElement(const QXmlStreamReader& reader)
             m_blobBase64 = attrs.value(QLatin1String("blob_encoding")) == QLatin1String("base64");
             if (m_loader.m_dataSet)
                 m_loader.m_dataSet->setPacketRecords(m_loader.m_packetSize);
+            checkAnnouncedRecords(reader);
         }
     } else if (name == QLatin1String("record")) {
         if (m_inData && m_loader.m_textFileName.isEmpty() && m_loader.m_loadRecords)
@@ -333,10 +339,37 @@ void TQnContentHandler::addField(const QXmlStreamAttributes& attrs)
     ds->fieldDefs().add(def);
 }
 
+// The records a file must hold by its data element (all that are still to
+// come, or one packet of them) each take some bytes of it: a count its size
+// cannot back makes the table damaged, before room is made for any record.
+void TQnContentHandler::checkAnnouncedRecords(const QXmlStreamReader& reader)
+{
+    m_recordsDue = 0;
+    if (!m_loader.m_loadRecords || !m_loader.m_textFileName.isEmpty() || !m_loader.m_dataSet)
+        return;
+    qint64 due = qint64(m_loader.m_recordCount) - m_loader.m_recordsLoaded;
+    if (m_loader.m_packetSize > 0)
+        due = std::min<qint64>(due, m_loader.m_packetSize);
+    if (due <= 0)
+        return;
+    // "<record/>", the least a record can be.
+    constexpr qint64 kLeastRecordBytes = 9;
+    const qint64 left = std::max<qint64>(0, m_loader.m_fileSize - reader.characterOffset());
+    if (due > left / kLeastRecordBytes) {
+        uiLog(QStringLiteral("Файл %1: record_count=%2, а записей в нём может быть не больше %3")
+                  .arg(m_loader.m_fileName)
+                  .arg(m_loader.m_recordCount)
+                  .arg(left / kLeastRecordBytes));
+        throw EQnStorageError(
+            QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_loader.m_fileName));
+    }
+    m_recordsDue = int(due);
+}
+
 void TQnContentHandler::prepareRecordFields()
 {
     m_rows = std::make_unique<TQnCDSRowWriter>(*m_loader.m_dataSet);
-    m_rows->reserve(m_loader.m_recordCount - m_loader.m_recordsLoaded);
+    m_rows->reserve(m_recordsDue);
     m_attrNames.clear();
     for (int c = 0; c < m_rows->columnCount(); ++c) {
         m_rows->field(c)->setDisplayWidth(25);
@@ -407,6 +440,7 @@ void TQnXMLSAXLoader::Execute()
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EQnStorageError(QStringLiteral("Не могу открыть файл \"%1\"").arg(m_fileName));
+    m_fileSize = file.size();
 
     TQnContentHandler handler(*this);
     QXmlStreamReader reader;

@@ -60,7 +60,8 @@ public:
     void SetOnLoadCancel(TOnCancel fn) { m_onLoadCancel = std::move(fn); }
 
     // Parses the file. Raises on a missing file, malformed XML, a table
-    // without a name, a cancel, or a value a field refuses.
+    // without a name, a cancel, a value a field refuses, or a data element
+    // announcing more records for the file than its size can hold.
     void Execute();
 
     // What the file's "data" element announced.
@@ -83,6 +84,7 @@ private:
     TOnCancel m_onLoadCancel;
     int m_recordCount = 0;
     int m_packetSize = -1;
+    qint64 m_fileSize = 0;
     QString m_textFileName;
     bool m_textEscaped = false;
 };

@@ -39,6 +39,15 @@ QString cleanName(const QString& name)
     return out;
 }
 
+// Whether the section already has a line of that key (code page 1251
+// bytes). A part file's reader finds a key at its first line only: a later
+// line of the same key is never read and is not kept, so a text of one line
+// repeated holds no more than that line.
+bool keptBefore(const IniSection& section, const QByteArray& key)
+{
+    return section.count() > 0 && section.find(fromCp1251(key)) >= 0;
+}
+
 const QString kLines = QStringLiteral("_Lines");
 const QString kLine = QStringLiteral("_Line_");
 
@@ -122,10 +131,25 @@ void TQnIniFile::parseStream(QIODevice& in)
     if (m_kind == TIniKind::User && in.peek(3) == QByteArrayLiteral("\xEF\xBB\xBF"))
         in.skip(3);
     Section* current = nullptr;
+    // The section line that made the current section: the same line again
+    // changes nothing and is passed over without a look-up.
+    QByteArray currentLine;
     ForEachByteLine(
         in, [](const char*, qsizetype) { return true; },
         [&](const char* line, qsizetype size) {
+            const char* b = line;
+            const char* e = line + size;
+            while (b < e && static_cast<unsigned char>(*b) <= ' ')
+                ++b;
+            while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
+                --e;
+            const bool sectionLine = e - b >= 2 && *b == '[' && e[-1] == ']';
+            if (sectionLine && current && e - b == currentLine.size()
+                && std::memcmp(b, currentLine.constData(), size_t(e - b)) == 0)
+                return true;
             parseBytes(line, size, current);
+            if (sectionLine)
+                currentLine = QByteArray(b, e - b);
             return true;
         });
 }
@@ -164,13 +188,15 @@ void TQnIniFile::parseBytes(const char* line, qsizetype size, Section*& current)
         return;
     }
     const char* eq = static_cast<const char*>(std::memchr(b, '=', size_t(e - b)));
+    const char* keyEnd = eq ? eq : e;
+    while (keyEnd > b && blank(keyEnd[-1]))
+        --keyEnd;
+    if (!userFile && keptBefore(*current, QByteArray::fromRawData(b, keyEnd - b)))
+        return;
     if (!eq) {
         current->appendBytes(b, e - b, nullptr, 0, false);
         return;
     }
-    const char* keyEnd = eq;
-    while (keyEnd > b && blank(keyEnd[-1]))
-        --keyEnd;
     const char* value = eq + 1;
     while (value < e && blank(*value))
         ++value;
@@ -190,10 +216,13 @@ void TQnIniFile::parseLine(QStringView raw, Section*& current)
     if (!current)
         return;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
+    const QStringView key = eq < 0 ? line : trimView(line.left(eq));
+    if (m_kind == TIniKind::Part && current->find(key) >= 0)
+        return;
     if (eq < 0)
         current->append(line, QStringView(), false);
     else
-        current->append(trimView(line.left(eq)), trimView(line.mid(eq + 1)), true);
+        current->append(key, trimView(line.mid(eq + 1)), true);
 }
 
 void TQnIniFile::SetStrings(const QStringList& lines)

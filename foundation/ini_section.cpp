@@ -51,9 +51,17 @@ const ByteTables& tables()
 constexpr size_t kHashSeed = size_t(14695981039346656037ull);
 constexpr size_t kHashPrime = size_t(1099511628211ull);
 
+// Every bit of the sum reaches the low bits the index takes: keys that
+// differ only at their end (a number counting up) spread over the slots.
 size_t finish(size_t h)
 {
-    return h ^ (h >> 29);
+    quint64 x = quint64(h);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    x ^= x >> 33;
+    return size_t(x);
 }
 
 size_t hashKey(QStringView key)

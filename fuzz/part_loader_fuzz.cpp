@@ -7,7 +7,9 @@
 // it is written; or a file of its own: table (a virtual database's table
 // file), text (the text file of a table in the text form, over fields of every
 // kind the form holds), database (a virtual database's database.xml) or
-// pictures (a pictures file). Counts are read as the input writes them.
+// pictures (a pictures file). Counts are read as the input writes them. A
+// part file is read from a file, as a document's are, after the look for its
+// section "MAIN"; read as lines instead it must make the same ini file.
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DVESK_FUZZ=ON
 //   cmake --build build-fuzz --target fuzz_part_loaders
@@ -44,6 +46,7 @@
 #include "platform/ui/ui_service.h"
 #include "platform/report/report_template.h"
 #include "viewer/layout_page_control.h"
+#include "viewer/vesk_file.h"
 
 namespace {
 
@@ -134,15 +137,50 @@ void feedReport(const QByteArray& bytes)
     }
 }
 
-// These loaders read a file: the input goes to one in memory-backed /dev/shm.
-void feedFile(const QByteArray& bytes)
+// The file the loaders that read a file are given: one in memory-backed /dev/shm.
+const QString& inputFile()
 {
     static const QString fileName =
         QStringLiteral("/dev/shm/vesk-fuzz-%1.part").arg(QCoreApplication::applicationPid());
-    QFile file(fileName);
+    return fileName;
+}
+
+void writeInput(const QByteArray& bytes)
+{
+    QFile file(inputFile());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         std::abort();
-    file.close();
+}
+
+// A part file as the document reads it: looked through for its section,
+// then read from the file. The same text handed over as lines must make the
+// same ini file.
+void feedPart(const QByteArray& bytes)
+{
+    writeInput(bytes);
+    const TIniPartCheck check = TQnVeskFile::checkIniPart(inputFile(), QStringLiteral("MAIN"));
+    const TQnIniFile ini(inputFile());
+    QString text = fromCp1251(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    TQnIniFile lines{QString()};
+    lines.SetStrings(text.split(QLatin1Char('\n')));
+    if (ini.toBytes() != lines.toBytes()) {
+        std::fprintf(stderr, "A part file reads otherwise from the file than as lines\n");
+        std::abort();
+    }
+    // The look stops at the first line that is no ini text.
+    if (check.iniText && check.hasSection != ini.SectionExists(QStringLiteral("MAIN"))) {
+        std::fprintf(stderr, "The look through the part and its reading disagree on its section\n");
+        std::abort();
+    }
+    feed(ini);
+}
+
+// These loaders read a file of their own kind.
+void feedFile(const QByteArray& bytes)
+{
+    writeInput(bytes);
+    const QString& fileName = inputFile();
     if (g_loader == "table") {
         TMemTable table;
         TQnXMLSAXLoader loader;
@@ -190,12 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
-    QString text = fromCp1251(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    TQnIniFile ini{QString()};
-    ini.SetStrings(text.split(QLatin1Char('\n')));
     try {
-        feed(ini);
+        feedPart(bytes);
     } catch (const EQnError&) {
         // A refused part is the expected end of a bad input.
     }

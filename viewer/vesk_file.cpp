@@ -400,12 +400,24 @@ bool TQnVeskFile::open()
         return false;
 
     const QString settings = m_workDir + QLatin1Char('/') + kSettingsFile;
-    if (!QFileInfo(settings).isFile() || !isIniPart(settings))
-        throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+    const auto damaged = [this] {
+        return EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+    };
+    if (!QFileInfo(settings).isFile())
+        throw damaged();
+    // Settings without their section would open as a document of this
+    // version with nobody's settings: they are damaged.
+    const TIniPartCheck check = checkIniPart(settings, QStringLiteral("MAIN"));
+    if (!check.iniText)
+        throw damaged();
+    if (!check.hasSection) {
+        uiLog(QStringLiteral("В файле %1 нет раздела [MAIN]").arg(kSettingsFile));
+        throw damaged();
+    }
     try {
         readSettings();
     } catch (const EIniFileCorrupt&) {
-        throw EQnVeskFileCorrupt(QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_fileName));
+        throw damaged();
     }
 
     // Version rule: tenths rounded half to even; only 2.2 opens.

@@ -22,6 +22,13 @@ class TQnSQLScriptList;
 class TSqlSession;
 struct TZipLimits;
 
+// What a look through a part file found.
+struct TIniPartCheck
+{
+    bool iniText = false;      // it reads as ini text (TQnVeskFile::isIniPart)
+    bool hasSection = false;   // it has a section of the name looked for
+};
+
 // The document file: the ".vesk" ZIP archive and the private work folder it
 // is unpacked into while the document is open ("<per-user folder>/<name>{GUID}"
 // with "Data" and "Reports"), and the document's own settings in
@@ -53,8 +60,8 @@ public:
     void removeSaveLeftovers() const;
     // How far a document may unpack: section "ARCHIVE", key "UNPACK_LIMIT_MB"
     // of the program's per-user ini (all entries together, in MiB; 0: no
-    // limit; 4096 when absent), and no entry past 100 MB that expands more than
-    // 1000 times its packed size.
+    // limit; 4096 when absent), and no entry past 100 MB, nor all entries
+    // together past 100 MB, that expand more than 1000 times their packed size.
     static TZipLimits unpackLimits();
 
     // Unpacks the archive into the work folder, asking for the archive password
@@ -115,7 +122,11 @@ public:
     // message (the SQL-script and data ones do nothing). A required part file
     // ("environments.ini", "connections.ini", "sources.ini", "coordinator.ini",
     // "pages.ini") that is absent raises EQnVeskFileCorrupt before anything
-    // could create it.
+    // could create it. A part that is there (required or not) and is no ini
+    // text, or lacks its section "MAIN", raises EQnVeskFileCorrupt too; the
+    // optional ones ("scripts.ini", "sql_scripts.ini", "charges.ini") may be
+    // absent, as in documents made before those lists were kept, and then
+    // read as empty lists.
     void LoadEnvironment(TQnEnvironment* environment);
     void SaveEnvironment(TQnEnvironment* environment);
     void LoadConnections(TQnConnectionList* connections);
@@ -147,6 +158,9 @@ public:
     // tab and line ends, and nothing but blanks and comments before the first
     // section. A part that does not makes the document damaged.
     static bool isIniPart(const QString& path);
+    // The same look, noting whether the file holds section (ASCII, matched
+    // ignoring letter case, as the ini file matches it). One pass.
+    static TIniPartCheck checkIniPart(const QString& path, const QString& section);
     QString requiredPartFile(const QString& name) const;
 
     // The folder of the document with a trailing "/" (empty without a name).

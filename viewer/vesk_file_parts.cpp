@@ -44,7 +44,9 @@ QString corruptText(const QString& document)
 }
 
 // A part that cannot be right makes the document damaged; what was wrong
-// goes to the log.
+// goes to the log. A part that is there must read as ini text and hold the
+// section its reader starts from: without it the reader would take the part
+// for an empty list, and the next save would write that over the document.
 template <typename Load>
 void loadPart(const QString& document, const QString& path, Load&& load)
 {
@@ -52,8 +54,13 @@ void loadPart(const QString& document, const QString& path, Load&& load)
         uiLog(detail);
         throw EQnVeskFileCorrupt(corruptText(document));
     };
-    if (QFileInfo(path).isFile() && !TQnVeskFile::isIniPart(path))
-        damaged(QStringLiteral("Файл %1 не является файлом настроек").arg(QFileInfo(path).fileName()));
+    if (QFileInfo(path).isFile()) {
+        const TIniPartCheck check = TQnVeskFile::checkIniPart(path, kMain);
+        if (!check.iniText)
+            damaged(QStringLiteral("Файл %1 не является файлом настроек").arg(QFileInfo(path).fileName()));
+        if (!check.hasSection)
+            damaged(QStringLiteral("В файле %1 нет раздела [%2]").arg(QFileInfo(path).fileName(), kMain));
+    }
     try {
         load();
     } catch (const EIniFileCorrupt&) {
@@ -69,7 +76,8 @@ void loadPart(const QString& document, const QString& path, Load&& load)
 namespace {
 
 // One line of a part file: true while the file can still be an ini file.
-bool iniLineFits(const char* start, const char* end, bool& inSection)
+// Notes whether the line opens the section looked for.
+bool iniLineFits(const char* start, const char* end, bool& inSection, const QByteArray& section, bool& found)
 {
     // Trimmed as the ini file trims: every character up to the blank.
     while (start < end && static_cast<unsigned char>(*start) <= ' ')
@@ -78,26 +86,46 @@ bool iniLineFits(const char* start, const char* end, bool& inSection)
         --end;
     if (start == end || *start == ';')
         return true;
-    if (*start == '[' && end[-1] == ']')
+    if (*start == '[' && end[-1] == ']' && end - start >= 2) {
         inSection = true;
+        if (!found && !section.isEmpty()) {
+            const char* b = start + 1;
+            const char* e = end - 1;
+            while (b < e && static_cast<unsigned char>(*b) <= ' ')
+                ++b;
+            while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
+                --e;
+            found = e - b == section.size() && qstrnicmp(b, section.constData(), size_t(e - b)) == 0;
+        }
+    }
     return inSection;
 }
 
 } // namespace
 
-bool TQnVeskFile::isIniPart(const QString& path)
+TIniPartCheck TQnVeskFile::checkIniPart(const QString& path, const QString& section)
 {
+    TIniPartCheck check;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return check;
     // Read in blocks: a large part is never held whole beside what its
     // reading keeps. No text holds a NUL byte. Other control characters stand
     // in values of files written by earlier programs, a Ctrl-Z at the end by
     // old editors: they are trimmed off the ends of lines as the ini file does.
     bool inSection = false;
-    return ForEachByteLine(
+    const QByteArray wanted = section.toLatin1();
+    check.iniText = ForEachByteLine(
         file, [](const char* block, qsizetype size) { return !std::memchr(block, '\0', size_t(size)); },
-        [&](const char* line, qsizetype size) { return iniLineFits(line, line + size, inSection); });
+        [&](const char* line, qsizetype size) {
+            return iniLineFits(line, line + size, inSection, wanted, check.hasSection);
+        });
+    return check;
+}
+
+bool TQnVeskFile::isIniPart(const QString& path)
+{
+    return checkIniPart(path, QString()).iniText;
 }
 
 QString TQnVeskFile::partFile(const QString& name) const

@@ -515,29 +515,45 @@ void measureRooms(QList<Entry>& entries, const CentralDirectory& directory, cons
 
 // Refuses an archive that declares more than the limits allow: a few packed
 // bytes must not fill the disk with zeros. The packed size an entry declares
-// counts only as far as the archive has bytes for it.
+// counts only as far as the archive has bytes for it. The entries together
+// are judged as one entry is: many entries each below the floor must not
+// expand past the ratio either.
 void checkLimits(QList<Entry>& entries, const CentralDirectory& directory, const QString& archive,
                  const TZipLimits& limits)
 {
-    const bool ratioMatters = limits.maxRatio > 0 && std::any_of(entries.begin(), entries.end(), [&](const Entry& e) {
-        return !e.isDir && e.size > limits.ratioFloorBytes;
-    });
+    const auto add = [](qint64 total, qint64 more) {
+        return more > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max() : total + more;
+    };
+    qint64 total = 0;
+    for (const Entry& e : entries)
+        if (!e.isDir)
+            total = add(total, e.size);
+    const bool ratioMatters = limits.maxRatio > 0 && total > limits.ratioFloorBytes;
     if (ratioMatters)
         measureRooms(entries, directory, archive);
-    qint64 total = 0;
+    const auto packedOf = [](const Entry& e) {
+        return e.room >= 0 ? std::min(e.packedSize, e.room) : e.packedSize;
+    };
+    const auto tooFar = [&](qint64 size, qint64 packed) {
+        return size > limits.ratioFloorBytes && limits.maxRatio > 0 && (packed <= 0 || size / limits.maxRatio > packed);
+    };
+    qint64 totalPacked = 0;
     for (const Entry& e : entries) {
         if (e.isDir)
             continue;
-        const qint64 packed = e.room >= 0 ? std::min(e.packedSize, e.room) : e.packedSize;
-        if (e.size > limits.ratioFloorBytes && limits.maxRatio > 0
-            && (packed <= 0 || e.size / limits.maxRatio > packed))
+        const qint64 packed = packedOf(e);
+        if (tooFar(e.size, packed))
             throw EZipCorrupt(QStringLiteral("Архив %1: \"%2\" распаковывается в %3 из %4 байт, больше чем в %5 раз")
                                   .arg(archive, e.name, sizeText(e.size))
                                   .arg(packed)
                                   .arg(limits.maxRatio));
-        total = e.size > std::numeric_limits<qint64>::max() - total ? std::numeric_limits<qint64>::max()
-                                                                   : total + e.size;
+        totalPacked = add(totalPacked, std::max<qint64>(packed, 0));
     }
+    if (tooFar(total, totalPacked))
+        throw EZipCorrupt(QStringLiteral("Архив %1 распаковывается в %2 из %3 байт, больше чем в %4 раз")
+                              .arg(archive, sizeText(total))
+                              .arg(totalPacked)
+                              .arg(limits.maxRatio));
     if (limits.totalBytes > 0 && total > limits.totalBytes)
         throw EZipCorrupt(QStringLiteral("Архив %1 распаковывается в %2 байт, больше предела %3 байт")
                               .arg(archive)

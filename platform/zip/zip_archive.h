@@ -50,7 +50,8 @@ struct TZipLimits
 {
     // All entries together; 0: no limit.
     qint64 totalBytes = qint64(4) << 30;
-    // An entry larger than this may expand at most maxRatio times its packed size.
+    // An entry larger than this may expand at most maxRatio times its packed
+    // size; so may all entries together when their total is larger.
     qint64 ratioFloorBytes = qint64(100) << 20;
     qint64 maxRatio = 1000;
 };

@@ -2,7 +2,7 @@
 // hold a count that is no number in range, or one whose items the file
 // mostly lacks.
 #include "support/damaged_document.h"
-#include "support/program_run.h"
+#include "support/program_run_test.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -175,6 +175,76 @@ TEST(DamagedCountRun, ACountOfThousandsTheFileBacksOpens)
         EXPECT_FALSE(ran.err.contains("повреждён")) << qPrintable(ran.err);
         EXPECT_TRUE(ran.err.contains("в файле нет 40 из них")) << qPrintable(ran.err);
         EXPECT_EQ(readBytes(copy.doc), before);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A virtual database "Plans" whose table PLANS has seven fields of a type
+// no one knows and announces that many records in packets of that size,
+// holding one.
+void addPlans(const QString& doc, const QByteArray& recordCount, const QByteArray& packetSize)
+{
+    putZipEntry(doc, "data/Plans/database.xml",
+                "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n<database name=\"Plans\" type=\"XML\" "
+                "enabled=\"True\"><table name=\"PLANS\"/></database>\r\n");
+    QByteArray table = "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\" ?>\r\n<table name=\"PLANS\">\r\n<fields>\r\n";
+    QByteArray record = "<record ";
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray name = "F" + QByteArray::number(i);
+        table += "<field name=\"" + name + "\" caption=\"" + name + "\" type=\"ftSomething\" size=\"0\" />\r\n";
+        record += name + "=\"" + QByteArray::number(i) + "\" ";
+    }
+    table += "</fields>\r\n<data record_count=\"" + recordCount + "\" file_name=\"\" packet_size=\"" + packetSize
+           + "\" >\r\n" + record + " />\r\n</data>\r\n</table>\r\n";
+    putZipEntry(doc, "data/Plans/PLANS.xml", table);
+}
+
+using TableCountRun = vesk::test::ShopDocumentRunTest;
+
+// A table file announcing more records than its bytes can hold is damaged:
+// refused before room is made for them, and nothing is saved; one whose
+// count it holds opens and saves.
+TEST_F(TableCountRun, ARecordCountTheTableFileCannotHoldIsRefused)
+{
+    const QString made = tmp.filePath("made.vesk");
+    ASSERT_TRUE(QFile::rename(docPath, made));
+    const struct
+    {
+        const char* recordCount;
+        const char* packetSize;
+        bool opens;
+    } cases[] = {
+        {"2000000000", "-1", false},
+        {"2000000000", "1000", false},
+        {"1", "-1", true},
+        {"1", "1000", true},
+    };
+    for (const auto& c : cases) {
+        for (const QStringList& switches : {QStringList{"/save", "/autoexit"}, QStringList{"/autoexit"}}) {
+            SCOPED_TRACE(std::string(c.recordCount) + " " + c.packetSize + " " + switches.join(' ').toStdString());
+            QFile::remove(docPath);
+            QFile::remove(tmp.filePath("shop.~vesk"));
+            ASSERT_TRUE(QFile::copy(made, docPath));
+            addPlans(docPath, c.recordCount, c.packetSize);
+            const QByteArray before = readBytes(docPath);
+            const vesk::test::ProgramRun ran = run(QStringList{docPath} + switches);
+            if (c.opens) {
+                EXPECT_EQ(ran.exitCode, 0) << qPrintable(ran.err);
+                EXPECT_TRUE(zipEntries(docPath).contains("data/Plans/PLANS.xml"));
+                continue;
+            }
+            EXPECT_NE(ran.exitCode, 0) << qPrintable(ran.err);
+            EXPECT_NE(ran.exitCode, -1) << qPrintable(ran.err);
+            EXPECT_TRUE(ran.err.contains("PLANS.xml повреждён или имеет неверный формат")) << qPrintable(ran.err);
+            EXPECT_TRUE(ran.err.contains(QStringLiteral("record_count=%1, а записей в нём может быть не больше")
+                                             .arg(QString::fromLatin1(c.recordCount))))
+                << qPrintable(ran.err);
+            EXPECT_EQ(readBytes(docPath), before);
+            EXPECT_FALSE(QFileInfo::exists(tmp.filePath("shop.~vesk")));
+        }
     }
 }
 

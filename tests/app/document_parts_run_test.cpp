@@ -96,6 +96,98 @@ TEST_F(DocumentPartsRun, ReportTemplatesAreKeptByteForByteOrRefusedAsDamaged)
     }
 }
 
+// The archive without the entry name.
+void removeZipEntry(const QString& path, const char* name)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t index = zip_name_locate(z, name, 0);
+    ASSERT_GE(index, 0) << name;
+    ASSERT_EQ(zip_delete(z, zip_uint64_t(index)), 0);
+    ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
+}
+
+// A part that is there but holds no section, or not the one its reader
+// starts from, is damaged as a missing one is: read as an empty list, it
+// would be saved over the document. Opened alone or with a save, the run
+// ends with the damaged-document message and saves nothing.
+TEST_F(DocumentPartsRun, APartWithoutItsSectionIsDamagedAndNothingIsSaved)
+{
+    const QString made = tmp.filePath("made.vesk");
+    vesk::test::makeShopDocument(made);
+    const struct
+    {
+        const char* entry;
+        QByteArray bytes;
+    } cases[] = {
+        {"settings.ini", ""},
+        {"environments.ini", ""},
+        {"connections.ini", ""},
+        {"scripts.ini", ""},
+        {"sql_scripts.ini", ""},
+        {"sources.ini", ""},
+        {"coordinator.ini", ""},
+        {"pages.ini", ""},
+        {"charges.ini", ""},
+        {"environments.ini", "[VARIABLES]\r\nFORCE_VARNAME_Lines=0\r\nFORCE_VARVALUE_Lines=0\r\n"},
+        {"sources.ini", "; nothing but a comment\r\n\r\n"},
+        {"pages.ini", "[PAGE_0]\r\nPAGE_CAPTION=P\r\n"},
+        {"settings.ini", "[MAINS]\r\nVERSION=2,2\r\n"},
+    };
+    const QString docPath = tmp.filePath("shop.vesk");
+    const QString backup = tmp.filePath("shop.~vesk");
+    for (const auto& c : cases) {
+        for (const QStringList& switches : {QStringList{"/save", "/autoexit"}, QStringList{"/autoexit"}}) {
+            SCOPED_TRACE(std::string(c.entry) + " \"" + c.bytes.toStdString() + "\" " + switches.join(' ').toStdString());
+            QFile::remove(docPath);
+            QFile::remove(backup);
+            ASSERT_TRUE(QFile::copy(made, docPath));
+            vesk::test::putZipEntry(docPath, c.entry, c.bytes);
+            const QByteArray before = readBytes(docPath);
+            const vesk::test::ProgramRun ran = run(QStringList{docPath} + switches);
+            EXPECT_NE(ran.exitCode, 0) << qPrintable(ran.err);
+            EXPECT_NE(ran.exitCode, -1) << qPrintable(ran.err);
+            EXPECT_TRUE(ran.err.contains("Файл " + docPath + " повреждён или имеет неверный формат"))
+                << qPrintable(ran.err);
+            EXPECT_TRUE(ran.err.contains(QStringLiteral("В файле %1 нет раздела [MAIN]").arg(c.entry)))
+                << qPrintable(ran.err);
+            EXPECT_FALSE(ran.err.contains("Сохранение файла")) << qPrintable(ran.err);
+            EXPECT_EQ(readBytes(docPath), before);
+            EXPECT_FALSE(QFileInfo::exists(backup));
+        }
+    }
+}
+
+// What a document made before some lists were kept may lack: "scripts.ini",
+// "sql_scripts.ini", "charges.ini", and the local variables' section of
+// "environments.ini". It opens without a message and saves with its
+// sources and grids as they were.
+TEST_F(DocumentPartsRun, PartsAnOlderDocumentMayLackAreNotMissed)
+{
+    const QString docPath = tmp.filePath("shop.vesk");
+    vesk::test::makeShopDocument(docPath);
+    for (const char* entry : {"scripts.ini", "sql_scripts.ini", "charges.ini"})
+        removeZipEntry(docPath, entry);
+    QByteArray environment = zipEntries(docPath).value(QStringLiteral("environments.ini"));
+    const qsizetype variables = environment.indexOf("[VARIABLES]");
+    ASSERT_GE(variables, 0);
+    environment.truncate(variables);
+    vesk::test::putZipEntry(docPath, "environments.ini", environment);
+    const auto before = vesk::test::archiveMap(docPath);
+
+    const vesk::test::ProgramRun ran = run({docPath, "/save", "/autoexit"});
+    EXPECT_EQ(ran.exitCode, 0) << qPrintable(ran.err);
+    EXPECT_TRUE(ran.err.contains("Сохранение файла")) << qPrintable(ran.err);
+    const auto after = vesk::test::archiveMap(docPath);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!it.key().startsWith(QStringLiteral("settings.ini/")))
+            EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
+    EXPECT_EQ(after.value(QStringLiteral("scripts.ini/[MAIN]SCRIPT_COUNT")), "0");
+    EXPECT_EQ(after.value(QStringLiteral("charges.ini/[MAIN]COUNT")), "0");
+    EXPECT_EQ(after.value(QStringLiteral("sql_scripts.ini/[MAIN]COUNT_SQL")), "0");
+}
+
 // The demo without its database file: the run ends with a message naming the
 // missing file, and no empty database is left in its place.
 TEST_F(DocumentPartsRun, AMissingDatabaseFileIsNamedAndNotCreated)

@@ -210,6 +210,15 @@ TEST_F(CDSStorageTest, LoadFailuresLeaveNothingHalfLoaded)
          QStringLiteral("Недопустимое имя \"../x\"")},
         {"database.xml without type", QByteArray(db).replace(" type=\"XML\"", ""), goodTable, true,
          QStringLiteral("повреждён или имеет неверный формат")},
+        // More records than the file's bytes can hold, all in it or a packet of them.
+        {"a count past the file's size",
+         QByteArray(db), QByteArray(goodTable).replace("record_count=\"3\" file_name=\"\" packet_size=\"2\"",
+                                                       "record_count=\"2000000000\" file_name=\"\" packet_size=\"-1\""),
+         true, QStringLiteral("Товары.xml повреждён или имеет неверный формат")},
+        {"a packet past the file's size",
+         QByteArray(db), QByteArray(goodTable).replace("record_count=\"3\" file_name=\"\" packet_size=\"2\"",
+                                                       "record_count=\"3000\" file_name=\"\" packet_size=\"1000\""),
+         true, QStringLiteral("Товары.xml повреждён или имеет неверный формат")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

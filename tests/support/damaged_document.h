@@ -3,8 +3,8 @@
 // can be: a part that is no ini text, a part twice in the archive, a report
 // template that does not read, a declared count past its section, colour
 // rule lists longer than their rules, variable lists that do not pair up, a
-// packed size that lies, a local header that says otherwise than the
-// directory. Each damage works on the archive with libzip directly.
+// packed size that lies, many entries of zeros that expand too far together,
+// a local header that says otherwise than the directory. Each damage works on the archive with libzip directly.
 #include "support/shop_document.h"
 #include "support/test_support.h"
 #include "support/zip_fixture.h"
@@ -128,6 +128,28 @@ inline void addZeroBomb(const QString& docPath)
     ASSERT_TRUE(QFile::rename(bomb, docPath));
 }
 
+// Adds count entries of that many MiB of zeros each (below the floor of the
+// one-entry ratio rule), packed once and copied as packed bytes.
+inline void addZeroEntries(const QString& docPath, int count, int mebibytes)
+{
+    const QString one = docPath + QStringLiteral(".zeros.zip");
+    makeZip(one, {{"zeros.bin", QByteArray(qsizetype(mebibytes) << 20, '\0')}});
+    int code = 0;
+    zip_t* source = zip_open(QFile::encodeName(one).constData(), ZIP_RDONLY, &code);
+    ASSERT_NE(source, nullptr);
+    zip_t* target = zip_open(QFile::encodeName(docPath).constData(), 0, &code);
+    ASSERT_NE(target, nullptr);
+    for (int i = 0; i < count; ++i) {
+        zip_source_t* entry = zip_source_zip(target, source, 0, ZIP_FL_COMPRESSED, 0, -1);
+        ASSERT_NE(entry, nullptr) << zip_strerror(target);
+        const QByteArray name = "Reports/zeros_" + QByteArray::number(i) + ".bin";
+        ASSERT_GE(zip_file_add(target, name.constData(), entry, ZIP_FL_ENC_UTF_8), 0) << zip_strerror(target);
+    }
+    ASSERT_EQ(zip_close(target), 0) << zip_strerror(target);
+    zip_discard(source);
+    QFile::remove(one);
+}
+
 // Changes the first entry's local header only (the directory keeps what it
 // says): at byte offset `at` of the header, the byte gets `delta` added.
 inline void changeFirstLocalHeader(const QString& docPath, qsizetype at, char delta)
@@ -168,6 +190,8 @@ inline const std::vector<DamagedDocument>& damagedDocuments()
         {"settings.ini of noise", [](const QString& doc) { putZipEntry(doc, "settings.ini", noiseBytes(512)); }, ""},
         {"pages.ini twice", doublePages, "содержит два файла с именем \"pages.ini\""},
         {"a packed size ten times the bytes", addZeroBomb, "больше чем в 1000 раз"},
+        {"thirty entries of 99 MiB of zeros", [](const QString& doc) { addZeroEntries(doc, 30, 99); },
+         "распаковывается в 2971 МБ из"},
         {"a local header naming another entry", [](const QString& doc) { changeFirstLocalHeader(doc, 30, 1); },
          "не совпадает с центральным каталогом"},
         {"a local header with another packed size", [](const QString& doc) { changeFirstLocalHeader(doc, 18, 1); },

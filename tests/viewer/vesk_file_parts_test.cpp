@@ -375,6 +375,8 @@ TEST_F(VeskFileParts, RepeatedScriptMessagesOfALoadAreSaidOnce)
 
 // A part file must read as ini text; anything else makes the document
 // damaged, for a part the document must have and for one it may lack.
+// A part that is there must be ini text holding the section its reader
+// starts from; one that is not, or lacks it, makes the document damaged.
 TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
 {
     QByteArray noise(4096, '\0');
@@ -388,22 +390,26 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
         const char* what;
         QByteArray bytes;
         bool ini;
+        bool main;   // it holds the section "MAIN"
     } cases[] = {
-        {"empty", "", true},
-        {"comments and blanks first", "; written by hand\r\n\r\n\t\r\n[MAIN]\r\nPAGE_COUNT=0\r\n", true},
-        {"tabs and line ends of every kind", "[MAIN]\nA=1\rB=\t2\r\n[X]\r\nC\r\n", true},
-        {"code page 1251 text", "[MAIN]\r\nPAGE_CAPTION=\xC3\xEB\xE0\xE2\xED\xE0\xFF\r\n", true},
-        {"noise", noise, false},
+        {"empty", "", true, false},
+        {"comments and blanks first", "; written by hand\r\n\r\n\t\r\n[MAIN]\r\nPAGE_COUNT=0\r\n", true, true},
+        {"tabs and line ends of every kind", "[MAIN]\nA=1\rB=\t2\r\n[X]\r\nC\r\n", true, true},
+        {"code page 1251 text", "[MAIN]\r\nPAGE_CAPTION=\xC3\xEB\xE0\xE2\xED\xE0\xFF\r\n", true, true},
+        {"noise", noise, false, false},
         // Earlier programs wrote control characters into values as they were.
-        {"control characters in values", "[MAIN]\r\nPAGE_COUNT=0\x01\r\nX=a\x0C\x1B" "b\x0C\r\n", true},
-        {"a Ctrl-Z at the end", "[MAIN]\r\nPAGE_COUNT=0\r\n\x1A", true},
-        {"only a Ctrl-Z", "\x1A", true},
-        {"a key before any section", "PAGE_COUNT=1\r\n[PAGE_0]\r\n", false},
-        {"a lone NUL", QByteArray("[MAIN]\r\n\0\r\n", 11), false},
-        {"a NUL in a value", QByteArray("[MAIN]\r\nPAGE_COUNT=0\0\r\n", 23), false},
-        {"a section name cut by the block read", pad + "[MAIN]\r\nPAGE_COUNT=0\r\n", true},
-        {"a key cut by the block read, before any section", pad + "PAGE_COUNT=0\r\n[MAIN]\r\n", false},
-        {"a NUL after the first block", pad + "[MAIN]\r\nX=" + QByteArray(1, '\0') + "\r\n", false},
+        {"control characters in values", "[MAIN]\r\nPAGE_COUNT=0\x01\r\nX=a\x0C\x1B" "b\x0C\r\n", true, true},
+        {"a Ctrl-Z at the end", "[MAIN]\r\nPAGE_COUNT=0\r\n\x1A", true, true},
+        {"only a Ctrl-Z", "\x1A", true, false},
+        {"a key before any section", "PAGE_COUNT=1\r\n[PAGE_0]\r\n", false, false},
+        {"a lone NUL", QByteArray("[MAIN]\r\n\0\r\n", 11), false, true},
+        {"a NUL in a value", QByteArray("[MAIN]\r\nPAGE_COUNT=0\0\r\n", 23), false, true},
+        {"a section name cut by the block read", pad + "[MAIN]\r\nPAGE_COUNT=0\r\n", true, true},
+        {"a key cut by the block read, before any section", pad + "PAGE_COUNT=0\r\n[MAIN]\r\n", false, false},
+        {"a NUL after the first block", pad + "[MAIN]\r\nX=" + QByteArray(1, '\0') + "\r\n", false, true},
+        {"the section in other letters, with blanks", "[X]\r\n[ main\t]\r\nPAGE_COUNT=0\r\n", true, true},
+        {"only other sections", "[PAGE_0]\r\nPAGE_CAPTION=x\r\n[MAIN_X]\r\n[MAINMAIN]\r\n[MAI]\r\n", true, false},
+        {"only comments", "; [MAIN]\r\n;\r\n", true, false},
     };
     TQnLayoutPageControl pages;
     TQnMetaScript scripts;
@@ -415,14 +421,21 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
             const QString path = doc->partFile(QString::fromLatin1(part));
             vesk::test::writeBytes(path, c.bytes);
             EXPECT_EQ(TQnVeskFile::isIniPart(path), c.ini);
+            const TIniPartCheck check = TQnVeskFile::checkIniPart(path, QStringLiteral("MAIN"));
+            EXPECT_EQ(check.iniText, c.ini);
+            if (c.ini)
+                EXPECT_EQ(check.hasSection, c.main);
         }
         vesk::test::UiLogCapture log;
-        const QString expected = c.ini ? QStringLiteral("(no error)") : corrupt;
+        const QString expected = c.ini && c.main ? QStringLiteral("(no error)") : corrupt;
         EXPECT_EQ(messageOf([&] { doc->LoadPages(&pages); }), expected);
         EXPECT_EQ(messageOf([&] { doc->LoadScripts(&scripts); }), expected);
         EXPECT_EQ(messageOf([&] { doc->LoadCharges(&charges); }), expected);
         if (!c.ini) {
             EXPECT_TRUE(log.lines.contains(QStringLiteral("Файл scripts.ini не является файлом настроек")))
+                << log.lines.join(u'\n').toStdString();
+        } else if (!c.main) {
+            EXPECT_TRUE(log.lines.contains(QStringLiteral("В файле scripts.ini нет раздела [MAIN]")))
                 << log.lines.join(u'\n').toStdString();
         }
     }

@@ -458,6 +458,48 @@ TEST_F(ZipArchiveTest, ArchivePastTheUnpackLimitsIsRefusedBeforeWriting)
     }
 }
 
+// Entries each below the floor are judged together as one entry is: many
+// small bombs make one big one.
+TEST_F(ZipArchiveTest, EntriesBelowTheFloorAreJudgedTogether)
+{
+    QList<ZipFixtureEntry> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.append({"data/zeros" + QByteArray::number(i) + ".bin", QByteArray(1 << 20, '\0')});
+    const QString archive = path(QStringLiteral("many.zip"));
+    makeZip(archive, entries);
+    const struct
+    {
+        qint64 totalBytes, ratioFloor, maxRatio;
+        const char* refusal;   // empty: unpacks
+    } cases[] = {
+        {0, qint64(2) << 20, 500, "many.zip распаковывается в 8 МБ из"},
+        {qint64(64) << 20, qint64(2) << 20, 500, "many.zip распаковывается в 8 МБ из"},
+        {0, qint64(2) << 20, 5000, ""},
+        {0, qint64(8) << 20, 500, ""},   // all of it within the floor
+        {0, qint64(2) << 20, 0, ""},     // no ratio rule
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ratioFloor << " " << c.maxRatio);
+        const QString target = path(QStringLiteral("o"));
+        QDir(target).removeRecursively();
+        QString password;
+        const TZipLimits limits{c.totalBytes, c.ratioFloor, c.maxRatio};
+        if (!*c.refusal) {
+            EXPECT_TRUE(zipfile::extractAll(archive, target, password, {}, {}, limits));
+            EXPECT_EQ(QFileInfo(target + QStringLiteral("/data/zeros7.bin")).size(), 1 << 20);
+            continue;
+        }
+        try {
+            zipfile::extractAll(archive, target, password, {}, {}, limits);
+            ADD_FAILURE() << "extracted";
+        } catch (const EZipCorrupt& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("больше чем в 500 раз"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
 TEST_F(ZipArchiveTest, EntryUnpackingToAnotherSizeThanDeclaredIsRefused)
 {
     QByteArray text;
