@@ -205,25 +205,41 @@ void fitValueTicks(QChart* chart, QValueAxis* axis)
     const QFontMetricsF metrics(axis->labelsFont());
     const QLocale locale = chart->localizeNumbers() ? chart->locale() : QLocale::c();
     const double span = hi - lo;
-    double step;
-    double first;
-    if (axis->tickType() == QValueAxis::TicksDynamic) {
-        step = axis->tickInterval();
-        first = axis->tickAnchor() + std::ceil((lo - axis->tickAnchor()) / step - 1e-9) * step;
-    } else {
-        step = span / std::max(1, axis->tickCount() - 1);
-        first = lo;
+    auto fits = [&](double first, double step) {
+        return step / span * width >= widestLabel(metrics, locale, first, step, hi, decimalsFor(first, step)) + kLabelGap;
+    };
+    // An axis with ticks of its own step (uniform scaling) keeps at least
+    // that step; one with a count of ticks gets that count back once its
+    // labels fit again, else round steps that fit.
+    const bool thinned = axis->property("veskThinned").toBool();
+    if (axis->tickType() == QValueAxis::TicksDynamic && !thinned) {
+        const double step = axis->tickInterval();
+        const double first = axis->tickAnchor() + std::ceil((lo - axis->tickAnchor()) / step - 1e-9) * step;
+        if (step > 0 && !fits(first, step))
+            for (double next = roundStepAtLeast(step * 1.0001), n = 0; n < 40; next = roundStepAtLeast(next * 1.0001), ++n)
+                if (fits(std::ceil(lo / next - 1e-9) * next, next) || next > span) {
+                    axis->setTickInterval(next);
+                    return;
+                }
+        return;
     }
-    if (!(step > 0))
+    if (!thinned)
+        axis->setProperty("veskTickCount", axis->tickCount());
+    const int count = std::max(2, axis->property("veskTickCount").toInt());
+    if (fits(lo, span / (count - 1))) {
+        if (thinned) {
+            axis->setProperty("veskThinned", false);
+            axis->setTickType(QValueAxis::TicksFixed);
+            axis->setTickCount(count);
+        }
         return;
-    const qreal room = step / span * width;
-    if (room >= widestLabel(metrics, locale, first, step, hi, decimalsFor(first, step)) + kLabelGap)
-        return;
-    // Round steps, each the next larger, until the labels stand apart.
-    for (double next = roundStepAtLeast(step * 1.0001), n = 0; n < 40; next = roundStepAtLeast(next * 1.0001), ++n) {
+    }
+    // Round steps, from about the count asked for, each the next larger,
+    // until the labels stand apart.
+    for (double next = roundStepAtLeast(span / (count - 1)), n = 0; n < 40; next = roundStepAtLeast(next * 1.0001), ++n) {
         const double anchor = std::ceil(lo / next - 1e-9) * next;
-        if (next / span * width >= widestLabel(metrics, locale, anchor, next, hi, decimalsFor(anchor, next)) + kLabelGap
-            || anchor + next > hi) {
+        if (fits(anchor, next) || next > span) {
+            axis->setProperty("veskThinned", true);
             axis->setTickType(QValueAxis::TicksDynamic);
             axis->setTickAnchor(anchor);
             axis->setTickInterval(next);

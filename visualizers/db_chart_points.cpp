@@ -25,6 +25,7 @@
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 
 namespace {
@@ -322,6 +323,7 @@ void TQnDBChart::placeMarks()
         m_marks << drawBandNames(c, bands);
     if (m_markType == TMarkType::mtNone)
         return;
+    makeRoomBesideBars();
     // Marks stay across the plot (Gantt marks and those of horizontal bars
     // inside it); one that would touch a mark drawn before is left out.
     const QRectF plot = c->plotArea();
@@ -358,6 +360,42 @@ void TQnDBChart::placeMarks()
             if (QGraphicsItem* mark = addChartMark(c, text, at, side, gantt ? 20 : lying ? 4 : 6,
                                                    gantt || lying ? plot : across, &taken))
                 m_marks << mark;
+        }
+    }
+}
+
+void TQnDBChart::makeRoomBesideBars()
+{
+    // The value axis of horizontal bars reaches far enough for the widest
+    // mark to stand beside the longest bar, inside the plot.
+    QChart* c = chart();
+    const qreal width = c->plotArea().width();
+    const QFontMetricsF metrics(QGraphicsSimpleTextItem().font());
+    for (const TSeries& s : m_series) {
+        if (s.kind != TGraphType::gtHorizBar || !s.barSet || s.y.empty())
+            continue;
+        QValueAxis* axis = nullptr;
+        for (QAbstractAxis* a : s.series.value(0)->attachedAxes())
+            if (a->orientation() == Qt::Horizontal)
+                axis = qobject_cast<QValueAxis*>(a);
+        if (!axis || !(axis->max() > axis->min()) || width <= 0)
+            return;
+        const double total = seriesTotal(s.y);
+        qreal widest = 0;
+        double longest = axis->min();
+        for (size_t i = 0; i < s.y.size(); ++i) {
+            widest = std::max(widest, metrics.horizontalAdvance(markText(s, int(i), total)));
+            longest = std::max(longest, s.y[i]);
+        }
+        // The mark, its gap and its frame beside the bar's end.
+        const qreal room = widest + 12;
+        if (width - room < width / 3)
+            return;
+        const double lo = axis->min(), hi = axis->max();
+        const double needed = lo + (longest - lo) * width / (width - room);
+        if (needed > hi * (1 + 1e-9)) {
+            axis->setRange(lo, needed);
+            axis->applyNiceNumbers();
         }
     }
 }

@@ -365,11 +365,14 @@ void TQnDBChart::buildFieldSeries()
         dots = dots || s.kind == TGraphType::gtLine || s.kind == TGraphType::gtFastLine || s.kind == TGraphType::gtPoint;
         points = points || s.kind == TGraphType::gtPoint;
     }
+    bool roundX = false;
     if (anyXY && dots && !bands && !qobject_cast<QCategoryAxis*>(xAxis) && xHi > xLo) {
         double pad = (xHi - xLo) * kEdgeRoom;
         if (m_xIsDate)
             pad = std::max(1.0, std::ceil(pad / 86400000.0)) * 86400000.0;   // whole days
         xLo -= pad, xHi += pad;
+        // The widened axis starts and ends at round numbers.
+        roundX = !m_xIsDate;
     }
     if (anyXY && points && yHi > yLo) {
         const double pad = (yHi - yLo) * kEdgeRoom;
@@ -386,6 +389,8 @@ void TQnDBChart::buildFieldSeries()
     } else {
         if (!bands)
             setAxisRange(xAxis, xLo, xHi);
+        if (auto* values = qobject_cast<QValueAxis*>(xAxis); values && roundX)
+            values->applyNiceNumbers();
         setAxisRange(yAxis, yLo, yHi);
         groupValueAxisLabels(yAxis);
         if (auto* values = qobject_cast<QValueAxis*>(xAxis); values && !qobject_cast<QCategoryAxis*>(xAxis))

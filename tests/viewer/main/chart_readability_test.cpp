@@ -4,6 +4,7 @@
 // the points at the ends of a point chart are whole, a Gantt chart's names
 // stay inside its plot.
 #include "main_form_fixture.h"
+#include "foundation/ui/modal_driver.h"
 #include "viewer/doc_chart.h"
 #include "visualizers/chart_drawing.h"
 #include "visualizers/chart_pie_labels.h"
