@@ -262,7 +262,9 @@ void fitDateTicks(QChart* chart, QDateTimeAxis* axis)
     }
     const QFontMetricsF metrics(axis->labelsFont());
     const qreal label = metrics.horizontalAdvance(chart->locale().toString(axis->max(), axis->format()));
-    const int fit = std::max(2, int(width / (label + kLabelGap)) + 1);
+    // The axis gives a date label about the room between two ticks and cuts
+    // it short well before the labels touch.
+    const int fit = std::max(2, int(width / (label * 1.5 + kLabelGap)) + 1);
     const int count = std::min(wanted, fit);
     if (axis->tickCount() != count)
         axis->setTickCount(count);

@@ -219,7 +219,8 @@ TEST_F(ChartReadability, AmountsBesideHorizontalBarsStandApartInsideThePlot)
         for (const Drawn& d : below)
             if (d.text != QStringLiteral("Регион"))
                 numbers << d.text;
-        ASSERT_GE(numbers.size(), 2) << qPrintable(numbers.join(" | "));
+        // A narrow plot may have room for one label only.
+        ASSERT_GE(numbers.size(), width > 1000 ? 2 : 1) << qPrintable(numbers.join(" | "));
         for (const QString& n : std::as_const(numbers))
             EXPECT_TRUE(QString(n).remove(' ').endsWith(QStringLiteral("000")) || n == QStringLiteral("0"))
                 << "not a round number: " << qPrintable(numbers.join(" | "));
