@@ -130,6 +130,15 @@ QPointF chartBarTop(QChart* chart, QAbstractBarSeries* series, int set, int cate
     return value < 0 ? QPointF(r.center().x(), r.bottom()) : QPointF(r.center().x(), r.top());
 }
 
+double chartRoundStep(double step)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= step * (1 - 1e-9))
+            return m * power;
+    return 10 * power;
+}
+
 QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, qreal gap)
 {
     // Across the chart's width; up and down as far as it goes.
@@ -173,16 +182,6 @@ QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& a
 
 namespace {
 
-// The least of 1, 2 and 5 times a power of ten that is not below step.
-double roundStepAtLeast(double step)
-{
-    const double power = std::pow(10.0, std::floor(std::log10(step)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * power >= step * (1 - 1e-9))
-            return m * power;
-    return 10 * power;
-}
-
 // The widest label of ticks from first in steps of step up to hi.
 qreal widestLabel(const QFontMetricsF& metrics, const QLocale& locale, double first, double step, double hi,
                   int decimals)
@@ -216,7 +215,7 @@ void fitValueTicks(QChart* chart, QValueAxis* axis)
         const double step = axis->tickInterval();
         const double first = axis->tickAnchor() + std::ceil((lo - axis->tickAnchor()) / step - 1e-9) * step;
         if (step > 0 && !fits(first, step))
-            for (double next = roundStepAtLeast(step * 1.0001), n = 0; n < 40; next = roundStepAtLeast(next * 1.0001), ++n)
+            for (double next = chartRoundStep(step * 1.0001), n = 0; n < 40; next = chartRoundStep(next * 1.0001), ++n)
                 if (fits(std::ceil(lo / next - 1e-9) * next, next) || next > span) {
                     axis->setTickInterval(next);
                     return;
@@ -236,7 +235,7 @@ void fitValueTicks(QChart* chart, QValueAxis* axis)
     }
     // Round steps, from about the count asked for, each the next larger,
     // until the labels stand apart.
-    for (double next = roundStepAtLeast(span / (count - 1)), n = 0; n < 40; next = roundStepAtLeast(next * 1.0001), ++n) {
+    for (double next = chartRoundStep(span / (count - 1)), n = 0; n < 40; next = chartRoundStep(next * 1.0001), ++n) {
         const double anchor = std::ceil(lo / next - 1e-9) * next;
         if (fits(anchor, next) || next > span) {
             axis->setProperty("veskThinned", true);

@@ -38,6 +38,9 @@ enum class TChartMarkSide { Above, Right, Left };
 QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, TChartMarkSide side, qreal gap,
                             const QRectF& room, QList<QRectF>* taken = nullptr);
 
+// The least of 1, 2 and 5 times a power of ten that is not below step.
+double chartRoundStep(double step);
+
 // The ticks of the chart's bottom value or date axis, thinned to round steps
 // where their labels would not stand side by side across the plot.
 void fitBottomAxisTicks(QChart* chart);

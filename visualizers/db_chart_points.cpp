@@ -366,8 +366,10 @@ void TQnDBChart::placeMarks()
 
 void TQnDBChart::makeRoomBesideBars()
 {
-    // The value axis of horizontal bars reaches far enough for the widest
-    // mark to stand beside the longest bar, inside the plot.
+    // The value axis of horizontal bars reaches, in four round steps, far
+    // enough for the widest mark to stand beside the longest bar inside the
+    // plot; worked out from the values and the plot's width each time, so it
+    // shrinks again as the plot widens.
     QChart* c = chart();
     const qreal width = c->plotArea().width();
     const QFontMetricsF metrics(QGraphicsSimpleTextItem().font());
@@ -378,24 +380,28 @@ void TQnDBChart::makeRoomBesideBars()
         for (QAbstractAxis* a : s.series.value(0)->attachedAxes())
             if (a->orientation() == Qt::Horizontal)
                 axis = qobject_cast<QValueAxis*>(a);
-        if (!axis || !(axis->max() > axis->min()) || width <= 0)
+        if (!axis || width <= 0 || m_uniformX)
             return;
         const double total = seriesTotal(s.y);
         qreal widest = 0;
-        double longest = axis->min();
-        for (size_t i = 0; i < s.y.size(); ++i) {
-            widest = std::max(widest, metrics.horizontalAdvance(markText(s, int(i), total)));
-            longest = std::max(longest, s.y[i]);
-        }
+        double longest = 0, lo = 0;
+        for (const TSeries& other : m_series)
+            if (other.kind == TGraphType::gtHorizBar)
+                for (double v : other.y)
+                    longest = std::max(longest, v), lo = std::min(lo, v);
+        if (m_markType != TMarkType::mtNone)
+            for (size_t i = 0; i < s.y.size(); ++i)
+                widest = std::max(widest, metrics.horizontalAdvance(markText(s, int(i), total)));
         // The mark, its gap and its frame beside the bar's end.
-        const qreal room = widest + 12;
-        if (width - room < width / 3)
+        const qreal room = widest > 0 ? widest + 12 : 0;
+        if (!(longest > lo) || width - room < width / 3)
             return;
-        const double lo = axis->min(), hi = axis->max();
         const double needed = lo + (longest - lo) * width / (width - room);
-        if (needed > hi * (1 + 1e-9)) {
-            axis->setRange(lo, needed);
-            axis->applyNiceNumbers();
+        const double hi = lo + 4 * chartRoundStep((needed - lo) / 4);
+        if (std::abs(axis->max() - hi) > 1e-9 * std::abs(hi) || axis->min() != lo) {
+            axis->setRange(lo, hi);
+            axis->setTickCount(5);
         }
+        return;
     }
 }
