@@ -107,6 +107,7 @@ void groupValueAxisLabels(QValueAxis* axis)
     QObject::connect(axis, &QValueAxis::rangeChanged, axis, apply);
     QObject::connect(axis, &QValueAxis::tickCountChanged, axis, apply);
     QObject::connect(axis, &QValueAxis::tickIntervalChanged, axis, apply);
+    QObject::connect(axis, &QValueAxis::tickTypeChanged, axis, apply);
 }
 
 QRectF chartBarRect(QChart* chart, QAbstractBarSeries* series, int set, int category, double value)
