@@ -1,6 +1,7 @@
 #include "visualizers/chart_drawing.h"
 
 #include <QBrush>
+#include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
@@ -10,7 +11,9 @@
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
+#include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QHorizontalBarSeries>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QPieSeries>
@@ -104,6 +107,7 @@ void groupValueAxisLabels(QValueAxis* axis)
     QObject::connect(axis, &QValueAxis::rangeChanged, axis, apply);
     QObject::connect(axis, &QValueAxis::tickCountChanged, axis, apply);
     QObject::connect(axis, &QValueAxis::tickIntervalChanged, axis, apply);
+    QObject::connect(axis, &QValueAxis::tickTypeChanged, axis, apply);
 }
 
 QRectF chartBarRect(QChart* chart, QAbstractBarSeries* series, int set, int category, double value)
@@ -127,22 +131,157 @@ QPointF chartBarTop(QChart* chart, QAbstractBarSeries* series, int set, int cate
     return value < 0 ? QPointF(r.center().x(), r.bottom()) : QPointF(r.center().x(), r.top());
 }
 
-QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, qreal lift)
+double chartRoundStep(double step)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= step * (1 - 1e-9))
+            return m * power;
+    return 10 * power;
+}
+
+QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, qreal gap)
+{
+    // Across the chart's width; up and down as far as it goes.
+    const QRectF room = chart->rect().adjusted(0, -1e6, 0, 1e6);
+    return addChartMark(chart, text, at, TChartMarkSide::Above, gap, room);
+}
+
+QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, TChartMarkSide side, qreal gap,
+                            const QRectF& room, QList<QRectF>* taken)
 {
     auto* label = new QGraphicsSimpleTextItem(text, chart);
     const QRectF box = label->boundingRect();
-    // A mark near the chart's edge moves in rather than losing its ends.
-    const QRectF room = chart->rect();
-    qreal x = at.x() - box.width() / 2;
-    x = std::min(x, room.right() - box.width() - 3);
-    x = std::max(x, room.left() + 3);
-    label->setPos(x, at.y() - box.height() - lift);
+    QPointF pos;
+    switch (side) {
+    case TChartMarkSide::Above: pos = QPointF(at.x() - box.width() / 2, at.y() - box.height() - gap); break;
+    case TChartMarkSide::Right: pos = QPointF(at.x() + gap, at.y() - box.height() / 2); break;
+    case TChartMarkSide::Left: pos = QPointF(at.x() - gap - box.width(), at.y() - box.height() / 2); break;
+    }
+    // A mark near the room's edge moves in rather than losing its ends.
+    pos.setX(std::max(std::min(pos.x(), room.right() - box.width() - 3), room.left() + 3));
+    if (side != TChartMarkSide::Above)
+        pos.setY(std::min(pos.y(), room.bottom() - box.height() - 1));
+    pos.setY(std::max(pos.y(), room.top() + 1));
+    const QRectF outline = QRectF(pos, box.size()).adjusted(-2, -1, 2, 1);
+    if (taken) {
+        for (const QRectF& other : std::as_const(*taken))
+            if (other.intersects(outline)) {
+                delete label;
+                return nullptr;
+            }
+        taken->append(outline);
+    }
+    label->setPos(pos);
     auto* background = new QGraphicsRectItem(box.adjusted(-2, -1, 2, 1), label);
     background->setBrush(Qt::white);
     background->setPen(QPen(Qt::gray));
     background->setFlag(QGraphicsItem::ItemStacksBehindParent);
     label->setZValue(10);
     return label;
+}
+
+namespace {
+
+// The widest label of ticks from first in steps of step up to hi.
+qreal widestLabel(const QFontMetricsF& metrics, const QLocale& locale, double first, double step, double hi,
+                  int decimals)
+{
+    qreal widest = 0;
+    int n = 0;
+    for (double v = first; v <= hi + step * 1e-9 && n < 50; v += step, ++n)
+        widest = std::max(widest, metrics.horizontalAdvance(locale.toString(std::abs(v) < step * 1e-9 ? 0.0 : v, 'f', decimals)));
+    return widest;
+}
+
+constexpr qreal kLabelGap = 12;
+
+void fitValueTicks(QChart* chart, QValueAxis* axis)
+{
+    const qreal width = chart->plotArea().width();
+    const double lo = axis->min(), hi = axis->max();
+    if (width <= 0 || !(hi > lo))
+        return;
+    const QFontMetricsF metrics(axis->labelsFont());
+    const QLocale locale = chart->localizeNumbers() ? chart->locale() : QLocale::c();
+    const double span = hi - lo;
+    auto fits = [&](double first, double step) {
+        return step / span * width >= widestLabel(metrics, locale, first, step, hi, decimalsFor(first, step)) + kLabelGap;
+    };
+    // An axis with ticks of its own step (uniform scaling) keeps at least
+    // that step; one with a count of ticks gets that count back once its
+    // labels fit again, else round steps that fit.
+    const bool thinned = axis->property("veskThinned").toBool();
+    if (axis->tickType() == QValueAxis::TicksDynamic && !thinned) {
+        const double step = axis->tickInterval();
+        const double first = axis->tickAnchor() + std::ceil((lo - axis->tickAnchor()) / step - 1e-9) * step;
+        if (step > 0 && !fits(first, step))
+            for (double next = chartRoundStep(step * 1.0001), n = 0; n < 40; next = chartRoundStep(next * 1.0001), ++n)
+                if (fits(std::ceil(lo / next - 1e-9) * next, next) || next > span) {
+                    axis->setTickInterval(next);
+                    return;
+                }
+        return;
+    }
+    if (!thinned)
+        axis->setProperty("veskTickCount", axis->tickCount());
+    const int count = std::max(2, axis->property("veskTickCount").toInt());
+    if (fits(lo, span / (count - 1))) {
+        if (thinned) {
+            axis->setProperty("veskThinned", false);
+            axis->setTickType(QValueAxis::TicksFixed);
+            axis->setTickCount(count);
+        }
+        return;
+    }
+    // Round steps, from about the count asked for, each the next larger,
+    // until the labels stand apart.
+    for (double next = chartRoundStep(span / (count - 1)), n = 0; n < 40; next = chartRoundStep(next * 1.0001), ++n) {
+        const double anchor = std::ceil(lo / next - 1e-9) * next;
+        if (fits(anchor, next) || next > span) {
+            axis->setProperty("veskThinned", true);
+            axis->setTickType(QValueAxis::TicksDynamic);
+            axis->setTickAnchor(anchor);
+            axis->setTickInterval(next);
+            return;
+        }
+    }
+}
+
+void fitDateTicks(QChart* chart, QDateTimeAxis* axis)
+{
+    const qreal width = chart->plotArea().width();
+    if (width <= 0)
+        return;
+    // As many ticks as were asked for, where their labels stand apart.
+    bool known = false;
+    int wanted = axis->property("veskTickCount").toInt(&known);
+    if (!known) {
+        wanted = axis->tickCount();
+        axis->setProperty("veskTickCount", wanted);
+    }
+    const QFontMetricsF metrics(axis->labelsFont());
+    const qreal label = metrics.horizontalAdvance(chart->locale().toString(axis->max(), axis->format()));
+    // The axis gives a date label about the room between two ticks and cuts
+    // it short well before the labels touch.
+    const int fit = std::max(2, int(width / (label * 1.5 + kLabelGap)) + 1);
+    const int count = std::min(wanted, fit);
+    if (axis->tickCount() != count)
+        axis->setTickCount(count);
+}
+
+} // namespace
+
+void fitBottomAxisTicks(QChart* chart)
+{
+    for (QAbstractAxis* axis : chart->axes(Qt::Horizontal)) {
+        if (!axis->isVisible() || !axis->labelsVisible() || qobject_cast<QCategoryAxis*>(axis))
+            continue;
+        if (auto* values = qobject_cast<QValueAxis*>(axis))
+            fitValueTicks(chart, values);
+        else if (auto* dates = qobject_cast<QDateTimeAxis*>(axis))
+            fitDateTicks(chart, dates);
+    }
 }
 
 QList<QGraphicsItem*> drawChartDepth(QChart* chart, qreal depth)
@@ -222,4 +361,11 @@ QColor visibleOn(const QColor& color, const QColor& background)
 QColor outlineOf(const QColor& color)
 {
     return color.lightness() > 150 ? QColor(0x60, 0x60, 0x60) : color.darker(160);
+}
+
+QColor seeThrough(const QColor& color)
+{
+    QColor c = color;
+    c.setAlpha(170);
+    return c;
 }

@@ -26,7 +26,24 @@ QPointF chartBarTop(QChart* chart, QAbstractBarSeries* series, int set, int cate
 
 // A mark on a white background, lift pixels above at and centred on it,
 // kept inside the chart's width.
-QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, qreal lift);
+QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, qreal gap);
+
+// Where a mark stands by its point: above it, or beside the end of a
+// horizontal bar.
+enum class TChartMarkSide { Above, Right, Left };
+// A mark on a white background gap pixels from at on that side (centred on
+// it), moved inside room across (and up and down for the sides, and down
+// from room's top above). With taken, a mark that would touch one of those
+// boxes is not drawn (null) and a drawn one adds its box there.
+QGraphicsItem* addChartMark(QChart* chart, const QString& text, const QPointF& at, TChartMarkSide side, qreal gap,
+                            const QRectF& room, QList<QRectF>* taken = nullptr);
+
+// The least of 1, 2 and 5 times a power of ten that is not below step.
+double chartRoundStep(double step);
+
+// The ticks of the chart's bottom value or date axis, thinned to round steps
+// where their labels would not stand side by side across the plot.
+void fitBottomAxisTicks(QChart* chart);
 
 // Faces drawn up and to the right of every bar, band and point of the
 // chart's series, and a rim under every pie: the chart in volume.
@@ -37,6 +54,9 @@ QColor chartBackground(QChart* chart);
 // A series colour as drawn on the background: one too close to it is
 // darkened so lines and points stay visible.
 QColor visibleOn(const QColor& color, const QColor& background);
+// The fill of an area that others may overlap: see-through, so an area
+// behind it still shows.
+QColor seeThrough(const QColor& color);
 // The outline of a filled shape of that colour: dark enough to show it on
 // any light background.
 QColor outlineOf(const QColor& color);

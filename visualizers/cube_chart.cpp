@@ -241,27 +241,38 @@ void TCubeChart::UpdateChart()
             attach(pie);
             m_drawnSeries.push_back(pie);
         }
+    } else if (type == ctArea) {
+        // Areas overlap: each is drawn see-through with its outline, and the
+        // larger ones go behind the smaller, so every area listed shows.
+        std::vector<QAreaSeries*> areas;
+        for (const auto& s : m_plan.series) {
+            auto* line = new QLineSeries(c);
+            for (size_t i = 0; i < s.values.size(); ++i)
+                line->append(double(i), s.values[i]);
+            auto* area = new QAreaSeries(line);
+            area->setName(s.title);
+            areas.push_back(area);
+            m_drawnSeries.push_back(area);
+        }
+        for (size_t k : CubeChartAreaOrder(m_plan)) {
+            QAreaSeries* area = areas[k];
+            attach(area);
+            const QColor colour = rgb(m_plan.series[k].colour);
+            area->setColor(seeThrough(colour));   // after adding: the chart's theme colours new series
+            area->setBorderColor(outlineOf(colour));
+        }
     } else {
         for (const auto& s : m_plan.series) {
             QXYSeries* line = type == ctPoints ? static_cast<QXYSeries*>(new QScatterSeries(c)) : new QLineSeries(c);
             for (size_t i = 0; i < s.values.size(); ++i)
                 line->append(double(i), s.values[i]);
             line->setName(s.title);
-            const QColor colour = type == ctArea ? rgb(s.colour) : visibleOn(rgb(s.colour), background);
-            if (type == ctArea) {
-                auto* area = new QAreaSeries(static_cast<QLineSeries*>(line));
-                area->setName(s.title);
-                attach(area);
-                area->setColor(colour);
-                area->setBorderColor(outlineOf(colour));
-                m_drawnSeries.push_back(area);
-            } else {
-                attach(line);
-                line->setColor(colour);   // after adding: the chart's theme colours new series
-                if (auto* points = qobject_cast<QScatterSeries*>(line))
-                    points->setBorderColor(outlineOf(colour));
-                m_drawnSeries.push_back(line);
-            }
+            const QColor colour = visibleOn(rgb(s.colour), background);
+            attach(line);
+            line->setColor(colour);   // after adding: the chart's theme colours new series
+            if (auto* points = qobject_cast<QScatterSeries*>(line))
+                points->setBorderColor(outlineOf(colour));
+            m_drawnSeries.push_back(line);
         }
     }
     applyMarks();

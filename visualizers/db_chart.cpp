@@ -274,6 +274,7 @@ void TQnDBChart::applyUniformX()
     const double lo = axis ? axis->min() : dates ? double(dates->min().toMSecsSinceEpoch()) : m_xMin;
     const double span = chart()->plotArea().width() / 20.0 * unit;
     if (axis) {
+        axis->setProperty("veskThinned", false);   // a unit a tick, not the thinned labels' steps
         axis->setTickType(QValueAxis::TicksDynamic);
         axis->setTickInterval(1);
         axis->setRange(lo, lo + span);

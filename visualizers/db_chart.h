@@ -143,6 +143,8 @@ private:
     void readValues(TSeries& s, const QString& xField, bool gantt);
     void applyMarks();
     void placeMarks();
+    // Widens the value axis of horizontal bars so their marks fit beside them.
+    void makeRoomBesideBars();
     // Shrinks each pie whose labels would not fit beside it.
     void fitPies();
     // The kind and marks lists show the kind and marks in force.

@@ -25,6 +25,7 @@
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 
 namespace {
@@ -314,6 +315,7 @@ void TQnDBChart::placeMarks()
     m_marks.clear();
     fitPies();
     QChart* c = chart();
+    fitBottomAxisTicks(c);
     if (m_3d)
         m_marks << drawChartDepth(c);
     m_marks << drawAxisNames(c);
@@ -321,29 +323,85 @@ void TQnDBChart::placeMarks()
         m_marks << drawBandNames(c, bands);
     if (m_markType == TMarkType::mtNone)
         return;
+    makeRoomBesideBars();
+    // Marks stay across the plot (Gantt marks and those of horizontal bars
+    // inside it); one that would touch a mark drawn before is left out.
+    const QRectF plot = c->plotArea();
+    const QRectF across(plot.left(), c->rect().top(), plot.width(), c->rect().height());
+    QList<QRectF> taken;
     for (TSeries& s : m_series) {
         if (qobject_cast<QPieSeries*>(s.series.value(0)))
             continue;
         const double total = seriesTotal(s.y);
         auto* bars = s.barSet ? qobject_cast<QAbstractBarSeries*>(s.series.value(0)) : nullptr;
         const int set = bars ? int(bars->barSets().indexOf(s.barSet)) : -1;
+        const bool lying = s.kind == TGraphType::gtHorizBar && bars;
+        const bool gantt = s.kind == TGraphType::gtGantt;
         for (size_t i = 0; i < s.y.size(); ++i) {
             const QString text = markText(s, int(i), total);
             if (text.isEmpty())
                 continue;
-            QAbstractSeries* series = s.kind == TGraphType::gtGantt ? s.series.value(int(i)) : s.series.value(0);
+            QAbstractSeries* series = gantt ? s.series.value(int(i)) : s.series.value(0);
             QPointF at;
             if (bars)
                 at = chartBarTop(c, bars, set, int(i), s.y[i]);
             else if (auto* area = qobject_cast<QAreaSeries*>(series))
                 at = c->mapToPosition(area->upperSeries()->at(int(i)), series);
-            else if (auto* xy = qobject_cast<QXYSeries*>(series); xy && s.kind == TGraphType::gtGantt)
+            else if (auto* xy = qobject_cast<QXYSeries*>(series); xy && gantt)
                 at = (c->mapToPosition(xy->at(0), series) + c->mapToPosition(xy->at(1), series)) / 2;
             else if (auto* xy = qobject_cast<QXYSeries*>(series))
                 at = c->mapToPosition(xy->at(int(i)), series);
             // Marks sit just above their point (Gantt marks above the
-            // middle of their bar, further up).
-            m_marks << addChartMark(c, text, at, s.kind == TGraphType::gtGantt ? 20 : 6);
+            // middle of their bar, further up); a horizontal bar's mark
+            // beside its end.
+            const TChartMarkSide side = !lying ? TChartMarkSide::Above
+                                        : s.y[i] < 0 ? TChartMarkSide::Left
+                                                     : TChartMarkSide::Right;
+            if (QGraphicsItem* mark = addChartMark(c, text, at, side, gantt ? 20 : lying ? 4 : 6,
+                                                   gantt || lying ? plot : across, &taken))
+                m_marks << mark;
         }
+    }
+}
+
+void TQnDBChart::makeRoomBesideBars()
+{
+    // The value axis of horizontal bars reaches, in four round steps, far
+    // enough for the widest mark to stand beside the longest bar inside the
+    // plot; worked out from the values and the plot's width each time, so it
+    // shrinks again as the plot widens.
+    QChart* c = chart();
+    const qreal width = c->plotArea().width();
+    const QFontMetricsF metrics(QGraphicsSimpleTextItem().font());
+    for (const TSeries& s : m_series) {
+        if (s.kind != TGraphType::gtHorizBar || !s.barSet || s.y.empty())
+            continue;
+        QValueAxis* axis = nullptr;
+        for (QAbstractAxis* a : s.series.value(0)->attachedAxes())
+            if (a->orientation() == Qt::Horizontal)
+                axis = qobject_cast<QValueAxis*>(a);
+        if (!axis || width <= 0 || m_uniformX)
+            return;
+        const double total = seriesTotal(s.y);
+        qreal widest = 0;
+        double longest = 0, lo = 0;
+        for (const TSeries& other : m_series)
+            if (other.kind == TGraphType::gtHorizBar)
+                for (double v : other.y)
+                    longest = std::max(longest, v), lo = std::min(lo, v);
+        if (m_markType != TMarkType::mtNone)
+            for (size_t i = 0; i < s.y.size(); ++i)
+                widest = std::max(widest, metrics.horizontalAdvance(markText(s, int(i), total)));
+        // The mark, its gap and its frame beside the bar's end.
+        const qreal room = widest > 0 ? widest + 12 : 0;
+        if (!(longest > lo) || width - room < width / 3)
+            return;
+        const double needed = lo + (longest - lo) * width / (width - room);
+        const double hi = lo + 4 * chartRoundStep((needed - lo) / 4);
+        if (std::abs(axis->max() - hi) > 1e-9 * std::abs(hi) || axis->min() != lo) {
+            axis->setRange(lo, hi);
+            axis->setTickCount(5);
+        }
+        return;
     }
 }

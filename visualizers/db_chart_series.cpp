@@ -47,6 +47,9 @@ qreal axisMsecs(double days)
     return qreal(dateTimeToQt(days).toMSecsSinceEpoch());
 }
 
+// The share of an axis' span left free at its ends for the dots there.
+constexpr double kEdgeRoom = 0.04;
+
 // A range that shows every value; an empty one is widened a little.
 void setAxisRange(QAbstractAxis* axis, double lo, double hi)
 {
@@ -273,7 +276,8 @@ void TQnDBChart::buildFieldSeries()
             for (size_t i = 0; i < s.y.size(); ++i)
                 upper->append(toX(i, s.x[i]), s.y[i]);
             auto* areaSeries = new QAreaSeries(upper);
-            areaSeries->setColor(color);
+            // See-through: an area drawn over another leaves it in sight.
+            areaSeries->setColor(seeThrough(color));
             areaSeries->setBorderColor(color.darker());
             s.series << areaSeries;
             break;
@@ -354,6 +358,28 @@ void TQnDBChart::buildFieldSeries()
             xLo -= pad, xHi += pad;
         }
     }
+    // Points drawn as dots (a point series, the points of a line) keep some
+    // room from the plot's edges, where the plot would cut them in half.
+    bool dots = false, points = false;
+    for (const TSeries& s : m_series) {
+        dots = dots || s.kind == TGraphType::gtLine || s.kind == TGraphType::gtFastLine || s.kind == TGraphType::gtPoint;
+        points = points || s.kind == TGraphType::gtPoint;
+    }
+    bool roundX = false;
+    if (anyXY && dots && !bands && !qobject_cast<QCategoryAxis*>(xAxis) && xHi > xLo) {
+        double pad = (xHi - xLo) * kEdgeRoom;
+        if (m_xIsDate)
+            pad = std::max(1.0, std::ceil(pad / 86400000.0)) * 86400000.0;   // whole days
+        xLo -= pad, xHi += pad;
+        // The widened axis starts and ends at round numbers.
+        roundX = !m_xIsDate;
+    }
+    if (anyXY && points && yHi > yLo) {
+        const double pad = (yHi - yLo) * kEdgeRoom;
+        yHi += pad;
+        if (yLo < 0)
+            yLo -= pad;
+    }
     // Axes without series of their own are dropped.
     if (!anyXY) {
         c->removeAxis(xAxis);
@@ -363,6 +389,8 @@ void TQnDBChart::buildFieldSeries()
     } else {
         if (!bands)
             setAxisRange(xAxis, xLo, xHi);
+        if (auto* values = qobject_cast<QValueAxis*>(xAxis); values && roundX)
+            values->applyNiceNumbers();
         setAxisRange(yAxis, yLo, yHi);
         groupValueAxisLabels(yAxis);
         if (auto* values = qobject_cast<QValueAxis*>(xAxis); values && !qobject_cast<QCategoryAxis*>(xAxis))
@@ -370,6 +398,7 @@ void TQnDBChart::buildFieldSeries()
     }
     if (rowValues) {
         setAxisRange(rowValues, hLo, hHi);
+        rowValues->applyNiceNumbers();
         groupValueAxisLabels(rowValues);
     }
 

@@ -18,6 +18,7 @@
 #include "visualizers/cube_dialogs.h"
 #include "visualizers/cube_pivot_view.h"
 #include "visualizers/db_cube_chart.h"
+#include "visualizers/export_file_name.h"
 #include "foundation/ui/desktop_open.h"
 
 #include <QAction>
@@ -611,18 +612,22 @@ void TQnDBCube::DeletePreferItem(const QString& name)
 
 // ---- export ----
 
-void TQnDBCube::RunExportWord(QObject*) { runExport(QStringLiteral("Word"), QStringLiteral("doc")); }
-void TQnDBCube::RunExportExcel(QObject*) { runExport(QStringLiteral("Excel"), QStringLiteral("xls")); }
-void TQnDBCube::RunExportHTML(QObject*) { runExport(QStringLiteral("HTML"), QStringLiteral("htm")); }
+void TQnDBCube::RunExportWord(QObject*) { runExport(QStringLiteral("Документ Word"), QStringLiteral("doc")); }
+void TQnDBCube::RunExportExcel(QObject*) { runExport(QStringLiteral("Книга Excel"), QStringLiteral("xls")); }
+void TQnDBCube::RunExportHTML(QObject*) { runExport(QStringLiteral("Страница HTML"), QStringLiteral("htm")); }
 
 void TQnDBCube::runExport(const QString& kind, const QString& extension)
 {
     UiFileRequest request;
     request.defaultExt = extension;
-    request.filter = QStringLiteral("%1 (*.%2)|*.%2").arg(kind, extension);
+    request.filter = QStringLiteral("%1 (*.%2)|*.%2|Все файлы (*)|*").arg(kind, extension);
     request.initialDir = ExportDir.isEmpty() ? GetDocumentsFolder() : ExportDir;
-    request.fileName = QDir(request.initialDir).filePath(
-        (ExportFileName.isEmpty() ? QStringLiteral("export") : ExportFileName) + QLatin1Char('.') + extension);
+    // The file is named for the cube the user sees, unless a name was set.
+    const QString name = !ExportFileName.isEmpty()
+                             ? ExportFileName
+                             : ExportBaseName(componentCaption(), m_metaSource ? m_metaSource->Caption() : QString(),
+                                              QStringLiteral("export"));
+    request.fileName = QDir(request.initialDir).filePath(name + QLatin1Char('.') + extension);
     request.overwritePrompt = true;
     request.mustExist = false;
     if (!uiService().saveFile(request))

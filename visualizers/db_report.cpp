@@ -1,4 +1,5 @@
 #include "visualizers/db_report.h"
+#include "visualizers/export_file_name.h"
 #include "foundation/ini_file.h"
 #include "foundation/system_utils.h"
 #include "meta/meta_source.h"
@@ -512,7 +513,11 @@ void TQnDBReport::runExport(const QString& extension, const QString& filter)
     UiFileRequest request;
     request.filter = filter;
     request.defaultExt = extension.mid(1);
-    request.fileName = GetDocumentsFolder() + QStringLiteral("/Report") + extension;
+    // The file is named for the report the user sees.
+    request.fileName = GetDocumentsFolder() + QLatin1Char('/')
+                       + ExportBaseName(componentCaption(), m_metaSource ? m_metaSource->Caption() : QString(),
+                                        QStringLiteral("Report"))
+                       + extension;
     request.overwritePrompt = true;
     request.mustExist = false;
     if (!uiService().saveFile(request))
@@ -526,22 +531,23 @@ void TQnDBReport::runExport(const QString& extension, const QString& filter)
 
 void TQnDBReport::RunExportWord(QObject*)
 {
-    runExport(QStringLiteral(".rtf"), QStringLiteral(".rtf|*.rtf|*.*|*.*"));
+    runExport(QStringLiteral(".rtf"), QStringLiteral("Документ RTF (*.rtf)|*.rtf|Все файлы (*)|*"));
 }
 
 void TQnDBReport::RunExportExcel(QObject*)
 {
-    runExport(QStringLiteral(".xlsx"), QStringLiteral(".xlsx|*.xlsx|.csv|*.csv|*.*|*.*"));
+    runExport(QStringLiteral(".xlsx"),
+              QStringLiteral("Книга Excel (*.xlsx)|*.xlsx|Текст CSV (*.csv)|*.csv|Все файлы (*)|*"));
 }
 
 void TQnDBReport::RunExportHTML(QObject*)
 {
-    runExport(QStringLiteral(".htm"), QStringLiteral(".htm|*.htm|*.*|*.*"));
+    runExport(QStringLiteral(".htm"), QStringLiteral("Страница HTML (*.htm)|*.htm|Все файлы (*)|*"));
 }
 
 void TQnDBReport::RunExportPDF(QObject*)
 {
-    runExport(QStringLiteral(".pdf"), QStringLiteral(".pdf|*.pdf|*.*|*.*"));
+    runExport(QStringLiteral(".pdf"), QStringLiteral("Документ PDF (*.pdf)|*.pdf|Все файлы (*)|*"));
 }
 
 void TQnDBReport::RunRefresh(QObject*)

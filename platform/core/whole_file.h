@@ -23,6 +23,10 @@ public:
     bool open();
     // Where the bytes go until commit.
     QIODevice& device() { return m_temp; }
+    // The temporary file's name, for a writer that takes a name instead of
+    // the device: it writes there (opening the file for writing, never
+    // replacing it) before commit.
+    QString temporaryName() const { return m_tempName; }
     bool write(const QByteArray& bytes);
     // Flushes the bytes and renames the temporary file over the file. False,
     // with errorString(), on any failure; the file is as it was then.

@@ -13,7 +13,8 @@ TExportSource::TExportSource(TDataSet* dataSet, const QStringList& fieldNames) :
             m_fields.push_back(dataSet->fieldByName(name));
     }
     for (TField* f : m_fields)
-        m_columns.push_back({f->fieldName(), f->displayLabel(), f->dataType(), f->size(), f->displayWidth()});
+        m_columns.push_back({f->fieldName(), f->displayLabel(), f->dataType(), f->size(), f->displayWidth(),
+                             f->displayFormat()});
 }
 
 int TExportSource::rowCount() const

@@ -28,6 +28,7 @@ struct TExportColumn
     TFieldType type = TFieldType::ftString;
     int size = 0;      // string size of the field, 0 when it has none
     int width = 10;    // display width in characters
+    QString displayFormat;  // the field's display picture, empty when it has none
 };
 
 // The rows of a data set as exports read them: the visible fields in their

@@ -1,10 +1,11 @@
 #include "platform/export/xlsx_export.h"
+#include "platform/core/whole_file.h"
+#include "platform/export/sheet_number_format.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
+#include <QHash>
+#include <algorithm>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace {
@@ -50,12 +51,13 @@ void TXlsxExport::setRowsPerSheet(int rows)
 bool TXlsxExport::exportTo(const TExportSource& source, const QString& fileName,
                            const TExportOptions& options) const
 {
-    const QFileInfo target(fileName);
-    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".~%1.XXXXXX").arg(target.fileName())));
-    if (!temp.open())
-        throw EExportError(QStringLiteral("Не могу создать файл %1: %2").arg(fileName, temp.errorString()));
-    const QByteArray tempName = QFile::encodeName(temp.fileName());
-    temp.close();
+    // Written beside the file and put in its place only when whole; a new
+    // file gets the permissions any new file of the user gets, an old one
+    // keeps its own.
+    TWholeFile file(fileName);
+    if (!file.open())
+        throw EExportError(QStringLiteral("Не могу создать файл %1: %2").arg(fileName, file.errorString()));
+    const QByteArray tempName = QFile::encodeName(file.temporaryName());
 
     bool complete = false;
     {
@@ -79,6 +81,22 @@ bool TXlsxExport::exportTo(const TExportSource& source, const QString& fileName,
         format_set_num_format(dateTimeFormat, "dd.mm.yyyy hh:mm:ss");
 
         const int columns = source.columnCount();
+        // Each column's cells show their numbers and dates as the grid does
+        // ("540,00"); one format for each picture.
+        QHash<QString, lxw_format*> pictures;
+        std::vector<lxw_format*> shown(size_t(columns), nullptr);
+        for (int c = 0; c < columns; ++c) {
+            const TExportColumn& column = source.columns()[size_t(c)];
+            const QString picture = sheetNumberFormat(column.displayFormat, column.type);
+            if (picture.isEmpty())
+                continue;
+            lxw_format*& format = pictures[picture];
+            if (!format) {
+                format = workbook_add_format(wb.book);
+                format_set_num_format(format, picture.toUtf8().constData());
+            }
+            shown[size_t(c)] = format;
+        }
         const int rows = source.rowCount();
         lxw_worksheet* sheet = nullptr;
         int sheetRow = 0;
@@ -113,16 +131,20 @@ bool TXlsxExport::exportTo(const TExportSource& source, const QString& fileName,
                 using Kind = TExportValue::Kind;
                 switch (v.kind) {
                 case Kind::Null: break;
-                case Kind::Integer: worksheet_write_number(sheet, row, col, double(v.integer), nullptr); break;
-                case Kind::Float: worksheet_write_number(sheet, row, col, v.number, nullptr); break;
+                case Kind::Integer: worksheet_write_number(sheet, row, col, double(v.integer), shown[size_t(c)]); break;
+                case Kind::Float: worksheet_write_number(sheet, row, col, v.number, shown[size_t(c)]); break;
                 case Kind::Boolean: worksheet_write_boolean(sheet, row, col, int(v.integer), nullptr); break;
-                case Kind::Time: worksheet_write_number(sheet, row, col, v.number, timeFormat); break;
+                case Kind::Time:
+                    worksheet_write_number(sheet, row, col, v.number, shown[size_t(c)] ? shown[size_t(c)] : timeFormat);
+                    break;
                 case Kind::Date: case Kind::DateTime:
                     // Day counts and the sheet's serial dates agree from March 1900 on;
                     // earlier dates go in as text.
                     if (v.number >= kFirstSerialDate)
                         worksheet_write_number(sheet, row, col, v.number,
-                                               v.kind == Kind::Date ? dateFormat : dateTimeFormat);
+                                               shown[size_t(c)] ? shown[size_t(c)]
+                                               : v.kind == Kind::Date ? dateFormat
+                                                                      : dateTimeFormat);
                     else
                         worksheet_write_string(sheet, row, col, v.text.toUtf8().constData(), nullptr);
                     break;
@@ -132,28 +154,21 @@ bool TXlsxExport::exportTo(const TExportSource& source, const QString& fileName,
                 }
             }
             ++sheetRow;
-            if (options.progress && (r + 1) % 2000 == 0 && !options.progress(r + 1, rows)) {
-                QFile::remove(temp.fileName());
+            if (options.progress && (r + 1) % 2000 == 0 && !options.progress(r + 1, rows))
                 return false;
-            }
         }
         const lxw_error rc = workbook_close(wb.book);
         wb.book = nullptr;
-        if (rc != LXW_NO_ERROR) {
-            QFile::remove(temp.fileName());
+        if (rc != LXW_NO_ERROR)
             throw EExportError(QStringLiteral("Не могу записать файл %1: %2")
                                    .arg(fileName, QString::fromUtf8(lxw_strerror(rc))));
-        }
         complete = !options.progress || options.progress(rows, rows);
     }
-    if (!complete) {
-        QFile::remove(temp.fileName());
+    // An export stopped or failed leaves the old file as it was (the
+    // temporary file goes with `file`).
+    if (!complete)
         return false;
-    }
-    // rename() puts the whole new file in place of the old one at once.
-    if (std::rename(tempName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temp.fileName());
-        throw EExportError(QStringLiteral("Не могу записать файл %1").arg(fileName));
-    }
+    if (!file.commit())
+        throw EExportError(QStringLiteral("Не могу записать файл %1: %2").arg(fileName, file.errorString()));
     return true;
 }

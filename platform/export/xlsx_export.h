@@ -2,8 +2,9 @@
 #include "platform/export/export_format.h"
 
 // An Excel workbook (.xlsx) through libxlsxwriter: captions in bold, numbers
-// as numbers, dates and times as dates with their display pattern, booleans
-// as booleans. Past the sheet's row limit the rows go on in a new sheet.
+// as numbers and dates as dates, each shown in its field's display format as
+// the grid shows it, booleans as booleans. Past the sheet's row limit the
+// rows go on in a new sheet.
 // Written into a temporary file beside the target and renamed over it only
 // when complete.
 class TXlsxExport : public TExportFormat

@@ -262,7 +262,7 @@ TEST(DBCube, ArrangementsFindAndExport)
     f.ui.answer(mrCancel);
     f.cube->Title = QStringLiteral("Продажи <2024>");
     f.cube->RunExportExcel();
-    EXPECT_EQ(f.ui.shown()[f.ui.shown().size() - 2].filter, QStringLiteral("Excel (*.xls)|*.xls"));
+    EXPECT_EQ(f.ui.shown()[f.ui.shown().size() - 2].filter, QStringLiteral("Книга Excel (*.xls)|*.xls|Все файлы (*)|*"));
     EXPECT_EQ(f.ui.lastMessage(), QStringLiteral("Открыть файл?"));
     EXPECT_EQ(f.cube->ExportDir, dir.path() + QLatin1Char('/'));
     QFile page(dir.filePath(QStringLiteral("cube.xls")));

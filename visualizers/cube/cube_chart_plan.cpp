@@ -3,12 +3,32 @@
 #include "visualizers/cube/cube_engine_views.h"
 #include "visualizers/cube/wavelet.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
 quint32 CubeChartColour(int seriesIndex)
 {
     static const quint32 palette[16] = {0xFF0000, 0x008000, 0xFFFF00, 0x0000FF, 0xFFFFFF, 0x808080,
                                         0xFF00FF, 0x008080, 0x000080, 0x800000, 0x00FF00, 0x808000,
                                         0x800080, 0xC0C0C0, 0x00FFFF, 0x000000};
     return palette[((seriesIndex % 16) + 16) % 16];
+}
+
+std::vector<size_t> CubeChartAreaOrder(const TCubeChartPlan& plan)
+{
+    // An area runs from zero to its values: its size is the sum of their sizes.
+    std::vector<double> sizes;
+    for (const auto& s : plan.series) {
+        double size = 0;
+        for (double v : s.values)
+            size += std::abs(v);
+        sizes.push_back(size);
+    }
+    std::vector<size_t> order(plan.series.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    return order;
 }
 
 TCubeChartPlan PlanCubeChart(TCubeEngine& engine, const TCubeChartOptions& o)

@@ -45,5 +45,10 @@ struct TCubeChartPlan
 // The palette of series colours, by series index modulo 16.
 quint32 CubeChartColour(int seriesIndex);
 
+// The order areas are drawn in, back to front: the largest (by the sum of
+// its values) first, so a smaller area is never hidden behind a larger one;
+// equal ones in plan order.
+std::vector<size_t> CubeChartAreaOrder(const TCubeChartPlan& plan);
+
 // Plans the chart of a built engine (an inactive one gives no series).
 TCubeChartPlan PlanCubeChart(TCubeEngine& engine, const TCubeChartOptions& options);

@@ -317,8 +317,8 @@ TEST_F(SchoolCube, TheExcelAndWordExportsHoldTheAverageMarksOfEachClassAndSubjec
     expected << line(QStringLiteral("Итого"), QString());
 
     struct Export { const char* picture; const char* file; const char* filter; };
-    for (const Export& e : {Export{"MSEXCEL", "averages.xls", "Excel (*.xls)|*.xls"},
-                            Export{"MSWORD", "averages.doc", "Word (*.doc)|*.doc"}}) {
+    for (const Export& e : {Export{"MSEXCEL", "averages.xls", "Книга Excel (*.xls)|*.xls|Все файлы (*)|*"},
+                            Export{"MSWORD", "averages.doc", "Документ Word (*.doc)|*.doc|Все файлы (*)|*"}}) {
         SCOPED_TRACE(e.picture);
         ui.clear();
         const QString path = tmp.filePath(QString::fromLatin1(e.file));

@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+
+// The name (without folder and extension) an export of a visualizer proposes
+// for its file: the visualizer's caption, else its source's caption, made a
+// plain file name; the fallback when both are empty.
+QString ExportBaseName(const QString& caption, const QString& sourceCaption, const QString& fallback);
