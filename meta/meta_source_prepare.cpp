@@ -526,6 +526,13 @@ void TQnMetaSource::OpenTables()
 
 void TQnMetaSource::SyncRelatedTables()
 {
+    // The tables that hold no record of this one (its key is empty or not
+    // found, or the table its key comes from holds none): their fields show
+    // nothing rather than the record they stood on before.
+    QStringList unplaced;
+    const auto isUnplaced = [&unplaced](const QString& alias) {
+        return unplaced.contains(alias.trimmed(), Qt::CaseInsensitive);
+    };
     for (const auto& r : m_relations) {
         const TQnMetaTable* from = m_tables.FindAlias(r->FromAlias);
         const TQnMetaTable* to = m_tables.FindAlias(r->ToAlias);
@@ -533,6 +540,8 @@ void TQnMetaSource::SyncRelatedTables()
             continue;
         const TField* key = from->DataSet->findField(r->FromField);
         TDataSet* target = to->DataSet;
+        if (isUnplaced(r->FromAlias))
+            unplaced << r->ToAlias.trimmed();
         if (r->Kind == TQnMetaTableRelation::kFilter) {
             try {
                 target->setFilter(m_leftBracket + r->ToField + m_rightBracket + QLatin1Char('=')
@@ -544,8 +553,8 @@ void TQnMetaSource::SyncRelatedTables()
         } else {
             target->setFilter(QString());
             target->setFiltered(false);
-            if (key && !key->isNull() && !key->asString().isEmpty())
-                target->locate(r->ToField, key->value());
+            if (!key || key->isNull() || key->asString().isEmpty() || !target->locate(r->ToField, key->value()))
+                unplaced << r->ToAlias.trimmed();
         }
     }
     TDataSet* main = dataSet();
@@ -556,7 +565,7 @@ void TQnMetaSource::SyncRelatedTables()
         if (part.isEmpty())
             continue;
         const TQnMetaTable* table = m_tables.FindAlias(f->GetTableAlias());
-        if (!table || !table->DataSet || !table->DataSet->active())
+        if (!table || !table->DataSet || !table->DataSet->active() || isUnplaced(f->GetTableAlias()))
             continue;
         const TField* source = table->DataSet->findField(part);
         TField* target = main->findField(f->GetTableAlias() + part);

@@ -507,7 +507,12 @@ void TQnDBEditDlg::SetFieldValues()
         TField* field = edit->findField(meta->GetDataFieldName());
         if (!field)
             continue;
+        // A field copied from the sample keeps the sample's value; only an
+        // empty one is filled.
+        const bool sampled = m_mode == mdAddMaket && m_sampledFields.contains(field->fieldName(), Qt::CaseInsensitive);
         for (const TRecordDefault& d : RecordDefaults(meta->Switch)) {
+            if (sampled && d.kind != TRecordDefault::IfEmpty)
+                continue;
             switch (d.kind) {
             case TRecordDefault::Today: writeProgramValue(field, [&] { field->setAsDateTime(Date()); }); break;
             case TRecordDefault::Value:
@@ -587,11 +592,14 @@ bool TQnDBEditDlg::insertRecord(TQnRecordDialogGrid* grid, bool queryTable, cons
     }
     edit->insert();
     m_source->ApplyPresetValues();
+    m_sampledFields.clear();
     if (sample) {
         for (size_t i = 0; i < edit->fields().size(); ++i) {
             TField* f = edit->fields()[i];
-            if (!f->readOnly() && f->fieldKind() == TFieldKind::fkData)
+            if (!f->readOnly() && f->fieldKind() == TFieldKind::fkData) {
                 f->setValue(sample->value(int(i)));
+                m_sampledFields << f->fieldName();
+            }
         }
     }
     if (!execute(sample ? mdAddMaket : mdAdd))

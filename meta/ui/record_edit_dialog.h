@@ -156,6 +156,8 @@ private:
     QString m_valueChecked = QStringLiteral("Да");
     QString m_valueUnChecked = QStringLiteral("Нет");
     QStringList m_positionFields;
+    // The fields of a record added by sample that took the sample's values.
+    QStringList m_sampledFields;
     QVariantList m_positionValues;
     bool m_inChangeScript = false;
     bool m_fastChoose = false;

@@ -241,7 +241,7 @@ void TDataSet::checkFieldWritable(const TField* field) const
     if (!writable)
         fail(QStringLiteral("Набор данных не в режиме редактирования или вставки"));
     if (field->readOnly() && m_state != TDataSetState::dsCalcFields)
-        fail(QStringLiteral("Поле '%1' не может быть изменено").arg(field->fieldName()));
+        fail(QStringLiteral("Поле '%1' не может быть изменено").arg(field->displayName()));
 }
 
 namespace {
@@ -299,7 +299,7 @@ void TDataSet::writeFieldText(TField* field, const QString& text)
         fieldWritten(field, false);
         return;
     }
-    writeFieldValue(field, canonicalOfText(text, field->dataType(), field->size(), field->fieldName()));
+    writeFieldValue(field, canonicalOfText(text, field->dataType(), field->size(), field->displayName()));
 }
 
 void TDataSet::fieldWritten(TField* field, bool calcField)

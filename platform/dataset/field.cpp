@@ -62,7 +62,7 @@ QVariant TField::value() const
 
 QVariant TField::convertValue(const QVariant& v) const
 {
-    return toCanonical(v, m_dataType, m_size, m_fieldName);
+    return toCanonical(v, m_dataType, m_size, displayName());
 }
 
 void TField::setValue(const QVariant& v)
@@ -153,7 +153,7 @@ qint64 TField::asInteger() const
 void TField::setAsInteger(qint64 v)
 {
     m_dataSet->checkFieldWritable(this);
-    m_dataSet->writeFieldValue(this, canonicalOfInt(v, m_dataType, m_size, m_fieldName));
+    m_dataSet->writeFieldValue(this, canonicalOfInt(v, m_dataType, m_size, displayName()));
 }
 
 double TField::asFloat() const
@@ -170,7 +170,7 @@ double TField::asFloat() const
 void TField::setAsFloat(double v)
 {
     m_dataSet->checkFieldWritable(this);
-    m_dataSet->writeFieldValue(this, canonicalOfFloat(v, m_dataType, m_size, m_fieldName));
+    m_dataSet->writeFieldValue(this, canonicalOfFloat(v, m_dataType, m_size, displayName()));
 }
 
 TDateTime TField::asDateTime() const
@@ -188,7 +188,7 @@ void TField::setAsDateTime(TDateTime v)
 {
     if (isDateTimeType(m_dataType) || isNumericType(m_dataType)) {
         m_dataSet->checkFieldWritable(this);
-        m_dataSet->writeFieldValue(this, canonicalOfFloat(v, m_dataType, m_size, m_fieldName));
+        m_dataSet->writeFieldValue(this, canonicalOfFloat(v, m_dataType, m_size, displayName()));
     } else {
         setValue(QVariant(m_dataType == TFieldType::ftString ? storedDateTime(v) : QString::number(v)));
     }
@@ -213,7 +213,7 @@ bool TField::asBoolean() const
 void TField::setAsBoolean(bool v)
 {
     m_dataSet->checkFieldWritable(this);
-    m_dataSet->writeFieldValue(this, canonicalOfBool(v, m_dataType, m_size, m_fieldName));
+    m_dataSet->writeFieldValue(this, canonicalOfBool(v, m_dataType, m_size, displayName()));
 }
 
 QByteArray TField::asBytes() const

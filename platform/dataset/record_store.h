@@ -173,7 +173,7 @@ private:
 // Converts any value to the canonical form of a field type (see
 // TRecordStore::canonicalValue); null stays an invalid QVariant, and an empty
 // text is null for every non-string type. Raises EConvertError naming the
-// field when the value does not fit.
+// field (fieldName: the name a user knows it by) when the value does not fit.
 QVariant toCanonical(const QVariant& value, TFieldType type, int size = 0,
                      const QString& fieldName = {});
 // The same as toCanonical(QVariant(value), type, size, fieldName), for a

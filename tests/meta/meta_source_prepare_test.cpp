@@ -205,6 +205,40 @@ TEST_P(MetaPrepareOn, TablesWithRelationsAndLookup)
     EXPECT_EQ(cities->fieldByName("NAME")->asString(), "Оксфорд");
 }
 
+// A field of a looked-up table shows the value of the row its key finds; a
+// client without a region, or with a region that is not there, shows none,
+// whatever row the regions' table stood on for the client before.
+TEST_P(MetaPrepareOn, ARelatedFieldShowsNothingWithoutItsRow)
+{
+    t.db->execute("INSERT INTO CLIENTS VALUES (?, ?, ?, ?, ?, ?)", {4, "Сидоров", "MSK", 9, 10.0, QVariant()});
+    t.db->execute("INSERT INTO CLIENTS VALUES (?, ?, ?, ?, ?, ?)", {5, "Орлова", "MSK", 1, 10.0, QVariant()});
+    TQnMetaSource* s = adoSource(&owner, t.db.get(), dtTable, "ds_6_");
+    s->Tables().AddTable("", "REGIONS", "R", "ID", "");
+    s->Tables().AddTable("", "CLIENTS", "", "ID", "REGION_ID-R");
+    s->Fields().AddField("ID", "Код", "5", "1", "KEY");
+    s->Fields().AddField("NAME", "Клиент", "20", "1", "");
+    s->Fields().AddField("R.ID", "Регион", "5", "2", "SMALLREF");
+    s->Fields().AddField("R.NAME", "Название региона", "20", "2", "");
+    ASSERT_TRUE(s->Prepare());
+    ASSERT_EQ(s->Relations()[0]->Kind, TQnMetaTableRelation::kLookup);
+
+    TDataSet* clients = s->dataSet();
+    TField* regionName = clients->fieldByName("RNAME");
+    ASSERT_TRUE(regionName->isCalculated());
+    QStringList rows;
+    for (clients->first(); !clients->eof(); clients->next())
+        rows << clients->fieldByName("NAME")->asString() + "|" + regionName->asString();
+    EXPECT_EQ(rows.join(", ").toStdString(), "Иванов|Центр, O'Brien|Запад, Петров|, Сидоров|, Орлова|Центр");
+
+    // A new client shows no region till its key is given.
+    clients->last();
+    clients->append();
+    EXPECT_EQ(regionName->asString().toStdString(), "");
+    clients->fieldByName("REGION_ID")->setAsInteger(2);
+    EXPECT_EQ(regionName->asString().toStdString(), "Запад");
+    clients->cancel();
+}
+
 TEST_P(MetaPrepareOn, QueryOverTablesEditsTheMainTable)
 {
     TQnMetaSource* s = adoSource(&owner, t.db.get(), dtQueryTable, "ds_3_");

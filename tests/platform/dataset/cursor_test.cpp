@@ -58,6 +58,22 @@ INSTANTIATE_TEST_SUITE_P(
                        [](TMemTable& t) { t.fieldByName("ID")->setAsString("1,5"); }, "'1,5'"},
         StateErrorCase{"bad date text", [](TMemTable& t) { t.edit(); },
                        [](TMemTable& t) { t.fieldByName("BORN")->setAsString("31.02.2020"); }, "31.02.2020"},
+        // A field with a label is named by it, as the user knows the field.
+        StateErrorCase{"bad date text of a labelled field",
+                       [](TMemTable& t) { t.fieldByName("BORN")->setDisplayLabel("Дата рождения"); t.edit(); },
+                       [](TMemTable& t) { t.fieldByName("BORN")->setAsString("31.02.2020"); },
+                       "'31.02.2020' не является допустимым значением даты и времени (поле 'Дата рождения')"},
+        StateErrorCase{"bad integer value of a labelled field",
+                       [](TMemTable& t) { t.fieldByName("ID")->setDisplayLabel("Номер"); t.edit(); },
+                       [](TMemTable& t) { t.fieldByName("ID")->setValue(QStringLiteral("abc")); },
+                       "'abc' не является допустимым целым значением (поле 'Номер')"},
+        StateErrorCase{"labelled read-only field",
+                       [](TMemTable& t) {
+                           t.fieldByName("NAME")->setDisplayLabel("Имя");
+                           t.fieldByName("NAME")->setReadOnly(true);
+                       },
+                       [](TMemTable& t) { t.edit(); t.fieldByName("NAME")->setAsString("x"); },
+                       "Поле 'Имя' не может быть изменено"},
         StateErrorCase{"smallint range", [](TMemTable& t) { t.edit(); },
                        [](TMemTable& t) {
                            t.checkBrowseMode();
