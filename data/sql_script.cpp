@@ -8,6 +8,7 @@
 #include "platform/core/secrets.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_session.h"
+#include "platform/db/sql_write_watch.h"
 #include "platform/ui/ui_service.h"
 
 namespace {
@@ -73,12 +74,14 @@ void reportFailure(const QString& message)
 
 // The database one run talks to, reached on the first statement and kept for
 // the rest of the run; a connection opened only for the run is closed after it.
+// What the run's statements write is told to the write logs alive.
 class TQnSQLScript::Target
 {
 public:
     explicit Target(const TQnSQLScript& script) : m_script(script) {}
     ~Target()
     {
+        m_watch.reset();
         try {
             if (m_own)
                 m_own->close();
@@ -125,11 +128,20 @@ public:
             throw EQnScriptException(QStringLiteral("Технология %1 не поддерживается")
                                          .arg(m_script.technologyName()));
         }
+        m_watch = std::make_unique<TSqlWriteWatch>(*m_db);
         return *m_db;
+    }
+
+    void run(const QString& statement)
+    {
+        TSqlDatabase& db = database();
+        m_watch->AboutToRun(statement);
+        m_watch->Ran(db.execute(statement));
     }
 
 private:
     const TQnSQLScript& m_script;
+    std::unique_ptr<TSqlWriteWatch> m_watch;
     QPointer<TSqlDatabase> m_db;
     QPointer<TSqlSession> m_session;
     std::unique_ptr<TSqlDatabase> m_own;
@@ -278,7 +290,7 @@ bool TQnSQLScript::Execute()
                 statement = m_onMacroReplace(this, statement);
             statement = statement.trimmed();
             if (!statement.isEmpty())
-                target.database().execute(statement);
+                target.run(statement);
         }
     } catch (const EQnError& e) {
         reportFailure(e.message());
@@ -293,7 +305,7 @@ bool TQnSQLScript::Execute()
 void TQnSQLScript::ExecuteStatement(const QString& text)
 {
     Target target(*this);
-    target.database().execute(text);
+    target.run(text);
 }
 
 bool TQnSQLScript::TestConnection()

@@ -94,7 +94,8 @@ public:
 
     // Runs the script: OnDBConnect, then every statement in order. The first
     // failure stops the run, is shown and gives false; statements before it
-    // stay done.
+    // stay done. What the statements wrote goes to the write logs alive
+    // (TSqlWriteLog).
     bool Execute();
     // Runs one statement on a connection of its own for this call; raises on failure.
     void ExecuteStatement(const QString& text);

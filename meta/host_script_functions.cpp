@@ -9,6 +9,7 @@
 #include "platform/dataset/field.h"
 #include "platform/db/sql_query.h"
 #include "platform/db/sql_session.h"
+#include "platform/db/sql_write_watch.h"
 #include "platform/text/date_time.h"
 #include "platform/ui/ui_service.h"
 
@@ -233,8 +234,6 @@ TSqlDatabase* scriptDatabase(const QString& aliasIn, bool& refused)
     throw EQnError(QStringLiteral("Функциональность не поддерживается для для данной технологии доступа"));
 }
 
-int g_scriptWrites = 0;
-
 bool fnExecSQL(TPascalInterpreter&, TPasArguments& args, TPasValue&)
 {
     if (args.size() < 2)
@@ -246,9 +245,12 @@ bool fnExecSQL(TPascalInterpreter&, TPasArguments& args, TPasValue&)
     TSqlQuery query;
     query.setDatabase(db);
     query.setSql(DecodeScriptText(args[1].asString()));
-    // Counted before it runs: a statement that fails half-way may have written.
-    ++g_scriptWrites;
-    query.execSql();
+    // What the statement writes goes to the write logs of the commands
+    // under way, even when it fails half-way.
+    db->open();
+    TSqlWriteWatch watch(*db);
+    watch.AboutToRun(query.sql());
+    watch.Ran(query.execSql());
     return true;
 }
 
@@ -425,11 +427,6 @@ bool fnFileCreationDate(TPascalInterpreter&, TPasArguments& args, TPasValue& res
 void SetScriptControlHost(TQnScriptControlHost host)
 {
     controlHost() = std::move(host);
-}
-
-int ScriptWritesMade()
-{
-    return g_scriptWrites;
 }
 
 QDateTime FileCreationTime(const QString& fileName)

@@ -22,10 +22,6 @@ struct TQnScriptControlHost
 };
 void SetScriptControlHost(TQnScriptControlHost host);
 
-// How many statements scripts have written to databases so far: a command
-// compares it before and after a run to know whether to read its data anew.
-int ScriptWritesMade();
-
 // The file's birth time where the file system records it, else its last
 // modification time; local time.
 QDateTime FileCreationTime(const QString& fileName);

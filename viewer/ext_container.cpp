@@ -5,10 +5,10 @@
 #include "foundation/button_list.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/container.h"
-#include "meta/host_script_functions.h"
 #include "meta/meta_script.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
+#include "platform/db/sql_write_watch.h"
 #include "viewer/source_follower.h"
 #include "viewer/vesk_view_form.h"
 
@@ -242,7 +242,7 @@ bool TQnExtContainerBase::runPascalScript(QObject* sender)
         return false;
     // What the script changes is shown once, when it has ended.
     const TQnSourceFollower::Hold hold;
-    const int writes = ScriptWritesMade();
+    const TSqlWriteLog writes;
     // The script's record functions read the record this visualizer shows.
     TQnMetaSource* source = GetMetaSource();
     if (source) {
@@ -251,22 +251,22 @@ bool TQnExtContainerBase::runPascalScript(QObject* sender)
     }
     else
         m_metaScript->RunScript(name);
-    if (ScriptWritesMade() == writes)
-        return false;
     // Statements the script wrote change the data as an SQL script does.
-    if (source)
-        source->RefreshEditDataSet();
-    rereadOtherSources();
-    return true;
+    return rereadAfterWrites(writes.writes());
 }
 
-void TQnExtContainerBase::rereadOtherSources()
+bool TQnExtContainerBase::rereadAfterWrites(const TSqlWrites& writes)
 {
+    if (writes.isEmpty())
+        return false;
+    TQnMetaSource* source = GetMetaSource();
     for (QWidget* w = m_container->parentWidget(); w; w = w->parentWidget())
-        if (auto* window = qobject_cast<TVeskViewForm*>(w)) {
-            window->RereadAfterScript(GetMetaSource());
-            return;
-        }
+        if (auto* window = qobject_cast<TVeskViewForm*>(w))
+            return window->RereadAfterScript(writes, source);
+    // Outside a document window a write counts for the visualizer's source.
+    if (source)
+        source->RefreshEditDataSet();
+    return true;
 }
 
 bool TQnExtContainerBase::runSQLScript(QObject* sender)
@@ -280,13 +280,12 @@ bool TQnExtContainerBase::runSQLScript(QObject* sender)
     if (index < 0)
         return false;
     const TQnSourceFollower::Hold hold;
+    const TSqlWriteLog writes;
     m_sqlScripts->GetScript(index)->Execute();
-    // The visualizer reads its data anew after this; the record window and
-    // the scripts read the source's edit table, so it is read anew too.
-    if (TQnMetaSource* source = GetMetaSource())
-        source->RefreshEditDataSet();
-    rereadOtherSources();
-    return true;
+    // The visualizer reads its data anew after this when the script wrote
+    // what its source reads; the record window and the scripts read the
+    // source's edit table, so it is read anew too.
+    return rereadAfterWrites(writes.writes());
 }
 
 void TQnExtContainerBase::rereadSource()

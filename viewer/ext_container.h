@@ -13,6 +13,7 @@ class TQnIniFile;
 class TQnMetaScript;
 class TQnMetaSource;
 class TQnSQLScriptList;
+class TSqlWrites;
 
 // The kind of a document-level visualizer, stored as a word under
 // "CONTAINER_TYPE" in "pages.ini".
@@ -149,17 +150,18 @@ public:
     QString pascalScriptItems() const;
     QString sqlScriptItems() const;
     // Adds the Pascal and SQL drop-down commands when their lines are enabled;
-    // afterWrite runs when a script wrote to a database.
+    // afterWrite runs when a script wrote what the visualizer's source reads.
     void addScriptCommands(std::function<void()> afterWrite);
     // The source's rows read anew (a script wrote under them).
     void rereadSource();
-    // The document's other sources read anew after a script wrote.
-    void rereadOtherSources();
+    // The document's other sources that read what a script wrote read anew;
+    // whether the visualizer's own source reads it.
+    bool rereadAfterWrites(const TSqlWrites& writes);
     // Runs the Pascal or SQL script a drop choice names ("&" removed). The
     // command's own action (its key, Ctrl+R or Ctrl+Q) runs nothing itself:
     // it opens the command's list of scripts to choose from. Any other sender
-    // does nothing. True when an SQL script ran, or a Pascal script wrote to
-    // a database.
+    // does nothing. True when the script wrote what the visualizer's
+    // source reads.
     bool runPascalScript(QObject* sender);
     bool runSQLScript(QObject* sender);
     // When sender is a command's own action: opens that command's drop list

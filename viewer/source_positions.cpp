@@ -41,6 +41,20 @@ QHash<const TQnMetaSource*, int> depthsOf(const TQnMetaSourceList& sources, cons
     return depth;
 }
 
+// Whether the current record holds those key values.
+bool standsOn(TDataSet* ds, const QString& keyNames, const QVariantList& values)
+{
+    const QStringList names = keyNames.split(QLatin1Char(';'));
+    if (ds->recNo() <= 0 || names.size() != values.size())
+        return false;
+    for (int i = 0; i < names.size(); ++i) {
+        const TField* field = ds->findField(names.at(i));
+        if (!field || field->value() != values.at(i))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void TQnSourcePositions::Remember(const TQnMetaSourceList& sources, const TQnMetaCoordinator& coordinator)
@@ -79,6 +93,10 @@ void TQnSourcePositions::Restore()
         if (!ds || !ds->active() || ds->isEmpty())
             continue;
         if (!item.keyNames.isEmpty()) {
+            // A source that stayed on its record (it was not read anew) is
+            // not searched again.
+            if (standsOn(ds, item.keyNames, item.keyValues))
+                continue;
             const QVariant values = item.keyValues.size() == 1 ? item.keyValues.first() : QVariant(item.keyValues);
             if (ds->locate(item.keyNames, values))
                 continue;

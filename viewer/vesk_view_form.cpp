@@ -446,6 +446,7 @@ void TVeskViewForm::PageChanged(int index)
 {
     if (m_busy != bsIdle)
         return;
+    guarded([&] { readWrittenSourcesOf(m_pages->widget(index)); });
     if (m_editMode) {
         if (OnDesignerPageChanged)
             OnDesignerPageChanged(m_pages->widget(index));

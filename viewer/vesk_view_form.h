@@ -24,6 +24,7 @@ class TQnDBChargeList;
 class TQnLogManager;
 class TQnSQLScriptList;
 class TQnVeskFile;
+class TSqlWrites;
 class TQnDesignerTree;
 class TQnDesignerCommands;
 class TScriptRunProgress;
@@ -68,9 +69,13 @@ public:
     // One visualizer of RefreshContainers: its commands, then its data.
     void RefreshContainer(TQnContainer* container);
     void RefreshSourceData();
-    // A script wrote to a database: every other open source reads its rows
-    // anew, each back on its record (by its key fields, else its number).
-    void RereadAfterScript(const TQnMetaSource* ran);
+    // A script run from a visualizer of the source ran wrote to databases:
+    // every other open source that reads what was written reads its rows
+    // anew, each back on its record (by its key fields, else its number); a
+    // source whose visualizers are all on pages not shown is read when one
+    // of those pages is next shown. Whether ran reads what was written (its
+    // edit table is then read anew, and its visualizer reads its rows).
+    bool RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* ran);
     void SetEditMode(bool on);
     bool EditMode() const { return m_editMode; }
     void UpdateActions();
@@ -178,6 +183,11 @@ private:
     void settleModified();
     void settleContainers();
     void runSwitches();
+    // Reads the rows of the sources anew, each back on its record.
+    void rereadSources(const QList<TQnMetaSource*>& sources);
+    // The sources written while no page showing them was shown, of those
+    // the page shows, read anew.
+    void readWrittenSourcesOf(QWidget* page);
     void fillMenus();
     void log(const QString& line);
     void notify(const TNotifyEvent& event);
@@ -217,6 +227,8 @@ private:
     bool m_modified = false;
     bool m_editMode = false;
     bool m_batch = false;
+    // Sources a script wrote to while no page showing them was shown.
+    QList<QPointer<TQnMetaSource>> m_writtenUnread;
     // The progress, stop and time limit of the script runs (goes first).
     std::unique_ptr<TScriptRunProgress> m_scriptRuns;
 };

@@ -8,12 +8,15 @@
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
+#include "platform/db/sql_write_watch.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/db_report.h"
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
+#include "viewer/layout_manager.h"
 #include "viewer/source_follower.h"
 #include "viewer/view_form_steps.h"
+#include "viewer/written_sources.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -31,6 +34,8 @@ QString withoutAmpersands(QString caption)
 
 void TVeskViewForm::RefreshContainers()
 {
+    // Every source is read anew here.
+    m_writtenUnread.clear();
     // A visualizer whose source fails to open says so; the ones after it are
     // prepared all the same.
     for (int i = 0; i < m_containers.Count(); ++i)
@@ -90,8 +95,46 @@ void TVeskViewForm::RefreshSourceData()
     }
 }
 
-void TVeskViewForm::RereadAfterScript(const TQnMetaSource* ran)
+bool TVeskViewForm::RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* ran)
 {
+    if (writes.isEmpty())
+        return false;
+    TQnWrittenSources written(writes);
+    const bool ranReads = written.Reads(ran);
+    if (ranReads)
+        ran->RefreshEditDataSet();
+    // Sources shown now are read now; the others when their page shows.
+    QSet<const TQnMetaSource*> shown;
+    QSet<const TQnMetaSource*> viewed;
+    for (int i = 0; i < m_containers.Count(); ++i)
+        if (IQnExtContainer* face = GetExtContainer(m_containers.Items(i)))
+            viewed.insert(face->GetMetaSource());
+    if (QWidget* page = m_pages->currentWidget())
+        if (TQnLayoutManager* manager = m_pages->ManagerOf(page))
+            for (int i = 0; i < manager->Containers()->Count(); ++i)
+                if (IQnExtContainer* face = GetExtContainer(manager->Containers()->Items(i)))
+                    shown.insert(face->GetMetaSource());
+    QList<TQnMetaSource*> now;
+    for (int i = 0; i < m_metaSourceList.GetCount(); ++i) {
+        TQnMetaSource* source = m_metaSourceList.GetItem(i);
+        TDataSet* ds = source->dataSet();
+        if (source == ran || !ds || !ds->active() || ds->state() != TDataSetState::dsBrowse
+            || !written.Reads(source))
+            continue;
+        // A source no visualizer shows may stand behind one that is shown.
+        if (shown.contains(source) || !viewed.contains(source))
+            now << source;
+        else if (!m_writtenUnread.contains(source))
+            m_writtenUnread << source;
+    }
+    rereadSources(now);
+    return ranReads;
+}
+
+void TVeskViewForm::rereadSources(const QList<TQnMetaSource*>& sources)
+{
+    if (sources.isEmpty())
+        return;
     const TQnSourceFollower::Hold hold;
     // Grids laying out their columns again as their rows come back change
     // nothing of the document.
@@ -100,13 +143,34 @@ void TVeskViewForm::RereadAfterScript(const TQnMetaSource* ran)
     const auto back = qScopeGuard([this, saved] { m_busy = saved; });
     TQnSourcePositions positions;
     positions.Remember(m_metaSourceList, m_coordinator);
-    for (int i = 0; i < m_metaSourceList.GetCount(); ++i) {
-        TQnMetaSource* source = m_metaSourceList.GetItem(i);
+    for (TQnMetaSource* source : sources) {
         TDataSet* ds = source->dataSet();
-        if (source != ran && ds && ds->active() && ds->state() == TDataSetState::dsBrowse)
+        if (ds && ds->active() && ds->state() == TDataSetState::dsBrowse)
             guarded([ds] { ds->refresh(); });
     }
     guarded([&positions] { positions.Restore(); });
+}
+
+void TVeskViewForm::readWrittenSourcesOf(QWidget* page)
+{
+    TQnLayoutManager* manager = page ? m_pages->ManagerOf(page) : nullptr;
+    if (m_writtenUnread.isEmpty() || !manager)
+        return;
+    QSet<const TQnMetaSource*> onPage;
+    for (int i = 0; i < manager->Containers()->Count(); ++i)
+        if (IQnExtContainer* face = GetExtContainer(manager->Containers()->Items(i)))
+            onPage.insert(face->GetMetaSource());
+    QList<TQnMetaSource*> due;
+    for (auto it = m_writtenUnread.begin(); it != m_writtenUnread.end();) {
+        if (*it && !onPage.contains(it->data())) {
+            ++it;
+            continue;
+        }
+        if (*it)
+            due << it->data();
+        it = m_writtenUnread.erase(it);
+    }
+    rereadSources(due);
 }
 
 void TVeskViewForm::RunChargeGroup(const QString& caption)

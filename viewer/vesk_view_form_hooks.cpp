@@ -92,6 +92,12 @@ bool TVeskViewForm::GetSourceScript(QObject* source, QString& scriptName)
 TAskWindowRec TVeskViewForm::CallLayoutWindow(TAskWindowRec& request)
 {
     const TAskWindowRec copy = request;
+    // The page the pick window shows shows what scripts wrote meanwhile.
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (!request.WindowCode.isEmpty() && m_pages->tabText(i) == request.WindowCode) {
+            readWrittenSourcesOf(m_pages->widget(i));
+            break;
+        }
     TfrmLayoutWindow window(this);
     window.SetPageControl(m_pages);
     return window.PickValue(copy);

@@ -224,13 +224,14 @@ void TSqlDatabase::requireOpen() const
         throw EDatabaseError(QStringLiteral("База данных %1 не подключена").arg(nameOfSource(*this)));
 }
 
-void TSqlDatabase::execute(const QString& sql)
+int TSqlDatabase::execute(const QString& sql)
 {
     requireOpen();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(adaptSqlForServer(m_driver->kind(), sql)))
         fail(QStringLiteral("Ошибка выполнения запроса"), q.lastError(), sql);
+    return q.numRowsAffected();
 }
 
 int TSqlDatabase::execute(const QString& sql, const QVariantList& values)

@@ -68,8 +68,9 @@ public:
     void setAfterConnect(std::function<void(TSqlDatabase&)> hook) { m_afterConnect = std::move(hook); }
     void setBeforeDisconnect(std::function<void(TSqlDatabase&)> hook) { m_beforeDisconnect = std::move(hook); }
 
-    // Runs one statement as it is (no parameter parsing: ":" stays text).
-    void execute(const QString& sql);
+    // Runs one statement as it is (no parameter parsing: ":" stays text);
+    // the rows it changed as the server reports them (-1 when it does not).
+    int execute(const QString& sql);
     // Runs one statement with "?" placeholders bound to values; rows affected.
     int execute(const QString& sql, const QVariantList& values);
 

@@ -12,6 +12,7 @@
 #include "platform/db/alias_registry.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_session.h"
+#include "platform/db/sql_write_watch.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "platform/db/db_test_support.h"
 
@@ -374,6 +375,37 @@ TEST_P(SqlScriptRunTest, ScriptWithoutADocumentConnectionUsesItsOwnString)
     EXPECT_EQ(rows(), QStringList{"7=own"});
     s.ExecuteStatement("delete from vesk_script_t");
     EXPECT_EQ(rows(), QStringList{});
+}
+
+// What a run wrote goes to the write logs alive, whatever connection it ran
+// on (one of its own, closed after the run, here): the tables whose rows
+// changed, by a statement that failed half-way too; nothing when no row
+// changed.
+TEST_P(SqlScriptRunTest, ARunTellsTheTablesItWrote)
+{
+    TQnSQLScript s;
+    s.setTechnology(dtADO);
+    s.setDatabaseName("CUSTOM");
+    s.setOwnConnectionString(connectionString);
+    s.setSQL({"create table vesk_script_t (id integer primary key, name varchar(40))"});
+    ASSERT_TRUE(s.Execute()) << qPrintable(ui.lastMessage());
+    const QString key = TSqlWrites::keyOf(*check->db);
+    TStatementTables table;
+    table.names.insert("VESK_SCRIPT_T");
+    const auto written = [&](const QStringList& sql, bool ok) {
+        s.setSQL(sql);
+        TSqlWriteLog log;
+        EXPECT_EQ(s.Execute(), ok) << qPrintable(sql.join(' ') + '\n' + ui.lastMessage());
+        return log.writes().isEmpty() ? std::string("nothing")
+                                      : log.writes().touches(key, table) ? std::string("VESK_SCRIPT_T")
+                                                                         : std::string("elsewhere");
+    };
+    EXPECT_EQ(written({"insert into vesk_script_t values (1, 'a');", "update vesk_script_t set name = 'b' where id = 99"}, true),
+              "VESK_SCRIPT_T");
+    EXPECT_EQ(written({"update vesk_script_t set name = 'c' where id = 99;", "delete from vesk_script_t where id = 5"}, true),
+              "nothing");
+    EXPECT_EQ(written({"insert into vesk_script_t values (2, 'x'), (1, 'twice')"}, false), "VESK_SCRIPT_T");
+    EXPECT_EQ(rows(), QStringList{"1=a"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SqlScriptRunTest,

@@ -1,0 +1,232 @@
+// One row written by an SQL script run from a grid's "Запуск SQL", in a
+// document window that also shows a 500,000-row grid and a cube over other
+// tables of the same database, against the same script in a window that
+// shows the small grid alone. What the script wrote is read again; what it
+// could not have changed is not, so the two should cost about the same.
+// Prints both figures and "ratio script write beside 500000 rows / alone: X".
+// VESK_BENCH_ROWS sets another number of rows for the big grid.
+#include "bench/bench_support.h"
+#include "data/connection_descriptor.h"
+#include "data/sql_script.h"
+#include "foundation/bill.h"
+#include "foundation/button_list.h"
+#include "foundation/command_line.h"
+#include "meta/meta_source.h"
+#include "platform/db/sql_database.h"
+#include "platform/ui/scripted_ui_service.h"
+#include "viewer/container_factory.h"
+#include "viewer/doc_cube.h"
+#include "viewer/doc_grid.h"
+#include "viewer/ext_container.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+#include "viewer/vesk_file.h"
+#include "viewer/vesk_view_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+int bigRows()
+{
+    const int rows = qEnvironmentVariableIntValue("VESK_BENCH_ROWS");
+    return rows > 0 ? rows : 500000;
+}
+constexpr int kCubeRows = 100000;
+constexpr int kRuns = 15;
+
+ScriptedUiService* g_ui = nullptr;
+
+struct Figures
+{
+    double alone = 0, beside = 0;
+    int besideRows = 0;
+} figures;
+
+void fill(TSqlDatabase& db, const QString& table, int rows)
+{
+    db.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, NAME VARCHAR(40), REGION VARCHAR(20), "
+                              "AMOUNT DOUBLE)").arg(table));
+    db.startTransaction();
+    QSqlQuery insert(db.qtDatabase());
+    insert.prepare(QStringLiteral("INSERT INTO %1 (NAME, REGION, AMOUNT) VALUES (?, ?, ?)").arg(table));
+    for (int i = 0; i < rows; ++i) {
+        insert.addBindValue(QStringLiteral("Запись %1").arg(i % 5000));
+        insert.addBindValue(QStringLiteral("Регион %1").arg(i % 12));
+        insert.addBindValue(i * 0.25);
+        if (!insert.exec())
+            qFatal("insert failed: %s", qPrintable(insert.lastError().text()));
+    }
+    db.commit();
+}
+
+TQnMetaSource* addSource(TVeskViewForm& w, const char* caption, const char* table)
+{
+    TQnMetaSource* source = w.MetaSourceList().AddNew();
+    source->SetCaption(QString::fromUtf8(caption));
+    source->SetDataTechnology(dtADO);
+    source->SetDataType(dtTable);
+    source->SetDataBaseName(QStringLiteral("DATA"));
+    source->Tables().AddTable(QString(), QString::fromUtf8(table), QStringLiteral("T"), QStringLiteral("ID"), QString());
+    source->Fields().AddField("ID", "Код", "10", "1", "KEY");
+    source->Fields().AddField("NAME", "Наименование", "30", "1", "CUBE_DIM");
+    source->Fields().AddField("REGION", "Регион", "20", "1", "CUBE_DIM");
+    source->Fields().AddField("AMOUNT", "Сумма", "12", "1", "CUBE_SUM");
+    return source;
+}
+
+TQnContainer* addView(TVeskViewForm& w, QWidget* sheet, int kind, TQnMetaSource* source, const QStringList& lines)
+{
+    TQnContainer* container = CreateExtContainer(&w, kind);
+    IQnExtContainer* face = GetExtContainer(container);
+    face->SetMetaSource(source);
+    for (const QString& line : lines)
+        face->GetEnabledButtons()->add(line);
+    w.PageControl()->ManagerOf(sheet)->AddContainer(container);
+    w.ContainerList().Add(container);
+    return container;
+}
+
+// A document over data.db beside it: a grid of SMALL that offers the script
+// "Добавить" (one row into SMALL), and with others, a grid of BIG and a cube
+// of FACTS on the same page.
+void makeDocument(const QString& path, bool others)
+{
+    TVeskViewForm w;
+    auto connection = std::make_unique<TQnConnectionDescriptor>();
+    connection->setAlias(QStringLiteral("DATA"));
+    connection->setKind(kConnectionADO);
+    connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]data.db"));
+    w.ConnectionList().RegisterConnection(std::move(connection));
+    auto script = std::make_unique<TQnSQLScript>();
+    script->setSQLCaption(QStringLiteral("Добавить"));
+    script->setTechnology(dtADO);
+    script->setDatabaseName(QStringLiteral("DATA"));
+    script->setSQL({QStringLiteral("insert into SMALL (NAME, REGION, AMOUNT) values ('Новая', 'Регион 1', 1)")});
+    w.SQLScriptList().Add(std::move(script));
+    QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Данные"));
+    TQnContainer* small = addView(w, sheet, ekGrid, addSource(w, "Мало", "SMALL"), TQnExtDBGrid::OfferedLines());
+    GetExtContainer(small)->GetEnabledSQLScripts()->append(QStringLiteral("Добавить"));
+    if (others) {
+        addView(w, sheet, ekGrid, addSource(w, "Много", "BIG"), TQnExtDBGrid::OfferedLines());
+        addView(w, sheet, ekCube, addSource(w, "Факты", "FACTS"), TQnExtDBCube::OfferedLines());
+    }
+    w.SaveFileAs(path);
+}
+
+struct Window
+{
+    std::unique_ptr<TVeskViewForm> form;
+    QAction* run = nullptr;
+};
+
+Window open(const QString& path)
+{
+    Window w;
+    w.form = std::make_unique<TVeskViewForm>();
+    w.form->resize(1280, 800);
+    w.form->show();
+    w.form->OpenFile(path);
+    QApplication::processEvents();
+    for (int i = 0; i < w.form->ContainerList().Count(); ++i) {
+        TQnContainer* c = w.form->ContainerList().Items(i);
+        for (int k = 0; k < c->bill().count(); ++k)
+            if (const TQnBillItem* item = c->bill().getItem(k);
+                item->pictureName == QLatin1String("RUN_SQLSCRIPT") && item->dropMenu)
+                for (QAction* choice : item->dropMenu->actions())
+                    if (choice->text().remove(QLatin1Char('&')) == QStringLiteral("Добавить"))
+                        w.run = choice;
+    }
+    if (!w.run)
+        qFatal("no script command in %s: %s", qPrintable(path),
+               qPrintable(g_ui ? g_ui->messages().join(QStringLiteral(" | ")) : QString()));
+    return w;
+}
+
+// The script run as the user's choice runs it, until the window next waits.
+double runOnce(Window& w)
+{
+    const double start = vesk::bench::nowSec();
+    w.run->trigger();
+    QApplication::processEvents();
+    return vesk::bench::nowSec() - start;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_ScriptWrite(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    {
+        TSqlDatabase db;
+        db.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("data.db"));
+        db.setCreateFile(true);
+        db.open();
+        fill(db, QStringLiteral("SMALL"), 10);
+        fill(db, QStringLiteral("BIG"), bigRows());
+        fill(db, QStringLiteral("FACTS"), kCubeRows);
+    }
+    makeDocument(dir.filePath("alone.vesk"), false);
+    makeDocument(dir.filePath("beside.vesk"), true);
+    Window alone = open(dir.filePath("alone.vesk"));
+    Window beside = open(dir.filePath("beside.vesk"));
+    figures.besideRows = beside.form->MetaSourceList().GetItem(1)->dataSet()->recordCount();
+    // Taken in turns, so that both see the same database as it grows.
+    std::vector<double> a, b;
+    for (auto _ : state) {
+        for (int i = 0; i < kRuns; ++i) {
+            a.push_back(runOnce(alone));
+            b.push_back(runOnce(beside));
+        }
+        state.SetIterationTime(median(b));
+    }
+    figures.alone = median(a);
+    figures.beside = median(b);
+}
+BENCHMARK(BM_ScriptWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir appData;
+    TQnVeskFile::setAppDataFolder(appData.path());
+    TQnCommandLine::setProcessCommandLine("veskviewer");
+    // The window reads its command pictures from bitmap.bin beside the program.
+    const QString dirPath = QCoreApplication::applicationDirPath();
+    if (!QFile::exists(dirPath + QStringLiteral("/bitmap.bin")))
+        QFile::copy(dirPath + QStringLiteral("/app/bitmap.bin"), dirPath + QStringLiteral("/bitmap.bin"));
+    ScriptedUiService ui;
+    UiServiceScope scope(ui);
+    g_ui = &ui;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("SQL script writing one row, median of %d runs:\n", kRuns);
+    std::printf("  alone (a grid of 10 rows):                     %.2f ms\n", figures.alone * 1000);
+    std::printf("  beside a %d-row grid and a %d-row cube: %.2f ms\n", figures.besideRows, kCubeRows,
+                figures.beside * 1000);
+    if (figures.alone > 0) {
+        std::printf("ratio script write beside %d rows / alone: %.2f\n", bigRows(), figures.beside / figures.alone);
+        vesk::bench::printRatio("script write beside / alone", figures.beside / figures.alone, 2.0, false);
+    }
+    if (!ui.messages().isEmpty())
+        std::printf("  messages: %s\n", qPrintable(ui.messages().join(QStringLiteral(" | "))));
+    return 0;
+}
