@@ -106,7 +106,8 @@ TQnDBGrid::TQnDBGrid(QWidget* owner) : TQnContainer(owner)
         } catch (const EQnError&) {
         }
     });
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { setModified(true); });
+    connect(m_grid, &TQnDBWeelGrid::columnMoved, this, [this] { setModified(true); });
+    connect(m_grid, &TQnDBWeelGrid::columnResized, this, [this] { setModified(true); });
     // Data opened anew may have lost the order its title shows.
     connect(m_grid->dataModel(), &QAbstractItemModel::modelReset, this, [this] { boldIndexColumn(); });
     connect(m_grid, &TQnDBWeelGrid::columnAttributesSet, this, [this] {

@@ -294,7 +294,16 @@ void TQnDBReport::WriteUserSettings(TQnIniFile* ini, const QString& section)
         return;
     ini->WriteString(section, QStringLiteral("PRINTERNAME"), m_printerName);
     ini->WriteInteger(section, QStringLiteral("COPIES"), m_copies);
-    ini->WriteInteger(section, QStringLiteral("ZOOM"), int(std::lround(m_preview->zoom())));
+    // A scale fitted to the window is kept by its name: the percent it gives
+    // follows the window's size (a hidden page's preview has none to speak
+    // of), so a reader that knows only the percent gets 100.
+    const int scale = shownScaleIndex();
+    const QString fitted = m_preview->zoomMode() == TPreviewZoomMode::Percent || scale < 0
+                               ? QString()
+                               : kScaleItems.split(QLatin1Char(';')).value(scale);
+    ini->WriteInteger(section, QStringLiteral("ZOOM"), fitted.isEmpty() ? int(std::lround(m_preview->zoom())) : 100);
+    if (!fitted.isEmpty())
+        ini->WriteString(section, QStringLiteral("ZOOM_MODE"), fitted);
 }
 
 void TQnDBReport::ReadUserSettings(TQnIniFile* ini, const QString& section)
@@ -304,6 +313,9 @@ void TQnDBReport::ReadUserSettings(TQnIniFile* ini, const QString& section)
     m_printerName = ini->ReadString(section, QStringLiteral("PRINTERNAME"), QString());
     m_copies = ini->ReadInteger(section, QStringLiteral("COPIES"), 1);
     m_preview->setZoom(ini->ReadInteger(section, QStringLiteral("ZOOM"), 100));
+    const QString fitted = ini->ReadString(section, QStringLiteral("ZOOM_MODE"), QString());
+    if (!fitted.isEmpty() && !fitted.contains(QLatin1Char('%')))
+        ApplyScale(fitted);
     markShownScale();
 }
 

@@ -64,6 +64,8 @@ public:
     // kept and written back unchanged. A template saved as it was read is
     // written back byte for byte.
     virtual void LoadTemplate(const QString& fileName);
+    // The printer, the copies and the scale: "ZOOM" in percent, and a scale
+    // fitted to the window by its name ("ZOOM_MODE").
     virtual void WriteUserSettings(TQnIniFile* ini, const QString& section);
     virtual void ReadUserSettings(TQnIniFile* ini, const QString& section);
 

@@ -1,12 +1,16 @@
 #include "visualizers/db_weel_grid.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/data_source.h"
+#include "platform/dataset/field.h"
 #include "visualizers/grid_cell_colours.h"
 
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
+#include <utility>
 
 void TBoldHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
 {
@@ -48,10 +52,14 @@ TQnDBWeelGrid::TQnDBWeelGrid(QWidget* parent) : QTableView(parent)
             m_model->setCurrentRow(current.row());
     });
     connect(m_model, &DataSetModel::currentRowChanged, this, [this](int) { syncCurrent(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { takeColumnOrder(); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (TField* f = m_model->fieldAt(logical); f && !m_fitting)
+        if (TField* f = m_model->fieldAt(logical); f && !m_fitting) {
             m_widths.insert(f->fieldName().toLower(), size);
+            m_resizedByUser = m_resizedByUser || m_userOnTitles;
+        }
     });
+    horizontalHeader()->viewport()->installEventFilter(this);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         fitColumns();
         syncCurrent();
@@ -73,6 +81,49 @@ QStringList TQnDBWeelGrid::columnAttributes() const
         if (const TField* f = m_model->fieldAt(column))
             attributes << f->fieldName() + QLatin1Char('|') + f->displayLabel();
     return attributes;
+}
+
+// A column stands where its field stands among the data set's fields: what
+// follows the columns' order (the kept layout, exports, the search's fields,
+// the columns held at the left) follows the user's arrangement.
+void TQnDBWeelGrid::takeColumnOrder()
+{
+    if (m_ordering)
+        return;
+    QHeaderView* header = horizontalHeader();
+    std::vector<TField*> shown;
+    for (int v = 0; v < header->count(); ++v)
+        if (TField* f = m_model->fieldAt(header->logicalIndex(v)))
+            shown.push_back(f);
+    const QPointer<TField> current = m_model->fieldAt(currentIndex().column());
+    {
+        const QScopedValueRollback ordering(m_ordering, true);
+        for (int v = 0; v < header->count(); ++v)
+            if (header->logicalIndex(v) != v)
+                header->moveSection(header->visualIndex(v), v);
+        TDataSet* ds = dataSource() ? dataSource()->dataSet() : nullptr;
+        if (ds) {
+            // The fields of the columns take their new order among the places
+            // they held; a field without a column keeps its place.
+            std::vector<TField*> order = ds->fields();
+            size_t next = 0;
+            for (TField*& f : order)
+                if (next < shown.size() && std::find(shown.begin(), shown.end(), f) != shown.end())
+                    f = shown[next++];
+            // One change of the columns for the model, not one per field.
+            ds->disableControls();
+            for (int i = 0; i < int(order.size()); ++i)
+                if (order[size_t(i)]->index() != i)
+                    order[size_t(i)]->setIndex(i);
+            ds->enableControls();
+        }
+    }
+    // The cell the user was on stays current in its column's new place.
+    const int column = current ? m_model->columnOf(current) : -1;
+    const int row = m_model->currentRow();
+    if (column >= 0 && row >= 0 && row < m_model->rowCount())
+        setCurrentIndex(m_model->index(row, column));
+    emit columnMoved();
 }
 
 TDataSource* TQnDBWeelGrid::dataSource() const
@@ -215,6 +266,22 @@ void TQnDBWeelGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     placeFrozenView();
+}
+
+// A width the user drags (or double-clicks to fit) is told when the button
+// is let go, once for the whole drag.
+bool TQnDBWeelGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            m_userOnTitles = true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            m_userOnTitles = false;
+            if (std::exchange(m_resizedByUser, false))
+                emit columnResized();
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void TQnDBWeelGrid::scrollContentsBy(int dx, int dy)

@@ -55,22 +55,34 @@ public:
 
 signals:
     void columnAttributesSet();
+    // The user moved a column: its field has moved among the data set's
+    // fields, and the columns stand in the fields' new order.
+    void columnMoved();
+    // The user changed the width of a column (told once the mouse is let go).
+    void columnResized();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeFrozenView();
     void syncCurrent();
     QStringList columnAttributes() const;
+    // Gives the data set's fields the order the header shows their columns
+    // in, and the header its plain order again.
+    void takeColumnOrder();
 
     DataSetModel* m_model;
     QStringList m_columnAttributes;   // the columns' fields and titles as last set
     QHash<QString, int> m_widths;   // lower-case field name -> width given by the user or a layout
     bool m_fitting = false;
+    bool m_ordering = false;
+    bool m_userOnTitles = false;    // a mouse button is down on the titles
+    bool m_resizedByUser = false;   // and a column's width changed meanwhile
     QTableView* m_frozenView = nullptr;
     int m_frozen = 0;
 };

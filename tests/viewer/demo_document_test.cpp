@@ -112,8 +112,9 @@ TEST_F(DemoDocument, EveryPartLoadsAndTheVisualizersFindTheirSources)
 
     EXPECT_TRUE(connections.AliasExists(QStringLiteral("DEMO")));
     EXPECT_EQ(scripts.GetScriptCount(), 2);
-    ASSERT_EQ(sqlScripts.count(), 1);
+    ASSERT_EQ(sqlScripts.count(), 2);
     EXPECT_EQ(sqlScripts.GetScript(0)->SQLCaption(), QStringLiteral("Пересчитать суммы строк"));
+    EXPECT_EQ(sqlScripts.GetScript(1)->SQLCaption(), QStringLiteral("Поднять цены строк на 5 процентов"));
     ASSERT_NE(session.FindDatabase(QStringLiteral("Итоги")), nullptr);
     EXPECT_NE(session.FindDatabase(QStringLiteral("Итоги"))->FindTable(QStringLiteral("PLANS")), nullptr);
     EXPECT_EQ(charges.Count(), 1);

@@ -152,9 +152,19 @@ TEST(DBReport, UserSettingsAndScale)
     f.report.ApplyScale(QStringLiteral("75 %"));
     f.report.WriteUserSettings(&ini, QStringLiteral("S"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("ZOOM"), 0), 75);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("S"), QStringLiteral("ZOOM_MODE")));
     f.report.ApplyScale(QStringLiteral("Две страницы"));
     EXPECT_EQ(f.report.preview()->zoomMode(), TPreviewZoomMode::TwoPages);
     f.report.ReadUserSettings(nullptr, QStringLiteral("S"));
+    // A fitted scale is kept by its name; its percent is no setting.
+    ini.EraseSection(QStringLiteral("S"));
+    f.report.WriteUserSettings(&ini, QStringLiteral("S"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("ZOOM"), 0), 100);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("ZOOM_MODE"), QString()), QStringLiteral("Две страницы"));
+    f.report.ApplyScale(QStringLiteral("50 %"));
+    f.report.ReadUserSettings(&ini, QStringLiteral("S"));
+    EXPECT_EQ(f.report.preview()->zoomMode(), TPreviewZoomMode::TwoPages);
+    EXPECT_EQ(f.report.shownScaleIndex(), int(TQnDBReport::ScaleItems().split(';').indexOf("Две страницы")));
 }
 
 TEST(DBReport, NoPrinterMessage)

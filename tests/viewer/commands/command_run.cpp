@@ -1,5 +1,6 @@
 #include "viewer/commands/command_run.h"
 
+#include "viewer/commands/saved_parts.h"
 #include "viewer/commands/shown_views.h"
 
 #include <QElapsedTimer>
@@ -117,14 +118,26 @@ void CommandRun::freshOpenCheck()
         }
         collect();
         QTest::qWait(5);
-        shown_views::followCurrentRows(window, &fresh);
-        for (const QString& difference : shown_views::differences(shown_views::shownViews(window),
-                                                                    shown_views::shownViews(&fresh)))
+        // Each page as the user shows it: a page's views are read and drawn
+        // once it shows.
+        for (const QString& difference : shown_views::differencesOnEveryPage(window, &fresh))
             problem(difference);
+        // Saved again with no change, the document holds what it held.
+        const QMap<QString, QByteArray> saved = saved_parts::partsOf(copy);
+        try {
+            fresh.SaveFile();
+        } catch (...) {
+            problem(QStringLiteral("the document opened afresh does not save: %1")
+                        .arg(exceptionMessage(std::current_exception())));
+        }
+        collect();
+        for (const QString& difference : saved_parts::differences(saved, saved_parts::partsOf(copy)))
+            problem(QStringLiteral("saved, opened and saved again: ") + difference);
     }
     collect();
     m_current = where;
     QFile::remove(copy);
+    QFile::remove(QFileInfo(copy).path() + QLatin1Char('/') + QFileInfo(copy).completeBaseName() + QStringLiteral(".~vesk"));
     freshOpenMs += clock.elapsed();
 }
 

@@ -39,7 +39,8 @@ protected:
     // The document as the user leaves it with «Сохранить»: unmodified.
     void saveDocument();
     // The document saved to a copy beside it and opened in a second window:
-    // each visualizer shows there what it shows in the live window.
+    // each visualizer shows there, page by page, what it shows in the live
+    // window; the copy saved again holds what it held, byte for byte.
     void freshOpenCheck();
 
     // The known faults seen, then every problem as a failure.

@@ -103,6 +103,7 @@ inline const char* const kChangesDocument[] = {
     "/Белый фон",
     "/Метки",
     "/Масштаб",               // and the report's scale
+    "/Перетащить колонку",    // and the grid's columns as the user arranged them
 };
 
 // Commands that change the data under the document's sources, or leave a

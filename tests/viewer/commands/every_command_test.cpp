@@ -536,9 +536,29 @@ protected:
                 for (QAction* action : container->toolBar()->actions())
                     if (!billed.contains(action) && !action->isSeparator() && action->isVisible() && action->isEnabled())
                         trigger(here + QStringLiteral("/") + action->text(), action);
+                if (auto* grid = qobject_cast<TQnDBGrid*>(alive.data()))
+                    arrangeColumns(here, grid);
             }
         }
         m_moveMasters = false;
+    }
+
+    // The user widens a grid's last column and drags its title before the
+    // first: the document keeps the arrangement.
+    void arrangeColumns(const QString& here, TQnDBGrid* grid)
+    {
+        const QPointer<TQnDBGrid> alive(grid);
+        run(here + QStringLiteral("/Перетащить колонку"), [alive] {
+            QHeaderView* header = alive ? alive->DBGrid()->horizontalHeader() : nullptr;
+            int last = header ? header->count() - 1 : -1;
+            while (last > 0 && header->isSectionHidden(header->logicalIndex(last)))
+                --last;
+            if (last < 1)
+                return;
+            const int logical = header->logicalIndex(last);
+            header->resizeSection(logical, header->sectionSize(logical) + 40);
+            header->moveSection(last, 0);
+        });
     }
 
     // The chart window the cube opens: its cut texts and its own commands.

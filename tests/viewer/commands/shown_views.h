@@ -19,8 +19,15 @@ QMap<QString, QStringList> shownViews(TVeskViewForm* window);
 QMap<QString, QStringList> shownViewsOnEveryPage(TVeskViewForm* window);
 
 // Puts each grid of to on the record its namesake in from is on (the first
-// row showing the same cells), so that details follow the same masters.
-void followCurrentRows(TVeskViewForm* from, TVeskViewForm* to);
+// row showing the same cells), so that details follow the same masters: the
+// grids of page when one is given (the page the user looks at), else all.
+void followCurrentRows(TVeskViewForm* from, TVeskViewForm* to, int page = -1);
+
+// Each page shown in turn in both windows, the grids of fresh put on the
+// records of live's on it, as the user would find them there: one line for
+// each visualizer that shows something else in fresh than in live. Each
+// window shows its current page again after.
+QStringList differencesOnEveryPage(TVeskViewForm* live, TVeskViewForm* fresh);
 
 // One line for each visualizer whose lines differ: the first line that does.
 QStringList differences(const QMap<QString, QStringList>& live, const QMap<QString, QStringList>& fresh);

@@ -482,8 +482,9 @@ TEST_F(ChartInWindow, BarNamesThatDoNotFitAreThinnedNeverCut)
     vesk::test::saveScreenshot(chart, QStringLiteral("chart_bar_names_upright"));
 }
 
-// Every change of a chart's view after a save marks the document again, so
-// the next save keeps it: a second kind, legend or background is never lost.
+// Every change of a chart's view is saved, and every change after a save
+// marks the document again, so the next save keeps it: a second kind,
+// legend or background is never lost, and a switch turned back is kept so.
 TEST_F(ChartInWindow, EachViewChangeAfterASaveIsSavedToo)
 {
     makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtBar, {kMonth, kAmount});
@@ -500,6 +501,17 @@ TEST_F(ChartInWindow, EachViewChangeAfterASaveIsSavedToo)
         {"CHART_LEGEND", nullptr, nullptr, [](TQnExtDBChart* c) { return QString::number(c->legendVisible()); }},
         {"CHART_WHITE", nullptr, nullptr, [](TQnExtDBChart* c) { return QString::number(c->whiteBackground()); }},
         {"CHART_3D", nullptr, nullptr, [](TQnExtDBChart* c) { return QString::number(c->view3D()); }},
+        {"CHART_AXIS", nullptr, nullptr, [](TQnExtDBChart* c) { return QString::number(c->axesVisible()); }},
+        {"CHART_ANGEL", nullptr, nullptr, [](TQnExtDBChart* c) { return QString::number(c->labelsVertical()); }},
+    };
+    // The state the saved document's chart opens with, in a window of its own.
+    const auto savedState = [this](const Case& c) {
+        TVeskViewForm saved;
+        saved.OpenFile(tmp.filePath("months.vesk"));
+        for (int i = 0; i < saved.ContainerList().Count(); ++i)
+            if (auto* chart = qobject_cast<TQnExtDBChart*>(saved.ContainerList().Items(i)))
+                return c.state(chart);
+        return QStringLiteral("no chart");
     };
     for (const Case& c : cases) {
         TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
@@ -519,15 +531,19 @@ TEST_F(ChartInWindow, EachViewChangeAfterASaveIsSavedToo)
                     return a->trigger();
             ADD_FAILURE() << choice;
         };
-        // A first change, saved; then the one that must be kept.
+        // A first change, saved: the saved document has it.
         run(c.first);
         ASSERT_TRUE(window->Modified()) << c.picture;
+        const QString first = c.state(chart);
         form->command(QStringLiteral("actSave"))->trigger();
         ASSERT_FALSE(window->Modified()) << c.picture;
+        EXPECT_EQ(savedState(c), first) << c.picture << ": the first change";
+        // Then the one that must be kept (a switch turned back).
         run(c.choice);
         settle();
         EXPECT_TRUE(window->Modified()) << c.picture;
         const QString live = c.state(chart);
+        EXPECT_NE(live, first) << c.picture;
         form->command(QStringLiteral("actSave"))->trigger();
         form.reset();
         TQnExtDBChart* reopened = openChart(tmp.filePath("months.vesk"));

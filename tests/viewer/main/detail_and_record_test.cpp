@@ -527,7 +527,7 @@ TEST_F(DemoSalesPage, TheScriptKeysOfferTheScripts)
     ASSERT_EQ(amounts(line, true).value(0).toDouble(), 1.0);
     QMenu* sql = offered(Qt::Key_Q);
     ASSERT_NE(sql, nullptr);
-    EXPECT_EQ(texts(sql), QStringList{"Пересчитать суммы строк"});
+    EXPECT_EQ(texts(sql), (QStringList{"Пересчитать суммы строк", "Поднять цены строк на 5 процентов"}));
     QTest::keyClick(sql, Qt::Key_Return);
     QTest::qWait(20);
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));

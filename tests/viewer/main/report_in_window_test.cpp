@@ -77,6 +77,22 @@ TEST_F(ReportInWindow, TheScaleCommandMarksTheScaleThePreviewShows)
     EXPECT_EQ(shown->preview()->zoom(), 150.0);
     ASSERT_NE(scaleMenu(shown), nullptr);
     EXPECT_EQ(marked(scaleMenu(shown)), QStringLiteral("150 %"));
+
+    // A scale fitted to the window comes back fitted, whatever percent it
+    // gave when saved.
+    for (QAction* item : scaleMenu(shown)->actions())
+        if (item->text() == QStringLiteral("Страница целиком"))
+            item->trigger();
+    ASSERT_TRUE(window->Modified());
+    form->command("actSave")->trigger();
+    form->mdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("demo.vesk")));
+    shown = report();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->preview()->zoomMode(), TPreviewZoomMode::WholePage);
+    ASSERT_NE(scaleMenu(shown), nullptr);
+    EXPECT_EQ(marked(scaleMenu(shown)), QStringLiteral("Страница целиком"));
 }
 
 } // namespace
