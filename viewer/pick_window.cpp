@@ -74,6 +74,9 @@ TAskWindowRec TfrmLayoutWindow::PickValue(const TAskWindowRec& request)
             last->addButton(QStringLiteral("        | Выбрать         | NONE        | DEFAULT     |"),
                             [this](QObject*) { accept(); });
             chooser->BuildButtons();
+            // A double-click or Enter picks the record here, even over a grid
+            // whose own default command edits it.
+            last->makeDefaultCommand(last->bill().getItem(last->bill().count() - 1));
             if (TQnMetaSource* source = chooser->GetMetaSource())
                 dataSet = source->dataSet();
             if (dataSet && dataSet->active() && !request.KeyValue.isEmpty())

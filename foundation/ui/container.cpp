@@ -530,6 +530,25 @@ QAction* TQnContainer::defaultAction() const
     return m_defaultAction;
 }
 
+void TQnContainer::makeDefaultCommand(TQnBillItem* item)
+{
+    if (!item || !item->action)
+        return;
+    if (QAction* former = m_popupMenu->defaultAction()) {
+        QFont font = former->font();
+        font.setBold(false);
+        former->setFont(font);
+    }
+    m_defaultProcedure = item->procedure;
+    m_defaultAction = item->action;
+    if (item->menuItem) {
+        QFont font = item->menuItem->font();
+        font.setBold(true);
+        item->menuItem->setFont(font);
+        m_popupMenu->setDefaultAction(item->menuItem);
+    }
+}
+
 void TQnContainer::setShowButtons(bool value)
 {
     m_showButtons = value;

@@ -87,6 +87,9 @@ public:
     void setDefaultProcedure(TNotifyEvent proc) { m_defaultProcedure = std::move(proc); }
     // The action of the DEFAULT command; nullptr when none.
     QAction* defaultAction() const;
+    // Makes a built command the default one (bold in the menu, run by a
+    // double-click), whatever other command the bill marks DEFAULT.
+    void makeDefaultCommand(TQnBillItem* item);
     // The check mark of every command with that picture, on its action, tool
     // button and menu item; a command whose line is not marked CHECKED is made
     // checkable here, after it was built.

@@ -64,7 +64,7 @@ TEST(DamagedCountRun, TheRunEndsWithTheDamagedDocumentMessageAndSavesNothing)
     } cases[] = {
         {"sources.ini", "COUNT=8", "COUNT=abc", {}},
         {"sources.ini", "COUNT=8", "COUNT=-5", {"/save"}},
-        {"sql_scripts.ini", "COUNT_SQL=1", "COUNT_SQL=1e10", {"/save"}},
+        {"sql_scripts.ini", "COUNT_SQL=2", "COUNT_SQL=1e10", {"/save"}},
         {"charges.ini", "RecordCount=3", "RecordCount=-3", {"/loaddata", "Итоги", "/save"}},
     };
     for (const auto& c : cases) {

@@ -180,9 +180,11 @@ TEST_F(DocumentPartsRun, PartsAnOlderDocumentMayLackAreNotMissed)
     EXPECT_EQ(ran.exitCode, 0) << qPrintable(ran.err);
     EXPECT_TRUE(ran.err.contains("Сохранение файла")) << qPrintable(ran.err);
     const auto after = vesk::test::archiveMap(docPath);
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (!it.key().startsWith(QStringLiteral("settings.ini/")))
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!it.key().startsWith(QStringLiteral("settings.ini/"))) {
             EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(it.key());
+        }
+    }
     EXPECT_EQ(after.value(QStringLiteral("scripts.ini/[MAIN]SCRIPT_COUNT")), "0");
     EXPECT_EQ(after.value(QStringLiteral("charges.ini/[MAIN]COUNT")), "0");
     EXPECT_EQ(after.value(QStringLiteral("sql_scripts.ini/[MAIN]COUNT_SQL")), "0");

@@ -1,7 +1,8 @@
 // The ini file's memory image against a plain model of it: random writes,
 // deletions, erased sections, replaced contents and reloads from disk, with
 // keys that differ only in letter case (Latin and Cyrillic), letters code
-// page 1251 lacks (in keys and values), duplicate keys, sections of a few
+// page 1251 lacks (in keys and values), duplicate keys (a part file keeps
+// the first line of a key), sections of a few
 // lines and of many, and values long enough to leave much unused text.
 #include <gtest/gtest.h>
 
@@ -133,19 +134,26 @@ TEST(IniFileStorage, RandomEditsMatchAPlainModel)
             if (ModelSection* s = model.section(section))
                 model.sections.erase(model.sections.begin() + (s - model.sections.data()));
         } else if (op < 88) {
-            // New contents from lines: duplicates and lines without "=" kept.
+            // New contents from lines, duplicate keys among them: a part
+            // file keeps the first line of a key (the one its readers find),
+            // and lines without "=".
+            QStringList text;
             model.sections.clear();
             for (int n = int(random() % 4); n > 0; --n) {
                 const QString name = pick(sectionNames);
+                text << QLatin1Char('[') + name + QLatin1Char(']');
                 if (!model.section(name))
                     model.sections.push_back({name, {}});
                 ModelSection* s = model.section(name);
                 for (int k = int(random() % 30); k > 0; --k) {
                     const bool equals = random() % 8 != 0;
-                    s->lines.push_back({pick(keys), equals ? pick(values) : QString(), equals});
+                    const ModelLine line{pick(keys), equals ? pick(values) : QString(), equals};
+                    text << (equals ? line.key + QLatin1Char('=') + line.raw : line.key);
+                    if (!Model::line(s, line.key))
+                        s->lines.push_back(line);
                 }
             }
-            ini.SetStrings(model.lines());
+            ini.SetStrings(text);
         } else {
             ini.UpdateFile();
             ini.Rename(path, true);
@@ -156,7 +164,8 @@ TEST(IniFileStorage, RandomEditsMatchAPlainModel)
                 if (!read.section(name))
                     read.sections.push_back({name, {}});
                 for (const ModelLine& l : s.lines)
-                    read.section(name)->lines.push_back({throughFile(l.key), throughFile(l.raw), l.hasEquals});
+                    if (!Model::line(read.section(name), throughFile(l.key)))
+                        read.section(name)->lines.push_back({throughFile(l.key), throughFile(l.raw), l.hasEquals});
             }
             model = read;
         }

@@ -416,18 +416,19 @@ TEST(IniFile, ParsingAndOrder)
                                 "noequals\r\n\r\n[two]\rx=1\r[ONE]\r\nc=3\r\nA=dup\r\n"));
     TQnIniFile ini(path);
     EXPECT_EQ(ini.ReadSections(), (QStringList{u("One"), u("two")}));
-    EXPECT_EQ(ini.ReadSection(u("one")), (QStringList{u("a"), u("B"), u("noequals"), u("c"), u("A")}));
-    EXPECT_EQ(ini.ReadString(u("ONE"), u("A"), QString()), u("1"));   // the first of duplicates
+    // A key's later line is never read: a part file keeps only the first.
+    EXPECT_EQ(ini.ReadSection(u("one")), (QStringList{u("a"), u("B"), u("noequals"), u("c")}));
+    EXPECT_EQ(ini.ReadString(u("ONE"), u("A"), QString()), u("1"));
     ini.WriteString(u("one"), u("b"), u("new"));     // replaced in place
     ini.WriteString(u("three"), u("k"), u("v"));     // a new section goes last
     EXPECT_TRUE(ini.modified());
     ini.UpdateFile();
     EXPECT_EQ(readBytes(path),
-              QByteArray("[One]\r\na=1\r\nB=new\r\nnoequals\r\nc=3\r\nA=dup\r\n\r\n"
+              QByteArray("[One]\r\na=1\r\nB=new\r\nnoequals\r\nc=3\r\n\r\n"
                          "[two]\r\nx=1\r\n\r\n[three]\r\nk=v\r\n\r\n"));
     ini.EraseSection(u("TWO"));
     ini.DeleteKey(u("one"), u("a"));
-    EXPECT_EQ(ini.ReadString(u("one"), u("a"), QString()), u("dup"));
+    EXPECT_EQ(ini.ReadString(u("one"), u("a"), QString()), QString());
     EXPECT_EQ(ini.ReadSections(), (QStringList{u("One"), u("three")}));
 }
 

@@ -423,8 +423,9 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
             EXPECT_EQ(TQnVeskFile::isIniPart(path), c.ini);
             const TIniPartCheck check = TQnVeskFile::checkIniPart(path, QStringLiteral("MAIN"));
             EXPECT_EQ(check.iniText, c.ini);
-            if (c.ini)
+            if (c.ini) {
                 EXPECT_EQ(check.hasSection, c.main);
+            }
         }
         vesk::test::UiLogCapture log;
         const QString expected = c.ini && c.main ? QStringLiteral("(no error)") : corrupt;

@@ -210,9 +210,9 @@ TEST_F(ExportTest, DbfReadsBackInCodePage1251)
     EXPECT_EQ(dbf.rows[2], (QStringList{"3", "", "1000000.00", "19991231", "?"}));
 
     // Names cut to 10 characters stay unique.
-    std::vector<TExportColumn> cols{{QStringLiteral("LongFieldName1"), {}, TFieldType::ftString, 5, 5},
-                                    {QStringLiteral("LongFieldName2"), {}, TFieldType::ftString, 5, 5},
-                                    {QStringLiteral("Сумма"), {}, TFieldType::ftFloat, 0, 5}};
+    std::vector<TExportColumn> cols{{QStringLiteral("LongFieldName1"), {}, TFieldType::ftString, 5, 5, {}},
+                                    {QStringLiteral("LongFieldName2"), {}, TFieldType::ftString, 5, 5, {}},
+                                    {QStringLiteral("Сумма"), {}, TFieldType::ftFloat, 0, 5, {}}};
     EXPECT_EQ(TDbfExport::fieldNames(cols), (QStringList{"LongFieldN", "LongField1", "Сумма"}));
 }
 

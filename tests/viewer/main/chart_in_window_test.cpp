@@ -552,3 +552,37 @@ TEST_F(ChartInWindow, EachViewChangeAfterASaveIsSavedToo)
         form.reset();
     }
 }
+
+// «Переместить назад» puts the first series last, in the legend and in the
+// drawing order, and marks the document; the file keeps no order of series,
+// so the saved chart opens with its series in the order of their fields.
+TEST_F(ChartInWindow, MovingASeriesBackMarksTheDocumentAndTheChartOpensInFieldOrder)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtBar, {kMonth, kAmount, kQty});
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    settle();
+    const auto order = [](TQnExtDBChart* c) {
+        QStringList names;
+        for (QAbstractSeries* series : c->chart()->series())
+            if (auto* bars = qobject_cast<QAbstractBarSeries*>(series))
+                for (QBarSet* set : bars->barSets())
+                    names << set->label();
+        return names;
+    };
+    ASSERT_EQ(order(chart), (QStringList{"Сумма", "Количество"}));
+    TQnBillItem* item = command(chart, QStringLiteral("CHART_BACK"));
+    ASSERT_TRUE(item && item->menuItem);
+    item->menuItem->trigger();
+    settle();
+    EXPECT_EQ(order(chart), (QStringList{"Количество", "Сумма"}));
+    TVeskViewForm* window = form->activeDocument();
+    EXPECT_TRUE(window->Modified());
+    form->command(QStringLiteral("actSave"))->trigger();
+    EXPECT_FALSE(window->Modified());
+    form.reset();
+    TQnExtDBChart* reopened = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(reopened, nullptr);
+    settle();
+    EXPECT_EQ(order(reopened), (QStringList{"Сумма", "Количество"}));
+}
