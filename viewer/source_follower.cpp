@@ -4,6 +4,7 @@
 #include "platform/core/error.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/ui_service.h"
+#include "viewer/vesk_view_form.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,6 +26,18 @@ void forget(TQnSourceFollower* follower)
 {
     auto& list = waiting();
     list.erase(std::remove(list.begin(), list.end(), follower), list.end());
+}
+
+// Whether the visualizer lies in a document window that was closed. Such a
+// window is deleted as soon as the program takes its events again, and
+// showing a view takes them (a cube's build shows its progress): the view
+// would be deleted in the middle of its own showing.
+bool inClosedWindow(const QObject* context)
+{
+    for (const QObject* o = context; o; o = o->parent())
+        if (const auto* window = qobject_cast<const TVeskViewForm*>(o))
+            return window->BusyState() == TVeskViewForm::bsClosing;
+    return false;
 }
 
 } // namespace
@@ -163,7 +176,8 @@ void TQnSourceFollower::showPending()
     m_pending = false;
     forget(this);
     TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
-    if (!ds || !ds->active() || ds->state() != TDataSetState::dsBrowse || !m_ready())
+    // A change still waiting when the window closed is not shown.
+    if (!ds || !ds->active() || ds->state() != TDataSetState::dsBrowse || inClosedWindow(m_context) || !m_ready())
         return;
     // Shown outside the command that changed the rows: a failure is shown here.
     try {

@@ -6,6 +6,7 @@
 #include "main_form_fixture.h"
 #include "data/sql_script.h"
 #include "foundation/bill.h"
+#include "foundation/ini_file.h"
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_script.h"
 #include "platform/dataset/data_set_model.h"
@@ -16,15 +17,20 @@
 #include "viewer/doc_chart.h"
 #include "viewer/doc_grid.h"
 #include "viewer/doc_report.h"
+#include "viewer/recent_files.h"
 #include "visualizers/chart_plan.h"
 
+#include <QEventLoop>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QXYSeries>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -100,6 +106,8 @@ void makePayrollDocument(const QString& docPath)
     ASSERT_NE(bonus, nullptr);
     bonus->Text =
         QStringLiteral("begin\n  ExecSQL('PAYROLL', 'update ACCRUALS set AMOUNT = AMOUNT + 5');\nend.");
+    // A script that never ends, offered by the accruals' grid only.
+    w.MetaScript().AddScript(QStringLiteral("Loop"))->Text = QStringLiteral("repeat until false;");
 
     for (TQnMetaSource* source : {payroll, accruals}) {
         QWidget* sheet = w.PageControl()->AddPage(source->Caption());
@@ -113,6 +121,8 @@ void makePayrollDocument(const QString& docPath)
             GetExtContainer(c)->GetEnabledSQLScripts()->append(QStringLiteral("Индексация"));
             if (auto* chart = qobject_cast<TQnExtDBChart*>(c))
                 chart->SetGraphType(TGraphType::gtLine);
+            if (kind == ekGrid && source == accruals)
+                GetExtContainer(c)->GetEnabledScripts()->append(QStringLiteral("Loop"));
         }
     }
     w.SaveFileAs(docPath);
@@ -397,4 +407,132 @@ TEST_F(ViewsAfterDataChange, EveryViewShowsTheRowsAfterEachDataCommand)
     // Nothing said but the questions before the clearing and the deleting.
     EXPECT_EQ(ui.messages().join('|').toStdString(),
               "Вы уверены что хотите стереть данные в виртуальной БД?|Удалить запись");
+}
+
+namespace {
+
+// The command run, then every document window of the form closed at once,
+// from inside the program's event loop as an unattended run closes them.
+// Says "gone" once the windows went, with what their views showed anew
+// after they had closed ("gone, N views shown anew"), or "open" when one stayed.
+std::string closedRightAfter(TfrmMain& form, const std::function<void()>& command)
+{
+    std::string result = "open";
+    int shownAnew = 0;
+    int left = 0;
+    // What the program had still to do (views shown after the opening) is
+    // done first: a user gives the command when the program waits for one.
+    QCoreApplication::sendPostedEvents();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        command();
+        const QList<QMdiSubWindow*> subs = form.mdiArea()->subWindowList();
+        left = int(subs.size());
+        for (QMdiSubWindow* sub : subs) {
+            QObject::connect(sub, &QObject::destroyed, &loop, [&] {
+                if (--left > 0)
+                    return;
+                result = shownAnew == 0 ? "gone" : "gone, " + std::to_string(shownAnew) + " views shown anew";
+                loop.quit();
+            });
+            sub->close();
+            // A closed window's views show nothing more.
+            for (QAbstractItemModel* model : sub->findChildren<QAbstractItemModel*>())
+                QObject::connect(model, &QAbstractItemModel::modelReset, &loop, [&] { ++shownAnew; });
+        }
+        if (subs.isEmpty())
+            loop.quit();
+    });
+    // Only a guard against a window that never goes.
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result;
+}
+
+} // namespace
+
+// Every command that changes the rows under the views (the opening of a
+// source whose script is stopped by its time limit among them), the window
+// closed at once after it while the views had yet to show the change: the
+// window goes and shows nothing more, only what the command itself said is
+// said, and the change stays in the data.
+TEST_F(ViewsAfterDataChange, TheWindowClosedAtOnceAfterEachDataCommandGoesCleanly)
+{
+    // A run past a second is stopped; the limit goes with the test.
+    struct TimeLimit
+    {
+        TimeLimit()
+        {
+            TQnIniFile ini(TQnRecentFiles::programIniPath());
+            ini.WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), QStringLiteral("1"));
+        }
+        ~TimeLimit() { QFile::remove(TQnRecentFiles::programIniPath()); }
+    } limit;
+    const QString path = tmp.filePath("payroll.vesk");
+    // The same document with an endless AFTEROPEN script on the accruals.
+    const QString looping = tmp.filePath("payroll-loop.vesk");
+    {
+        TVeskViewForm w;
+        w.OpenFile(path);
+        w.MetaSourceList().FindByCaption(QStringLiteral("Начисления"))->SetScriptName(skAfterOpen, QStringLiteral("Loop"));
+        w.SaveFileAs(looping);
+    }
+    const QString database = tmp.filePath("payroll.db");
+    auto accrualsGrid = [this] { return viewOn<TQnExtDBGrid>(window, QStringLiteral("Начисления")); };
+    const struct
+    {
+        const char* what;
+        const char* document;      // opened before the command; none for the opening itself
+        std::function<void()> command;
+        const char* said;          // what the command said (first lines), "|"-joined
+        const char* accrualsSum;   // the accruals' total in payroll.db afterwards
+    } cases[] = {
+        {"nothing, the pages just shown", "payroll.vesk", [] {}, "", "4100"},
+        {"opening with a script stopped by its time limit", nullptr,
+         [&] { form->OpenFile(looping); }, "Ошибка выполнения скрипта 'Loop'", "4100"},
+        {"transfer", "payroll.vesk", [&] { runMenuItem(form->chargeMenu(), "Расчёт"); }, "", "4100"},
+        {"clearing", "payroll.vesk", [&] { runMenuItem(form->clearDataMenu(), "Зарплата"); },
+         "Вы уверены что хотите стереть данные в виртуальной БД?", "4100"},
+        {"SQL script", "payroll.vesk", [&] { runDropChoice(accrualsGrid(), "RUN_SQLSCRIPT", "Индексация"); }, "",
+         "8200"},
+        {"Pascal script", "payroll.vesk", [&] { runDropChoice(accrualsGrid(), "RUN_PASCALSCRIPT", "Bonus"); }, "",
+         "8215"},
+        {"script stopped by its time limit", "payroll.vesk",
+         [&] { runDropChoice(accrualsGrid(), "RUN_PASCALSCRIPT", "Loop"); }, "Ошибка выполнения скрипта 'Loop'",
+         "8215"},
+        {"record edited", "payroll.vesk",
+         [&] {
+             TDataSet* ds = accrualsGrid()->dataSet();
+             ASSERT_TRUE(ds->locate(QStringLiteral("ID"), 13));
+             ds->edit();
+             ds->fieldByName(QStringLiteral("AMOUNT"))->setAsFloat(1000);
+             ds->post();
+         },
+         "", "7410"},
+    };
+    // The window of the set-up goes first.
+    ui.answer(mrNo);
+    ASSERT_EQ(closedRightAfter(*form, [] {}).substr(0, 4), "gone");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.document) {
+            window = openMaximized(*form, tmp.filePath(QString::fromUtf8(c.document)));
+            ASSERT_NE(window, nullptr);
+            showPage("Начисления");
+        }
+        ui.clear();
+        // The confirmation of the clearing, then "do not save" on closing.
+        if (std::string(c.what) == "clearing")
+            ui.answer(mrOk);
+        ui.answer(mrNo);
+        EXPECT_EQ(closedRightAfter(*form, c.command), "gone");
+        EXPECT_TRUE(form->mdiArea()->subWindowList().isEmpty());
+        QStringList said;
+        for (const QString& text : ui.messages())
+            if (!text.startsWith(QStringLiteral("Сохранить изменения")))
+                said << text.section(QStringLiteral("\r\n"), 0, 0);
+        EXPECT_EQ(said.join('|').toStdString(), c.said);
+        EXPECT_EQ(vesk::test::sqliteTexts(database, QStringLiteral("SELECT SUM(AMOUNT) FROM ACCRUALS")),
+                  QStringList{QString::fromUtf8(c.accrualsSum)});
+    }
 }
