@@ -183,7 +183,7 @@ TEST_P(StatementStopOn, ARollbackAfterAStopTakesBackTheTransaction)
             t->db->execute(QStringLiteral("INSERT INTO %1 SELECT n, 'r' FROM (%2) AS e")
                                .arg(table, endless("SELECT count(*) AS n FROM r")));
         } catch (const ERunStopped&) {
-            t->db->rollback();
+            EXPECT_NO_THROW(t->db->rollback());
             throw;
         }
     } catch (const ERunStopped& e) {
