@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev breeze-icon-theme qt6-translations-l10n
-  libzip-dev libxlsxwriter-dev libjpeg-dev libsqlite3-dev
+  libzip-dev libxlsxwriter-dev libjpeg-dev libsqlite3-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql unzip zip xvfb unrtf poppler-utils
 )

@@ -5,6 +5,7 @@
 #include "data/connection_templates.h"
 #include "data/sql_dictionary.h"
 #include "foundation/ini_file.h"
+#include "platform/core/run_limit.h"
 #include "platform/core/secrets.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_session.h"
@@ -277,29 +278,65 @@ QStringList TQnSQLScript::SplitStatements(const QString& text, const QString& de
 
 bool TQnSQLScript::Execute()
 {
-    try {
-        if (m_onDBConnect)
-            m_onDBConnect(this, m_databaseName);
-        const QStringList statements =
-            SplitStatements(m_sql.join(QLatin1String("\r\n")), m_delimiter);
-        Target target(*this);
-        for (QString statement : statements) {
-            if (m_onSQLTextReplace)
-                statement = m_onSQLTextReplace(statement);
-            if (m_onMacroReplace)
-                statement = m_onMacroReplace(this, statement);
-            statement = statement.trimmed();
-            if (!statement.isEmpty())
-                target.run(statement);
+    QString failure;
+    bool failed = false;
+    bool stopped = false;
+    {
+        const TRunWatch watch = m_runWatch;
+        const QString caption = m_caption;
+        struct Watched
+        {
+            const TRunWatch& watch;
+            const QString& caption;
+            ~Watched()
+            {
+                if (watch)
+                    watch(caption, false);
+            }
+        } watched{watch, caption};
+        if (watch)
+            watch(caption, true);
+        // The failure is told once the run is over: statements the message's
+        // window lets run are no part of it.
+        const TRunLimit limit(m_timeLimit, m_cancelCallback,
+                              QStringLiteral("Превышено время выполнения SQL скрипта %1").arg(caption),
+                              QStringLiteral("Выполнение SQL скрипта %1 прервано").arg(caption));
+        try {
+            if (m_onDBConnect)
+                m_onDBConnect(this, m_databaseName);
+            const QStringList statements = SplitStatements(m_sql.join(QLatin1String("\r\n")), m_delimiter);
+            Target target(*this);
+            for (QString statement : statements) {
+                if (m_onSQLTextReplace)
+                    statement = m_onSQLTextReplace(statement);
+                if (m_onMacroReplace)
+                    statement = m_onMacroReplace(this, statement);
+                statement = statement.trimmed();
+                if (!statement.isEmpty())
+                    target.run(statement);
+            }
+        } catch (const ERunStopped& e) {
+            failure = e.message();
+            stopped = e.reason() == TRunLimit::srStopped;
+            failed = true;
+        } catch (const EQnError& e) {
+            failure = e.message();
+            failed = true;
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+            failed = true;
         }
-    } catch (const EQnError& e) {
-        reportFailure(e.message());
-        return false;
-    } catch (const std::exception& e) {
-        reportFailure(QString::fromUtf8(e.what()));
-        return false;
     }
-    return true;
+    if (!failed)
+        return true;
+    // A stop the user asked for is a step not done; past the time limit the script failed.
+    if (stopped) {
+        uiLog(failure);
+        uiService().failure(failure);
+    } else {
+        reportFailure(failure);
+    }
+    return false;
 }
 
 void TQnSQLScript::ExecuteStatement(const QString& text)
@@ -395,6 +432,9 @@ void TQnSQLScript::CopyTo(TQnSQLScript* target) const
     target->m_onChangeDatabaseName = m_onChangeDatabaseName;
     target->m_onSQLTextReplace = m_onSQLTextReplace;
     target->m_onMacroReplace = m_onMacroReplace;
+    target->m_cancelCallback = m_cancelCallback;
+    target->m_timeLimit = m_timeLimit;
+    target->m_runWatch = m_runWatch;
 }
 
 void TQnSQLScript::LoadFromIni(const TQnIniFile* ini, const QString& section)
@@ -461,8 +501,32 @@ int TQnSQLScriptList::Add(std::unique_ptr<TQnSQLScript> script)
     if (!script)
         throw EListError(QStringLiteral("Пустой скрипт не может быть добавлен в список"));
     script->setOnDBConnect(m_onDBConnect);
+    script->setCancelCallback(m_cancelCallback);
+    script->setTimeLimit(m_timeLimit);
+    script->setRunWatch(m_runWatch);
     m_scripts.push_back(std::move(script));
     return count() - 1;
+}
+
+void TQnSQLScriptList::setCancelCallback(std::function<bool()> fn)
+{
+    m_cancelCallback = std::move(fn);
+    for (auto& script : m_scripts)
+        script->setCancelCallback(m_cancelCallback);
+}
+
+void TQnSQLScriptList::setTimeLimit(int milliseconds)
+{
+    m_timeLimit = milliseconds;
+    for (auto& script : m_scripts)
+        script->setTimeLimit(milliseconds);
+}
+
+void TQnSQLScriptList::setRunWatch(TQnSQLScript::TRunWatch fn)
+{
+    m_runWatch = std::move(fn);
+    for (auto& script : m_scripts)
+        script->setRunWatch(m_runWatch);
 }
 
 TQnSQLScript* TQnSQLScriptList::GetScript(int index) const

@@ -92,10 +92,21 @@ public:
     const TDBConnectEvent& OnDBConnect() const { return m_onDBConnect; }
     void setOnDBConnect(TDBConnectEvent fn) { m_onDBConnect = std::move(fn); }
 
+    // Limits of every run: a callback asked about every 50 ms while a
+    // statement lasts (it may let the window's events run; true stops) and
+    // a time limit in ms (0: none). Either ends the statement in progress.
+    void setCancelCallback(std::function<bool()> fn) { m_cancelCallback = std::move(fn); }
+    void setTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
+    int timeLimit() const { return m_timeLimit; }
+    // Told with true when a run starts and with false once it has ended.
+    using TRunWatch = std::function<void(const QString& caption, bool running)>;
+    void setRunWatch(TRunWatch fn) { m_runWatch = std::move(fn); }
+
     // Runs the script: OnDBConnect, then every statement in order. The first
     // failure stops the run, is shown and gives false; statements before it
     // stay done. What the statements wrote goes to the write logs alive
-    // (TSqlWriteLog).
+    // (TSqlWriteLog). A run past its time limit is shown as an error, a
+    // stopped one as a failed step.
     bool Execute();
     // Runs one statement on a connection of its own for this call; raises on failure.
     void ExecuteStatement(const QString& text);
@@ -123,7 +134,8 @@ public:
     using EditHook = std::function<bool(TQnSQLScript& script)>;
     static void SetEditHook(EditHook hook);
 
-    // Copies everything but BeforeApplyChange; nothing for nullptr.
+    // Copies everything but BeforeApplyChange (the run limits and the run
+    // watch too); nothing for nullptr.
     void CopyTo(TQnSQLScript* target) const;
 
     // One section of "sql_scripts.ini" (the writer erases it first); nothing for nullptr.
@@ -165,6 +177,9 @@ private:
     TNotifyEvent m_beforeApplyChange;
     TDBConnectEvent m_onDBConnect;
     QPointer<TSqlDatabase> m_adoConnection;
+    std::function<bool()> m_cancelCallback;
+    int m_timeLimit = 0;
+    TRunWatch m_runWatch;
 };
 
 // The document's SQL scripts in order; the list owns them and hands each
@@ -178,8 +193,13 @@ public:
 
     const TDBConnectEvent& OnDBConnect() const { return m_onDBConnect; }
     void setOnDBConnect(TDBConnectEvent fn) { m_onDBConnect = std::move(fn); }
+    // The run limits and run watch of every script, now and later (TQnSQLScript).
+    void setCancelCallback(std::function<bool()> fn);
+    void setTimeLimit(int milliseconds);
+    int timeLimit() const { return m_timeLimit; }
+    void setRunWatch(TQnSQLScript::TRunWatch fn);
 
-    // Takes the script, gives it OnDBConnect, appends it; its index.
+    // Takes the script, gives it OnDBConnect and the run limits, appends it; its index.
     int Add(std::unique_ptr<TQnSQLScript> script);
     int count() const { return int(m_scripts.size()); }
     TQnSQLScript* GetScript(int index) const;   // raises EListError out of range
@@ -197,4 +217,7 @@ public:
 private:
     std::vector<std::unique_ptr<TQnSQLScript>> m_scripts;
     TDBConnectEvent m_onDBConnect;
+    std::function<bool()> m_cancelCallback;
+    int m_timeLimit = 0;
+    TQnSQLScript::TRunWatch m_runWatch;
 };

@@ -10,6 +10,7 @@
 #include "foundation/ini_file.h"
 #include "meta/meta_source.h"
 #include "platform/core/error.h"
+#include "platform/core/run_limit.h"
 #include "platform/text/date_time.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_functions.h"
@@ -32,7 +33,15 @@ struct ControlsGuard
 {
     TDataSet& ds;
     explicit ControlsGuard(TDataSet& d) : ds(d) { ds.disableControls(); }
-    ~ControlsGuard() { ds.enableControls(); }
+    ~ControlsGuard()
+    {
+        // The views read the source anew; a run that failed or was stopped
+        // is already on its way out, so what they meet does not stop it twice.
+        try {
+            ds.enableControls();
+        } catch (...) {
+        }
+    }
 };
 
 // Progress is reported every this many records: the handler lets the event
@@ -524,8 +533,17 @@ QString TQnDBCharge::replaceMacros(const QString& text)
 
 void TQnDBCharge::progress(int current, int total, const QString& text)
 {
+    m_progressCurrent = current;
+    m_progressTotal = total;
+    m_progressText = text;
     if (m_onShowProgress)
         m_onShowProgress(this, current, total, text);
+}
+
+void TQnDBCharge::repeatProgress()
+{
+    if (m_onShowProgress)
+        m_onShowProgress(this, m_progressCurrent, m_progressTotal, m_progressText);
 }
 
 TSqlDatabase& TQnDBCharge::DestinationDatabase(std::unique_ptr<TSqlDatabase>& own, bool createFile)
@@ -566,6 +584,8 @@ void TQnDBCharge::runSqlList(const QStringList& lines)
 
 struct TQnDBCharge::RunState
 {
+    explicit RunState(TRunLimit& l) : limit(l) {}
+    TRunLimit& limit;       // asked once a record: time limit and stop
     QString nextText;       // the per-record statement, on one line
     std::vector<TField*> sourceFields;
     QStringList destFields;
@@ -583,14 +603,53 @@ bool TQnDBCharge::Run()
         throw EQnError(QStringLiteral("Не указана таблица приёмник"));
     if (!m_source)
         throw EQnError(QStringLiteral("Источник не инициализирован"));
+    m_progressCurrent = m_progressTotal = 0;
+    m_progressText = QStringLiteral("Передача %1").arg(m_caption);
+    const QPointer<TQnDBCharge> self(this);
+    const TRunWatch watch = m_runWatch;
+    struct Watched
+    {
+        const TRunWatch& watch;
+        const QPointer<TQnDBCharge>& self;
+        ~Watched()
+        {
+            if (watch)
+                watch(self, false);
+        }
+    } watched{watch, self};
+    if (watch)
+        watch(this, true);
+    // Statements of the run (the source's query too) end at a stop or at the
+    // time limit: a stop is a run that did nothing, the time limit an error.
+    TRunLimit limit(
+        m_timeLimit, [this] {
+            repeatProgress();
+            return m_stopRequested;
+        },
+        QStringLiteral("Превышено время выполнения передачи %1").arg(m_caption),
+        QStringLiteral("Передача %1 прервана").arg(m_caption));
+    RunState rs(limit);
+    try {
+        return runBounded(rs);
+    } catch (const ERunStopped& e) {
+        if (e.reason() != TRunLimit::srStopped)
+            throw;
+        m_stopRequested = true;
+        return false;
+    }
+}
+
+bool TQnDBCharge::runBounded(RunState& rs)
+{
     // A source already showing data is copied as it stands.
     if (!m_source->dataSet() || !m_source->dataSet()->active())
         m_source->Prepare();
+    // A source whose opening the limit ended may have been left closed quietly.
+    rs.limit.raiseIfStopped();
     TDataSet* ds = m_source->dataSet();
     if (!ds || !ds->active())
         return true;
 
-    RunState rs;
     rs.nextText = flattenStatement(m_sqlNext);
     for (const TQnAccordanceItem& p : m_accordance.items()) {
         if (p.DestField.trimmed().isEmpty())
@@ -661,6 +720,8 @@ void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
                     progress(counter, total, caption);
                 if (m_stopRequested)
                     break;
+                if (rs.limit.check() != TRunLimit::srNone)
+                    rs.limit.raiseIfStopped();
                 if (!rs.nextText.isEmpty())
                     db.execute(RecordStatement(rs.nextText, ds));
                 if (append)
@@ -733,6 +794,8 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
                 progress(counter, total, caption);
             if (m_stopRequested)
                 return;
+            if (rs.limit.check() != TRunLimit::srNone)
+                rs.limit.raiseIfStopped();
             const TRowId from = source && ds.state() == TDataSetState::dsBrowse ? ds.rowAt(ds.currentViewRow()) : kNoRow;
             const TRowId to = staging.appendRow();
             for (int i = 0; i < n; ++i) {

@@ -129,6 +129,16 @@ public:
     void SetOnShowProgress(TProgressNotifyEvent fn) { m_onShowProgress = std::move(fn); }
     const TProgressNotifyEvent& OnShowProgress() const { return m_onShowProgress; }
 
+    // Limits of every run: a time limit in ms (0: none). A run past it ends
+    // with an error; a stop (Stop, the stop button) ends it with false.
+    // Both reach a statement in progress (of the source too).
+    void SetTimeLimit(int milliseconds) { m_timeLimit = milliseconds; }
+    int TimeLimit() const { return m_timeLimit; }
+    // Told with true when a run starts and with false once it has ended,
+    // however it ended.
+    using TRunWatch = std::function<void(TQnDBCharge* charge, bool running)>;
+    void SetRunWatch(TRunWatch fn) { m_runWatch = std::move(fn); }
+
     // Asks the running transfer to stop: nothing it did to the destination stays.
     void Stop() { m_stopRequested = true; }
     bool StopRequested() const { return m_stopRequested; }
@@ -170,11 +180,15 @@ public:
 
 private:
     struct RunState;
+    bool runBounded(RunState& rs);
     void runSqlDestination(TDataSet& source, RunState& rs);
     void runVirtualDestination(TDataSet& source, RunState& rs);
     void runSqlList(const QStringList& lines);
     QString replaceMacros(const QString& text);
     void progress(int current, int total, const QString& text);
+    // The last progress again: lets the window's events run while a
+    // statement lasts (the stop button among them).
+    void repeatProgress();
 
     QString m_caption;
     QPointer<TQnMetaSource> m_source;
@@ -204,5 +218,10 @@ private:
     TReplaceTextEvent m_onSQLText;
     TMacroReplaceEvent m_onMacroReplace;
     TProgressNotifyEvent m_onShowProgress;
+    TRunWatch m_runWatch;
+    int m_timeLimit = 0;
+    int m_progressCurrent = 0;
+    int m_progressTotal = 0;
+    QString m_progressText;
     bool m_stopRequested = false;
 };

@@ -24,6 +24,20 @@ void TQnDBChargeList::SetOnShowProgress(TProgressNotifyEvent handler)
         c->SetOnShowProgress(m_onShowProgress);
 }
 
+void TQnDBChargeList::SetTimeLimit(int milliseconds)
+{
+    m_timeLimit = milliseconds;
+    for (auto& c : m_items)
+        c->SetTimeLimit(milliseconds);
+}
+
+void TQnDBChargeList::SetRunWatch(TQnDBCharge::TRunWatch handler)
+{
+    m_runWatch = std::move(handler);
+    for (auto& c : m_items)
+        c->SetRunWatch(m_runWatch);
+}
+
 int TQnDBChargeList::groupIndex(const QString& name) const
 {
     for (int i = 0; i < m_groups.size(); ++i)
@@ -55,6 +69,8 @@ void TQnDBChargeList::AddCharge(TQnDBCharge* charge)
     charge->setParent(nullptr);
     charge->SetEnvironment(m_environment);
     charge->SetOnDBConnect(m_onDBConnect);
+    charge->SetTimeLimit(m_timeLimit);
+    charge->SetRunWatch(m_runWatch);
     if (!GroupExists(charge->Yoke()))
         RegisterGroup(charge);
     else
@@ -81,6 +97,8 @@ bool TQnDBChargeList::NewCharge(TQnDBCharge* charge)
         return false;
     charge->SetOnDBConnect(m_onDBConnect);
     charge->SetOnShowProgress(m_onShowProgress);
+    charge->SetTimeLimit(m_timeLimit);
+    charge->SetRunWatch(m_runWatch);
     int n = Count() + 1;
     while (FindByCaption(QStringLiteral("Передача_%1").arg(n)))
         ++n;

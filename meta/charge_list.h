@@ -37,6 +37,10 @@ public:
     void SetMetaSourceList(TQnMetaSourceList* list);
     void SetEnvironment(TQnEnvironment* environment);
     void SetOnShowProgress(TProgressNotifyEvent handler);
+    // The run limits and the run watch of every transfer, now and later (TQnDBCharge).
+    void SetTimeLimit(int milliseconds);
+    int TimeLimit() const { return m_timeLimit; }
+    void SetRunWatch(TQnDBCharge::TRunWatch handler);
     void SetOnGroupRemoved(TGroupRemovedEvent handler) { m_onGroupRemoved = std::move(handler); }
     void SetOnDBConnect(TDBConnectEvent handler) { m_onDBConnect = std::move(handler); }
     void SetBDESession(TSqlSession* session);
@@ -93,6 +97,8 @@ private:
     QPointer<TSqlSession> m_bdeSession;
     QPointer<TQnCDSSession> m_cdsSession;
     TProgressNotifyEvent m_onShowProgress;
+    TQnDBCharge::TRunWatch m_runWatch;
+    int m_timeLimit = 0;
     TGroupRemovedEvent m_onGroupRemoved;
     TDBConnectEvent m_onDBConnect;
 };

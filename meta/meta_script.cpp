@@ -5,6 +5,7 @@
 #include "meta/meta_source.h"
 #include "meta/script_function_library.h"
 #include "meta/script_runner.h"
+#include "platform/core/run_limit.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/pascal/pascal_interpreter.h"
@@ -478,6 +479,14 @@ bool TQnMetaScript::RunScript(const QString& nameIn)
             if (watch)
                 watch(scriptName, true);
             const RunEnd ended{watch, scriptName};
+            // The statements the script runs end with it at a stop or at its time limit.
+            std::function<bool()> askStop;
+            if (m_cancelFlag || m_cancelCallback)
+                askStop = [flag = m_cancelFlag, ask = m_cancelCallback] {
+                    return (flag && flag->load(std::memory_order_relaxed)) || (ask && ask());
+                };
+            const TRunLimit limit(m_timeLimit, std::move(askStop), QStringLiteral("превышено время выполнения скрипта"),
+                                  QStringLiteral("выполнение скрипта прервано"));
             if (!interpreter.run(text)) {
                 code = interpreter.errorCode();
                 failure = QStringLiteral("Выражение: ") + interpreter.errorExpression() + kCrLf

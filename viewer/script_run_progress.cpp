@@ -1,6 +1,8 @@
 #include "viewer/script_run_progress.h"
+#include "data/sql_script.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/status_bar_progress.h"
+#include "meta/charge_list.h"
 #include "meta/meta_script.h"
 #include "viewer/recent_files.h"
 
@@ -30,11 +32,12 @@ int ScriptTimeLimitMs(bool unattended)
 }
 
 TScriptRunProgress::TScriptRunProgress(TQnMetaScript& scripts, QWidget* window, int timeLimitMs)
-    : m_scripts(scripts), m_window(window)
+    : m_scripts(scripts), m_window(window), m_timeLimit(timeLimitMs)
 {
     m_scripts.SetTimeLimit(timeLimitMs);
     m_scripts.SetCancelCallback([this] { return askStop(); });
-    m_scripts.SetRunWatch([this](const QString& name, bool running) { runChanged(name, running); });
+    m_scripts.SetRunWatch(
+        [this](const QString& name, bool running) { runChanged(QStringLiteral("Скрипт ") + name, running); });
 }
 
 TScriptRunProgress::~TScriptRunProgress()
@@ -44,24 +47,50 @@ TScriptRunProgress::~TScriptRunProgress()
     m_scripts.SetRunWatch(nullptr);
 }
 
+void TScriptRunProgress::watchSQLScripts(TQnSQLScriptList& scripts)
+{
+    scripts.setTimeLimit(m_timeLimit);
+    scripts.setCancelCallback([this] { return askStop(); });
+    scripts.setRunWatch(
+        [this](const QString& caption, bool running) { runChanged(QStringLiteral("SQL скрипт ") + caption, running); });
+}
+
+void TScriptRunProgress::watchTransfers(TQnDBChargeList& transfers)
+{
+    transfers.SetTimeLimit(m_timeLimit);
+    transfers.SetRunWatch([this](TQnDBCharge* charge, bool running) { transferChanged(charge, running); });
+}
+
 TQnStatusBarProgress* TScriptRunProgress::statusBar() const
 {
     QWidget* top = m_window ? m_window->window() : nullptr;
     return top ? top->findChild<TQnStatusBarProgress*>() : nullptr;
 }
 
-void TScriptRunProgress::runChanged(const QString& scriptName, bool running)
+void TScriptRunProgress::runChanged(const QString& caption, bool running)
 {
     if (running) {
         if (m_depth++ == 0) {
             m_stop = false;
-            m_caption = QStringLiteral("Скрипт ") + scriptName;
+            m_caption = caption;
         }
         return;
     }
     if (--m_depth > 0)
         return;
     releaseBar();
+    m_transfer = nullptr;
+}
+
+// A transfer reports its own progress; the stop button is its from the start.
+void TScriptRunProgress::transferChanged(TQnDBCharge* charge, bool running)
+{
+    const bool outermost = running && m_depth == 0;
+    runChanged(charge ? QStringLiteral("Передача ") + charge->ComponentCaption() : QString(), running);
+    if (outermost) {
+        m_transfer = charge;
+        takeBar();
+    }
 }
 
 // The stop button goes back to whoever had it before the run.
@@ -77,22 +106,35 @@ void TScriptRunProgress::releaseBar()
     m_startedBar = false;
 }
 
+// Takes the stop button of the main window's status bar for the runs now
+// going on; false without a status bar.
+bool TScriptRunProgress::takeBar()
+{
+    if (m_bar)
+        return true;
+    TQnStatusBarProgress* bar = statusBar();
+    if (!bar)
+        return false;
+    m_bar = bar;
+    // A run inside a load or a save keeps that progress going.
+    m_startedBar = !bar->running();
+    m_formerStop = bar->onStop();
+    bar->setOnStop([this](QObject*) {
+        m_stop = true;
+        if (m_transfer)
+            m_transfer->Stop();
+    });
+    if (m_startedBar)
+        bar->start();
+    return true;
+}
+
 // Asked by the running script about every 50 ms: the first time shows the
 // progress (a short run never flashes it), then lets the window's events run.
 bool TScriptRunProgress::askStop()
 {
-    if (!m_bar) {
-        TQnStatusBarProgress* bar = statusBar();
-        if (!bar)
-            return m_stop;
-        m_bar = bar;
-        // A run inside a load or a save keeps that progress going.
-        m_startedBar = !bar->running();
-        m_formerStop = bar->onStop();
-        bar->setOnStop([this](QObject*) { m_stop = true; });
-        if (m_startedBar)
-            bar->start();
-    }
+    if (!takeBar())
+        return m_stop;
     m_bar->setProgress(nullptr, 0, 0, m_caption);
     return m_stop;
 }

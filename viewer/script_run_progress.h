@@ -4,20 +4,27 @@
 #include "foundation/notify_event.h"
 
 class QWidget;
+class TQnDBCharge;
+class TQnDBChargeList;
 class TQnMetaScript;
+class TQnSQLScriptList;
 class TQnStatusBarProgress;
 
 // Time limit of every script run in ms: section "SCRIPTS", key "TIME_LIMIT"
 // (seconds) of the program's per-user ini file; 0 sets none. Without the key
-// an interactive run has none and an unattended run 600 seconds.
+// an interactive run has none and an unattended run 600 seconds. SQL scripts
+// and transfers of the window have the same limit.
 int ScriptTimeLimitMs(bool unattended);
 
-// Keeps a document window alive while its scripts run: a run that lasts
-// shows the status-bar progress of the window's main window with its stop
-// button (Esc too), and a stop ends the run with "выполнение скрипта
-// прервано". A run inside another stoppable operation (an export) gives
-// the stop button back to that operation when it ends. Every run gets the time limit it was made with. Without a
-// status bar the runs go without progress and stop only at the time limit.
+// Keeps a document window alive while its scripts, SQL scripts and transfers
+// run: a run that lasts shows the status-bar progress of the window's main
+// window with its stop button (Esc too); a stop ends the run (a script with
+// "выполнение скрипта прервано"), also in the middle of a statement. A
+// transfer shows its own progress and has the stop button from its start. A
+// run inside another stoppable operation (an export) gives the stop button
+// back to that operation when it ends. Every run gets the time limit it was
+// made with. Without a status bar the runs go without progress and stop only
+// at the time limit.
 class TScriptRunProgress
 {
 public:
@@ -26,16 +33,25 @@ public:
     TScriptRunProgress(const TScriptRunProgress&) = delete;
     TScriptRunProgress& operator=(const TScriptRunProgress&) = delete;
 
+    // The SQL scripts and the transfers of the window get the same limit,
+    // progress and stop. Both lists must outlive their runs, not this object.
+    void watchSQLScripts(TQnSQLScriptList& scripts);
+    void watchTransfers(TQnDBChargeList& transfers);
+
 private:
-    void runChanged(const QString& scriptName, bool running);
+    void runChanged(const QString& caption, bool running);
+    void transferChanged(TQnDBCharge* charge, bool running);
+    bool takeBar();
     void releaseBar();
     bool askStop();
     TQnStatusBarProgress* statusBar() const;
 
     TQnMetaScript& m_scripts;
     QPointer<QWidget> m_window;
+    int m_timeLimit;
     QPointer<TQnStatusBarProgress> m_bar;   // set while the progress shows
     TNotifyEvent m_formerStop;               // the bar's stop handler before the run took it
+    QPointer<TQnDBCharge> m_transfer;        // the outermost run when it is a transfer
     QString m_caption;
     int m_depth = 0;
     bool m_stop = false;

@@ -117,6 +117,8 @@ TVeskViewForm::TVeskViewForm(QWidget* parent)
     });
     m_charges->SetBDESession(m_connectionList.BDESession());
     m_charges->SetCDSSession(CDSSession());
+    m_scriptRuns->watchSQLScripts(*m_sqlScripts);
+    m_scriptRuns->watchTransfers(*m_charges);
 
     const QString bin = ProgramDataFile(QStringLiteral("bitmap.bin"));
     if (!QFileInfo::exists(bin))

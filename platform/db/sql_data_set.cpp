@@ -1,4 +1,5 @@
 #include "platform/db/sql_data_set.h"
+#include "platform/db/pg_result.h"
 #include "platform/db/sql_field_types.h"
 #include "platform/db/sql_functions.h"
 #include "platform/db/sql_session.h"
@@ -261,6 +262,7 @@ void TSqlDataSet::doClose()
 void TSqlDataSet::finishQuery()
 {
     m_native.reset();
+    m_pg.reset();
     if (m_query) {
         m_query->finish();
         m_query.reset();
@@ -272,6 +274,11 @@ void TSqlDataSet::runSelect(const QString& sql, const QVariantList& values)
 {
     TSqlDatabase& db = openedDatabase();
     finishQuery();
+    if (values.isEmpty() && db.kind() == TDbKind::PostgreSQL) {
+        m_pg = db.runStoppable(adaptSqlForServer(db.kind(), sql), sql);
+        if (m_pg)
+            return;
+    }
     if (db.kind() == TDbKind::SQLite) {
         QString errorText, errorCode;
         m_native = TSqliteCursor::open(db.qtDatabase(), sql, values, errorText, errorCode);
@@ -309,6 +316,8 @@ bool TSqlDataSet::resultHasRows() const
 {
     if (m_native)
         return m_native->returnsRows();
+    if (m_pg)
+        return m_pg->returnsRows();
     return m_query && m_query->isSelect();
 }
 
@@ -319,7 +328,9 @@ TFieldDefs TSqlDataSet::fieldDefsOfResult()
     const TDbKind kind = m_attached ? m_attached->kind() : TDbKind::Unknown;
     QSqlRecord rec;
     QVariant handle;
-    if (!m_native && m_query) {
+    if (m_pg) {
+        rec = m_pg->record();
+    } else if (!m_native && m_query) {
         rec = m_query->record();
         handle = m_query->result() ? m_query->result()->handle() : QVariant();
     }
@@ -380,19 +391,39 @@ void TSqlDataSet::bindResultToStore()
     }
 }
 
+void TSqlDataSet::raiseIfStopped() const
+{
+    if (const TRunLimit* limit = TRunLimit::current())
+        limit->raiseIfStopped();
+}
+
 bool TSqlDataSet::fetchRows(int maxRows)
 {
+    // Events that run while a statement of the connection asks its limit
+    // do not step another of its statements.
+    if ((m_native || m_query) && m_attached)
+        m_attached->refuseWhileBusy();
     if (m_native)
         return fetchNative(maxRows);
+    if (m_pg)
+        return fetchValues(*m_pg, maxRows);
     if (!m_query)
         return false;
+    return fetchValues(*m_query, maxRows);
+}
+
+// Rows of a result read as values (a Qt query, a PostgreSQL result).
+template <typename Rows>
+bool TSqlDataSet::fetchValues(Rows& q, int maxRows)
+{
     TRecordStore& st = *store();
-    QSqlQuery& q = *m_query;
     const int columns = int(m_bindings.size());
     int fetched = 0;
     while (maxRows < 0 || fetched < maxRows) {
         if (!q.next()) {
             finishQuery();
+            // A read the work's stop ended is no end of the rows.
+            raiseIfStopped();
             return false;
         }
         const TRowId row = st.appendRow();
@@ -472,8 +503,10 @@ bool TSqlDataSet::fetchNative(int maxRows)
         QString error;
         if (!cur.next(error)) {
             finishQuery();
-            if (!error.isEmpty())
+            if (!error.isEmpty()) {
+                raiseIfStopped();
                 throw EDatabaseError(TDbResult{QStringLiteral("Ошибка чтения записей"), QString(), error, QString()});
+            }
             return false;
         }
         const TRowId row = st.appendRow();

@@ -6,7 +6,7 @@
 #include <QSqlQuery>
 #include <optional>
 
-
+class TPgResult;
 
 // The common part of the SQL data sets: which database they read, and the
 // reading of a result into the client-side rows (typed columns). Rows are
@@ -48,7 +48,7 @@ protected:
     // Appends up to maxRows rows (all when negative); returns whether more remain.
     bool fetchRows(int maxRows);
     void finishQuery();
-    bool hasActiveQuery() const { return m_query.has_value() || m_native; }
+    bool hasActiveQuery() const { return m_query.has_value() || m_native || m_pg; }
 
 private:
     void attachDatabase(TSqlDatabase* db);
@@ -60,9 +60,14 @@ private:
     QPointer<TSqlSession> m_session;
 
     bool fetchNative(int maxRows);
+    template <typename Rows>
+    bool fetchValues(Rows& rows, int maxRows);
+    // A stop of the work around a failed read raises that stop.
+    void raiseIfStopped() const;
 
     std::optional<QSqlQuery> m_query;
     std::unique_ptr<TSqliteCursor> m_native;   // SQLite reads bypass QVariant
+    std::unique_ptr<TPgResult> m_pg;           // PostgreSQL read by bounded work
     QStringList m_resultNames;           // deduplicated result column names
     struct Binding
     {

@@ -1,5 +1,7 @@
 #include "platform/db/sql_database.h"
 #include "platform/db/alias_registry.h"
+#include "platform/db/pg_result.h"
+#include "platform/db/sqlite_handle.h"
 #include "platform/db/sql_session.h"
 #include <QDir>
 #include <QFileInfo>
@@ -180,11 +182,13 @@ void TSqlDatabase::open()
     registerSqlFunctions(m_db, driver->kind());
     m_driver = std::move(driver);
     m_inTransaction = false;
+    m_statementStop.attach(m_db);
     if (m_afterConnect) {
         try {
             m_afterConnect(*this);
         } catch (...) {
             // A failed start-up script leaves the connection closed.
+            m_statementStop.detach();
             m_driver.reset();
             m_db.close();
             m_db = QSqlDatabase();
@@ -198,6 +202,8 @@ void TSqlDatabase::close()
 {
     if (!connected())
         return;
+    // A statement in progress cannot lose its connection under it.
+    refuseWhileBusy();
     std::exception_ptr hookError;
     if (m_beforeDisconnect) {
         try {
@@ -207,9 +213,12 @@ void TSqlDatabase::close()
         }
     }
     emit closing();
-    if (m_inTransaction)
+    if (m_inTransaction) {
+        const TStatementStop::Unstoppable whole(m_statementStop);
         m_db.rollback();
+    }
     m_inTransaction = false;
+    m_statementStop.detach();
     m_driver.reset();
     m_db.close();
     m_db = QSqlDatabase();
@@ -222,14 +231,37 @@ void TSqlDatabase::requireOpen() const
 {
     if (!connected())
         throw EDatabaseError(QStringLiteral("База данных %1 не подключена").arg(nameOfSource(*this)));
+    refuseWhileBusy();
+}
+
+void TSqlDatabase::refuseWhileBusy() const
+{
+    // Events that run while a statement asks its limit do not reach into it.
+    if (busy())
+        throw EDatabaseError(QStringLiteral("База данных %1 занята: выполняется запрос").arg(nameOfSource(*this)));
+}
+
+std::unique_ptr<TPgResult> TSqlDatabase::runStoppable(const QString& text, const QString& sql)
+{
+    requireOpen();
+    if (m_driver->kind() != TDbKind::PostgreSQL || !TRunLimit::current())
+        return nullptr;
+    QSqlError error;
+    std::unique_ptr<TPgResult> result = TPgResult::run(m_db, text, m_statementStop, error);
+    if (!result)
+        fail(QStringLiteral("Ошибка выполнения запроса"), error, sql);
+    return result;
 }
 
 int TSqlDatabase::execute(const QString& sql)
 {
     requireOpen();
+    const QString text = adaptSqlForServer(m_driver->kind(), sql);
+    if (runStoppable(text, sql))
+        return;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.exec(adaptSqlForServer(m_driver->kind(), sql)))
+    if (!q.exec(text))
         fail(QStringLiteral("Ошибка выполнения запроса"), q.lastError(), sql);
     return q.numRowsAffected();
 }
@@ -274,6 +306,10 @@ void TSqlDatabase::rollback()
     if (!m_inTransaction)
         fail(QStringLiteral("Транзакция не начата"));
     m_inTransaction = false;
+    // A stopped SQLite statement may have ended the transaction already.
+    if (m_driver->kind() == TDbKind::SQLite && !sqliteInTransaction(m_db))
+        return;
+    const TStatementStop::Unstoppable whole(m_statementStop);
     if (!m_db.rollback())
         fail(QStringLiteral("Не удалось отменить транзакцию"), m_db.lastError());
 }
@@ -362,6 +398,8 @@ const TSqlDriver& TSqlDatabase::driver() const
 
 void TSqlDatabase::fail(const QString& message, const QSqlError& error, const QString& sql)
 {
+    if (const TRunLimit* limit = TRunLimit::current())
+        limit->raiseIfStopped();
     TDbResult r;
     r.message = message;
     r.nativeCode = error.nativeErrorCode();
@@ -374,6 +412,8 @@ void TSqlDatabase::fail(const QString& message, const QSqlError& error, const QS
 
 void TSqlDatabase::fail(const QString& message)
 {
+    if (const TRunLimit* limit = TRunLimit::current())
+        limit->raiseIfStopped();
     const EDatabaseError e(message);
     m_lastResult = e.result();
     throw e;

@@ -2,6 +2,7 @@
 #include "platform/db/connection_string.h"
 #include "platform/db/db_error.h"
 #include "platform/db/sql_driver.h"
+#include "platform/db/statement_stop.h"
 #include "platform/dataset/field_def.h"
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class TPgResult;
 class TSqlSession;
 
 // One connection to a database: either an alias of the session's registry
@@ -74,8 +76,22 @@ public:
     // Runs one statement with "?" placeholders bound to values; rows affected.
     int execute(const QString& sql, const QVariantList& values);
 
+    // The road of a statement of bounded work (platform/core/run_limit.h) on
+    // PostgreSQL: run without blocking, so the work's stop button and time
+    // limit reach it. nullptr when the road does not apply (no bounded work,
+    // another server): the caller runs the text through Qt. text is what runs,
+    // sql what a failure names. Failures raise (ERunStopped after a stop).
+    std::unique_ptr<TPgResult> runStoppable(const QString& text, const QString& sql);
+    // Whether a statement of this connection is asking its run limit (the
+    // window's events run meanwhile): every other use of the connection is
+    // refused until it is done.
+    bool busy() const { return m_statementStop.busy(); }
+    // Raises "База данных ... занята: выполняется запрос" while busy.
+    void refuseWhileBusy() const;
+
     void startTransaction();
     void commit();
+    // Also after a stop: the rollback itself is never stopped.
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
 
@@ -96,7 +112,8 @@ public:
     const TSqlDriver& driver() const;
 
     const TDbResult& lastResult() const { return m_lastResult; }
-    // Records a failure (masking secrets) and raises it.
+    // Records a failure (masking secrets) and raises it; while the work around
+    // it has been stopped, raises the stop (ERunStopped) instead.
     [[noreturn]] void fail(const QString& message, const QSqlError& error, const QString& sql = QString());
     [[noreturn]] void fail(const QString& message);
 
@@ -116,6 +133,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<TSqlDriver> m_driver;
+    TStatementStop m_statementStop;
     bool m_inTransaction = false;
     TDbResult m_lastResult;
     std::function<void(TSqlDatabase&)> m_afterConnect;

@@ -1,4 +1,5 @@
 #include "platform/db/sql_query.h"
+#include "platform/db/pg_result.h"
 #include "platform/db/sql_field_types.h"
 #include "platform/db/sql_functions.h"
 #include <QSqlError>
@@ -228,6 +229,12 @@ int TSqlQuery::execSql()
     TSqlDatabase& db = openedDatabase();
     const QString text = adaptSqlForServer(db.kind(), m_parsed.names.isEmpty() ? m_sql : m_parsed.text);
     const QVariantList values = boundValues(m_parsed);
+    if (values.isEmpty()) {
+        if (const std::unique_ptr<TPgResult> result = db.runStoppable(text, text)) {
+            m_rowsAffected = result->rowsAffected();
+            return m_rowsAffected;
+        }
+    }
     QSqlQuery q(db.qtDatabase());
     q.setForwardOnly(true);
     bool ok;

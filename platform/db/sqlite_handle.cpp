@@ -15,3 +15,9 @@ QString sqliteErrorText(sqlite3* db)
 {
     return QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(db)));
 }
+
+bool sqliteInTransaction(QSqlDatabase& db)
+{
+    sqlite3* handle = sqliteHandle(db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
+}

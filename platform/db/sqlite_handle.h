@@ -9,3 +9,6 @@ struct sqlite3;
 sqlite3* sqliteHandle(QSqlDatabase& db);
 // The connection's last error message.
 QString sqliteErrorText(sqlite3* db);
+// Whether the open SQLite connection is inside a transaction (false for
+// another driver).
+bool sqliteInTransaction(QSqlDatabase& db);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/core/error.h"
+#include "platform/core/run_limit.h"
 #include "platform/pascal/pascal_interpreter.h"
 
 // Calls of the script's routines and of the registered functions.
@@ -142,6 +143,10 @@ void Engine::callFunc(const Expr* e, TPasValue& out)
     bool ok = false;
     try {
         ok = fe.fn(owner, args, result);
+    } catch (const ERunStopped& x) {
+        // Work of the function that the run's own limits ended ends the run as they do.
+        fail(e, x.reason() == TRunLimit::srTimedOut ? TPascalInterpreter::TimedOut : TPascalInterpreter::Cancelled,
+             x.message());
     } catch (const EQnError& x) {
         fail(e, TPascalInterpreter::FunctionFailed, x.message());
     } catch (const std::exception& x) {

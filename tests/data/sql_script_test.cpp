@@ -408,6 +408,49 @@ TEST_P(SqlScriptRunTest, ARunTellsTheTablesItWrote)
     EXPECT_EQ(rows(), QStringList{"1=a"});
 }
 
+// The time limit of the list's scripts reaches a statement in progress: the
+// statements before it stay done, the run is shown as an error; a stop is
+// shown as a step not done. The run watch sees the run start and end.
+TEST_P(SqlScriptRunTest, TheTimeLimitAndAStopEndAStatementInProgress)
+{
+    const QString endless = "update vesk_script_t set name = 'x' where id > "
+                            "(with recursive r(n) as (select 1 union all select n + 1 from r) select count(*) from r)";
+    QStringList watched;
+    scripts.setRunWatch([&](const QString& caption, bool running) {
+        watched << caption + (running ? QStringLiteral(" +") : QStringLiteral(" -"));
+    });
+    const struct
+    {
+        const char* what;
+        int timeLimit;
+        bool stop;
+        TMsgDlgType type;
+        const char* said;
+    } cases[] = {
+        {"time limit", 300, false, TMsgDlgType::mtError, "Превышено время выполнения SQL скрипта Долгий"},
+        {"stop", 0, true, TMsgDlgType::mtCustom, "Выполнение SQL скрипта Долгий прервано"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        check->dropTables({"vesk_script_t"});
+        ui.clear();
+        watched.clear();
+        scripts.setTimeLimit(c.timeLimit);
+        scripts.setCancelCallback([&c] { return c.stop; });
+        TQnSQLScript* s = addScript("create table vesk_script_t (id integer, name varchar(40));\n"
+                                    "insert into vesk_script_t values (1, 'a');\n"
+                                    + endless + ";\ninsert into vesk_script_t values (2, 'b');");
+        s->setSQLCaption(QStringLiteral("Долгий"));
+        EXPECT_FALSE(s->Execute());
+        ASSERT_EQ(ui.shown().size(), 1);
+        EXPECT_EQ(ui.shown().back().type, c.type);
+        EXPECT_EQ(ui.lastMessage(), QString::fromUtf8(c.said));
+        EXPECT_EQ(rows(), QStringList{"1=a"});
+        EXPECT_EQ(watched, (QStringList{"Долгий +", "Долгий -"}));
+        scripts.removeAt(scripts.count() - 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SqlScriptRunTest,
                          ::testing::Values(TestServer::SQLite, TestServer::PostgreSQL), serverName);
 

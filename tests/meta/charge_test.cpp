@@ -12,6 +12,7 @@
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_session.h"
 #include "platform/db/sql_query.h"
+#include "platform/core/run_limit.h"
 #include "platform/dataset/mem_table.h"
 
 namespace {
@@ -336,6 +337,47 @@ TEST(ChargeRun, FailureOrStopLeavesDestinationUntouched)
         bad.Accordance().Add({"NOTE", "ID"});   // "note1" is no integer
         EXPECT_THROW(bad.Run(), EQnError);
         EXPECT_EQ(t->recordCount(), 1);
+    }
+}
+
+// A statement of the run that never ends (here the per-record one, after the
+// clearing) ends at the run's time limit, an error, or at a stop, a run that
+// did nothing: either way the destination is as it was and the run is over.
+TEST(ChargeRun, AStatementThatNeverEndsEndsAtTheTimeLimitOrAStop)
+{
+    SqliteDest d;
+    Source s(50);
+    const QStringList before = d.rows("SELECT * FROM DEST");
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stop" : "time limit");
+        std::unique_ptr<TQnDBCharge> c(sqlCharge(d, s));
+        c->SetComponentCaption("Копия");
+        c->SetAutoClear(true);
+        c->SQLNext() = QStringList{"INSERT INTO LOG SELECT count(*) FROM "
+                                   "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r)"};
+        int asked = 0;
+        c->SetOnShowProgress([&](QObject* sender, int, int, const QString&) {
+            // The first reports come before the statement; later ones while it runs.
+            if (stop && ++asked == 4)
+                static_cast<TQnDBCharge*>(sender)->Stop();
+        });
+        if (stop) {
+            EXPECT_FALSE(c->Run());
+            EXPECT_GE(asked, 4);
+        } else {
+            c->SetTimeLimit(300);
+            try {
+                c->Run();
+                ADD_FAILURE() << "the run ended by itself";
+            } catch (const ERunStopped& e) {
+                EXPECT_EQ(e.message(), "Превышено время выполнения передачи Копия");
+            }
+        }
+        EXPECT_EQ(d.rows("SELECT * FROM DEST"), before);
+        EXPECT_TRUE(d.rows("SELECT * FROM LOG").isEmpty());
+        EXPECT_FALSE(s.table.controlsDisabled());
+        EXPECT_FALSE(TQnDBCharge::AnyRunning());
+        EXPECT_FALSE(d.db.inTransaction());
     }
 }
 

@@ -3,6 +3,8 @@
 // ends the run, and the window carries on.
 #include "foundation/ini_file.h"
 #include "foundation/ui/status_bar_progress.h"
+#include "data/sql_script.h"
+#include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "support/document_test.h"
 #include "support/shop_document.h"
@@ -86,6 +88,9 @@ TEST_F(ScriptStop, TheLimitComesFromTheIniFileWithADefaultForUnattendedRuns)
         TQnCommandLine::setProcessCommandLine(QString::fromUtf8(c.commandLine));
         TVeskViewForm w;
         EXPECT_EQ(w.MetaScript().TimeLimit(), c.limitMs);
+        // SQL scripts and transfers have the same limit.
+        EXPECT_EQ(w.SQLScriptList().timeLimit(), c.limitMs);
+        EXPECT_EQ(w.ChargeList().TimeLimit(), c.limitMs);
     }
 }
 

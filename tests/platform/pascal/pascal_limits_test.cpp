@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include "platform/core/run_limit.h"
 #include "platform/pascal/pascal_interpreter.h"
 
 namespace {
@@ -193,6 +194,33 @@ TEST(PascalLimits, TheCancelFlagStopsARunFromAnotherThread)
         stop = false;
         expectUsable(in);
         in.setCancelFlag(nullptr);
+    }
+}
+
+// Work of a registered function (a statement) that the run's limits ended
+// ends the run as the limits end the script itself.
+TEST(PascalLimits, AFunctionEndedByTheRunLimitsEndsTheRunTheSameWay)
+{
+    const struct
+    {
+        TRunLimit::TStopReason reason;
+        int code;
+        const char* message;
+    } cases[] = {
+        {TRunLimit::srTimedOut, I::TimedOut, "Строка 2: превышено время выполнения скрипта"},
+        {TRunLimit::srStopped, I::Cancelled, "Строка 2: выполнение скрипта прервано"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        TPascalInterpreter in;
+        in.registerFunction("Statement", [&](TPascalInterpreter&, TPasArguments&, TPasValue&) -> bool {
+            throw ERunStopped(c.reason, QString::fromUtf8(c.message).mid(10));
+        });
+        EXPECT_FALSE(in.run("x := 1;\nStatement();\nx := 2;"));
+        EXPECT_EQ(in.errorCode(), c.code);
+        EXPECT_EQ(in.errorMessage(), QString::fromUtf8(c.message));
+        EXPECT_EQ(in.errorExpression(), "Statement()");
+        EXPECT_EQ(numberVar(in, "x"), "1");
     }
 }
 

@@ -1,0 +1,69 @@
+// A statement that never ends does not keep an unattended run going: the
+// time limit of the per-user ini file reaches it in progress, whether a
+// script runs it (ExecSQL, OpenQuery) or a transfer reads its source, on
+// SQLite and on PostgreSQL; the run says why and ends with an error, and
+// nothing the statement would have written is there.
+#include "support/endless_document.h"
+#include "support/program_run_test.h"
+
+#include "foundation/ini_file.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EndlessStatementRun : public vesk::test::ProgramRunTest, public testing::WithParamInterface<const char*>
+{
+protected:
+    EndlessStatementRun() : ProgramRunTest("endless.vesk") {}
+    void SetUp() override
+    {
+        ProgramRunTest::SetUp();
+        const QList<vesk::test::EndlessServer> servers = vesk::test::endlessServers();
+        const auto it = std::find_if(servers.begin(), servers.end(),
+                                     [](const auto& s) { return s.name == QString::fromUtf8(GetParam()); });
+        if (it == servers.end())
+            GTEST_SKIP() << "VESK_TEST_PG is not set: PostgreSQL cases skipped";
+        server = *it;
+        ASSERT_TRUE(QDir().mkpath(kav));
+        TQnIniFile ini(kav + "/veskviewer.ini");
+        ini.WriteString("SCRIPTS", "TIME_LIMIT", "1");
+    }
+
+    vesk::test::EndlessServer server;
+};
+
+TEST_P(EndlessStatementRun, TheTimeLimitEndsTheStatementAndTheRunFails)
+{
+    const struct
+    {
+        const char* what;
+        const char* afterOpen;   // the script the goods' source runs on opening
+        QStringList switches;
+        QStringList said;
+    } cases[] = {
+        {"ExecSQL", "ExecEndless", {}, {"Ошибка выполнения скрипта 'ExecEndless'", "превышено время выполнения скрипта"}},
+        {"OpenQuery", "OpenEndless", {}, {"Ошибка выполнения скрипта 'OpenEndless'", "превышено время выполнения скрипта"}},
+        {"transfer", "", {"/loaddata", "Без конца"}, {"Превышено время выполнения передачи Без конца"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vesk::test::EndlessDocument doc =
+            vesk::test::makeEndlessDocument(docPath, server, QString::fromUtf8(c.afterOpen));
+        const vesk::test::ProgramRun result = run(QStringList{docPath} + c.switches + QStringList{"/autoexit"});
+        EXPECT_TRUE(result.ended);
+        EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
+        for (const QString& line : c.said)
+            EXPECT_TRUE(result.err.contains(line)) << qPrintable(line + "\n" + result.err);
+        EXPECT_EQ(doc.goods(), (QStringList{"Чай", "Кофе", "Сахар"}));
+        EXPECT_EQ(doc.activeOnServer(), 0);
+        EXPECT_EQ(vesk::test::storedRecords(vesk::test::zipEntries(docPath), "Склад", "COPY"), -1);
+        doc.dropTable();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, EndlessStatementRun, testing::Values("SQLite", "PostgreSQL"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+} // namespace
