@@ -24,32 +24,61 @@ QString unquote(QString s)
     return s;
 }
 
-QString quoteArgument(const QString& escaped)
-{
-    // A closing quote right after "/" would read as an escaped quote, so
-    // trailing slashes stay outside the quotes.
-    qsizetype end = escaped.size();
-    while (end > 0 && escaped[end - 1] == QLatin1Char('/'))
-        --end;
-    return QLatin1Char('"') + escaped.left(end) + QLatin1Char('"') + escaped.mid(end);
-}
-
+// One argument of the process as command text. The shell has taken its own
+// quotes away and grouped the argument's blanks: those blanks (with any "="
+// next to them) go between double quotes so that the argument stays one
+// token. Its other characters are the command line's syntax as written: a
+// double quote groups, "/" before one makes it part of the value, and an
+// unpaired one fails the parse.
 QString joinArgument(const QString& arg)
 {
-    QString escaped = arg;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("/\""));
-    if (!arg.isEmpty() && !arg.contains(QLatin1Char(' ')))
-        return escaped;
-    const qsizetype eq = arg.indexOf(QLatin1Char('='));
-    if (eq > 0) {
-        const QString key = arg.left(eq);
-        if (!key.contains(QLatin1Char(' ')) && !key.contains(QLatin1Char('"'))) {
-            QString value = arg.mid(eq + 1);
-            value.replace(QLatin1Char('"'), QStringLiteral("/\""));
-            return key + QLatin1Char('=') + quoteArgument(value);
+    if (arg.isEmpty())
+        return QStringLiteral("\"\"");
+    QString out;
+    out.reserve(arg.size() + 8);
+    bool inQuotes = false;
+    qsizetype i = 0;
+    while (i < arg.size()) {
+        const QChar c = arg[i];
+        if (c == QLatin1Char('/') && i + 1 < arg.size() && arg[i + 1] == QLatin1Char('"')) {
+            out += QStringLiteral("/\"");
+            i += 2;
+            continue;
         }
+        if (c == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (inQuotes || (c != QLatin1Char(' ') && c != QLatin1Char('='))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        // A run of blanks and "=" outside quotes; one without a blank stays as is.
+        qsizetype end = i;
+        bool blank = false;
+        while (end < arg.size() && (arg[end] == QLatin1Char(' ') || arg[end] == QLatin1Char('='))) {
+            blank = blank || arg[end] == QLatin1Char(' ');
+            ++end;
+        }
+        if (!blank) {
+            out += arg.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        // The opening quote goes before the slashes that lead up to the run:
+        // after a "/" it would read as a quote of the value.
+        qsizetype slashes = 0;
+        while (slashes < out.size() && out[out.size() - 1 - slashes] == QLatin1Char('/'))
+            ++slashes;
+        out.insert(out.size() - slashes, QLatin1Char('"'));
+        out += arg.mid(i, end - i);
+        out += QLatin1Char('"');
+        i = end;
     }
-    return quoteArgument(escaped);
+    return out;
 }
 
 } // namespace

@@ -75,9 +75,10 @@ public:
     // The command line without the program path (the first token, quoted or
     // up to the first blank), trimmed.
     static QString argumentsOf(const QString& commandLine);
-    // One command text from separate arguments: an argument with blanks is
-    // quoted (a key=value argument only in its value), an inner double quote
-    // becomes "/" and the quote.
+    // One command text from separate arguments (the shell's grouping): the
+    // blanks of an argument, with any "=" beside them, go between double
+    // quotes so that it stays one token; its double quotes, and "/" before
+    // one, keep their meaning in the syntax.
     static QString joinArguments(const QStringList& arguments);
     // True for "/" followed by letters, digits and underscores only.
     static bool isSwitchToken(const QString& token);

@@ -1,11 +1,18 @@
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <memory>
+
+class QTimer;
 
 // The program's daily log: one file per start day ("ddmmyyyy.log") in the log
 // folder, lines "date TAB time TAB text CR LF" in code page 1251, buffered in
-// memory and appended in batches of 21 lines. The file name is fixed when the
-// object is created, so a run past midnight keeps its start day's file.
+// memory and appended in batches of 21 lines. A line waits at most a second
+// (while an event loop runs, or until the next line comes), and an error line
+// ("Ошибка...") is written at once: the lines before a kill or a crash are the
+// ones that tell what happened. The file name is fixed when the object is
+// created, so a run past midnight keeps its start day's file.
 class TQnLogManager
 {
 public:
@@ -16,8 +23,10 @@ public:
     TQnLogManager(const TQnLogManager&) = delete;
     TQnLogManager& operator=(const TQnLogManager&) = delete;
 
-    // Buffers one line; when more than 20 are waiting, flushes them.
-    // Raises EQnError when the flush fails.
+    // Buffers the text, each of its lines with the date and time; flushes
+    // when more than 20 lines are waiting, when the text is an error line or
+    // when the oldest waiting line is a second old. Raises EQnError when the
+    // flush fails.
     void Add(const QString& text);
     // Appends the buffer to the file (creating it when missing) and empties it.
     // Raises EQnError when the file cannot be opened or written; the lines stay
@@ -38,4 +47,6 @@ private:
     QByteArray m_buffer;
     int m_count = 0;
     bool m_isSink = false;
+    QElapsedTimer m_waiting;          // since the oldest line in the buffer came
+    std::unique_ptr<QTimer> m_timer;  // writes what waits when nothing more comes
 };

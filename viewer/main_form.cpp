@@ -14,6 +14,7 @@
 #include "viewer/save_as_question.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
+#include "viewer/view_form_services.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -156,8 +157,18 @@ TfrmMain::TfrmMain(QWidget* parent)
     m_recent.load(recentFilesIni(), GetDocumentsFolder());
     rebuildRecentMenu();
 
+    // A line that does not parse, or would not give a value whole, is acted
+    // on in nothing: no document opens, and only an unattended run ends.
+    QString refusal;
     if (!m_cmdLine.Parse())
-        runGuarded([this] { throw EQnError(m_cmdLine.errorText()); });
+        refusal = m_cmdLine.errorText();
+    else
+        refusal = EnvironmentSwitchFault(m_cmdLine);
+    if (!refusal.isEmpty()) {
+        m_cmdLine.Clear();
+        m_lineRefused = true;
+        runGuarded([&] { throw EQnError(refusal); });
+    }
     UpdateCommands();
 }
 
@@ -638,7 +649,11 @@ void TfrmMain::FormActivate()
     }
     TQnCommandLine::resetProcessCommandLine();
     UpdateCommands();
-    if (m_cmdLine.HasSwitch(QStringLiteral("autoexit"))) {
+    // A refused line still names its switches among its words.
+    const bool autoExit = m_lineRefused
+        ? m_cmdLine.argumentText().split(QLatin1Char(' ')).contains(QStringLiteral("/autoexit"), Qt::CaseInsensitive)
+        : m_cmdLine.HasSwitch(QStringLiteral("autoexit"));
+    if (autoExit) {
         m_autoExit = true;
         // A document that could not be saved keeps the window open; an
         // unattended run ends anyway, with a failure.

@@ -39,8 +39,10 @@ public:
     // documents that have a path without a question.
     void FormActivate();
 
-    // Opens path in a new document window. Raises "Файл %s уже открыт" when a
-    // window is captioned path and "Файл %s не найден" for a missing file;
+    // Opens path in a new document window. When a window is captioned path or
+    // holds the same real file (through a link, a relative path or ".."), brings
+    // that window to the front and raises "Файл %s уже открыт"; raises
+    // "Файл %s не найден" for a missing file;
     // errors while the window loads are shown, and the window stays.
     TVeskViewForm* OpenFile(const QString& path);
     // A new empty document "New_<n>.vesk" in designer mode.
@@ -157,5 +159,6 @@ private:
     bool m_autoExit = false;
     bool m_closeAllowed = true;
     bool m_started = false;
+    bool m_lineRefused = false;  // the command line failed its parse or its check
     bool m_destroying = false;
 };

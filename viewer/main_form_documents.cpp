@@ -108,9 +108,18 @@ void TfrmMain::wireDocument(TVeskViewForm* window)
 
 TVeskViewForm* TfrmMain::OpenFile(const QString& path)
 {
-    for (TVeskViewForm* window : documents())
-        if (window->windowTitle() == path)
+    // The same file may be named through a link, a relative path or "..":
+    // its real path tells, or saving one window would undo the other's work.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    for (TVeskViewForm* window : documents()) {
+        const QString own = window->VeskFile().fileName();
+        if (window->windowTitle() == path
+            || (!real.isEmpty() && !own.isEmpty() && QFileInfo(own).canonicalFilePath() == real)) {
+            if (QMdiSubWindow* sub = subWindowOf(window))
+                bringToFront(sub);
             throw EQnError(QStringLiteral("Файл %1 уже открыт").arg(path));
+        }
+    }
     if (!QFileInfo::exists(path))
         throw EVeskFileNotFound(QStringLiteral("Файл %1 не найден").arg(path));
 

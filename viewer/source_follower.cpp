@@ -1,4 +1,5 @@
 #include "viewer/source_follower.h"
+#include "viewer/view_form_steps.h"
 
 #include "meta/meta_source.h"
 #include "platform/core/error.h"
@@ -183,7 +184,7 @@ void TQnSourceFollower::showPending()
     try {
         showNow();
     } catch (const EQnError& e) {
-        uiService().error(e.message());
+        viewer_steps::showFailure(e.message());
     }
 }
 

@@ -45,6 +45,21 @@ QString ParamVariableValue(const QString& fieldNames, TQnCommandLine& commandLin
     return values.join(QLatin1Char('|'));
 }
 
+QString EnvironmentSwitchFault(const TQnCommandLine& commandLine)
+{
+    const TParamList* given = commandLine.switches().GetParamList(QStringLiteral("environment"));
+    if (!given)
+        return QString();
+    for (const QString& line : *given) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (line.indexOf(QLatin1Char('|'), eq + 1) >= 0)
+            return QStringLiteral("Значение параметра %1 ключа /environment содержит знак \"|\", "
+                                  "которым разделяются значения: %2")
+                .arg(line.left(eq), line.mid(eq + 1));
+    }
+    return QString();
+}
+
 QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldNames,
                             const QString& commandLine)
 {

@@ -26,6 +26,11 @@ QString SystemVariableValue(const QString& name, const QString& fileName, const 
 // gives an empty value there). Empty without the switch.
 QString ParamVariableValue(const QString& fieldNames, TQnCommandLine& commandLine);
 
+// The message that refuses a parsed command line whose "environment" switch
+// gives a value holding "|": PARAM's outputs are cut at that sign, so the
+// value could not arrive whole. Empty when every value can.
+QString EnvironmentSwitchFault(const TQnCommandLine& commandLine);
+
 // Every "[Source.Field]" macro replaced by the field's value of the meta
 // source with that caption (ignoring case; a missing field or a null value
 // gives NULL, quotes included when the macro is quoted), then the

@@ -3,23 +3,38 @@
 // shown while the caller goes on.
 
 #include "platform/core/error.h"
+#include "platform/ui/batch_ui_service.h"
 #include "platform/ui/ui_service.h"
+#include <QString>
 
 #include <exception>
 
 namespace viewer_steps {
 
-// Runs a step; its failure is shown and the caller goes on.
+// A failure logged as "Ошибка: <message>" and shown, as the application's
+// own handler does; an unattended run's service logs what it is shown itself.
+inline void showFailure(const QString& message)
+{
+    if (!dynamic_cast<BatchUiService*>(&uiService()))
+        uiLog(QStringLiteral("Ошибка: ") + message);
+    uiService().error(message);
+}
+
+// Runs a step; its failure is logged as "Ошибка: <message>" and shown, as
+// the application's own handler does, and the caller goes on.
 template <typename Step>
 void guarded(Step step)
 {
+    QString message;
     try {
         step();
+        return;
     } catch (const EQnError& e) {
-        uiService().error(e.message());
+        message = e.message();
     } catch (const std::exception& e) {
-        uiService().error(QString::fromUtf8(e.what()));
+        message = QString::fromUtf8(e.what());
     }
+    showFailure(message);
 }
 
 } // namespace viewer_steps

@@ -2,6 +2,7 @@
 
 #include "visualizers/db_chart.h"
 
+#include "foundation/bill.h"
 #include "foundation/folder_utils.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
@@ -122,6 +123,23 @@ void TQnDBChart::showViewChecks()
 
 void TQnDBChart::buildButtons()
 {
+    // "Все данные" shares Ctrl+D with "Объем", "Данные по фрагменту" Ctrl+P
+    // with "Белый фон", as the chart's commands always have: the first of each
+    // pair keeps the key, and the other goes without it by design, not as a
+    // clash to report.
+    for (int i = 0; i < bill().count(); ++i) {
+        TQnBillItem* item = bill().getItem(i);
+        const QString key = item->shortCut.trimmed();
+        const bool shared = (item->pictureName == QLatin1String("CUBE_DRILLDOWN") && key == QLatin1String("Ctrl+D"))
+                         || (item->pictureName == QLatin1String("CHART_POINTDATA") && key == QLatin1String("Ctrl+P"));
+        if (!shared || item->action)
+            continue;
+        for (int k = 0; k < i; ++k)
+            if (bill().getItem(k)->shortCut.trimmed() == key) {
+                item->shortCut.clear();
+                break;
+            }
+    }
     TQnContainer::buildButtons();
     showViewChecks();
 }

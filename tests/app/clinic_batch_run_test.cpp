@@ -170,4 +170,45 @@ TEST_F(ClinicBatchRun, ADamagedVariablesPartIsNotSavedOver)
     EXPECT_EQ(closedMonths(), "2023-12|Иванова");
 }
 
+// The clerk's name as a shell passes it (one argument each): a value
+// arrives whole, its quotes read as the command line's syntax has them, or
+// the run fails with the parser's message and nothing is done or saved.
+TEST_F(ClinicBatchRun, EachValueArrivesWholeOrTheRunFails)
+{
+    const struct
+    {
+        const char* clerk;       // the argument after "CLERK="
+        const char* closedMonth; // empty: the run fails
+        const char* said;
+    } cases[] = {
+        {"Анна Петрова", "2024-02|Анна Петрова", ""},
+        {"\"Анна  Петрова\"", "2024-03|Анна  Петрова", ""},
+        {"О/\"Хара", "2024-04|О\"Хара", ""},
+        {"Петрова|Сидоров", "",
+         "Значение параметра CLERK ключа /environment содержит знак \"|\", которым разделяются значения: "
+         "Петрова|Сидоров"},
+        {"О\"Хара", "", "Hесоответствие открывающих и закрывающих кавычек."},
+        {"\"Петрова", "", "Hесоответствие открывающих и закрывающих кавычек."},
+    };
+    std::string closed = closedMonths();
+    int month = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clerk);
+        const QByteArray before = readBytes(docPath);
+        const QString period = QStringLiteral("PERIOD=2024-%1").arg(month, 2, 10, QLatin1Char('0'));
+        const vesk::test::ProgramRun ran = closeMonth({period, "CLERK=" + QString::fromUtf8(c.clerk)});
+        if (*c.closedMonth) {
+            EXPECT_EQ(ran.exitCode, 0) << qPrintable(ran.err);
+            closed += std::string(" ") + c.closedMonth;
+            ++month;
+        } else {
+            EXPECT_NE(ran.exitCode, 0) << qPrintable(ran.err);
+            EXPECT_TRUE(ran.err.contains(QString::fromUtf8(c.said))) << qPrintable(ran.err);
+            EXPECT_FALSE(ran.err.contains("Открытие файла")) << qPrintable(ran.err);
+            EXPECT_EQ(readBytes(docPath), before);
+        }
+        EXPECT_EQ(closedMonths(), closed);
+    }
+}
+
 } // namespace

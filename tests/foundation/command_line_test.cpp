@@ -63,16 +63,36 @@ TEST(CommandLine, LinuxArgumentsRejoined)
         {{u("/home/u/Мои документы/отчёт.vesk"), u("/autoexit")},
          ": =/home/u/Мои документы/отчёт.vesk | autoexit: "},
         {{u("/save"), u("/home/u/out dir/")}, "save: =/home/u/out dir/"},
-        {{u("/environment"), u("PATH=/opt/my app/bin"), u("say=\"hi there\""), u("A = 1")},
-         "environment: PATH=/opt/my app/bin, say=\"hi there\", =A = 1"},
-        {{u("a\"b"), u("")}, ": =a\"b, ="},
+        {{u("/environment"), u("PATH=/opt/my app/bin"), u("say=\"hi there\""), u("A = 1"), u("B= 2")},
+         "environment: PATH=/opt/my app/bin, say=hi there, =A = 1, =B= 2"},
+        {{u("V=a/\"b"), u("")}, ": V=a\"b, ="},
+        {{u("/x"), u("/\"q/\""), u("k=\"a  b\" c")}, "x: =\"q\", k=a  b c"},
         {{u("/loaddata"), u("/srv/data/"), u("x=/y/")}, "loaddata: =/srv/data/, x=/y/"},
+        {{u("a/ b"), u("c// d"), u("e/= f")}, ": =a/ b, =c// d, =e/= f"},
+        {{u("V=a|b")}, ": V=a|b"},
     };
     for (const Case& c : cases) {
         const QString line = u("/usr/bin/veskviewer ") + TQnCommandLine::joinArguments(c.args);
         TQnCommandLine cl(line, nullptr);
         ASSERT_TRUE(cl.Parse()) << line.toStdString();
         EXPECT_EQ(describe(cl), u(c.parsed)) << line.toStdString();
+    }
+}
+
+// A quote the shell passed on is the syntax's own: an unpaired one fails the
+// parse however the arguments are grouped.
+TEST(CommandLine, LinuxArgumentWithAnUnpairedQuoteFails)
+{
+    const QStringList cases[] = {
+        {u("a\"b")},
+        {u("/environment"), u("V=\"a b")},
+        {u("/save"), u("x/\"\"")},
+    };
+    for (const QStringList& args : cases) {
+        const QString line = u("/usr/bin/veskviewer ") + TQnCommandLine::joinArguments(args);
+        TQnCommandLine cl(line, nullptr);
+        EXPECT_FALSE(cl.Parse()) << line.toStdString();
+        EXPECT_EQ(cl.errorText(), u("Hесоответствие открывающих и закрывающих кавычек.")) << line.toStdString();
     }
 }
 

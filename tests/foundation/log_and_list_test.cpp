@@ -47,6 +47,30 @@ TEST(LogManager, BuffersTwentyLinesAndWritesOnTheTwentyFirst)
     }
 }
 
+// An error line does not wait for its batch: the lines before it go with
+// it. A text of several lines gives each its date and time.
+TEST(LogManager, AnErrorLineIsWrittenAtOnceEachLineStamped)
+{
+    QTemporaryDir dir;
+    TQnLogManager log(dir.path());
+    log.Add(u("Открытие файла a.vesk"));
+    EXPECT_FALSE(QFile::exists(log.fileName()));
+    log.Add(u("Ошибка: Источник \"Товары\" не принял фильтр: X = 1\nПоле 'X' не найдено\r\nконец"));
+    EXPECT_EQ(log.count(), 0);
+
+    const QStringList lines = fromCp1251(readBytes(log.fileName())).split(u("\r\n"));
+    const QRegularExpression stamp(u("^\\d\\d\\.\\d\\d\\.\\d{4}\\t\\d{1,2}:\\d\\d:\\d\\d\\t"));
+    QStringList texts;
+    for (const QString& line : lines.mid(0, lines.size() - 1)) {
+        const auto m = stamp.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        texts << line.mid(m.capturedLength());
+    }
+    EXPECT_EQ(texts, (QStringList{u("Открытие файла a.vesk"), u("Ошибка: Источник \"Товары\" не принял фильтр: X = 1"),
+                                  u("Поле 'X' не найдено"), u("конец")}));
+    EXPECT_TRUE(lines.last().isEmpty());
+}
+
 TEST(LogManager, FileAndFolderRules)
 {
     QTemporaryDir dir;

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include "support/ui_log_capture.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ TEST(Container, OneKeyOneActionAndFailingCommandsAreReported)
 {
     ScriptedUiService ui;
     UiServiceScope scope(ui);
+    vesk::test::UiLogCapture log;
     TQnContainer c;
     TQnBillItem* find = c.addButton(QStringLiteral(" Ctrl+F | Найти | | |"), [](QObject*) {
         throw EQnError(QStringLiteral("Поиск не удался"));
@@ -206,6 +208,8 @@ TEST(Container, OneKeyOneActionAndFailingCommandsAreReported)
     EXPECT_EQ(find->action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_TRUE(font->action->shortcut().isEmpty());
     EXPECT_EQ(font->menuItem->text(), QStringLiteral("Шрифт"));
+    // Lines that give one key twice without meaning to are told of.
+    EXPECT_EQ(log.lines, QStringList{QStringLiteral("Клавиша Ctrl+F команды 'Шрифт' уже занята другой командой")});
 
     find->action->trigger();  // must not throw out of the slot
     ASSERT_EQ(ui.shown().size(), 1);

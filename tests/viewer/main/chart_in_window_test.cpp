@@ -3,6 +3,7 @@
 // check marks of the commands show what the chart draws, the records behind
 // a point leave the chart as it was, a lost source is named.
 #include "main_form_fixture.h"
+#include "support/ui_log_capture.h"
 #include "foundation/bill.h"
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_source.h"
@@ -197,6 +198,10 @@ protected:
             return nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
+        return chartOf(window);
+    }
+    static TQnExtDBChart* chartOf(TVeskViewForm* window)
+    {
         for (int i = 0; i < window->ContainerList().Count(); ++i)
             if (auto* chart = qobject_cast<TQnExtDBChart*>(window->ContainerList().Items(i)))
                 return chart;
@@ -359,6 +364,34 @@ TEST_F(ChartInWindow, CheckMarksShowWhatTheChartDraws)
     settle();
     EXPECT_FALSE(chart->view3D());
     EXPECT_EQ(pixel(), chart->chart()->backgroundBrush().color()) << qPrintable(pixel().name());
+}
+
+// The chart's own commands give Ctrl+D to "Объем" and "Все данные" and
+// Ctrl+P to "Белый фон" and "Данные по фрагменту": the first of each pair
+// keeps the key, designer mode on and off, and the log is not told of a
+// clash nobody made.
+TEST_F(ChartInWindow, TheChartsOwnSharedKeysAreNoClash)
+{
+    makeMonthChartDocument(tmp.filePath("months.vesk"), TGraphType::gtBar, {kMonth, kAmount});
+    TQnExtDBChart* chart = openChart(tmp.filePath("months.vesk"));
+    ASSERT_NE(chart, nullptr);
+    vesk::test::UiLogCapture log;
+    for (int round = 0; round < 2; ++round) {
+        form->command("miEditMode")->trigger();
+        settle();
+        ASSERT_TRUE(form->activeDocument()->EditMode());
+        form->command("miEditMode")->trigger();
+        settle();
+        ASSERT_FALSE(form->activeDocument()->EditMode());
+    }
+    chart = chartOf(form->activeDocument());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(command(chart, "CHART_3D")->action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    EXPECT_TRUE(command(chart, "CUBE_DRILLDOWN")->action->shortcut().isEmpty());
+    EXPECT_EQ(command(chart, "CHART_WHITE")->action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_TRUE(command(chart, "CHART_POINTDATA")->action->shortcut().isEmpty());
+    EXPECT_EQ(command(chart, "CUBE_DRILLDOWN")->menuItem->text(), QStringLiteral("Все данные"));
+    EXPECT_TRUE(log.lines.filter(QStringLiteral("уже занята")).isEmpty()) << qPrintable(log.lines.join('\n'));
 }
 
 TEST_F(ChartInWindow, PointDataLeavesTheChartAsItWas)
