@@ -16,6 +16,7 @@
 #include "meta/ui/meta_source_editor.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/report/report_template.h"
+#include "platform/report/ui/report_preview.h"
 #include "support/header_titles.h"
 #include "viewer/bitmap_panel.h"
 #include "viewer/container_editor.h"
@@ -356,6 +357,8 @@ TEST_F(StaffDocument, EveryVisualizerWhoseSourceIsDeletedSaysWhichOneWhereItStan
             EXPECT_EQ(str(shownNotice(c)), str(kPayrollGone)) << qPrintable(GetExtContainer(c)->GetCaption());
         EXPECT_EQ(str(chart->chart()->title()), str(kPayrollGone));
         EXPECT_EQ(str(printed(report)), "");
+        // No page, and no grey margin of one either.
+        EXPECT_FALSE(report->preview()->widget()->isVisibleTo(report->preview()));
         EXPECT_EQ(cube->CubeGrid()->pivotModel()->rowCount(), 0);
         EXPECT_EQ(grid->DBGrid()->dataModel()->rowCount(), 0);
         // What the designer sees is a picture of the page: taken anew, it
