@@ -6,6 +6,8 @@
 #include "meta/meta_source_list.h"
 #include "platform/ui/ui_service.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 TQnMetaCoordinator::LinkEditor& linkEditor()
@@ -189,7 +191,13 @@ bool TQnMetaCoordinator::ApplyLinks()
         try {
             note(QString());
             note(QStringLiteral("Источник: %1").arg(name));
-            if (source->PrepareEnabled())
+            // A filter the source's data refused: its rows stay hidden.
+            if (const QString refusal = source->FilterRefusal(); !refusal.isEmpty()) {
+                const QStringList lines = refusal.split(QLatin1Char('\n'));
+                note(QStringLiteral("Ошибка: %1").arg(lines.first()));
+                for (qsizetype k = 1; k < lines.size(); ++k)
+                    note(lines.at(k));
+            } else if (source->PrepareEnabled())
                 note(QStringLiteral("Успешно"));
             else
                 note(QStringLiteral("Источник %1 не открыт").arg(name));
@@ -546,6 +554,12 @@ bool TQnMetaCoordinator::EditLinks()
         return false;
     TQnMetaCoordinator copy;
     CopyTo(copy);
+    // The editor's «Отладка» hooks the sources to the copy: they come back to
+    // this coordinator however the editor ends.
+    const auto back = qScopeGuard([this] {
+        if (m_sourceList)
+            Attach();
+    });
     if (!linksEditor()(copy))
         return false;
     copy.CopyTo(*this);

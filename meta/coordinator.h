@@ -62,7 +62,8 @@ public:
     // (replacing a source's own master-detail handler); Detach unhooks them.
     void Attach();
     void Detach();
-    // Attach, then a fresh report (in debug mode one line per source). Opens nothing.
+    // Attach, then a fresh report (in debug mode the lines of each source:
+    // "Успешно", or what its data said when it refused its filter). Opens nothing.
     bool ApplyLinks();
     void BeforeSourcePrepare(TQnMetaSource* source);
     void AfterSourcePrepare(TQnMetaSource* source);
@@ -85,6 +86,8 @@ public:
     // the appended link or nullptr on cancel.
     TQnFilterStruct* AddLink();
     bool EditLink(TQnFilterStruct* link);
+    // The sources stay hooked to this coordinator after the editor, whatever
+    // its «Отладка» hooked them to meanwhile.
     bool EditLinks();
     // Asks "Вы действительно хотите удалить связь?" first.
     bool DeleteLink(TQnFilterStruct* link);

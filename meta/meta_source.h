@@ -218,6 +218,11 @@ public:
     void SetUserFilter(const QString& text);
     const QString& UserFilter() const { return m_userFilter; }
     const QString& BaseFilter() const { return m_baseFilter; }
+    // What the data set said when it refused the filter it was given (the
+    // source's caption, the filter and why); empty while the filter is taken.
+    // A refused filter leaves the data open without a row: nothing it would
+    // have hidden shows, and what shows the data keeps its columns.
+    const QString& FilterRefusal() const { return m_filterRefusal; }
     // Rereads the data after a change.
     void RefreshData();
     // Reruns the main query with its text through OnSQLTextEvent, filtered
@@ -348,6 +353,8 @@ signals:
     // Prepare has opened the data and given its fields their captions and
     // formats: what shows the data may show it now.
     void prepared();
+    // The filter was refused, or a refused one was followed by one taken.
+    void filterRefusalChanged();
 
 protected:
     // A data set opened anew with fields made for the opening (a query whose
@@ -368,13 +375,15 @@ private:
     QObject* DataSetOwner();
     void SetEditDataSet(TDataSet* dataSet);
     // Puts the link filter, with a user filter on top, on a data set. A
-    // filter the data refuses closes it (no rows rather than all of them)
-    // and raises a message naming the source and the filter; data closed so
-    // opens again under a filter it takes.
+    // filter the data refuses leaves it open without a row (no rows rather
+    // than all of them, its fields kept), is kept as FilterRefusal and
+    // raises a message naming the source and the filter; data that could not
+    // stay open opens again under a filter it takes.
     void PutLinkFilter(TDataSet* dataSet);
     // Opens the source's data set; a refused filter is told as above.
     void OpenSourceData(TDataSet* dataSet);
     [[noreturn]] void RefuseFilter(TDataSet* dataSet, const QString& filter, const EQnError& error);
+    void SetFilterRefusal(const QString& text);
     TDataSet* MainTableDataSet() const;
     // Puts a query on the database the source's tables come from.
     void BindToSourceDatabase(TSqlQuery& query) const;
@@ -426,7 +435,8 @@ private:
     QString m_userFilter;
     QString m_baseFilter;
     bool m_prepared = false;
-    bool m_filterRefused = false;   // the data set was closed for a filter it refused
+    bool m_filterRefused = false;   // the data set refused its filter
+    QString m_filterRefusal;
     bool m_preparing = false;
     bool m_following = false;
     bool m_dataSetActive = false;   // as the last state change found it

@@ -265,6 +265,8 @@ void TQnMetaSource::ReleaseDataSets()
     if (m_technology != dtClient && m_technology != dtCustom)
         delete dataSet();
     setDataSet(nullptr);
+    m_filterRefused = false;
+    SetFilterRefusal(QString());
 }
 
 void TQnMetaSource::OpenWithReconnect(TDataSet* ds, TOpenMode mode)
@@ -696,6 +698,11 @@ void TQnMetaSource::PutLinkFilter(TDataSet* ds)
     } catch (const EFilterError& e) {
         RefuseFilter(ds, text, e);
     }
+    // Open data has taken the filter.
+    if (ds->active()) {
+        m_filterRefused = false;
+        SetFilterRefusal(QString());
+    }
     if (m_filterRefused && !ds->active())
         OpenSourceData(ds);
 }
@@ -708,13 +715,36 @@ void TQnMetaSource::OpenSourceData(TDataSet* ds)
         RefuseFilter(ds, ds->filter(), e);
     }
     m_filterRefused = false;
+    SetFilterRefusal(QString());
 }
 
 void TQnMetaSource::RefuseFilter(TDataSet* ds, const QString& filter, const EQnError& error)
 {
-    ds->close();
     m_filterRefused = true;
-    throw EFilterError(QStringLiteral("Источник \"%1\" не принял фильтр: %2\n%3").arg(m_caption, filter, error.message()));
+    const QString refusal =
+        QStringLiteral("Источник \"%1\" не принял фильтр: %2\n%3").arg(m_caption, filter, error.message());
+    // No row shows rather than all of them; the data stays open so that what
+    // shows it keeps its columns. Data that cannot is closed.
+    try {
+        ds->setFilter(QStringLiteral("FALSE"));
+        ds->setFiltered(true);
+        if (!ds->active()) {
+            openSourceQuery(m_caption, [&] { OpenWithReconnect(ds, TOpenMode::omOpen); });
+            ApplyFieldDisplay();
+        }
+    } catch (const EQnError&) {
+        ds->close();
+    }
+    SetFilterRefusal(refusal);
+    throw EFilterError(refusal);
+}
+
+void TQnMetaSource::SetFilterRefusal(const QString& text)
+{
+    if (m_filterRefusal == text)
+        return;
+    m_filterRefusal = text;
+    emit filterRefusalChanged();
 }
 
 void TQnMetaSource::SetUserFilter(const QString& text)

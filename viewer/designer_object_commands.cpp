@@ -236,6 +236,7 @@ void TQnDesignerCommands::EditSource()
         return;
     const QString old = source->Caption();
     if (RunSourceEditor(source, old)) {
+        DesignerShowSourceAnew(m_form, source);
         m_tree.SetNodeText(node, source->Caption());
         m_tree.Redraw();
         m_form.log(QStringLiteral("Отредактирован источник: %1").arg(old));
@@ -257,6 +258,7 @@ void TQnDesignerCommands::DeleteSource()
     m_form.log(QStringLiteral("Удалён источник: %1").arg(caption));
     users.Release(caption);
     delete source;
+    DesignerRefreshPictures(m_form, users.Visualizers());
     m_tree.RemoveNode(node);
     if (!users.Links().isEmpty())
         m_tree.BuildLinks();

@@ -19,6 +19,7 @@
 #include "viewer/page_editor.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
+#include "viewer/view_form_steps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,8 +62,10 @@ void wireTuneSource(TfrmContainerEditor& editor, TVeskViewForm& form)
             return;
         const bool accepted = source->EditComponent();
         form.SetModified();
-        if (accepted)
-            editor.cbxMetaSource->setItemText(editor.cbxMetaSource->currentIndex(), source->Caption());
+        if (!accepted)
+            return;
+        editor.cbxMetaSource->setItemText(editor.cbxMetaSource->currentIndex(), source->Caption());
+        DesignerShowSourceAnew(form, source);
     };
 }
 
@@ -320,6 +323,32 @@ bool DesignerDeleteVisualizer(TVeskViewForm& form, const std::function<void(TQnC
     return true;
 }
 
+void DesignerRefreshPictures(TVeskViewForm& form, const QList<TQnContainer*>& visualizers)
+{
+    for (TQnContainer* container : visualizers)
+        refreshSnapshotOf(form, container);
+}
+
+void DesignerShowSourceAnew(TVeskViewForm& form, TQnMetaSource* source)
+{
+    if (!source)
+        return;
+    QList<TQnContainer*> views;
+    TQnContainerList& all = form.ContainerList();
+    for (int i = 0; i < all.Count(); ++i)
+        if (IQnExtContainer* face = GetExtContainer(all.Items(i)); face && face->GetMetaSource() == source)
+            views << all.Items(i);
+    if (!source->dataSet() && views.isEmpty())
+        return;
+    bool prepared = false;
+    viewer_steps::guarded([&] { prepared = source->Prepare(); });
+    // A source that failed is told once, not again by each of its views.
+    if (prepared)
+        for (TQnContainer* container : views)
+            viewer_steps::guarded([&] { form.RefreshContainer(container); });
+    DesignerRefreshPictures(form, views);
+}
+
 bool DesignerTuneSource(TVeskViewForm& form)
 {
     TQnLayoutManager* manager = activeManager(form);
@@ -327,6 +356,7 @@ bool DesignerTuneSource(TVeskViewForm& form)
     TQnMetaSource* source = face ? face->GetMetaSource() : nullptr;
     if (!source || !source->EditComponent())
         return false;
+    DesignerShowSourceAnew(form, source);
     form.SetModified();
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include <QList>
 #include <functional>
 class QWidget;
 class TQnContainer;
+class TQnMetaSource;
 class TVeskViewForm;
 
 // Designer commands on pages and visualizers of a document window, and the
@@ -26,6 +28,12 @@ TQnContainer* DesignerEditVisualizer(TVeskViewForm& form);
 bool DesignerDeleteVisualizer(TVeskViewForm& form, const std::function<void(TQnContainer*)>& beforeFree);
 // The source editor on the selected visualizer's meta source.
 bool DesignerTuneSource(TVeskViewForm& form);
+// After the designer changed a source: its data is read anew with what was
+// designed (when it had any, or a visualizer shows it) and its visualizers
+// show it, in the designer's pictures too.
+void DesignerShowSourceAnew(TVeskViewForm& form, TQnMetaSource* source);
+// The designer's pictures of these visualizers taken anew.
+void DesignerRefreshPictures(TVeskViewForm& form, const QList<TQnContainer*>& visualizers);
 // The buttons chooser, and the Pascal (sql = false) or SQL scripts chooser.
 bool DesignerChooseButtons(TVeskViewForm& form, TQnContainer* container);
 bool DesignerChooseScripts(TVeskViewForm& form, TQnContainer* container, bool sql);

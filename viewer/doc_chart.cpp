@@ -41,10 +41,6 @@ public:
         if (!ini)
             return;
         readCaption(ini, section);
-        // The source is bound by its caption before the settings are read.
-        const QString source = ini->ReadString(section, QStringLiteral("METASOURCE_NAME"), QString());
-        if (!m_chart->MetaSource() && !source.isEmpty())
-            m_chart->SetMissingSource(source);
         m_chart->TQnDBChart::ReadSettings(ini, section);
         readLists(ini, section);
     }
@@ -71,6 +67,13 @@ public:
     TQnMetaSource* GetMetaSource() override { return m_chart->MetaSource(); }
     TQnExtContainerKind GetKind() override { return ekChart; }
     void SetMetaSource(TQnMetaSource* source) override { m_chart->BindMetaSource(source); }
+    void SetMissingSource(const QString& caption) override
+    {
+        if (!caption.isEmpty())
+            m_chart->ClearGraph();
+        m_chart->SetMissingSource(caption);
+    }
+    QString GetMissingSource() override { return m_chart->MissingSource(); }
 
 protected:
     void formDefaultButtons() override { m_chart->TQnDBChart::formButtons(); }

@@ -36,17 +36,6 @@ class TQnExtDBCube::Face : public TQnExtContainerBase
 public:
     explicit Face(TQnExtDBCube* cube) : TQnExtContainerBase(cube), m_cube(cube) {}
 
-    void ReadSettings(TQnIniFile* ini, const QString& section) override
-    {
-        if (!ini)
-            return;
-        // The source is bound by its caption before the settings are read.
-        const QString source = ini->ReadString(section, QStringLiteral("METASOURCE_NAME"), QString());
-        if (!m_cube->MetaSource() && !source.isEmpty())
-            m_cube->SetMissingSource(source);
-        TQnExtContainerBase::ReadSettings(ini, section);
-    }
-
     void ReadUserSettings(TQnIniFile* ini, const QString& section) override
     {
         if (ini)
@@ -62,6 +51,14 @@ public:
     TQnMetaSource* GetMetaSource() override { return m_cube->MetaSource(); }
     TQnExtContainerKind GetKind() override { return ekCube; }
     void SetMetaSource(TQnMetaSource* source) override { m_cube->BindMetaSource(source); }
+    void SetMissingSource(const QString& caption) override
+    {
+        m_cube->SetMissingSource(caption);
+        // Emptied, the cube shows no data of a source that is gone.
+        if (!caption.isEmpty())
+            m_cube->Build();
+    }
+    QString GetMissingSource() override { return m_cube->MissingSource(); }
 
 protected:
     void formDefaultButtons() override { m_cube->TQnDBCube::formButtons(); }

@@ -78,7 +78,12 @@ public:
     void Prepare() override { m_grid->prepare(); }
     TQnMetaSource* GetMetaSource() override { return m_grid->metaSource(); }
     TQnExtContainerKind GetKind() override { return ekGrid; }
-    void SetMetaSource(TQnMetaSource* source) override { m_grid->SetMetaSource(source); }
+    void SetMetaSource(TQnMetaSource* source) override
+    {
+        if (source)
+            SetMissingSource(QString());
+        m_grid->SetMetaSource(source);
+    }
 
 protected:
     void formDefaultButtons() override { m_grid->TQnDBGrid::formButtons(); }
@@ -252,6 +257,9 @@ void TQnExtDBGrid::requireOpenDataSet() const
 {
     if (!DataSource() || !DataSource()->dataSet())
         throw EQnError(QStringLiteral("Не открыт источник данных"));
+    // A record added to data whose filter was refused would never be seen.
+    if (const TQnMetaSource* source = metaSource(); source && !source->FilterRefusal().isEmpty())
+        throw EQnError(source->FilterRefusal());
 }
 
 std::unique_ptr<IQnRecordDialog> TQnExtDBGrid::makeRecordDialog()

@@ -44,10 +44,6 @@ public:
         if (!ini)
             return;
         readCaption(ini, section);
-        // The source is bound by its caption before the settings are read.
-        const QString source = ini->ReadString(section, QStringLiteral("METASOURCE_NAME"), QString());
-        if (!m_report->MetaSource() && !source.isEmpty())
-            m_report->SetMissingSource(source);
         // Without its template the rest of the settings stays as it was.
         const QString path = TemplatePath(ini->FileName(), section);
         if (!QFileInfo::exists(path))
@@ -82,6 +78,8 @@ public:
     TQnMetaSource* GetMetaSource() override { return m_report->MetaSource(); }
     TQnExtContainerKind GetKind() override { return ekReport; }
     void SetMetaSource(TQnMetaSource* source) override { m_report->BindMetaSource(source); }
+    void SetMissingSource(const QString& caption) override { m_report->SetMissingSource(caption); }
+    QString GetMissingSource() override { return m_report->MissingSource(); }
 
 protected:
     void formDefaultButtons() override { m_report->TQnDBReport::formButtons(); }

@@ -49,6 +49,11 @@ IQnExtContainer* GetExtContainer(TQnContainer* container)
     return nullptr;
 }
 
+QString MissingSourceText(const QString& caption)
+{
+    return QStringLiteral("Не найден источник \"%1\".").arg(caption);
+}
+
 QString ExtKindToStr(int kind)
 {
     if (kind < ekGrid || kind > ekReport)
@@ -103,7 +108,9 @@ void TQnExtContainerBase::ResetPrepared()
 bool TQnExtContainerBase::takeNeedsPrepare()
 {
     TQnMetaSource* source = GetMetaSource();
-    const bool needed = source && (!source->IsPrepared() || m_resetPrepared);
+    // A source whose data was let go (designer mode ended, a preview
+    // closed) is prepared again as one never prepared.
+    const bool needed = source && (!source->IsPrepared() || !source->dataSet() || m_resetPrepared);
     m_resetPrepared = false;
     return needed;
 }
@@ -138,6 +145,12 @@ void TQnExtContainerBase::SetPrepareEnabled(bool value)
     m_prepareEnabled = value;
     if (TQnMetaSource* source = GetMetaSource())
         source->SetPrepareEnabled(value);
+}
+
+void TQnExtContainerBase::SetMissingSource(const QString& caption)
+{
+    m_missingSource = caption;
+    m_container->setNotice(caption.isEmpty() ? QString() : MissingSourceText(caption));
 }
 
 void TQnExtContainerBase::SetMetaScript(TQnMetaScript* script)

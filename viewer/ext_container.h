@@ -63,6 +63,12 @@ public:
     // Stores the flag and copies it into the bound meta source.
     virtual void SetPrepareEnabled(bool value) = 0;
     virtual void SetMetaSource(TQnMetaSource* source) = 0;
+    // The caption of a source the visualizer showed and the document no
+    // longer has (empty: none). Until a source is bound the visualizer shows
+    // no data, says where it stands which source is missing, and the document
+    // keeps the caption.
+    virtual void SetMissingSource(const QString& caption) = 0;
+    virtual QString GetMissingSource() = 0;
     virtual void SetMetaScript(TQnMetaScript* script) = 0;
     virtual void SetSQLScriptList(TQnSQLScriptList* list) = 0;
 
@@ -83,6 +89,9 @@ protected:
 // The interface of a document-level visualizer; nullptr for nullptr and for
 // every other container.
 IQnExtContainer* GetExtContainer(TQnContainer* container);
+
+// What a visualizer says where it stands when its source is gone.
+QString MissingSourceText(const QString& caption);
 
 // "Grid", "Chart", "Cube", "Report"; empty for any other value.
 QString ExtKindToStr(int kind);
@@ -137,6 +146,10 @@ public:
     void SetCaption(const QString& caption) override;
     void SetUserText(const QString& text) override { m_userText = text; }
     void SetPrepareEnabled(bool value) override;
+    // By default the caption is kept and shown as the container's notice;
+    // kinds whose view says it its own way override both.
+    void SetMissingSource(const QString& caption) override;
+    QString GetMissingSource() override { return m_missingSource; }
     void SetMetaScript(TQnMetaScript* script) override;
     void SetSQLScriptList(TQnSQLScriptList* list) override { m_sqlScripts = list; }
 
@@ -167,8 +180,9 @@ public:
     // When sender is a command's own action: opens that command's drop list
     // and gives true.
     bool offerScripts(QObject* sender);
-    // Whether the meta source must be prepared now: not prepared yet, or
-    // ResetPrepared was called since the last time (the flag is taken).
+    // Whether the meta source must be prepared now: not prepared yet, its
+    // data let go, or ResetPrepared was called since the last time (the
+    // flag is taken).
     bool takeNeedsPrepare();
     // After buildButtons: the two script commands' buttons are enabled only with items.
     void markScriptButtons();
@@ -190,6 +204,7 @@ private:
     QStringList m_enabledScripts;
     QStringList m_enabledSQLScripts;
     QString m_userText;
+    QString m_missingSource;
     bool m_prepareEnabled = true;
     bool m_resetPrepared = false;
     QPointer<TQnMetaScript> m_metaScript;

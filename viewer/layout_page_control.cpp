@@ -516,6 +516,8 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
             const QString sourceName = ini->ReadString(containerSection, QStringLiteral("METASOURCE_NAME"), QString());
             if (sources)
                 face->SetMetaSource(sourceByCaption.value(sourceName));
+            if (!face->GetMetaSource() && !sourceName.isEmpty())
+                face->SetMissingSource(sourceName);
             face->ReadSettings(ini, containerSection);
             face->ReadUserSettings(ini, userSection);
             manager->AddContainer(held.release());
@@ -552,8 +554,11 @@ void TQnLayoutPageControl::SaveToIni(TQnIniFile* ini, const QString& section)
             face->WriteSettings(ini, containerSection);
             face->WriteUserSettings(ini, userSection);
             ini->WriteString(containerSection, QStringLiteral("CONTAINER_TYPE"), ExtKindToStr(face->GetKind()));
-            if (TQnMetaSource* source = face->GetMetaSource())
-                ini->WriteString(containerSection, QStringLiteral("METASOURCE_NAME"), source->Caption());
+            // A source that is gone stays named, so the visualizer says which.
+            const TQnMetaSource* source = face->GetMetaSource();
+            const QString sourceName = source ? source->Caption() : face->GetMissingSource();
+            if (!sourceName.isEmpty())
+                ini->WriteString(containerSection, QStringLiteral("METASOURCE_NAME"), sourceName);
         }
         manager->WriteLayout(ini, pageSection);
     }

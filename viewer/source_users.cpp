@@ -3,9 +3,6 @@
 #include "meta/coordinator.h"
 #include "meta/coordinator_link.h"
 #include "meta/meta_source.h"
-#include "viewer/doc_chart.h"
-#include "viewer/doc_cube.h"
-#include "viewer/doc_report.h"
 #include "viewer/ext_container.h"
 #include "viewer/vesk_view_form.h"
 
@@ -51,19 +48,12 @@ QString TQnSourceUsers::DeleteQuestion(const QString& caption) const
 
 void TQnSourceUsers::Release(const QString& caption) const
 {
+    // The views keep what they drew last: emptied, they show no data of a
+    // source that is gone, and say where they stand which one it was.
     for (TQnContainer* container : m_visualizers) {
-        GetExtContainer(container)->SetMetaSource(nullptr);
-        // The views keep what they drew last: emptied, they show no data of
-        // a source that is gone, and name it when they are used.
-        if (auto* cube = qobject_cast<TQnExtDBCube*>(container)) {
-            cube->SetMissingSource(caption);
-            cube->Build();
-        } else if (auto* chart = qobject_cast<TQnExtDBChart*>(container)) {
-            chart->ClearGraph();
-            chart->SetMissingSource(caption);
-        } else if (auto* report = qobject_cast<TQnExtDBReport*>(container)) {
-            report->SetMissingSource(caption);
-        }
+        IQnExtContainer* face = GetExtContainer(container);
+        face->SetMetaSource(nullptr);
+        face->SetMissingSource(caption);
     }
     for (TQnFilterStruct* link : m_links)
         link->ACTIVE = false;

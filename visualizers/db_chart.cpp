@@ -182,6 +182,16 @@ void TQnDBChart::SetMarkType(TMarkType type)
     applyMarks();
 }
 
+void TQnDBChart::SetMissingSource(const QString& caption)
+{
+    const bool told = !m_missingSource.isEmpty();
+    m_missingSource = caption;
+    if (!m_metaSource && !caption.isEmpty())
+        chart()->setTitle(QStringLiteral("Не найден источник \"%1\".").arg(caption));
+    else if (told && caption.isEmpty())
+        chart()->setTitle(QString());
+}
+
 void TQnDBChart::SayMissingSource()
 {
     if (m_metaSource || m_missingSource.isEmpty())

@@ -40,8 +40,9 @@ public:
     void SetMetaSource(TQnMetaSource* source);
     TDataSet* dataSet() const;
     // The caption of a source the chart was stored with and that is no
-    // longer there: preparing says which one, on the chart and in a message.
-    void SetMissingSource(const QString& caption) { m_missingSource = caption; }
+    // longer there: the chart's title says which one at once, and preparing
+    // says it once more in a message.
+    void SetMissingSource(const QString& caption);
     const QString& MissingSource() const { return m_missingSource; }
     void SayMissingSource();
     QChartView* DBChart() const { return m_view; }

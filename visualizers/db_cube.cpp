@@ -188,11 +188,19 @@ void TQnDBCube::SetMetaSource(TQnMetaSource* source)
 {
     m_metaSource = source;
     if (source)
-        m_missingSource.clear();
+        SetMissingSource(QString());
+}
+
+void TQnDBCube::SetMissingSource(const QString& caption)
+{
+    m_missingSource = caption;
+    setNotice(m_metaSource || caption.isEmpty() ? QString() : noSourceText());
 }
 
 QString TQnDBCube::noSourceText() const
 {
+    if (m_metaSource)
+        return QStringLiteral("Источник \"%1\" не открыт.").arg(m_metaSource->Caption());
     return m_missingSource.isEmpty() ? kNoSource : QStringLiteral("Не найден источник \"%1\".").arg(m_missingSource);
 }
 

@@ -57,8 +57,10 @@ public:
     TQnMetaSource* MetaSource() const { return m_metaSource; }
     void SetMetaSource(TQnMetaSource* source);
     // The caption of a source the cube showed and the document no longer
-    // has: the cube then says which source is missing (a source bound clears it).
-    void SetMissingSource(const QString& caption) { m_missingSource = caption; }
+    // has: the cube then says where it stands which source is missing (a
+    // source bound clears it).
+    void SetMissingSource(const QString& caption);
+    const QString& MissingSource() const { return m_missingSource; }
     TCubeEngine* CubeEngine() const { return m_engine.get(); }
     TCubeSource* CubeSource() const { return m_source.get(); }
     TCubeGrid* CubeGrid() const { return m_grid; }
@@ -129,7 +131,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // "Не указан источник.", or the missing source named.
+    // "Не указан источник.", the missing source named, or the bound one
+    // said not to be open.
     QString noSourceText() const;
     void runExport(const QString& kind, const QString& extension);
     // The dimensions a layout can place, in source order.

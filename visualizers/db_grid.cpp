@@ -153,7 +153,23 @@ TDataSource* TQnDBGrid::DataSource() const
 
 void TQnDBGrid::SetDataSource(TDataSource* source)
 {
+    disconnect(m_refusalConnection);
     m_grid->setDataSource(source);
+    if (TQnMetaSource* meta = metaSource())
+        m_refusalConnection = connect(meta, &TQnMetaSource::filterRefusalChanged, this, [this] { showFilterRefusal(); });
+    showFilterRefusal();
+}
+
+void TQnDBGrid::showFilterRefusal()
+{
+    const TQnMetaSource* meta = metaSource();
+    const QString refusal = meta ? meta->FilterRefusal() : QString();
+    // Another notice (a source gone) is not the grid's to take away.
+    if (!refusal.isEmpty())
+        setNotice(refusal);
+    else if (!m_shownRefusal.isEmpty() && notice() == m_shownRefusal)
+        setNotice(QString());
+    m_shownRefusal = refusal;
 }
 
 TDataSet* TQnDBGrid::dataSet() const

@@ -36,6 +36,8 @@ public:
 
     TQnDBWeelGrid* DBGrid() const { return m_grid; }
     TDataSource* DataSource() const;
+    // A meta source whose data refuses its filter is told where the rows
+    // would be (the grid's notice) for as long as it is refused.
     void SetDataSource(TDataSource* source);
     TDataSet* dataSet() const;
     TQnMetaSource* metaSource() const;
@@ -140,6 +142,8 @@ private:
     // as the user chose.
     void restoreSort();
     void repaintTitles();
+    // The notice follows the meta source's refused filter.
+    void showFilterRefusal();
 
     TQnDBWeelGrid* m_grid;
     QFrame* m_fastPanel;
@@ -163,6 +167,8 @@ private:
     TExportPrompt m_exportPrompt;
     QPointer<TQnStatusBarProgress> m_statusBar;
     QMetaObject::Connection m_panelConnection;
+    QMetaObject::Connection m_refusalConnection;
+    QString m_shownRefusal;
     int m_fastPanelHeight = 20;
 };
 

@@ -150,17 +150,29 @@ void TQnDBReport::SetMetaSource(TQnMetaSource* source)
     m_metaSource = source;
     if (source)
         m_missingSource.clear();
+    showNotice();
 }
 
 void TQnDBReport::SetMissingSource(const QString& caption)
 {
     m_missingSource = caption;
-    if (m_metaSource)
-        return;
-    m_preview->clear();
-    m_report.clearPages();
-    m_report.dictionary().addDataSet(QStringLiteral("ReportDataSet"), nullptr, QString());
-    m_active = false;
+    if (!m_metaSource && !caption.isEmpty()) {
+        m_preview->clear();
+        m_report.clearPages();
+        m_report.dictionary().addDataSet(QStringLiteral("ReportDataSet"), nullptr, QString());
+        m_active = false;
+    }
+    showNotice();
+}
+
+void TQnDBReport::showNotice()
+{
+    if (!m_metaSource && !m_missingSource.isEmpty())
+        setNotice(QStringLiteral("Не найден источник \"%1\".").arg(m_missingSource));
+    else if (m_active && m_report.reportTemplate().isEmpty() && !hasForeignTemplate())
+        setNotice(QStringLiteral("Шаблон отчёта не задан: его составляет команда «Настройка»."));
+    else
+        setNotice(QString());
 }
 
 void TQnDBReport::prepare()
@@ -168,6 +180,8 @@ void TQnDBReport::prepare()
     TQnContainer::prepare();
     if (m_metaSource && m_metaSource->dataSet())
         ShowReport();
+    else if (m_metaSource)
+        uiService().showMessage(QStringLiteral("Источник \"%1\" не открыт.").arg(m_metaSource->Caption()));
     else if (!m_missingSource.isEmpty())
         uiService().showMessage(QStringLiteral("Не найден источник \"%1\".").arg(m_missingSource));
     else
@@ -222,11 +236,13 @@ void TQnDBReport::ShowReport()
         m_report.prepare();
     } catch (const EQnError& e) {
         m_report.clearPages();
+        showNotice();
         uiService().error(e.message());
         return;
     }
     m_preview->setReport(&m_report);
     m_active = true;
+    showNotice();
 }
 
 void TQnDBReport::SaveTemplate(const QString& fileName)

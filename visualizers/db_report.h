@@ -38,9 +38,10 @@ public:
     TQnMetaSource* MetaSource() const;
     void SetMetaSource(TQnMetaSource* source);
     // The caption of a source the report showed and the document no longer
-    // has: the report shows nothing and says which source is missing (a
-    // source bound clears it).
+    // has: the report shows nothing and says where it stands which source
+    // is missing (a source bound clears it).
     void SetMissingSource(const QString& caption);
+    const QString& MissingSource() const { return m_missingSource; }
     void SetOnUserFunction(TReport::TUserFunctionEvent fn) { m_report.setOnUserFunction(std::move(fn)); }
     bool IsDictionaryEmpty() const { return m_report.dictionary().isFieldAliasesEmpty(); }
     bool Active() const { return m_active; }
@@ -119,6 +120,9 @@ private:
     void automaticLayout();
     // Marks the shown scale's item (or none) in the command's button and menu.
     void markShownScale();
+    // The notice says what the preview cannot: a source gone, or a template
+    // that prints nothing yet.
+    void showNotice();
 
     TReportPreview* m_preview;
     TReport m_report;

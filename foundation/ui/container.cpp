@@ -9,12 +9,15 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -292,6 +295,58 @@ void TQnContainer::prepare()
     // The panel itself shows no text of its own; the caption panel keeps ComponentCaption.
     buildButtons();
     placeCaptionPanel();
+}
+
+void TQnContainer::setNotice(const QString& text)
+{
+    m_noticeText = text;
+    if (!m_notice) {
+        if (text.isEmpty())
+            return;
+        m_notice = new QLabel(this);
+        m_notice->setObjectName(QStringLiteral("ContainerNotice"));
+        m_notice->setWordWrap(true);
+        m_notice->setAlignment(Qt::AlignCenter);
+        m_notice->setTextFormat(Qt::PlainText);
+        m_notice->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+        m_notice->setMargin(8);
+        m_notice->setAutoFillBackground(true);
+        m_notice->setBackgroundRole(QPalette::ToolTipBase);
+        m_notice->setForegroundRole(QPalette::ToolTipText);
+        m_notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    placeNotice();
+}
+
+void TQnContainer::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    placeNotice();
+}
+
+void TQnContainer::placeNotice()
+{
+    if (!m_notice || m_noticeText.isEmpty())
+        return;
+    // Over the client area, below where a grid's titles stand, so they stay readable.
+    m_layout->activate();
+    QRect area = m_clientLayout->geometry();
+    if (!area.isValid())
+        area = contentsRect();
+    // As wide as its longest line, when the area has room for it.
+    const QFontMetrics metrics(m_notice->font());
+    int natural = 0;
+    for (const QString& line : m_noticeText.split(QLatin1Char('\n')))
+        natural = std::max(natural, metrics.horizontalAdvance(line));
+    natural += 2 * (m_notice->margin() + m_notice->frameWidth()) + 2;
+    const int width = std::max(40, std::min(area.width() - 16, natural));
+    const int height = m_notice->heightForWidth(width);
+    const int room = area.height() - height;
+    const int top = area.top() + std::max(0, std::max(std::min(30, room), room / 3));
+    m_notice->setGeometry(area.left() + (area.width() - width) / 2, top, width, height);
+    m_notice->raise();
 }
 
 void TQnContainer::placeCaptionPanel()

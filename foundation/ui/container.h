@@ -11,6 +11,7 @@ class QLabel;
 class QMenu;
 class QVBoxLayout;
 class QMouseEvent;
+class QResizeEvent;
 class TQnBitmapsBin;
 
 // The panel every visualizer and the colouring editor derive from. Commands are
@@ -106,6 +107,14 @@ public:
     QString componentCaption() const;
     void setComponentCaption(const QString& caption);
 
+    // A text shown over the client area, where the data would stand, telling
+    // why none is shown (a source gone, a filter refused); empty hides it.
+    // Clicks go through it to the controls below.
+    void setNotice(const QString& text);
+    const QString& notice() const { return m_noticeText; }
+    // The label that shows it; nullptr until a notice was first set.
+    QLabel* noticeLabel() const { return m_notice; }
+
     // Handlers an inner control takes for its mouse and drag events; each calls
     // the container's own handler, when one is set, with the same arguments.
     using TMouseEvent = std::function<void(QObject* sender, Qt::MouseButton button,
@@ -126,6 +135,7 @@ public:
 
 protected:
     void doModified();
+    void resizeEvent(QResizeEvent* event) override;
     // The icon of a picture name: from the bin, or from the program's pictures.
     QIcon pictureIcon(const QString& name);
 
@@ -134,12 +144,15 @@ private:
     // Pictures of built commands again (the bin was set or changed).
     void refreshPictures();
     void placeCaptionPanel();
+    void placeNotice();
 
     TQnCommandBar* m_toolBar;
     QMenu* m_popupMenu;
     QFrame* m_buttonsLine;
     QWidget* m_captionPanel;
     QLabel* m_captionLabel;
+    QLabel* m_notice = nullptr;
+    QString m_noticeText;
     QVBoxLayout* m_layout;
     QVBoxLayout* m_clientLayout;
     QList<QPixmap> m_images;

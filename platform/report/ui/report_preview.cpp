@@ -162,6 +162,8 @@ void TReportPreview::relayout()
     for (const QRect& r : m_rects)
         total = total.expandedTo(QSize(r.right() + 1 + kGap, r.bottom() + 1 + kGap));
     m_strip->resize(total);
+    // Without pages there is nothing to show, not even the grey margin.
+    m_strip->setVisible(!m_rects.empty());
     m_strip->update();
 }
 
