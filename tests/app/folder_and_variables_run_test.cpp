@@ -18,11 +18,12 @@ namespace {
 using FolderAndVariablesRun = vesk::test::ProgramRunTest;
 
 // The demo in a folder whose name holds what a connection string gives a
-// meaning to (";", "=", quotes): the document still reaches its database
-// beside it, runs its transfer group and saves.
+// meaning to (";", quotes, blanks): the document still reaches its database
+// beside it, runs its transfer group and saves. (A folder with "=" is tried
+// in the main window: on the command line such a path reads as key=value.)
 TEST_F(FolderAndVariablesRun, TheDemoOpensInAFolderOfAnyName)
 {
-    for (const char* name : {"dir;semi", "it's \"ours\"", "a=b; Data Source=x"}) {
+    for (const char* name : {"dir;semi", "it's \"ours\"", " lead; Mode "}) {
         SCOPED_TRACE(name);
         const QString folder = tmp.filePath(QString::fromUtf8(name));
         ASSERT_TRUE(QDir().mkpath(folder));

@@ -17,6 +17,7 @@
 #include "viewer/designer_tree.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
