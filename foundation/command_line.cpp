@@ -16,6 +16,12 @@ std::optional<QString>& processLineOverride()
     return line;
 }
 
+std::optional<QString>& startLineOverride()
+{
+    static std::optional<QString> line;
+    return line;
+}
+
 // Double quotes out, escaped quotes back in.
 QString unquote(QString s)
 {
@@ -185,6 +191,13 @@ QString TQnCommandLine::processCommandLine()
 {
     if (processLineOverride())
         return *processLineOverride();
+    return startCommandLine();
+}
+
+QString TQnCommandLine::startCommandLine()
+{
+    if (startLineOverride())
+        return *startLineOverride();
     QStringList args = QCoreApplication::arguments();
     if (args.isEmpty())
         return QString();
@@ -200,6 +213,7 @@ QString TQnCommandLine::processCommandLine()
 void TQnCommandLine::setProcessCommandLine(const QString& commandLine)
 {
     processLineOverride() = commandLine;
+    startLineOverride() = commandLine;
 }
 
 void TQnCommandLine::resetProcessCommandLine()

@@ -87,6 +87,11 @@ public:
     // replaced. The main form resets it to the program path alone once it has
     // acted on the arguments, so command lines created later see no switches.
     static QString processCommandLine();
+    // The command line the program was started with (or the one last set),
+    // whatever the reset did: the values it gives (the "environment" switch)
+    // hold for as long as the program runs.
+    static QString startCommandLine();
+    // Sets both the process and the start command line.
     static void setProcessCommandLine(const QString& commandLine);
     static void resetProcessCommandLine();
 

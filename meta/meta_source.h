@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <array>
 #include <functional>
+#include <memory>
 #include "foundation/notify_event.h"
 #include "foundation/qn_types.h"
 #include "meta/meta_field.h"
@@ -272,6 +273,11 @@ public:
     // Tables of the source's database (connection, alias or virtual database).
     QStringList ListTables();
     QStringList ListTableFields(const QString& tableName);
+    // ADO: the database the editor lists and tests: the document's connection
+    // the source is bound to (opened when closed), which reads its connection
+    // string as opening the document does; else one of its own over
+    // ResolveConnectionString, made in temporary. Raises when it cannot open.
+    TSqlDatabase& DesignDatabase(std::unique_ptr<TSqlDatabase>& temporary);
 
     // ---- SQL generation (meta_source_sql.cpp) ----
     // The SELECT text built from the tables, relations and fields; raises

@@ -36,6 +36,18 @@ QStringList TQnMetaSource::ListTemplates(const QString& technology) const
     return names;
 }
 
+TSqlDatabase& TQnMetaSource::DesignDatabase(std::unique_ptr<TSqlDatabase>& temporary)
+{
+    // A connection of the source's own may carry an older connection string.
+    if (m_adoConnection && m_adoConnection != m_ownConnection) {
+        if (!m_adoConnection->connected())
+            m_adoConnection->open();
+        return *m_adoConnection;
+    }
+    temporary = openTemporaryConnection(ResolveConnectionString());
+    return *temporary;
+}
+
 QStringList TQnMetaSource::ListTables()
 {
     QStringList names;
@@ -44,9 +56,11 @@ QStringList TQnMetaSource::ListTables()
         if (m_bdeSession)
             names = m_bdeSession->openDatabase(m_dataBaseName)->tableNames(false);
         break;
-    case dtADO:
-        names = openTemporaryConnection(ResolveConnectionString())->tableNames(false);
+    case dtADO: {
+        std::unique_ptr<TSqlDatabase> temporary;
+        names = DesignDatabase(temporary).tableNames(false);
         break;
+    }
     case dtCDE:
         if (m_cdsSession)
             if (const TQnCDSDatabase* db = m_cdsSession->FindDatabase(m_dataBaseName))
@@ -70,9 +84,11 @@ QStringList TQnMetaSource::ListTableFields(const QString& tableName)
         if (m_bdeSession)
             columnsOf(*m_bdeSession->openDatabase(m_dataBaseName));
         break;
-    case dtADO:
-        columnsOf(*openTemporaryConnection(ResolveConnectionString()));
+    case dtADO: {
+        std::unique_ptr<TSqlDatabase> temporary;
+        columnsOf(DesignDatabase(temporary));
         break;
+    }
     case dtCDE:
         if (m_cdsSession)
             if (const TQnCDSDatabase* db = m_cdsSession->FindDatabase(m_dataBaseName))

@@ -173,6 +173,9 @@ TVeskViewForm::~TVeskViewForm()
     m_pages = nullptr;
     m_sqlScripts.reset();
     m_charges.reset();
+    // The end scripts run while the variables they name (and the document
+    // they are read from) still live.
+    m_connectionList.DisconnectAll();
     delete m_file;
     m_file = nullptr;
 }

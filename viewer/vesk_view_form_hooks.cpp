@@ -25,8 +25,10 @@ void TVeskViewForm::AddSystemVariables()
 
 QString TVeskViewForm::GetSystemVariable(TQnEnvAction* action, const QString& name)
 {
+    // The values the program was started with, also after the start's
+    // switches were done with.
     return SystemVariableValue(name, m_file->fileName(), action ? action->fieldNames : QString(),
-                               TQnCommandLine::processCommandLine());
+                               TQnCommandLine::startCommandLine());
 }
 
 QString TVeskViewForm::ReplaceSQLMacros(QObject*, const QString& text)
@@ -34,9 +36,13 @@ QString TVeskViewForm::ReplaceSQLMacros(QObject*, const QString& text)
     return ::ReplaceSQLMacros(text, m_metaSourceList, &m_environment);
 }
 
-void TVeskViewForm::ConnectionListBeforeAliasReplace(TQnConnectionDescriptor*, const QString&, QStringList& params)
+void TVeskViewForm::ConnectionListBeforeAliasReplace(TQnConnectionDescriptor* sender, const QString&,
+                                                     QStringList& params)
 {
-    ReplaceAliasParams(params, &m_environment, m_file->getFileDir());
+    // A connection of kind ADO carries a connection string; an alias's
+    // parameters are one plain "name=value" a line.
+    ReplaceAliasParams(params, &m_environment, m_file->getFileDir(),
+                       sender && sender->kind() == kConnectionADO);
 }
 
 void TVeskViewForm::MetaSourceListDBConnect(QObject* sender, const QString& databaseName)

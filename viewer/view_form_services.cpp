@@ -8,6 +8,7 @@
 #include "meta/meta_source_list.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/db/connection_string.h"
 #include "platform/text/date_time.h"
 #include "platform/text/format.h"
 
@@ -122,13 +123,45 @@ QString ReplaceSQLMacros(const QString& text, const TQnMetaSourceList& sources, 
     return environment ? environment->ReplaceVariables(result) : result;
 }
 
-void ReplaceAliasParams(QStringList& params, TQnEnvironment* environment, const QString& fileDir)
+namespace {
+
+const QString kFilePathMacro = QStringLiteral("[FILEPATH]");
+
+QString replacedAliasText(const QString& text, TQnEnvironment* environment, const QString& fileDir)
 {
-    for (QString& line : params) {
-        if (environment)
-            line = environment->ReplaceVariables(line);
-        line.replace(QStringLiteral("[FILEPATH]"), fileDir, Qt::CaseInsensitive);
+    QString result = environment ? environment->ReplaceVariables(text) : text;
+    result.replace(kFilePathMacro, fileDir, Qt::CaseInsensitive);
+    return result;
+}
+
+// One line of a connection string: each item that names the folder is
+// replaced on its own, its value unquoted first and quoted again after.
+QString replacedConnectionLine(const QString& line, TQnEnvironment* environment, const QString& fileDir)
+{
+    if (!line.contains(kFilePathMacro, Qt::CaseInsensitive))
+        return replacedAliasText(line, environment, fileDir);
+    QStringList items = splitConnectionItems(line);
+    for (QString& item : items) {
+        const TConnectionString parsed = TConnectionString::parse(item);
+        if (!item.contains(kFilePathMacro, Qt::CaseInsensitive) || parsed.items().size() != 1) {
+            item = replacedAliasText(item, environment, fileDir);
+            continue;
+        }
+        const auto& [key, value] = parsed.items().first();
+        item = replacedAliasText(key, environment, fileDir) + QLatin1Char('=')
+             + quotedConnectionValue(replacedAliasText(value, environment, fileDir));
     }
+    return items.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+void ReplaceAliasParams(QStringList& params, TQnEnvironment* environment, const QString& fileDir,
+                        bool connectionString)
+{
+    for (QString& line : params)
+        line = connectionString ? replacedConnectionLine(line, environment, fileDir)
+                                : replacedAliasText(line, environment, fileDir);
 }
 
 TViewSwitches ReadViewSwitches(const TQnCommandLine& commandLine)

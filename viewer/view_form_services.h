@@ -40,8 +40,12 @@ QString ReplaceSQLMacros(const QString& text, const TQnMetaSourceList& sources, 
 
 // Alias parameters about to be used: the environment's variables replaced
 // (environment may be null), then every "[FILEPATH]" (ignoring case) by the
-// document's folder with a trailing separator.
-void ReplaceAliasParams(QStringList& params, TQnEnvironment* environment, const QString& fileDir);
+// document's folder with a trailing separator. In the lines of a connection
+// string (connectionString true) an item whose value holds "[FILEPATH]" gets
+// its value quoted when the result needs it, so that a folder's name never
+// ends the item or adds items of its own.
+void ReplaceAliasParams(QStringList& params, TQnEnvironment* environment, const QString& fileDir,
+                        bool connectionString = false);
 
 // What the command line asks for after an open, in the order it is done.
 struct TViewSwitches

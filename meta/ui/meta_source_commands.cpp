@@ -178,10 +178,11 @@ void TTfrmMetaSourceColumn::testConnection()
         if (TSqlDatabase* db = session->openDatabase(m_copy->DataBaseName()); db && db->connected())
             uiService().showMessage(QStringLiteral("Успешное соединение"));
     } else if (t == dtADO) {
-        TSqlDatabase db;
-        db.setConnectionString(m_copy->ResolveConnectionString());
-        db.open();
-        if (db.connected())
+        // The document's connection of that name, as "Показать таблицы" reaches it.
+        if (m_copy->OnDBConnect())
+            m_copy->OnDBConnect()(m_copy, m_copy->DataBaseName());
+        std::unique_ptr<TSqlDatabase> temporary;
+        if (m_copy->DesignDatabase(temporary).connected())
             uiService().showMessage(QStringLiteral("Успешное соединение"));
     }
 }

@@ -111,6 +111,41 @@ bool needsQuotes(const QString& v)
 
 } // namespace
 
+QString quotedConnectionValue(const QString& value)
+{
+    const bool quote = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('='))
+                    || value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\''))
+                    || value.startsWith(QLatin1Char('{')) || value != value.trimmed();
+    if (!quote)
+        return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QStringList splitConnectionItems(const QString& text)
+{
+    // The same walk as parse(), keeping each item's text as written.
+    QStringList items;
+    const QString& s = text;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype start = i;
+        const qsizetype eq = s.indexOf(QLatin1Char('='), i);
+        const qsizetype semi = s.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            const qsizetype end = semi < 0 ? s.size() : semi;
+            items << s.mid(start, end - start);
+            i = end + 1;
+            continue;
+        }
+        i = eq + 1;
+        readValue(s, i);
+        items << s.mid(start, i - start);
+        if (i < s.size() && s[i] == QLatin1Char(';'))
+            ++i;
+    }
+    return items;
+}
+
 TConnectionString TConnectionString::parse(const QString& text)
 {
     TConnectionString cs;

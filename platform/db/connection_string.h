@@ -58,3 +58,13 @@ private:
 
 // Convenience: TConnectionString::parse(text).params().
 TConnectionParams paramsFromConnectionString(const QString& text);
+
+// The items of a connection string's text as written ("Key=Value", quotes
+// kept), cut at every ";" that ends an item as parse() reads it; joined by
+// ";" they give the text again (a trailing ";" aside).
+QStringList splitConnectionItems(const QString& text);
+
+// A value written so that parse() reads it back whole: in double quotes
+// (inner ones doubled) when it holds ";", "=", a quote, starts with a brace
+// or has blanks at either end; otherwise as it is.
+QString quotedConnectionValue(const QString& value);

@@ -7,6 +7,7 @@
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
+#include "platform/db/connection_string.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/error_message.h"
 #include "support/damaged_document.h"
@@ -311,6 +312,46 @@ TEST(ViewFormServices, BuiltInVariables)
     QStringList params{QStringLiteral("Data Source=[filepath]shop.db")};
     ReplaceAliasParams(params, nullptr, QStringLiteral("/d/"));
     EXPECT_EQ(params, QStringList{QStringLiteral("Data Source=/d/shop.db")});
+}
+
+// The document's folder put into a connection string is one value, whatever
+// its name holds: the string reads back the whole path and the items around
+// it, however the line was written. An alias's parameter lines (one plain
+// item a line) take the folder as it is.
+TEST(ViewFormServices, TheFolderInAConnectionStringIsOneValue)
+{
+    const char* const folders[] = {"/h/dir;semi/", "/h/a=b/", "/h/it's/", "/h/say \"hi\"/", "/h/ both'\" ;x=1/",
+                                   "/h/plain/"};
+    const char* const lines[] = {"Provider=SQLite;Data Source=[FILEPATH]shop.db;Mode=ro",
+                                 "Provider=SQLite; Data Source = \"[filepath]shop.db\" ;Mode=ro",
+                                 "Provider=SQLite;Data Source='[FILEPATH]shop.db';Mode=ro"};
+    TQnEnvironment environment;
+    environment.Variables().AddVariable(QStringLiteral("MODE"), QString(), true, QString(), kEnvVarLocal,
+                                        QStringLiteral("ro"), QStringLiteral("VALUE"));
+    for (const char* folder : folders) {
+        const QString dir = QString::fromUtf8(folder);
+        for (const char* line : lines) {
+            SCOPED_TRACE(std::string(folder) + " | " + line);
+            QStringList params{QString::fromUtf8(line)};
+            ReplaceAliasParams(params, &environment, dir, true);
+            const TConnectionString cs =
+                TConnectionString::parse(TQnConnectionDescriptor::connectionStringOfLines(params));
+            EXPECT_EQ(cs.items().size(), 3) << qPrintable(params.join('\n'));
+            EXPECT_EQ(cs.params().database, dir + QStringLiteral("shop.db"));
+            EXPECT_EQ(cs.value(QStringLiteral("Mode")), QStringLiteral("ro"));
+        }
+        // One item a line, a variable on the line after the folder's.
+        QStringList params{QStringLiteral("Provider=SQLite"), QStringLiteral("Data Source=[FILEPATH]shop.db;"),
+                           QStringLiteral("Mode=[MODE]")};
+        ReplaceAliasParams(params, &environment, dir, true);
+        const TConnectionString cs =
+            TConnectionString::parse(TQnConnectionDescriptor::connectionStringOfLines(params));
+        EXPECT_EQ(cs.params().database, dir + QStringLiteral("shop.db"));
+        EXPECT_EQ(cs.value(QStringLiteral("Mode")), QStringLiteral("ro"));
+        QStringList aliasLines{QStringLiteral("DATABASE NAME=[FILEPATH]shop.db")};
+        ReplaceAliasParams(aliasLines, &environment, dir, false);
+        EXPECT_EQ(aliasLines, QStringList{QStringLiteral("DATABASE NAME=") + dir + QStringLiteral("shop.db")});
+    }
 }
 
 // Variables bound to the parameters action take the line's values at every

@@ -55,6 +55,29 @@ TEST(ConnectionString, RoundTripsThroughText)
     EXPECT_EQ(again.items(), cs.items());
 }
 
+// A value written by quotedConnectionValue is read back whole, whatever it
+// holds; one that needs nothing stays as it is. The items of a text, as
+// written, give the text again.
+TEST(ConnectionString, AQuotedValueIsReadBackWhole)
+{
+    const char* const values[] = {"/home/u/dir;semi/a.db", "/x/a=b/a.db", "/x/it's/a.db", "/x/say \"hi\"/a.db",
+                                  "/x/'both\"/a.db", " lead", "trail ", "{braced}", "/x/plain/a.db", ""};
+    for (const char* v : values) {
+        const QString value = QString::fromUtf8(v);
+        SCOPED_TRACE(v);
+        const QString text = QStringLiteral("Provider=SQLite;Data Source=") + quotedConnectionValue(value)
+                           + QStringLiteral(";Mode=ro");
+        const TConnectionString cs = TConnectionString::parse(text);
+        ASSERT_EQ(cs.items().size(), 3);
+        EXPECT_EQ(cs.value(QStringLiteral("Data Source")), value);
+        EXPECT_EQ(cs.value(QStringLiteral("Mode")), QStringLiteral("ro"));
+        EXPECT_EQ(splitConnectionItems(text).join(QLatin1Char(';')), text);
+    }
+    EXPECT_EQ(quotedConnectionValue(QStringLiteral("/x/plain/a.db")), QStringLiteral("/x/plain/a.db"));
+    EXPECT_EQ(splitConnectionItems(QStringLiteral("A=1;B=\"x;y\" ;;C")),
+              (QStringList{QStringLiteral("A=1"), QStringLiteral("B=\"x;y\" "), QString(), QStringLiteral("C")}));
+}
+
 TEST(DbError, MasksPasswordsEverywhere)
 {
     TDbResult r;
