@@ -79,11 +79,12 @@ int arrangeOneRow(const QLayout& layout, QToolButton* extension, const QRect& re
     // A line between groups means nothing at the row's end.
     if (lineLast && full)
         lineLast->setGeometry(QRect(area.topLeft(), QSize(0, 0)));
-    if (all)
-        extension->setGeometry(QRect(area.topLeft(), QSize(0, 0)));
-    else
+    // The extension button shows only while the row leaves a command out.
+    if (extension->isHidden() != all || !extension->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        extension->setVisible(!all);
+    if (!all)
         extension->setGeometry(QRect(QPoint(area.right() + 1 - extensionHint.width(), area.y()),
-                                       QSize(extensionHint.width(), rowHeight)));
+                                     QSize(extensionHint.width(), rowHeight)));
     return rowHeight + m.top() + m.bottom();
 }
 
@@ -448,13 +449,14 @@ QToolButton* KeepCommandBarToOneRow(TQnCommandBar* bar)
     auto* extension = new QToolButton(bar);
     extension->setObjectName(QStringLiteral("commandBarExtension"));
     extension->setAutoRaise(true);
+    extension->setIcon(extension->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
     extension->setText(QStringLiteral("»"));
+    extension->setToolButtonStyle(Qt::ToolButtonIconOnly);
     extension->setToolTip(QStringLiteral("Другие команды"));
     extension->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(extension);
     extension->setMenu(menu);
     QObject::connect(menu, &QMenu::aboutToShow, extension, [bar, menu] { fillExtensionMenu(bar, menu); });
-    extension->show();
     bar->setProperty("commandBarOneRow", true);
     if (bar->layout())
         bar->layout()->invalidate();

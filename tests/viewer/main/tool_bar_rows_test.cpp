@@ -95,7 +95,7 @@ protected:
     static QStringList extensionEntries(TQnCommandBar* bar)
     {
         QToolButton* extension = CommandBarExtension(bar);
-        if (!extension || extension->width() == 0 || !bar->rect().contains(extension->geometry()))
+        if (!extension || extension->isHidden() || !bar->rect().contains(extension->geometry()))
             return {};
         emit extension->menu()->aboutToShow();
         QStringList entries;
