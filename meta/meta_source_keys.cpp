@@ -4,6 +4,7 @@
 #include <QDate>
 #include <cmath>
 #include "meta/meta_source.h"
+#include "meta/source_window_hook.h"
 #include "data/cds_table.h"
 #include "foundation/sql_text_utils.h"
 #include "platform/dataset/field_type.h"
@@ -398,6 +399,11 @@ int TQnMetaSource::FieldNoByDisplayName(const QString& name) const
 void TQnMetaSource::SetWindowHook(TWindowHook hook)
 {
     windowHook() = std::move(hook);
+}
+
+bool MetaSourceWindowsInstalled()
+{
+    return bool(windowHook());
 }
 
 bool TQnMetaSource::ShowDataSetWindow(TDataSet* ds)

@@ -16,7 +16,6 @@
 TfrmContainerEditor::TfrmContainerEditor(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Визуализатор"));
-    setFixedSize(264, 263);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Источник"), this));
     auto* sourceRow = new QHBoxLayout;
@@ -46,6 +45,9 @@ TfrmContainerEditor::TfrmContainerEditor(QWidget* parent) : QDialog(parent)
     layout->addWidget(comPanel);
 
     connect(btnTuneSource, &QToolButton::clicked, this, [this] { btnTuneSourceClick(); });
+    // Never smaller than its rows need: squeezed, the type buttons overlap
+    // and cut the tops of their letters («Отчёт» read as «Отчет»).
+    setFixedSize(QSize(264, 263).expandedTo(sizeHint()));
 }
 
 QString TfrmContainerEditor::GetCaption() const

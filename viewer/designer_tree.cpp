@@ -1,5 +1,6 @@
 #include "viewer/designer_tree.h"
 
+#include "foundation/ui/command_bar_one_row.h"
 #include "data/cds_database.h"
 #include "data/cds_session.h"
 #include "data/connection_descriptor.h"
@@ -153,10 +154,12 @@ TQnDesignerNode::TQnDesignerNode(TDesignerNodeKind kind, const QString& text, QO
 
 TQnDesignerTree::TQnDesignerTree(TVeskViewForm& form, QWidget* panel) : m_form(form)
 {
-    // The commands wrap onto a second row in a narrow panel: none is ever out of reach.
     m_toolBar = new TQnCommandBar(panel);
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setButtonStyle(Qt::ToolButtonIconOnly, QSize(16, 16));
+    // The tree keeps its height in a narrow panel: buttons that do not fit
+    // are in the bar's extension menu.
+    KeepCommandBarToOneRow(m_toolBar);
     m_tree = new QTreeWidget(panel);
     m_tree->setObjectName(QStringLiteral("tvTune"));
     m_tree->setHeaderHidden(true);

@@ -1,4 +1,5 @@
 #include "visualizers/db_chart.h"
+#include "foundation/ui/command_bar_one_row.h"
 #include "visualizers/chart_drawing.h"
 
 #include "foundation/ini_file.h"
@@ -33,6 +34,9 @@ constexpr int kScrollRange = 1000000;
 TQnDBChart::TQnDBChart(QWidget* owner) : TQnContainer(owner)
 {
     setShowButtonsLine(true);
+    // The plot keeps its height in a narrow place: commands that do not fit
+    // the one row of buttons are in the bar's extension menu.
+    KeepCommandBarToOneRow(toolBar());
     m_firstColor = palette().color(QPalette::Window);
     auto* chart = new QChart;
     chart->legend()->hide();

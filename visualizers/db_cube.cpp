@@ -7,6 +7,7 @@
 #include "foundation/ui/strings_dialog.h"
 #include "meta/meta_field.h"
 #include "meta/meta_source.h"
+#include "meta/source_window_hook.h"
 #include "platform/core/error.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/mem_table.h"
@@ -399,6 +400,10 @@ void TQnDBCube::RunDrillDown(QObject*)
     TMemTable* detail = m_grid->DetailDataSet();
     if (m_detailWindow) {
         m_detailWindow(detail);
+    } else if (MetaSourceWindowsInstalled()) {
+        // The source's data window: the program's grid, its columns as wide
+        // as their titles and values, with its commands.
+        m_metaSource->ShowDataSetWindow(detail);
     } else {
         QDialog window(this);
         window.setWindowTitle(m_metaSource->Caption());
@@ -411,6 +416,7 @@ void TQnDBCube::RunDrillDown(QObject*)
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->verticalHeader()->setDefaultSectionSize(20);
         layout->addWidget(view);
+        view->resizeColumnsToContents();
         window.resize(640, 400);
         window.exec();
     }

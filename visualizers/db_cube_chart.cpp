@@ -1,4 +1,5 @@
 #include "visualizers/db_cube_chart.h"
+#include "foundation/ui/command_bar_one_row.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/cube_chart.h"
 #include "visualizers/db_cube.h"
@@ -34,6 +35,9 @@ QString captionOf(QObject* sender)
 TQnDBCubeChart::TQnDBCubeChart(QWidget* owner) : TQnContainer(owner)
 {
     m_chart = new TCubeChart(this);
+    // The plot keeps its height in a narrow place: commands that do not fit
+    // the one row of buttons are in the bar's extension menu.
+    KeepCommandBarToOneRow(toolBar());
     m_chart->chart()->legend()->setVisible(false);
     m_chart->setFocusPolicy(Qt::StrongFocus);
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);

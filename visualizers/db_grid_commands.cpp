@@ -10,12 +10,22 @@
 #include "visualizers/grid_color_form.h"
 #include "visualizers/grid_marks.h"
 #include "visualizers/grid_sort.h"
+#include "visualizers/db_weel_grid.h"
 
 #include <QKeyEvent>
 
 namespace {
 
 const QString kNoData = QStringLiteral("Не открыт источник данных");
+
+// The frozen columns are a view of their own, above the cells: marks show
+// across the row only when both paint again.
+void repaintCells(TQnDBWeelGrid* grid)
+{
+    grid->viewport()->update();
+    if (grid->frozenView())
+        grid->frozenView()->viewport()->update();
+}
 
 } // namespace
 
@@ -122,19 +132,19 @@ void TQnDBGrid::RunIns(QObject*)
         return;
     }
     m_marks->SetMarkRecord(!m_marks->MarkRecord());
-    m_grid->viewport()->update();
+    repaintCells(m_grid);
 }
 
 void TQnDBGrid::RunMarkAll(QObject*)
 {
     m_marks->MarkAll();
-    m_grid->viewport()->update();
+    repaintCells(m_grid);
 }
 
 void TQnDBGrid::RunUnMarkAll(QObject*)
 {
     m_marks->ClearMarks();
-    m_grid->viewport()->update();
+    repaintCells(m_grid);
 }
 
 void TQnDBGrid::RunHome(QObject*)

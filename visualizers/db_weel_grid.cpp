@@ -12,6 +12,28 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// Runs a call when the watched widget is resized or moved; dies with its owner.
+class TResizeWatch : public QObject
+{
+public:
+    TResizeWatch(QObject* owner, std::function<void()> call) : QObject(owner), m_call(std::move(call)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            m_call();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
+} // namespace
+
 void TBoldHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
@@ -239,7 +261,12 @@ void TQnDBWeelGrid::setFrozenColumns(int count)
         connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozenView->verticalScrollBar(),
                 &QAbstractSlider::setValue);
         connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFrozenView(); });
+        connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeFrozenView(); });
         viewport()->stackUnder(m_frozenView);
+        // The row numbers' column narrows or widens with the rows (an empty
+        // grid has the narrowest) after the rows came: the frozen columns
+        // start where it ends.
+        verticalHeader()->installEventFilter(new TResizeWatch(m_frozenView, [this] { placeFrozenView(); }));
         m_frozenView->show();
     }
     placeFrozenView();
@@ -249,12 +276,21 @@ void TQnDBWeelGrid::placeFrozenView()
 {
     if (!m_frozenView)
         return;
+    // The frozen view shows the grid's first columns as the grid shows them:
+    // in the grid's order (a layout put back or the user may have moved
+    // them) and at their widths, its titles exactly over the grid's.
+    QHeaderView* main = horizontalHeader();
+    QHeaderView* frozen = m_frozenView->horizontalHeader();
     int width = 0;
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        m_frozenView->setColumnHidden(c, c >= m_frozen);
-        if (c < m_frozen) {
-            m_frozenView->setColumnWidth(c, columnWidth(c));
-            width += columnWidth(c);
+    for (int visual = 0; visual < main->count() && visual < frozen->count(); ++visual) {
+        const int logical = main->logicalIndex(visual);
+        if (frozen->visualIndex(logical) != visual)
+            frozen->moveSection(frozen->visualIndex(logical), visual);
+        const bool shown = visual < m_frozen && !main->isSectionHidden(logical);
+        m_frozenView->setColumnHidden(logical, !shown);
+        if (shown) {
+            m_frozenView->setColumnWidth(logical, columnWidth(logical));
+            width += columnWidth(logical);
         }
     }
     m_frozenView->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), width,

@@ -63,6 +63,13 @@ QString russianName(qint32 code)
     return QString();
 }
 
+// What the sign combo shows for a code without a sign: such a rule never
+// matches.
+QString inactiveConditionCaption(int condition)
+{
+    return QStringLiteral("Не действует (код %1)").arg(condition);
+}
+
 QComboBox* colourBox(QWidget* parent)
 {
     auto* box = new QComboBox(parent);
@@ -325,9 +332,23 @@ void TfrmGridColor::showRule()
         fieldIndex = m_field->count() - 1;
     }
     m_field->setCurrentIndex(fieldIndex);
+    // A code without a sign (a stored 4 to 6, say) never matches: the sign
+    // combo says so in one line of its own, gone once another rule shows,
+    // rather than keep the sign of the rule shown before.
+    const int signs = int(conditionCaptions().size());
+    while (m_sign->count() > signs)
+        m_sign->removeItem(m_sign->count() - 1);
     const QString sign = conditionCaption(rule->Condition);
-    if (!sign.isEmpty())
+    if (!sign.isEmpty()) {
         m_sign->setCurrentIndex(m_sign->findText(sign));
+    } else {
+        m_sign->addItem(inactiveConditionCaption(rule->Condition));
+        m_sign->setCurrentIndex(m_sign->count() - 1);
+    }
+    m_sign->setToolTip(sign.isEmpty() ? QStringLiteral("Условие с кодом %1 не выполняется ни для одного значения: "
+                                                       "правило ничего не раскрашивает")
+                                            .arg(rule->Condition)
+                                      : QString());
     m_value->setText(rule->Value);
     m_wholeRow->setChecked(rule->WholeRow);
     QPalette pal = m_sample->palette();

@@ -14,12 +14,28 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include "foundation/ui/command_bar.h"
 #include <QVBoxLayout>
 
 namespace {
+
+// Widens each shown column whose rows hold a longer text than it shows, up
+// to maxWidth pixels; never narrows one.
+void widenColumnsToValues(QTableView* grid, int maxWidth)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        // Public only through the base class.
+        const int needed = qMin(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column), maxWidth);
+        if (header->sectionSize(column) < needed)
+            header->resizeSection(column, needed);
+    }
+}
 
 // Cells that cannot be edited show the button-face colour.
 class ReadOnlyCellDelegate : public QStyledItemDelegate
@@ -263,6 +279,10 @@ void TfrmQnEnvironmentEdit::LoadGrids()
         names << m_environment->Actions().GetAction(i)->name;
     defineVariableColumns(names.join(QLatin1Char(';')));
     loadVariableRows();
+    // Widths in characters of the average letter cut dates and long names:
+    // each column shows its values whole, up to half the form.
+    widenColumnsToValues(m_variables, width() / 2);
+    widenColumnsToValues(m_actions, width() / 2);
 }
 
 void TfrmQnEnvironmentEdit::StoreGrids()

@@ -1,9 +1,12 @@
 #include "foundation/ui/command_bar.h"
+#include "foundation/ui/command_bar_one_row.h"
 
 #include <QAction>
 #include <QActionEvent>
 #include <QFrame>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionToolBar>
@@ -20,6 +23,70 @@ public:
     QSize sizeHint() const override { return {6, 20}; }
     QSize minimumSizeHint() const override { return {0, 0}; }
 };
+
+// The extension button of a bar kept to one row; nullptr for a bar of rows.
+QToolButton* oneRowExtension(const QWidget* bar)
+{
+    if (!bar || !bar->property("commandBarOneRow").toBool())
+        return nullptr;
+    return bar->findChild<QToolButton*>(QStringLiteral("commandBarExtension"), Qt::FindDirectChildrenOnly);
+}
+
+int arrangeOneRow(const QLayout& layout, QToolButton* extension, const QRect& rect, bool place)
+{
+    const QRect area = rect.marginsRemoved(layout.contentsMargins());
+    const int spacing = layout.spacing();
+    QList<QLayoutItem*> shown;
+    int rowHeight = 0;
+    int total = 0;
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (QWidget* w = item->widget(); w && place)
+            w->setProperty("commandBarLeftOut", false);
+        if (item->isEmpty())
+            continue;
+        shown << item;
+        total += item->sizeHint().width() + (total > 0 ? spacing : 0);
+        rowHeight = qMax(rowHeight, item->sizeHint().height());
+    }
+    const QSize extensionHint = extension->sizeHint();
+    rowHeight = qMax(rowHeight, shown.isEmpty() ? 0 : extensionHint.height());
+    const QMargins m = layout.contentsMargins();
+    if (!place)
+        return rowHeight + m.top() + m.bottom();
+    // All of them, or as many as leave room for the extension button.
+    const bool all = total <= area.width();
+    const int right = all ? area.right() + 1 : area.right() + 1 - extensionHint.width() - spacing;
+    int x = area.x();
+    QLayoutItem* lineLast = nullptr;
+    bool full = false;
+    for (QLayoutItem* item : shown) {
+        const QSize hint = item->sizeHint();
+        const bool line = item->widget() && item->widget()->property("commandBarSeparator").toBool();
+        if (!full && x + hint.width() > right)
+            full = true;
+        if (full || (line && x == area.x())) {
+            // Out of the row: no room taken, the menu holds it.
+            item->setGeometry(QRect(area.topLeft(), QSize(0, 0)));
+            if (full && item->widget())
+                item->widget()->setProperty("commandBarLeftOut", true);
+            continue;
+        }
+        item->setGeometry(QRect(QPoint(x, area.y()), hint));
+        lineLast = line ? item : nullptr;
+        x += hint.width() + spacing;
+    }
+    // A line between groups means nothing at the row's end.
+    if (lineLast && full)
+        lineLast->setGeometry(QRect(area.topLeft(), QSize(0, 0)));
+    // The extension button shows only while the row leaves a command out.
+    if (extension->isHidden() != all || !extension->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        extension->setVisible(!all);
+    if (!all)
+        extension->setGeometry(QRect(QPoint(area.right() + 1 - extensionHint.width(), area.y()),
+                                     QSize(extensionHint.width(), rowHeight)));
+    return rowHeight + m.top() + m.bottom();
+}
 
 } // namespace
 
@@ -65,10 +132,17 @@ int TQnFlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, 
 
 QSize TQnFlowLayout::minimumSize() const
 {
-    // As narrow as its widest item: the rest wraps.
+    // As narrow as its widest item: the rest wraps (or, on one row, goes to
+    // the extension menu).
     QSize size;
+    const QToolButton* extension = oneRowExtension(parentWidget());
+    if (extension)
+        size = extension->sizeHint();
     for (const QLayoutItem* item : m_items)
-        size = size.expandedTo(item->minimumSize());
+        if (!extension)
+            size = size.expandedTo(item->minimumSize());
+        else if (!item->isEmpty())
+            size.setHeight(qMax(size.height(), item->sizeHint().height()));
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -95,6 +169,8 @@ void TQnFlowLayout::setGeometry(const QRect& rect)
 
 int TQnFlowLayout::arrange(const QRect& rect, bool place) const
 {
+    if (QToolButton* extension = oneRowExtension(parentWidget()))
+        return arrangeOneRow(*this, extension, rect, place);
     const QRect area = rect.marginsRemoved(contentsMargins());
     int x = area.x();
     int y = area.y();
@@ -307,4 +383,85 @@ void TQnCommandBar::fitRows(int width)
     const int rows = heightForWidth(width);
     if (rows > 0 && rows != minimumHeight())
         setMinimumHeight(rows);
+}
+
+QList<QWidget*> CommandBarLeftOut(const TQnCommandBar* bar)
+{
+    QList<QWidget*> out;
+    if (!oneRowExtension(bar) || !bar->layout())
+        return out;
+    for (int i = 0; i < bar->layout()->count(); ++i)
+        if (QWidget* w = bar->layout()->itemAt(i)->widget(); w && !w->isHidden() && w->property("commandBarLeftOut").toBool())
+            out << w;
+    return out;
+}
+
+QToolButton* CommandBarExtension(const TQnCommandBar* bar)
+{
+    return oneRowExtension(bar);
+}
+
+namespace {
+
+// The extension menu made anew from the buttons left out of the row.
+void fillExtensionMenu(TQnCommandBar* bar, QMenu* menu)
+{
+    menu->clear();
+    for (QWidget* item : CommandBarLeftOut(bar)) {
+        if (item->property("commandBarSeparator").toBool()) {
+            if (!menu->isEmpty() && !menu->actions().constLast()->isSeparator())
+                menu->addSeparator();
+            continue;
+        }
+        auto* button = qobject_cast<QToolButton*>(item);
+        if (!button)
+            continue;
+        QAction* own = button->defaultAction();
+        QString text = own ? own->text() : button->text();
+        if (text.isEmpty())
+            text = button->toolTip();
+        QAction* entry = menu->addAction(button->icon(), text);
+        entry->setEnabled(button->isEnabled());
+        entry->setCheckable(button->isCheckable());
+        entry->setChecked(button->isChecked());
+        if (button->menu()) {
+            // A command with choices shows them as a submenu.
+            entry->setMenu(button->menu());
+            continue;
+        }
+        // The button's own click: it runs the command as the button does.
+        const QPointer<QToolButton> target(button);
+        QObject::connect(entry, &QAction::triggered, menu, [target] {
+            if (target)
+                target->click();
+        });
+    }
+    if (!menu->isEmpty() && menu->actions().constLast()->isSeparator())
+        menu->removeAction(menu->actions().constLast());
+}
+
+} // namespace
+
+QToolButton* KeepCommandBarToOneRow(TQnCommandBar* bar)
+{
+    if (QToolButton* extension = oneRowExtension(bar))
+        return extension;
+    auto* extension = new QToolButton(bar);
+    extension->setObjectName(QStringLiteral("commandBarExtension"));
+    extension->setAutoRaise(true);
+    extension->setIcon(extension->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+    extension->setText(QStringLiteral("»"));
+    extension->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    extension->setToolTip(QStringLiteral("Другие команды"));
+    extension->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(extension);
+    extension->setMenu(menu);
+    QObject::connect(menu, &QMenu::aboutToShow, extension, [bar, menu] { fillExtensionMenu(bar, menu); });
+    bar->setProperty("commandBarOneRow", true);
+    if (bar->layout())
+        bar->layout()->invalidate();
+    bar->updateGeometry();
+    // The bar is as high as its one row from now on.
+    bar->setMinimumHeight(bar->heightForWidth(bar->width()));
+    return extension;
 }

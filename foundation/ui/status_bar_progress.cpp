@@ -172,6 +172,7 @@ void TQnStatusBarProgress::start()
     // A new operation starts without the last one's text.
     m_caption->clear();
     m_caption->setToolTip(QString());
+    m_caption->setFixedWidth(m_captionWidth);
     m_bar->setValue(0);
     m_progressArea->show();
     if (!m_running) {
@@ -204,9 +205,22 @@ void TQnStatusBarProgress::setProgress(QObject*, int current, int max, const QSt
 {
     m_bar->setMaximum(max);
     m_bar->setValue(current);
-    m_caption->setText(message);
-    // The caption is narrow: the whole text shows as its hint.
-    m_caption->setToolTip(message);
+    // The caption grows from its set width to hold the whole message, up to
+    // half the window, so the bar keeps a usable width; only a message wider
+    // than that is cut, with the whole text as its hint. (The progress area
+    // may not have its width yet while a document opens.)
+    const QFontMetrics metrics = m_caption->fontMetrics();
+    // The frame, and the indent a framed label keeps: half an "x".
+    const int frame = 2 * m_caption->frameWidth() + 2 * m_caption->margin() + metrics.horizontalAdvance(QLatin1Char('x'));
+    const int wanted = metrics.horizontalAdvance(message) + frame;
+    const int room = window()->width() / 2;
+    const int width = qMax(m_captionWidth, qMin(wanted, room));
+    m_caption->setFixedWidth(width);
+    // Eliding measures finer than the whole pixels of the width: a text that
+    // fits is not handed to it.
+    const QString shown = wanted <= width ? message : metrics.elidedText(message, Qt::ElideRight, width - frame);
+    m_caption->setText(shown);
+    m_caption->setToolTip(shown == message ? QString() : message);
     QCoreApplication::processEvents();
 }
 

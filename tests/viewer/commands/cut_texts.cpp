@@ -139,6 +139,9 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window) || w->window() != window)
             continue;
+        // A command bar kept to one row offers this button in its extension menu.
+        if (w->property("commandBarLeftOut").toBool())
+            continue;
         QStyle* style = w->style();
         const QFontMetrics fm = w->fontMetrics();
         if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -244,6 +247,9 @@ void collectCuts(QWidget* root, QList<Cut>& cuts)
             // A button beyond its bar's edge is out of the user's reach.
             for (QToolButton* button : commands->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
                 if (!button->isVisibleTo(window) || commands->rect().contains(button->geometry()))
+                    continue;
+                // A bar kept to one row offers it in its extension menu.
+                if (button->property("commandBarLeftOut").toBool())
                     continue;
                 // Pixels shown across the side the bar's edge cuts.
                 const QRect seen = commands->rect().intersected(button->geometry());

@@ -1,4 +1,5 @@
 #include "viewer/designer/designer_fixture.h"
+#include "foundation/ui/command_bar_one_row.h"
 
 #include "foundation/ui/modal_driver.h"
 #include "meta/meta_script.h"
@@ -10,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QSet>
+#include <QMenu>
 #include <QToolButton>
 
 using vesk::test::DesignerTest;
@@ -474,12 +476,12 @@ TEST_F(DesignerTest, AVisualizersButtonsAndScriptsAreChosenFromItsNodes)
 }
 
 // At the panel's default width every command a node offers can be clicked:
-// the tool bar wraps instead of hiding commands behind a chevron.
+// on the tool bar's one row, or in its extension menu.
 TEST_F(DesignerTest, EveryToolBarCommandIsReachableAtTheDefaultWidth)
 {
     TVeskViewForm& w = open();
     w.show();
-    QWidget* bar = tree().ToolBar();
+    TQnCommandBar* bar = tree().ToolBar();
     for (TQnDesignerNode* node : {child(child(root(Tree::rtCharges), "Выгрузка"), "Отчёт"),
                                   child(root(Tree::rtConnections), "SHOP"), child(root(Tree::rtSources), "Товары")}) {
         select(node);
@@ -494,7 +496,18 @@ TEST_F(DesignerTest, EveryToolBarCommandIsReachableAtTheDefaultWidth)
                     button = b;
             ASSERT_NE(button, nullptr) << action->objectName().toStdString();
             EXPECT_EQ(button->isVisible(), action->isVisible()) << action->objectName().toStdString();
-            if (action->isVisible()) {
+            if (!action->isVisible())
+                continue;
+            if (CommandBarLeftOut(bar).contains(button)) {
+                QToolButton* extension = CommandBarExtension(bar);
+                ASSERT_NE(extension, nullptr);
+                EXPECT_TRUE(shown.contains(extension->geometry())) << action->objectName().toStdString();
+                emit extension->menu()->aboutToShow();
+                QStringList entries;
+                for (QAction* entry : extension->menu()->actions())
+                    entries << entry->text();
+                EXPECT_TRUE(entries.contains(action->text())) << action->objectName().toStdString();
+            } else {
                 EXPECT_TRUE(shown.contains(button->geometry())) << action->objectName().toStdString();
             }
         }
