@@ -257,8 +257,8 @@ int TSqlDatabase::execute(const QString& sql)
 {
     requireOpen();
     const QString text = adaptSqlForServer(m_driver->kind(), sql);
-    if (runStoppable(text, sql))
-        return;
+    if (const std::unique_ptr<TPgResult> stoppable = runStoppable(text, sql))
+        return stoppable->rowsAffected();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.exec(text))

@@ -29,8 +29,11 @@ TEST_F(FolderAndVariablesRun, TheDemoOpensInAFolderOfAnyName)
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), folder));
         const QString out = QDir(folder).filePath("demo-out.vesk");
+        // On the command line a double quote groups: one that is part of a
+        // path is written as "/" and the quote.
+        const auto typed = [](QString path) { return path.replace(QLatin1Char('"'), QStringLiteral("/\"")); };
         const vesk::test::ProgramRun result =
-            run({QDir(folder).filePath("demo.vesk"), "/loaddata", "Итоги", "/saveas", out, "/autoexit"});
+            run({typed(QDir(folder).filePath("demo.vesk")), "/loaddata", "Итоги", "/saveas", typed(out), "/autoexit"});
         EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
         EXPECT_FALSE(result.err.contains("Не удалось подключиться")) << qPrintable(result.err);
         EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
