@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,33 @@ inline void onNextModal(std::function<void(QDialog*)> step, int result)
             step(dialog);
         if (dialog->isVisible())
             dialog->done(result);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Runs step on the next modal window of that class as soon as it shows (from
+// inside its own event loop), then closes it with result unless step did; a
+// window that still refuses to close (its OK step failed) fails the test and
+// is cancelled.
+template <class Dialog>
+void onNextModalOf(std::function<void(Dialog*)> step, int result)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [step, result, tries, poll] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (++*tries < 1000)
+                QTimer::singleShot(5, *poll);
+            return;
+        }
+        step(dialog);
+        if (dialog->isVisible())
+            dialog->done(result);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << dialog->metaObject()->className() << " stays open";
+            dialog->reject();
+        }
     };
     QTimer::singleShot(0, *poll);
 }

@@ -8,6 +8,7 @@
 #include "grid_of_source.h"
 #include "container_command.h"
 #include "main_window_fixture.h"
+#include "foundation/ui/modal_driver.h"
 
 #include "data/cds_database.h"
 #include "data/cds_session.h"
@@ -43,31 +44,7 @@
 
 namespace {
 
-// Runs step on the next modal window of that class as soon as it shows (from
-// inside its own event loop), then closes it with result unless step did.
-template <class Dialog>
-void onNextModalOf(std::function<void(Dialog*)> step, int result)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, result, tries, poll] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            if (++*tries < 1000)
-                QTimer::singleShot(5, *poll);
-            return;
-        }
-        step(dialog);
-        if (dialog->isVisible())
-            dialog->done(result);
-        // A window that refuses to close (its OK step failed) is cancelled.
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << qPrintable(dialog->metaObject()->className()) << " stays open";
-            dialog->reject();
-        }
-    };
-    QTimer::singleShot(0, *poll);
-}
+using vesk::test::onNextModalOf;
 
 class Hotel : public vesk::test::MainWindowTest
 {

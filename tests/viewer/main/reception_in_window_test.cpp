@@ -7,6 +7,7 @@
 // OPERATOR is a local variable saved with the document.
 #include "grid_of_source.h"
 #include "main_window_fixture.h"
+#include "foundation/ui/modal_driver.h"
 
 #include "data/sql_script.h"
 #include "data/ui/sql_script_editor.h"
@@ -24,26 +25,7 @@
 
 namespace {
 
-// Runs step on the next modal window of that class as soon as it shows (from
-// inside its own event loop), then closes it with result unless step did.
-template <class Dialog>
-void onNextModalOf(std::function<void(Dialog*)> step, int result)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, result, tries, poll] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            if (++*tries < 1000)
-                QTimer::singleShot(5, *poll);
-            return;
-        }
-        step(dialog);
-        if (dialog->isVisible())
-            dialog->done(result);
-    };
-    QTimer::singleShot(0, *poll);
-}
+using vesk::test::onNextModalOf;
 
 class Reception : public vesk::test::MainWindowTest
 {
