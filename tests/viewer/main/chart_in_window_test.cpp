@@ -2,6 +2,7 @@
 // bars stand at their labels, value axes are grouped like the marks, the
 // check marks of the commands show what the chart draws, the records behind
 // a point leave the chart as it was, a lost source is named.
+#include "chart_texts.h"
 #include "main_form_fixture.h"
 #include "support/ui_log_capture.h"
 #include "foundation/bill.h"
@@ -87,37 +88,9 @@ const FieldLine kQtyPoints{"QTY", "Количество", "GRAPH_Y; GRAPH_TYPE 5
 const FieldLine kQty{"QTY", "Количество", "GRAPH_Y"};
 const QStringList kMonths{"12.2023", "01.2024", "02.2024", "03.2024"};
 
-// A text the chart draws and where (scene coordinates).
-struct Drawn
-{
-    QString text;
-    QRectF box;
-};
-
-// The texts drawn on the chart: axis labels and titles, and the marks.
-QList<Drawn> drawnTexts(QChart* chart)
-{
-    QList<Drawn> out;
-    for (QGraphicsItem* item : chart->scene()->items()) {
-        if (!item->isVisible())
-            continue;
-        // Labels in a see-through colour keep their room but show nothing.
-        if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item); text && text->defaultTextColor().alpha() > 0)
-            out.push_back({text->toPlainText(), text->sceneBoundingRect()});
-        else if (auto* simple = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item))
-            out.push_back({simple->text(), simple->sceneBoundingRect()});
-        else
-            continue;
-        // Grouped numbers in plain spaces, as a text item gives them back.
-        out.back().text.replace(QChar(0xA0), QLatin1Char(' '));
-    }
-    return out;
-}
-
-QRectF scenePlot(QChart* chart)
-{
-    return chart->mapRectToScene(chart->plotArea());
-}
+using vesk::test::Drawn;
+using vesk::test::drawnTexts;
+using vesk::test::scenePlot;
 
 // The texts drawn under the plot (the bottom axis) and left of it (the value axis).
 // Left to right.

@@ -3,6 +3,7 @@
 // horizontal bars stand apart inside the plot with their value axis legible,
 // the points at the ends of a point chart are whole, a Gantt chart's names
 // stay inside its plot.
+#include "chart_texts.h"
 #include "main_form_fixture.h"
 #include "foundation/ui/modal_driver.h"
 #include "viewer/doc_chart.h"
@@ -26,34 +27,9 @@
 
 namespace {
 
-// A text the chart draws and its box in the scene.
-struct Drawn
-{
-    QString text;
-    QRectF box;
-};
-
-QList<Drawn> drawnTexts(QChart* chart)
-{
-    QList<Drawn> out;
-    for (QGraphicsItem* item : chart->scene()->items()) {
-        if (!item->isVisible())
-            continue;
-        if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item); text && text->defaultTextColor().alpha() > 0)
-            out.push_back({text->toPlainText(), text->sceneBoundingRect()});
-        else if (auto* simple = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item); simple && simple->brush().color().alpha() > 0)
-            out.push_back({simple->text(), simple->sceneBoundingRect()});
-        else
-            continue;
-        out.back().text.replace(QChar(0xA0), QLatin1Char(' '));
-    }
-    return out;
-}
-
-QRectF scenePlot(QChart* chart)
-{
-    return chart->mapRectToScene(chart->plotArea());
-}
+using vesk::test::Drawn;
+using vesk::test::drawnTexts;
+using vesk::test::scenePlot;
 
 // The texts under the plot, left to right.
 QList<Drawn> textsBelow(QChart* chart)
