@@ -9,6 +9,7 @@
 #include "meta/meta_source.h"
 #include "platform/core/error.h"
 #include "platform/dataset/data_set_model.h"
+#include "platform/db/sql_write_watch.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/grid_marks.h"
 #include "visualizers/grid_sort.h"
@@ -269,11 +270,25 @@ std::unique_ptr<IQnRecordDialog> TQnExtDBGrid::makeRecordDialog()
     return recordDialogFactory()(this, metaSource(), OnCallModal);
 }
 
+void TQnExtDBGrid::recordCommand(const std::function<void()>& command)
+{
+    // The other views of the source show the record as the command ends,
+    // and so do the views of other sources that read what it wrote (the
+    // same table, or a view over it), even when it failed half-way.
+    const TQnSourceFollower::Hold hold;
+    const TSqlWriteLog writes;
+    try {
+        command();
+    } catch (...) {
+        m_face->rereadOthersAfterWrites(writes.writes());
+        throw;
+    }
+    m_face->rereadOthersAfterWrites(writes.writes());
+}
+
 void TQnExtDBGrid::addRecord(bool byTemplate)
 {
     requireOpenDataSet();
-    // The other views of the source show the new record as the command ends.
-    const TQnSourceFollower::Hold hold;
     std::unique_ptr<IQnRecordDialog> dialog = makeRecordDialog();
     if (!dialog)
         return;
@@ -285,18 +300,27 @@ void TQnExtDBGrid::addRecord(bool byTemplate)
 
 void TQnExtDBGrid::Add(QObject*)
 {
-    addRecord(false);
+    recordCommand([this] { addRecord(false); });
 }
 
 void TQnExtDBGrid::AddByTemplate(QObject*)
 {
-    addRecord(true);
+    recordCommand([this] { addRecord(true); });
 }
 
 void TQnExtDBGrid::EditRecord(QObject*)
 {
+    recordCommand([this] { editRecord(); });
+}
+
+void TQnExtDBGrid::DeleteRecords(QObject*)
+{
+    recordCommand([this] { deleteRecords(); });
+}
+
+void TQnExtDBGrid::editRecord()
+{
     requireOpenDataSet();
-    const TQnSourceFollower::Hold hold;
     std::unique_ptr<IQnRecordDialog> dialog = makeRecordDialog();
     if (!dialog)
         return;
@@ -310,10 +334,9 @@ void TQnExtDBGrid::EditRecord(QObject*)
     setModified(true);
 }
 
-void TQnExtDBGrid::DeleteRecords(QObject*)
+void TQnExtDBGrid::deleteRecords()
 {
     requireOpenDataSet();
-    const TQnSourceFollower::Hold hold;
     TDataSet* ds = dataSet();
     if (ds->isEmpty()) {
         uiService().showMessage(QStringLiteral("Нет ни одной записи для удаления."));

@@ -84,7 +84,11 @@ private:
     class Face;
     std::unique_ptr<IQnRecordDialog> makeRecordDialog();
     void requireOpenDataSet() const;
+    // Runs a record command of the grid's source (add, edit, delete).
+    void recordCommand(const std::function<void()>& command);
     void addRecord(bool byTemplate);
+    void editRecord();
+    void deleteRecords();
     void filterAction(const std::function<void()>& act);
     void stateChanged();
 

@@ -268,18 +268,35 @@ bool TQnExtContainerBase::runPascalScript(QObject* sender)
     return rereadAfterWrites(writes.writes());
 }
 
+namespace {
+
+TVeskViewForm* documentWindowOf(QWidget* widget)
+{
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* window = qobject_cast<TVeskViewForm*>(w))
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
 bool TQnExtContainerBase::rereadAfterWrites(const TSqlWrites& writes)
 {
     if (writes.isEmpty())
         return false;
     TQnMetaSource* source = GetMetaSource();
-    for (QWidget* w = m_container->parentWidget(); w; w = w->parentWidget())
-        if (auto* window = qobject_cast<TVeskViewForm*>(w))
-            return window->RereadAfterScript(writes, source);
+    if (TVeskViewForm* window = documentWindowOf(m_container))
+        return window->RereadAfterScript(writes, source);
     // Outside a document window a write counts for the visualizer's source.
     if (source)
         source->RefreshEditDataSet();
     return true;
+}
+
+void TQnExtContainerBase::rereadOthersAfterWrites(const TSqlWrites& writes)
+{
+    if (TVeskViewForm* window = writes.isEmpty() ? nullptr : documentWindowOf(m_container))
+        window->RereadAfterScript(writes, GetMetaSource(), false);
 }
 
 bool TQnExtContainerBase::runSQLScript(QObject* sender)

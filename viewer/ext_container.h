@@ -170,6 +170,9 @@ public:
     // The document's other sources that read what a script wrote read anew;
     // whether the visualizer's own source reads it.
     bool rereadAfterWrites(const TSqlWrites& writes);
+    // The same after a record command of the visualizer's own source: the
+    // source itself keeps its rows, which show the record already.
+    void rereadOthersAfterWrites(const TSqlWrites& writes);
     // Runs the Pascal or SQL script a drop choice names ("&" removed). The
     // command's own action (its key, Ctrl+R or Ctrl+Q) runs nothing itself:
     // it opens the command's list of scripts to choose from. Any other sender

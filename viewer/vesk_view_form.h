@@ -75,7 +75,9 @@ public:
     // source whose visualizers are all on pages not shown is read when one
     // of those pages is next shown. Whether ran reads what was written (its
     // edit table is then read anew, and its visualizer reads its rows).
-    bool RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* ran);
+    // After a record of ran was written through its own data (readRan
+    // false), ran keeps its rows: its views show the record already.
+    bool RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* ran, bool readRan = true);
     void SetEditMode(bool on);
     bool EditMode() const { return m_editMode; }
     void UpdateActions();

@@ -95,12 +95,12 @@ void TVeskViewForm::RefreshSourceData()
     }
 }
 
-bool TVeskViewForm::RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* ran)
+bool TVeskViewForm::RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* ran, bool readRan)
 {
     if (writes.isEmpty())
         return false;
     TQnWrittenSources written(writes);
-    const bool ranReads = written.Reads(ran);
+    const bool ranReads = readRan && written.Reads(ran);
     if (ranReads)
         ran->RefreshEditDataSet();
     // Sources shown now are read now; the others when their page shows.

@@ -1,6 +1,8 @@
 #include "platform/db/sql_table.h"
 #include "platform/db/sql_field_types.h"
+#include "platform/db/sql_write_watch.h"
 #include <QSqlError>
+#include <optional>
 
 TSqlTable::TSqlTable(QObject* owner) : TSqlDataSet(owner)
 {
@@ -145,6 +147,13 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 QSqlQuery runWrite(TSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
+    // What a posted record changes (triggers included) goes to the write
+    // logs of the commands under way, so the views over it read it anew.
+    std::optional<TSqlWriteWatch> watch;
+    if (TSqlWriteLog::anyAlive()) {
+        watch.emplace(db);
+        watch->AboutToRun(sql);
+    }
     QSqlQuery q(db.qtDatabase());
     q.setForwardOnly(true);
     bool ok = q.prepare(sql);
@@ -153,6 +162,8 @@ QSqlQuery runWrite(TSqlDatabase& db, const QString& sql, const QVariantList& val
             q.addBindValue(v.isValid() ? v : typedNull());
         ok = q.exec();
     }
+    if (watch)
+        watch->Ran(ok ? q.numRowsAffected() : -1);
     if (!ok)
         db.fail(QStringLiteral("Ошибка записи в таблицу"), q.lastError(), sql);
     return q;

@@ -168,6 +168,11 @@ TSqlWriteLog::~TSqlWriteLog()
     liveLogs().removeAll(this);
 }
 
+bool TSqlWriteLog::anyAlive()
+{
+    return !liveLogs().isEmpty();
+}
+
 void TSqlWriteLog::report(const QString& databaseKey, const TStatementTables& written)
 {
     for (TSqlWriteLog* log : std::as_const(liveLogs()))

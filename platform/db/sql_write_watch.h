@@ -45,6 +45,7 @@ public:
     const TSqlWrites& writes() const { return m_writes; }
     // Hands a write to every log alive; nothing when none is.
     static void report(const QString& databaseKey, const TStatementTables& written);
+    static bool anyAlive();
 
 private:
     TSqlWrites m_writes;

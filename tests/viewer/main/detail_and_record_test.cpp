@@ -2,6 +2,7 @@
 
 #include "foundation/ui/db_combo_edit.h"
 #include "meta/meta_source.h"
+#include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/ui/scripted_ui_service.h"
@@ -310,6 +311,36 @@ TEST_F(DemoSalesPage, TheMonthlyPieShowsWholeLabels)
     for (const QPieSlice* slice : pie->slices())
         sliceLabels << slice->label();
     EXPECT_TRUE(sliceLabels.contains(view->toolTip())) << qPrintable(view->toolTip());
+}
+
+// The designer's "Просмотр" of the monthly sales the pie draws shows their
+// amounts as money, as every amount of the demo is shown.
+TEST_F(DemoSalesPage, TheMonthlySalesShowTheirAmountsAsMoney)
+{
+    InstallProgramHooks([this]() -> QWidget* { return form.get(); });
+    window->SetEditMode(true);
+    TQnDesignerTree* tree = window->DesignerTree();
+    TQnDesignerNode* node =
+        tree->FindChildByText(tree->Root(TQnDesignerTree::rtSources), QStringLiteral("Продажи по месяцам"));
+    ASSERT_NE(node, nullptr);
+    tree->SelectNode(node);
+    QStringList amounts;
+    vesk::test::onNextModal([&amounts](QDialog* dialog) {
+        auto* grid = dialog->findChild<TQnDBGrid*>();
+        ASSERT_NE(grid, nullptr);
+        DataSetModel* model = grid->DBGrid()->dataModel();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Сумма"))
+                for (int row = 0; row < model->rowCount(); ++row)
+                    amounts << model->data(model->index(row, c)).toString();
+    }, QDialog::Accepted);
+    QAction* preview = window->FindAction(QStringLiteral("actPreviewNode"));
+    ASSERT_TRUE(preview->isEnabled());
+    preview->trigger();
+    ASSERT_EQ(amounts.size(), 6);
+    EXPECT_EQ(amounts.first(), QStringLiteral("569") + QChar(0xA0) + QStringLiteral("217,50"));
+    EXPECT_EQ(amounts.at(2), QStringLiteral("66") + QChar(0xA0) + QStringLiteral("440,00"));
+    window->SetEditMode(false);
 }
 
 // The managers' plans are kept in the record window: it has a cell for each

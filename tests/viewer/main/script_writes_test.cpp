@@ -13,14 +13,18 @@
 #include "data/cds_database.h"
 #include "data/cds_session.h"
 #include "data/sql_script.h"
+#include "foundation/ui/modal_driver.h"
 #include "meta/meta_script.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/db/sql_data_set.h"
 #include "platform/db/sqlite_handle.h"
 #include "support/shop_document.h"
 #include "support/sqlite_file.h"
+#include "support/typing.h"
+#include "viewer/doc_chart.h"
 #include "viewer/layout_page_control.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -151,6 +155,10 @@ void makeOrderBook(const QString& docPath)
         GetExtContainer(ordersGrid)->GetEnabledScripts()->append(QString::fromUtf8(name));
     for (TQnMetaSource* source : {clients, sums, archive, stock})
         vesk::test::addContainer(w, main, ekGrid, source);
+    // The sums as bars too, whose "Все данные" shows the rows drawn.
+    sums->Fields()[0]->Switch = QStringLiteral("KEY;GRAPH_X");
+    sums->Fields()[1]->Switch = QStringLiteral("GRAPH_Y");
+    vesk::test::addContainer(w, main, ekChart, sums, TQnExtDBChart::OfferedLines());
     vesk::test::addContainer(w, w.PageControl()->AddPage(QStringLiteral("Журнал")), ekGrid, journal);
     w.SaveFileAs(docPath);
 }
@@ -297,5 +305,83 @@ TEST_F(ScriptWrites, AScriptThatChangesNoRowReadsNothing)
         showPage("Журнал");
         showPage("Заказы");
         EXPECT_EQ(reads(), "Заказы 0, Суммы 0, Клиенты 0, Архив 0, Остатки 0, Журнал 0");
+    }
+}
+
+// An order edited in its record window, or deleted, through the orders' grid
+// shows at once in the views that read the orders: the sums, and the bars of
+// the sums with the rows of their "Все данные"; the journal on the page not
+// shown reads it when its page shows; nothing else is read.
+TEST_F(ScriptWrites, ARecordEditedOrDeletedInItsGridShowsInTheViewsOfTheOrders)
+{
+    TQnExtDBChart* bars = nullptr;
+    for (int i = 0; i < window->ContainerList().Count(); ++i)
+        if (auto* chart = qobject_cast<TQnExtDBChart*>(window->ContainerList().Items(i)))
+            bars = chart;
+    ASSERT_NE(bars, nullptr);
+    // The amounts "Все данные" of the bars shows.
+    const auto dataWindow = [bars] {
+        QAction* all = nullptr;
+        for (int i = 0; i < bars->bill().count(); ++i)
+            if (bars->bill().getItem(i)->pictureName == QLatin1String("CUBE_DRILLDOWN"))
+                all = bars->bill().getItem(i)->action;
+        QString texts = QStringLiteral("<no command>");
+        if (!all)
+            return texts;
+        vesk::test::onNextModal([&texts](QDialog* dialog) {
+            auto* grid = dialog->findChild<TQnDBGrid*>();
+            texts = grid ? shown(grid, "AMOUNT") : QStringLiteral("<no grid>");
+        }, QDialog::Accepted);
+        all->trigger();
+        return texts;
+    };
+    ASSERT_EQ(dataWindow().toStdString(), "400 200 @2");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* said;
+        const char* ordersShown;
+        const char* sums;
+        const char* journal;
+    };
+    const Case cases[] = {
+        {"edited", [this] {
+             vesk::test::onNextModal([](QDialog* record) {
+                 auto* amount = record->findChild<QLineEdit*>(QStringLiteral("edtAMOUNT"));
+                 ASSERT_NE(amount, nullptr);
+                 QApplication::setActiveWindow(record);
+                 amount->setFocus();
+                 amount->selectAll();
+                 vesk::test::typeText(amount, QStringLiteral("250"));
+             }, mrOk);
+             vesk::test::command(grid("Заказы"), "GRID_EDIT")->trigger();
+         }, "", "1 2 3 @2", "400 250", "1 2 3 @2"},
+        {"deleted", [this] {
+             ui.answer(mrOk);
+             vesk::test::command(grid("Заказы"), "GRID_DELETE")->trigger();
+         }, "Удалить запись", "1 3 @3", "400", "1 3 @3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showPage("Заказы");
+        grid("Заказы")->dataSet()->setRecNo(2);
+        orders->clear();
+        archive->clear();
+        stockNotices = 0;
+        ui.clear();
+        c.act();
+        QTest::qWait(20);
+        EXPECT_EQ(ui.messages().join('\n').toStdString(), c.said);
+        EXPECT_EQ(shown(grid("Заказы"), "ID").toStdString(), c.ordersShown);
+        EXPECT_EQ(shown(grid("Суммы"), "AMOUNT").section(" @", 0, 0).toStdString(), c.sums);
+        EXPECT_EQ(dataWindow().section(" @", 0, 0).toStdString(), c.sums);
+        EXPECT_EQ(orders->count(kReadSums), 1);
+        EXPECT_EQ(orders->count(kReadClients) + archive->count("FROM") + stockNotices + orders->count(kReadJournal), 0)
+            << reads();
+        showPage("Журнал");
+        EXPECT_EQ(shown(grid("Журнал"), "ID").toStdString(), c.journal);
+        EXPECT_EQ(orders->count(kReadJournal), 1) << reads();
     }
 }
