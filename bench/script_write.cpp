@@ -4,6 +4,8 @@
 // shows the small grid alone. What the script wrote is read again; what it
 // could not have changed is not, so the two should cost about the same.
 // Prints both figures and "ratio script write beside 500000 rows / alone: X".
+// The same for a record of the small grid deleted through its "Удалить":
+// "ratio record delete beside 500000 rows / alone: X".
 // VESK_BENCH_ROWS sets another number of rows for the big grid.
 #include "bench/bench_support.h"
 #include "data/connection_descriptor.h"
@@ -17,6 +19,7 @@
 #include "viewer/container_factory.h"
 #include "viewer/doc_cube.h"
 #include "viewer/doc_grid.h"
+#include "viewer/doc_grid_dialogs.h"
 #include "viewer/ext_container.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
@@ -27,6 +30,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -50,6 +54,7 @@ ScriptedUiService* g_ui = nullptr;
 struct Figures
 {
     double alone = 0, beside = 0;
+    double deleteAlone = 0, deleteBeside = 0;
     int besideRows = 0;
 } figures;
 
@@ -128,6 +133,8 @@ struct Window
 {
     std::unique_ptr<TVeskViewForm> form;
     QAction* run = nullptr;
+    QAction* remove = nullptr;
+    TQnDBGrid* small = nullptr;
 };
 
 Window open(const QString& path)
@@ -146,8 +153,14 @@ Window open(const QString& path)
                 for (QAction* choice : item->dropMenu->actions())
                     if (choice->text().remove(QLatin1Char('&')) == QStringLiteral("Добавить"))
                         w.run = choice;
+        if (w.run && !w.remove)
+            for (int k = 0; k < c->bill().count(); ++k)
+                if (c->bill().getItem(k)->pictureName == QLatin1String("GRID_DELETE")) {
+                    w.remove = c->bill().getItem(k)->action;
+                    w.small = qobject_cast<TQnDBGrid*>(c);
+                }
     }
-    if (!w.run)
+    if (!w.run || !w.remove)
         qFatal("no script command in %s: %s", qPrintable(path),
                qPrintable(g_ui ? g_ui->messages().join(QStringLiteral(" | ")) : QString()));
     return w;
@@ -158,6 +171,17 @@ double runOnce(Window& w)
 {
     const double start = vesk::bench::nowSec();
     w.run->trigger();
+    QApplication::processEvents();
+    return vesk::bench::nowSec() - start;
+}
+
+// The small grid's current record deleted as the user deletes it, the
+// question answered yes.
+double deleteOnce(Window& w)
+{
+    g_ui->answer(mrOk);
+    const double start = vesk::bench::nowSec();
+    w.remove->trigger();
     QApplication::processEvents();
     return vesk::bench::nowSec() - start;
 }
@@ -186,16 +210,26 @@ void BM_ScriptWrite(benchmark::State& state)
     Window beside = open(dir.filePath("beside.vesk"));
     figures.besideRows = beside.form->MetaSourceList().GetItem(1)->dataSet()->recordCount();
     // Taken in turns, so that both see the same database as it grows.
-    std::vector<double> a, b;
+    std::vector<double> a, b, da, db;
     for (auto _ : state) {
         for (int i = 0; i < kRuns; ++i) {
             a.push_back(runOnce(alone));
             b.push_back(runOnce(beside));
         }
+        // Records go again one at a time, from the first in one window and
+        // from the last in the other, so that neither deletes a record the
+        // other has deleted.
+        beside.small->dataSet()->last();
+        for (int i = 0; i < kRuns; ++i) {
+            da.push_back(deleteOnce(alone));
+            db.push_back(deleteOnce(beside));
+        }
         state.SetIterationTime(median(b));
     }
     figures.alone = median(a);
     figures.beside = median(b);
+    figures.deleteAlone = median(da);
+    figures.deleteBeside = median(db);
 }
 BENCHMARK(BM_ScriptWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -215,6 +249,7 @@ int main(int argc, char** argv)
     ScriptedUiService ui;
     UiServiceScope scope(ui);
     g_ui = &ui;
+    InstallDocGridDialogs();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -226,7 +261,13 @@ int main(int argc, char** argv)
         std::printf("ratio script write beside %d rows / alone: %.2f\n", bigRows(), figures.beside / figures.alone);
         vesk::bench::printRatio("script write beside / alone", figures.beside / figures.alone, 2.0, false);
     }
-    if (!ui.messages().isEmpty())
-        std::printf("  messages: %s\n", qPrintable(ui.messages().join(QStringLiteral(" | "))));
+    std::printf("A record of the small grid deleted through \"Удалить\", median of %d runs:\n", kRuns);
+    std::printf("  alone: %.2f ms, beside: %.2f ms\n", figures.deleteAlone * 1000, figures.deleteBeside * 1000);
+    if (figures.deleteAlone > 0)
+        std::printf("ratio record delete beside %d rows / alone: %.2f\n", bigRows(),
+                    figures.deleteBeside / figures.deleteAlone);
+    const QStringList said = ui.messages().filter(QRegularExpression(QStringLiteral("^(?!Удалить запись$)")));
+    if (!said.isEmpty())
+        std::printf("  messages: %s\n", qPrintable(said.join(QStringLiteral(" | "))));
     return 0;
 }
