@@ -86,6 +86,14 @@ QList<QPointF> positions(QChart* chart, QXYSeries* xy, QAbstractSeries* series)
 
 } // namespace
 
+void removeChartAxis(QChart* chart, QAbstractAxis* axis)
+{
+    // A hidden axis hides what it draws.
+    axis->setVisible(false);
+    chart->removeAxis(axis);
+    delete axis;
+}
+
 void useProgramNumbers(QChart* chart)
 {
     chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));

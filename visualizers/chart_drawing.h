@@ -7,10 +7,16 @@
 #include <QRectF>
 #include <QString>
 
+class QAbstractAxis;
 class QAbstractBarSeries;
 class QChart;
 class QGraphicsItem;
 class QValueAxis;
+
+// Takes an axis off the chart and deletes it. Its labels, grid and title go
+// at once: Qt lets them stand in the scene until the event loop deletes what
+// drew them, so a chart built anew meanwhile would show two sets of labels.
+void removeChartAxis(QChart* chart, QAbstractAxis* axis);
 
 // The chart writes numbers as the program does: "300 000", "2,5".
 void useProgramNumbers(QChart* chart);

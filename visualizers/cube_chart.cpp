@@ -186,7 +186,7 @@ void TCubeChart::UpdateChart()
     c->removeAllSeries();
     m_trend = nullptr;
     for (QAbstractAxis* axis : c->axes())
-        c->removeAxis(axis), delete axis;
+        removeChartAxis(c, axis);
     m_axisX = nullptr;
     m_axisY = nullptr;
     if (!m_engine)

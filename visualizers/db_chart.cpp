@@ -167,7 +167,7 @@ void TQnDBChart::ClearGraph()
     m_marks.clear();
     chart()->removeAllSeries();
     for (QAbstractAxis* axis : chart()->axes())
-        chart()->removeAxis(axis), delete axis;
+        removeChartAxis(chart(), axis);
     m_series.clear();
     m_clickedSeries = m_clickedPoint = -1;
 }

@@ -315,6 +315,10 @@ void TQnDBChart::placeMarks()
     m_marks.clear();
     fitPies();
     QChart* c = chart();
+    // The range the marks beside horizontal bars need comes first: the
+    // labels of the value axis are fitted to the range they will show.
+    if (m_markType != TMarkType::mtNone)
+        makeRoomBesideBars();
     fitBottomAxisTicks(c);
     if (m_3d)
         m_marks << drawChartDepth(c);
@@ -323,7 +327,6 @@ void TQnDBChart::placeMarks()
         m_marks << drawBandNames(c, bands);
     if (m_markType == TMarkType::mtNone)
         return;
-    makeRoomBesideBars();
     // Marks stay across the plot (Gantt marks and those of horizontal bars
     // inside it); one that would touch a mark drawn before is left out.
     const QRectF plot = c->plotArea();

@@ -382,10 +382,8 @@ void TQnDBChart::buildFieldSeries()
     }
     // Axes without series of their own are dropped.
     if (!anyXY) {
-        c->removeAxis(xAxis);
-        delete xAxis;
-        c->removeAxis(yAxis);
-        delete yAxis;
+        removeChartAxis(c, xAxis);
+        removeChartAxis(c, yAxis);
     } else {
         if (!bands)
             setAxisRange(xAxis, xLo, xHi);
@@ -453,8 +451,7 @@ QAbstractAxis* TQnDBChart::nameXPositions(QAbstractAxis* xAxis)
             series->detachAxis(xAxis);
             series->attachAxis(axis);
         }
-    c->removeAxis(xAxis);
-    delete xAxis;
+    removeChartAxis(c, xAxis);
     return axis;
 }
 

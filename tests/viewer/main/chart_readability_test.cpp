@@ -253,3 +253,53 @@ TEST_F(ChartReadability, GanttNamesStayInsideThePlot)
         vesk::test::saveScreenshot(chart, QStringLiteral("chart_gantt_names_%1").arg(width));
     }
 }
+
+// Leaving designer mode builds every chart anew: the axis labels it shows
+// stand once, not over the labels of the axes it had before, however often
+// the user goes in and out and however wide the window is.
+TEST_F(ChartReadability, LeavingDesignerModeDrawsEachAxisLabelOnce)
+{
+    // Texts drawn over one another, as "chart: text over text".
+    const auto overlaps = [this] {
+        QStringList found;
+        for (int i = 0; i < window->ContainerList().Count(); ++i) {
+            auto* chart = qobject_cast<TQnExtDBChart*>(window->ContainerList().Items(i));
+            if (!chart)
+                continue;
+            const QList<Drawn> texts = drawnTexts(chart->chart());
+            for (int a = 0; a < texts.size(); ++a)
+                for (int b = a + 1; b < texts.size(); ++b)
+                    if (!texts[a].text.isEmpty() && texts[a].text == texts[b].text
+                        && texts[a].box.intersects(texts[b].box))
+                        found << chart->componentCaption() + QStringLiteral(": ") + texts[a].text;
+        }
+        return found;
+    };
+    for (int width : {700, 1100, 1300}) {
+        showCharts(width);
+        for (int round = 0; round < 2; ++round) {
+            form->command("miEditMode")->trigger();
+            settle();
+            form->command("miEditMode")->trigger();
+            // As the window first paints after leaving, before anything
+            // left over is cleared away.
+            QApplication::processEvents();
+            EXPECT_EQ(overlaps().join(QStringLiteral(" | ")).toStdString(), "") << width << " round " << round;
+            settle();
+            // Laid out, the labels under each plot stand apart as they did.
+            for (const char* caption : {"Продажи по регионам", "Цена и количество заказов", "Два года по месяцам"}) {
+                TQnExtDBChart* chart = chartCalled(QString::fromUtf8(caption));
+                ASSERT_NE(chart, nullptr) << caption;
+                // The row of labels, the axis title under it left out.
+                QList<Drawn> row = textsBelow(chart->chart());
+                if (!row.isEmpty()) {
+                    const double top = std::min_element(row.begin(), row.end(), [](const Drawn& a, const Drawn& b) {
+                                           return a.box.top() < b.box.top();
+                                       })->box.top();
+                    row.removeIf([top](const Drawn& d) { return d.box.top() > top + 3; });
+                }
+                expectApartAndWhole(row, caption);
+            }
+        }
+    }
+}
