@@ -234,7 +234,12 @@ void fitValueTicks(QChart* chart, QValueAxis* axis)
     if (!thinned)
         axis->setProperty("veskTickCount", axis->tickCount());
     const int count = std::max(2, axis->property("veskTickCount").toInt());
-    if (fits(lo, span / (count - 1))) {
+    // The count's own steps are kept only where they are round numbers from
+    // a round start: "1,00 3,75 6,50" is no scale to read a value off.
+    const double even = span / (count - 1);
+    const bool round = std::abs(chartRoundStep(even) - even) <= even * 1e-9
+                       && std::abs(lo / even - std::round(lo / even)) <= 1e-9 * std::max(1.0, std::abs(lo / even));
+    if (round && fits(lo, even)) {
         if (thinned) {
             axis->setProperty("veskThinned", false);
             axis->setTickType(QValueAxis::TicksFixed);
@@ -242,9 +247,11 @@ void fitValueTicks(QChart* chart, QValueAxis* axis)
         }
         return;
     }
-    // Round steps, from about the count asked for, each the next larger,
-    // until the labels stand apart.
-    for (double next = chartRoundStep(span / (count - 1)), n = 0; n < 40; next = chartRoundStep(next * 1.0001), ++n) {
+    // Round steps, from about the count asked for (a little finer when the
+    // count's steps are not round), each the next larger, until the labels
+    // stand apart.
+    for (double next = chartRoundStep(round ? even : span / (count + 1)), n = 0; n < 40;
+         next = chartRoundStep(next * 1.0001), ++n) {
         const double anchor = std::ceil(lo / next - 1e-9) * next;
         if (fits(anchor, next) || next > span) {
             axis->setProperty("veskThinned", true);

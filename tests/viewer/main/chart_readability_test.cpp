@@ -226,6 +226,28 @@ TEST_F(ChartReadability, ThePointsAtThePlotsEndsAreWhole)
     vesk::test::saveScreenshot(chart, QStringLiteral("chart_points_whole"));
 }
 
+// The months under the two years' areas read as whole months on a round
+// scale, at full and at half width: never "3,75".
+TEST_F(ChartReadability, TheMonthsUnderTheAreasAreWholeRoundNumbers)
+{
+    const struct
+    {
+        int width;
+        const char* months;
+    } cases[] = {{1600, "2 4 6 8 10 12"}, {700, "5 10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        showCharts(c.width);
+        TQnExtDBChart* chart = chartCalled(QStringLiteral("Два года по месяцам"));
+        ASSERT_NE(chart, nullptr);
+        QStringList months;
+        for (const Drawn& d : textsBelow(chart->chart()))
+            if (d.text != QStringLiteral("Месяц"))
+                months << d.text;
+        EXPECT_EQ(months.join(' ').toStdString(), c.months);
+    }
+}
+
 // The tasks of a Gantt chart named on their bars: every name inside the
 // plot, the dates under it whole and apart, at full and at half width.
 TEST_F(ChartReadability, GanttNamesStayInsideThePlot)
