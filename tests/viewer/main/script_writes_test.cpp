@@ -146,6 +146,10 @@ void makeOrderBook(const QString& docPath)
         ASSERT_NE(script, nullptr);
         script->Text = QStringLiteral("begin\n  ExecSQL('ORDERS', '%1');\nend.").arg(QString::fromUtf8(sql));
     }
+    // A script that writes the grid's record through the source itself.
+    TScript* setAmount = w.MetaScript().AddScript(QStringLiteral("SetAmount"));
+    ASSERT_NE(setAmount, nullptr);
+    setAmount->Text = QStringLiteral("begin\n  SetFieldValue('AMOUNT', 260);\nend.");
 
     QWidget* main = w.PageControl()->AddPage(QStringLiteral("Заказы"));
     TQnContainer* ordersGrid = vesk::test::addContainer(w, main, ekGrid, orders, TQnExtDBGrid::OfferedLines());
@@ -153,6 +157,7 @@ void makeOrderBook(const QString& docPath)
         GetExtContainer(ordersGrid)->GetEnabledSQLScripts()->append(QString::fromUtf8(caption));
     for (const auto& [name, sql] : pascal)
         GetExtContainer(ordersGrid)->GetEnabledScripts()->append(QString::fromUtf8(name));
+    GetExtContainer(ordersGrid)->GetEnabledScripts()->append(QStringLiteral("SetAmount"));
     for (TQnMetaSource* source : {clients, sums, archive, stock})
         vesk::test::addContainer(w, main, ekGrid, source);
     // The sums as bars too, whose "Все данные" shows the rows drawn.
@@ -308,10 +313,11 @@ TEST_F(ScriptWrites, AScriptThatChangesNoRowReadsNothing)
     }
 }
 
-// An order edited in its record window, or deleted, through the orders' grid
-// shows at once in the views that read the orders: the sums, and the bars of
-// the sums with the rows of their "Все данные"; the journal on the page not
-// shown reads it when its page shows; nothing else is read.
+// An order edited in its record window or by a script through the source's
+// record, or deleted, from the orders' grid shows at once in the views that
+// read the orders: the sums, and the bars of the sums with the rows of their
+// "Все данные"; the journal on the page not shown reads it when its page
+// shows; nothing else is read.
 TEST_F(ScriptWrites, ARecordEditedOrDeletedInItsGridShowsInTheViewsOfTheOrders)
 {
     TQnExtDBChart* bars = nullptr;
@@ -358,6 +364,8 @@ TEST_F(ScriptWrites, ARecordEditedOrDeletedInItsGridShowsInTheViewsOfTheOrders)
              }, mrOk);
              vesk::test::command(grid("Заказы"), "GRID_EDIT")->trigger();
          }, "", "1 2 3 @2", "400 250", "1 2 3 @2"},
+        {"written by a script", [this] { runScript("RUN_PASCALSCRIPT", "SetAmount"); },
+         "", "1 2 3 @2", "400 260", "1 2 3 @2"},
         {"deleted", [this] {
              ui.answer(mrOk);
              vesk::test::command(grid("Заказы"), "GRID_DELETE")->trigger();
