@@ -5,7 +5,9 @@
 // could not have changed is not, so the two should cost about the same.
 // Prints both figures and "ratio script write beside 500000 rows / alone: X".
 // The same for a record of the small grid deleted through its "Удалить":
-// "ratio record delete beside 500000 rows / alone: X".
+// "ratio record delete beside 500000 rows / alone: X". And a Pascal script
+// that writes the small grid's record a thousand times through the source
+// (SetFieldValue), each write watched for the views to read after it.
 // VESK_BENCH_ROWS sets another number of rows for the big grid.
 #include "bench/bench_support.h"
 #include "data/connection_descriptor.h"
@@ -55,6 +57,7 @@ struct Figures
 {
     double alone = 0, beside = 0;
     double deleteAlone = 0, deleteBeside = 0;
+    double pascalAlone = 0, pascalBeside = 0;
     int besideRows = 0;
 } figures;
 
@@ -119,9 +122,12 @@ void makeDocument(const QString& path, bool others)
     script->setDatabaseName(QStringLiteral("DATA"));
     script->setSQL({QStringLiteral("insert into SMALL (NAME, REGION, AMOUNT) values ('Новая', 'Регион 1', 1)")});
     w.SQLScriptList().Add(std::move(script));
+    w.MetaScript().AddScript(QStringLiteral("Writes"))->Text =
+        QStringLiteral("var i: Integer;\nbegin\n  for i := 1 to 1000 do\n    SetFieldValue('AMOUNT', i);\nend.");
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Данные"));
     TQnContainer* small = addView(w, sheet, ekGrid, addSource(w, "Мало", "SMALL"), TQnExtDBGrid::OfferedLines());
     GetExtContainer(small)->GetEnabledSQLScripts()->append(QStringLiteral("Добавить"));
+    GetExtContainer(small)->GetEnabledScripts()->append(QStringLiteral("Writes"));
     if (others) {
         addView(w, sheet, ekGrid, addSource(w, "Много", "BIG"), TQnExtDBGrid::OfferedLines());
         addView(w, sheet, ekCube, addSource(w, "Факты", "FACTS"), TQnExtDBCube::OfferedLines());
@@ -134,6 +140,7 @@ struct Window
     std::unique_ptr<TVeskViewForm> form;
     QAction* run = nullptr;
     QAction* remove = nullptr;
+    QAction* pascal = nullptr;
     TQnDBGrid* small = nullptr;
 };
 
@@ -153,6 +160,12 @@ Window open(const QString& path)
                 for (QAction* choice : item->dropMenu->actions())
                     if (choice->text().remove(QLatin1Char('&')) == QStringLiteral("Добавить"))
                         w.run = choice;
+        for (int k = 0; k < c->bill().count(); ++k)
+            if (const TQnBillItem* item = c->bill().getItem(k);
+                item->pictureName == QLatin1String("RUN_PASCALSCRIPT") && item->dropMenu)
+                for (QAction* choice : item->dropMenu->actions())
+                    if (choice->text().remove(QLatin1Char('&')) == QStringLiteral("Writes"))
+                        w.pascal = choice;
         if (w.run && !w.remove)
             for (int k = 0; k < c->bill().count(); ++k)
                 if (c->bill().getItem(k)->pictureName == QLatin1String("GRID_DELETE")) {
@@ -160,7 +173,7 @@ Window open(const QString& path)
                     w.small = qobject_cast<TQnDBGrid*>(c);
                 }
     }
-    if (!w.run || !w.remove)
+    if (!w.run || !w.remove || !w.pascal)
         qFatal("no script command in %s: %s", qPrintable(path),
                qPrintable(g_ui ? g_ui->messages().join(QStringLiteral(" | ")) : QString()));
     return w;
@@ -171,6 +184,15 @@ double runOnce(Window& w)
 {
     const double start = vesk::bench::nowSec();
     w.run->trigger();
+    QApplication::processEvents();
+    return vesk::bench::nowSec() - start;
+}
+
+// The Pascal script's thousand writes, until the window next waits.
+double pascalOnce(Window& w)
+{
+    const double start = vesk::bench::nowSec();
+    w.pascal->trigger();
     QApplication::processEvents();
     return vesk::bench::nowSec() - start;
 }
@@ -210,7 +232,7 @@ void BM_ScriptWrite(benchmark::State& state)
     Window beside = open(dir.filePath("beside.vesk"));
     figures.besideRows = beside.form->MetaSourceList().GetItem(1)->dataSet()->recordCount();
     // Taken in turns, so that both see the same database as it grows.
-    std::vector<double> a, b, da, db;
+    std::vector<double> a, b, da, db, pa, pb;
     for (auto _ : state) {
         for (int i = 0; i < kRuns; ++i) {
             a.push_back(runOnce(alone));
@@ -224,12 +246,18 @@ void BM_ScriptWrite(benchmark::State& state)
             da.push_back(deleteOnce(alone));
             db.push_back(deleteOnce(beside));
         }
+        for (int i = 0; i < 3; ++i) {
+            pa.push_back(pascalOnce(alone));
+            pb.push_back(pascalOnce(beside));
+        }
         state.SetIterationTime(median(b));
     }
     figures.alone = median(a);
     figures.beside = median(b);
     figures.deleteAlone = median(da);
     figures.deleteBeside = median(db);
+    figures.pascalAlone = median(pa);
+    figures.pascalBeside = median(pb);
 }
 BENCHMARK(BM_ScriptWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -266,6 +294,8 @@ int main(int argc, char** argv)
     if (figures.deleteAlone > 0)
         std::printf("ratio record delete beside %d rows / alone: %.2f\n", bigRows(),
                     figures.deleteBeside / figures.deleteAlone);
+    std::printf("A Pascal script writing the small grid's record 1000 times, median of 3 runs:\n");
+    std::printf("  alone: %.1f ms, beside: %.1f ms\n", figures.pascalAlone * 1000, figures.pascalBeside * 1000);
     const QStringList said = ui.messages().filter(QRegularExpression(QStringLiteral("^(?!Удалить запись$)")));
     if (!said.isEmpty())
         std::printf("  messages: %s\n", qPrintable(said.join(QStringLiteral(" | "))));

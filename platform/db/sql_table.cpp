@@ -2,7 +2,6 @@
 #include "platform/db/sql_field_types.h"
 #include "platform/db/sql_write_watch.h"
 #include <QSqlError>
-#include <optional>
 
 TSqlTable::TSqlTable(QObject* owner) : TSqlDataSet(owner)
 {
@@ -147,13 +146,6 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 QSqlQuery runWrite(TSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
-    // What a posted record changes (triggers included) goes to the write
-    // logs of the commands under way, so the views over it read it anew.
-    std::optional<TSqlWriteWatch> watch;
-    if (TSqlWriteLog::anyAlive()) {
-        watch.emplace(db);
-        watch->AboutToRun(sql);
-    }
     QSqlQuery q(db.qtDatabase());
     q.setForwardOnly(true);
     bool ok = q.prepare(sql);
@@ -162,8 +154,12 @@ QSqlQuery runWrite(TSqlDatabase& db, const QString& sql, const QVariantList& val
             q.addBindValue(v.isValid() ? v : typedNull());
         ok = q.exec();
     }
-    if (watch)
-        watch->Ran(ok ? q.numRowsAffected() : -1);
+    // The table a posted record changed goes to the write logs of the
+    // commands under way, so the views over it read it anew. Its statement
+    // names it: no hooks on the connection, which would make it prepare its
+    // statements again at every record.
+    if (TSqlWriteLog::anyAlive() && (!ok || q.numRowsAffected() != 0))
+        TSqlWriteLog::report(TSqlWrites::keyOf(db), TablesWrittenBy(sql));
     if (!ok)
         db.fail(QStringLiteral("Ошибка записи в таблицу"), q.lastError(), sql);
     return q;
