@@ -234,11 +234,11 @@ void TQnDBChart::fitPies()
 namespace {
 
 // Names under the plot at their places (x in the chart's coordinates, left
-// to right): every n-th name, n the least that lets the widest name stand
-// between its neighbours with a gap, so no two touch and none is cut;
-// names of places out of sight are left out.
+// to right): every n-th name, n the least that lets the widest name (the
+// line's height, upright) stand between its neighbours with a gap, so no two
+// touch and none is cut; names of places out of sight are left out.
 QList<QGraphicsItem*> drawThinnedNames(QChart* c, const QStringList& names, const QList<double>& xs,
-                                       const QFont& font)
+                                       const QFont& font, bool upright = false)
 {
     QList<QGraphicsItem*> items;
     const QRectF plot = c->plotArea();
@@ -251,7 +251,8 @@ QList<QGraphicsItem*> drawThinnedNames(QChart* c, const QStringList& names, cons
             nearest = i == 1 ? d : std::min(nearest, d);
         }
     }
-    const int step = nearest > 0 ? std::max(1, int(std::ceil((widest + 8) / nearest))) : 1;
+    const double across = upright ? metrics.height() : widest;
+    const int step = nearest > 0 ? std::max(1, int(std::ceil((across + 8) / nearest))) : 1;
     const QAbstractAxis* values = c->axes(Qt::Vertical).value(0);
     const QBrush ink = values ? values->labelsBrush() : QBrush(Qt::black);
     for (int i = 0; i < names.size(); i += step) {
@@ -261,17 +262,24 @@ QList<QGraphicsItem*> drawThinnedNames(QChart* c, const QStringList& names, cons
         auto* item = new QGraphicsSimpleTextItem(names[i], c);
         item->setFont(font);
         item->setBrush(ink);
-        item->setPos(x - metrics.horizontalAdvance(names[i]) / 2, plot.bottom() + 6);
+        const double length = metrics.horizontalAdvance(names[i]);
+        if (upright) {
+            // Read from below, its end under the plot.
+            item->setRotation(-90);
+            item->setPos(x - metrics.height() / 2, plot.bottom() + 6 + length);
+        } else {
+            item->setPos(x - length / 2, plot.bottom() + 6);
+        }
         item->setZValue(10);
         items << item;
     }
     return items;
 }
 
-// The names of a naming axis under their points. The axis' own labels keep
-// their room but are not drawn: it would cut each name to the room between
-// two points.
-QList<QGraphicsItem*> drawAxisNames(QChart* c)
+// The names of a naming axis under their points, upright when the axis'
+// labels are turned. The axis' own labels keep their room but are not
+// drawn: it would cut each name to the room between two points.
+QList<QGraphicsItem*> drawAxisNames(QChart* c, bool upright)
 {
     auto* axis = qobject_cast<QCategoryAxis*>(c->axes(Qt::Horizontal).value(0));
     const QRectF plot = c->plotArea();
@@ -282,7 +290,7 @@ QList<QGraphicsItem*> drawAxisNames(QChart* c)
     QList<double> xs;
     for (const QString& name : names)
         xs << plot.left() + (axis->endValue(name) - axis->min()) * perUnit;
-    return drawThinnedNames(c, names, xs, axis->labelsFont());
+    return drawThinnedNames(c, names, xs, axis->labelsFont(), upright);
 }
 
 // The names of the bands of vertical bars, level under their bands: the
@@ -322,7 +330,7 @@ void TQnDBChart::placeMarks()
     fitBottomAxisTicks(c);
     if (m_3d)
         m_marks << drawChartDepth(c);
-    m_marks << drawAxisNames(c);
+    m_marks << drawAxisNames(c, m_vertical);
     if (auto* bands = qobject_cast<QBarCategoryAxis*>(c->axes(Qt::Horizontal).value(0)); bands && !m_vertical)
         m_marks << drawBandNames(c, bands);
     if (m_markType == TMarkType::mtNone)

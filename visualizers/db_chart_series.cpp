@@ -145,6 +145,10 @@ void TQnDBChart::BuildGraph()
     else
         buildFieldSeries();
     applyAxes();
+    // The values' axis gets round steps once, as it is built: the view
+    // switches that apply the axes again leave its scale alone.
+    if (auto* y = qobject_cast<QValueAxis*>(chart()->axes(Qt::Vertical).value(0)); y && y->max() > y->min())
+        y->applyNiceNumbers();
     rememberRanges();
     applyMarks();
     followAxes();
@@ -520,10 +524,6 @@ void TQnDBChart::applyAxes()
             const QBrush ink = values ? values->labelsBrush() : QBrush(Qt::black);
             bands->setLabelsBrush(m_vertical ? ink : QBrush(Qt::transparent));
         }
-    }
-    if (auto* y = c->axes(Qt::Vertical).value(0)) {
-        if (auto* v = qobject_cast<QValueAxis*>(y); v && v->max() > v->min())
-            v->applyNiceNumbers();
     }
 }
 

@@ -28,7 +28,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 #include <gtest/gtest.h>
 
 namespace {
@@ -277,3 +280,47 @@ TEST_F(UtilityDocument, TheCubeChartsTrendOfTheMonthsIsTheirPairsAverage)
 }
 
 } // namespace
+
+// "Оси" and "Подписи вертикально" change how the line of the months looks,
+// never its scale: switched off and on again, the value axis keeps its range
+// and steps. With "Подписи вертикально" on, the month names under the points
+// stand upright; off, they lie level.
+TEST_F(UtilityDocument, TheAxisSwitchesTurnTheMonthNamesAndKeepTheScale)
+{
+    TQnExtDBChart* chart = monthChart();
+    ASSERT_NE(chart, nullptr);
+    auto* values = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(values, nullptr);
+    const auto scale = [values] {
+        return QStringLiteral("%1..%2 / %3").arg(values->min()).arg(values->max()).arg(values->tickCount()).toStdString();
+    };
+    // The month names drawn under the plot: upright or level, as drawn.
+    const auto names = [chart] {
+        QStringList shown;
+        const QRectF plot = chart->chart()->mapRectToScene(chart->chart()->plotArea());
+        for (QGraphicsItem* item : chart->chart()->scene()->items())
+            if (auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item);
+                text && text->isVisible() && text->sceneBoundingRect().top() >= plot.bottom()) {
+                const QRectF box = text->sceneBoundingRect();
+                shown << text->text() + (box.height() > box.width() ? QStringLiteral(" upright") : QStringLiteral(" level"));
+            }
+        shown.sort();
+        return shown;
+    };
+    const std::string before = scale();
+    const bool upright = chart->labelsVertical();
+    for (const char* command : {"CHART_AXIS", "CHART_AXIS", "CHART_ANGEL", "CHART_ANGEL", "CHART_ANGEL"}) {
+        SCOPED_TRACE(command);
+        vesk::test::runCommand(chart, command);
+        EXPECT_EQ(scale(), before);
+    }
+    ASSERT_NE(chart->labelsVertical(), upright);
+    for (bool on : {chart->labelsVertical(), !chart->labelsVertical()}) {
+        if (chart->labelsVertical() != on)
+            vesk::test::runCommand(chart, "CHART_ANGEL");
+        const QStringList shown = names();
+        ASSERT_FALSE(shown.isEmpty());
+        for (const QString& name : shown)
+            EXPECT_TRUE(name.endsWith(on ? QStringLiteral(" upright") : QStringLiteral(" level"))) << qPrintable(name);
+    }
+}
