@@ -144,6 +144,18 @@ struct Window
     TQnDBGrid* small = nullptr;
 };
 
+// The choice of a drop-down script command of a container, by its caption.
+QAction* scriptChoice(TQnContainer* c, const char* pictureName, const QString& caption)
+{
+    for (int k = 0; k < c->bill().count(); ++k)
+        if (const TQnBillItem* item = c->bill().getItem(k);
+            item->pictureName == QLatin1String(pictureName) && item->dropMenu)
+            for (QAction* choice : item->dropMenu->actions())
+                if (choice->text().remove(QLatin1Char('&')) == caption)
+                    return choice;
+    return nullptr;
+}
+
 Window open(const QString& path)
 {
     Window w;
@@ -154,24 +166,15 @@ Window open(const QString& path)
     QApplication::processEvents();
     for (int i = 0; i < w.form->ContainerList().Count(); ++i) {
         TQnContainer* c = w.form->ContainerList().Items(i);
+        QAction* run = scriptChoice(c, "RUN_SQLSCRIPT", QStringLiteral("Добавить"));
+        if (!run)
+            continue;
+        w.run = run;
+        w.pascal = scriptChoice(c, "RUN_PASCALSCRIPT", QStringLiteral("Writes"));
+        w.small = qobject_cast<TQnDBGrid*>(c);
         for (int k = 0; k < c->bill().count(); ++k)
-            if (const TQnBillItem* item = c->bill().getItem(k);
-                item->pictureName == QLatin1String("RUN_SQLSCRIPT") && item->dropMenu)
-                for (QAction* choice : item->dropMenu->actions())
-                    if (choice->text().remove(QLatin1Char('&')) == QStringLiteral("Добавить"))
-                        w.run = choice;
-        for (int k = 0; k < c->bill().count(); ++k)
-            if (const TQnBillItem* item = c->bill().getItem(k);
-                item->pictureName == QLatin1String("RUN_PASCALSCRIPT") && item->dropMenu)
-                for (QAction* choice : item->dropMenu->actions())
-                    if (choice->text().remove(QLatin1Char('&')) == QStringLiteral("Writes"))
-                        w.pascal = choice;
-        if (w.run && !w.remove)
-            for (int k = 0; k < c->bill().count(); ++k)
-                if (c->bill().getItem(k)->pictureName == QLatin1String("GRID_DELETE")) {
-                    w.remove = c->bill().getItem(k)->action;
-                    w.small = qobject_cast<TQnDBGrid*>(c);
-                }
+            if (c->bill().getItem(k)->pictureName == QLatin1String("GRID_DELETE"))
+                w.remove = c->bill().getItem(k)->action;
     }
     if (!w.run || !w.remove || !w.pascal)
         qFatal("no script command in %s: %s", qPrintable(path),
@@ -179,20 +182,11 @@ Window open(const QString& path)
     return w;
 }
 
-// The script run as the user's choice runs it, until the window next waits.
-double runOnce(Window& w)
+// A command run as the user's choice runs it, until the window next waits.
+double timed(QAction* command)
 {
     const double start = vesk::bench::nowSec();
-    w.run->trigger();
-    QApplication::processEvents();
-    return vesk::bench::nowSec() - start;
-}
-
-// The Pascal script's thousand writes, until the window next waits.
-double pascalOnce(Window& w)
-{
-    const double start = vesk::bench::nowSec();
-    w.pascal->trigger();
+    command->trigger();
     QApplication::processEvents();
     return vesk::bench::nowSec() - start;
 }
@@ -202,10 +196,7 @@ double pascalOnce(Window& w)
 double deleteOnce(Window& w)
 {
     g_ui->answer(mrOk);
-    const double start = vesk::bench::nowSec();
-    w.remove->trigger();
-    QApplication::processEvents();
-    return vesk::bench::nowSec() - start;
+    return timed(w.remove);
 }
 
 double median(std::vector<double> v)
@@ -235,8 +226,8 @@ void BM_ScriptWrite(benchmark::State& state)
     std::vector<double> a, b, da, db, pa, pb;
     for (auto _ : state) {
         for (int i = 0; i < kRuns; ++i) {
-            a.push_back(runOnce(alone));
-            b.push_back(runOnce(beside));
+            a.push_back(timed(alone.run));
+            b.push_back(timed(beside.run));
         }
         // Records go again one at a time, from the first in one window and
         // from the last in the other, so that neither deletes a record the
@@ -247,8 +238,8 @@ void BM_ScriptWrite(benchmark::State& state)
             db.push_back(deleteOnce(beside));
         }
         for (int i = 0; i < 3; ++i) {
-            pa.push_back(pascalOnce(alone));
-            pb.push_back(pascalOnce(beside));
+            pa.push_back(timed(alone.pascal));
+            pb.push_back(timed(beside.pascal));
         }
         state.SetIterationTime(median(b));
     }
