@@ -138,7 +138,7 @@ void TCubeChart::setBottomLabelAngle(int angle)
 {
     m_labelAngle = angle;
     if (m_axisX)
-        m_axisX->setLabelsAngle(angle);
+        m_axisX->setLabelsAngle(-angle);
 }
 
 void TCubeChart::setMarks(TCubeChartMarks marks)
@@ -198,7 +198,7 @@ void TCubeChart::UpdateChart()
         m_axisX = new QBarCategoryAxis(c);
         if (!m_plan.series.empty())
             m_axisX->append(m_plan.series.front().labels);
-        m_axisX->setLabelsAngle(m_labelAngle);
+        m_axisX->setLabelsAngle(-m_labelAngle);
         m_axisY = new QValueAxis(c);
         m_axisY->setTitleText(m_plan.axisTitle);
         double lo = 0, hi = 0;

@@ -59,6 +59,8 @@ public:
     void setAxisVisible(bool on);
     TCubeChartMarks marks() const { return m_marks; }
     void setMarks(TCubeChartMarks marks);
+    // Degrees counter-clockwise, as the bottom labels are read: 90 reads
+    // upwards, as the document's charts' upright labels do.
     int bottomLabelAngle() const { return m_labelAngle; }
     void setBottomLabelAngle(int angle);
 

@@ -4,6 +4,7 @@
 // the points at the ends of a point chart are whole, a Gantt chart's names
 // stay inside its plot.
 #include "chart_texts.h"
+#include "container_command.h"
 #include "main_form_fixture.h"
 #include "foundation/ui/modal_driver.h"
 #include "viewer/doc_chart.h"
@@ -16,6 +17,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QHorizontalBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
@@ -246,6 +248,31 @@ TEST_F(ChartReadability, TheMonthsUnderTheAreasAreWholeRoundNumbers)
                 months << d.text;
         EXPECT_EQ(months.join(' ').toStdString(), c.months);
     }
+}
+
+// «Подписи вертикально» in the cube's chart turns the months to read
+// upwards, as the document's charts turn theirs.
+TEST_F(ChartReadability, TheCubeChartsUprightLabelsReadUpwards)
+{
+    TQnExtDBCube* cube = cubeOf(window);
+    ASSERT_NE(cube, nullptr);
+    int angle = 0;
+    bool seen = false;
+    cube->setChartWindow([&](QWidget* shown) {
+        seen = true;
+        shown->show();
+        QApplication::processEvents();
+        auto* container = shown->findChild<TQnDBCubeChart*>();
+        ASSERT_NE(container, nullptr);
+        vesk::test::runCommand(container, "CHART_ANGEL");
+        EXPECT_EQ(container->chart()->bottomLabelAngle(), 90);
+        auto* bands = qobject_cast<QBarCategoryAxis*>(container->chart()->chart()->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(bands, nullptr);
+        angle = int(bands->labelsAngle());
+    });
+    cube->RunChart();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(angle, -90);
 }
 
 // The tasks of a Gantt chart named on their bars: every name inside the
