@@ -9,6 +9,7 @@
 #include "meta/meta_script.h"
 #include "meta/meta_source_list.h"
 #include "platform/core/error.h"
+#include "platform/db/sql_write_watch.h"
 #include "viewer/container_list.h"
 #include "viewer/layout_page_control.h"
 
@@ -185,8 +186,9 @@ private:
     void settleModified();
     void settleContainers();
     void runSwitches();
-    // Reads the rows of the sources anew, each back on its record.
-    void rereadSources(const QList<TQnMetaSource*>& sources);
+    // Reads the rows of the sources anew, each back on its record, with
+    // their tables of other rows that read what was written.
+    void rereadSources(const QList<TQnMetaSource*>& sources, const TSqlWrites& writes);
     // The sources written while no page showing them was shown, of those
     // the page shows, read anew.
     void readWrittenSourcesOf(QWidget* page);
@@ -229,8 +231,10 @@ private:
     bool m_modified = false;
     bool m_editMode = false;
     bool m_batch = false;
-    // Sources a script wrote to while no page showing them was shown.
+    // Sources a script wrote to while no page showing them was shown, and
+    // what was written.
     QList<QPointer<TQnMetaSource>> m_writtenUnread;
+    TSqlWrites m_unreadWrites;
     // The progress, stop and time limit of the script runs (goes first).
     std::unique_ptr<TScriptRunProgress> m_scriptRuns;
 };

@@ -7,6 +7,7 @@
 #include "data/cds_session.h"
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
+#include "meta/meta_table.h"
 #include "platform/dataset/dataset.h"
 #include "platform/db/sql_write_watch.h"
 #include "platform/ui/ui_service.h"
@@ -36,6 +37,7 @@ void TVeskViewForm::RefreshContainers()
 {
     // Every source is read anew here.
     m_writtenUnread.clear();
+    m_unreadWrites = TSqlWrites();
     // A visualizer whose source fails to open says so; the ones after it are
     // prepared all the same.
     for (int i = 0; i < m_containers.Count(); ++i)
@@ -124,14 +126,17 @@ bool TVeskViewForm::RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* r
         // A source no visualizer shows may stand behind one that is shown.
         if (shown.contains(source) || !viewed.contains(source))
             now << source;
-        else if (!m_writtenUnread.contains(source))
-            m_writtenUnread << source;
+        else {
+            if (!m_writtenUnread.contains(source))
+                m_writtenUnread << source;
+            m_unreadWrites.add(writes);
+        }
     }
-    rereadSources(now);
+    rereadSources(now, writes);
     return ranReads;
 }
 
-void TVeskViewForm::rereadSources(const QList<TQnMetaSource*>& sources)
+void TVeskViewForm::rereadSources(const QList<TQnMetaSource*>& sources, const TSqlWrites& writes)
 {
     if (sources.isEmpty())
         return;
@@ -143,9 +148,17 @@ void TVeskViewForm::rereadSources(const QList<TQnMetaSource*>& sources)
     const auto back = qScopeGuard([this, saved] { m_busy = saved; });
     TQnSourcePositions positions;
     positions.Remember(m_metaSourceList, m_coordinator);
+    TQnWrittenSources written(writes);
+    const auto browsing = [](const TDataSet* ds) { return ds && ds->active() && ds->state() == TDataSetState::dsBrowse; };
     for (TQnMetaSource* source : sources) {
         TDataSet* ds = source->dataSet();
-        if (ds && ds->active() && ds->state() == TDataSetState::dsBrowse)
+        // Its tables of other rows (the names a reference shows) first: its
+        // own rows take their values from them.
+        for (const auto& table : source->Tables())
+            if (TDataSet* other = table->DataSet.data();
+                other != ds && other != source->EditDataSet() && browsing(other) && written.ReadsDataSet(other))
+                guarded([other] { other->refresh(); });
+        if (browsing(ds))
             guarded([ds] { ds->refresh(); });
     }
     guarded([&positions] { positions.Restore(); });
@@ -170,7 +183,9 @@ void TVeskViewForm::readWrittenSourcesOf(QWidget* page)
             due << it->data();
         it = m_writtenUnread.erase(it);
     }
-    rereadSources(due);
+    rereadSources(due, m_unreadWrites);
+    if (m_writtenUnread.isEmpty())
+        m_unreadWrites = TSqlWrites();
 }
 
 void TVeskViewForm::RunChargeGroup(const QString& caption)

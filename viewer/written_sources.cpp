@@ -16,12 +16,12 @@ bool TQnWrittenSources::Reads(const TQnMetaSource* source)
     for (const auto& table : source->Tables())
         dataSets << table->DataSet.data();
     for (TDataSet* ds : std::as_const(dataSets))
-        if (ds && dataSetReads(ds))
+        if (ds && ReadsDataSet(ds))
             return true;
     return false;
 }
 
-bool TQnWrittenSources::dataSetReads(TDataSet* ds)
+bool TQnWrittenSources::ReadsDataSet(TDataSet* ds)
 {
     auto* sql = qobject_cast<TSqlDataSet*>(ds);
     if (!sql || !sql->active())

@@ -20,9 +20,10 @@ public:
     explicit TQnWrittenSources(const TSqlWrites& writes) : m_writes(writes) {}
 
     bool Reads(const TQnMetaSource* source);
+    // Whether that data set of a source reads what was written.
+    bool ReadsDataSet(TDataSet* ds);
 
 private:
-    bool dataSetReads(TDataSet* ds);
     // The plain names of the base tables of the database (views left out).
     const QSet<QString>& baseTables(TSqlDatabase* db);
 

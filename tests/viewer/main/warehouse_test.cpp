@@ -33,10 +33,12 @@
 #include "support/typing.h"
 #include "viewer/designer_tree.h"
 #include "viewer/doc_grid.h"
+#include "viewer/layout_page_control.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -458,3 +460,51 @@ TEST_F(Warehouse, TheSelectionsEditorShowsItsParametersAndHasNoSourceToPrepare)
 }
 
 } // namespace
+
+// A supplier renamed in its record window on «Справочники» is named anew in
+// the shipments when their page shows: their supplier names come through
+// their own table of the suppliers, which is read again with them.
+TEST_F(Warehouse, ASupplierRenamedInItsWindowIsRenamedInTheShipments)
+{
+    TQnExtDBGrid* suppliers = vesk::test::gridOfSource(window, "Поставщики");
+    ASSERT_NE(suppliers, nullptr);
+    TQnLayoutPageControl* pages = window->PageControl();
+    const auto showPage = [pages](const char* caption) {
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == QString::fromUtf8(caption))
+                pages->setCurrentIndex(i);
+        QTest::qWait(20);
+    };
+    // The supplier the shipments grid names in each row, top to bottom.
+    const auto named = [this] {
+        QStringList names;
+        DataSetModel* model = shipments->DBGrid()->dataModel();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Поставщик"))
+                for (int row = 0; row < model->rowCount(); ++row)
+                    names << model->data(model->index(row, c)).toString();
+        return names.join(' ').toStdString();
+    };
+    const auto rename = [suppliers](const char* name) {
+        vesk::test::onNextModal([name](QDialog* record) {
+            auto* edit = record->findChild<QLineEdit*>(QStringLiteral("edtNAME"));
+            ASSERT_NE(edit, nullptr);
+            QApplication::setActiveWindow(record);
+            edit->setFocus();
+            edit->selectAll();
+            vesk::test::typeText(edit, QString::fromUtf8(name));
+        }, mrOk);
+        vesk::test::runCommand(suppliers, "GRID_EDIT");
+    };
+    ASSERT_EQ(named(), "Север Юг Восток Юг Запад Север");
+
+    showPage("Справочники");
+    ASSERT_TRUE(suppliers->dataSet()->locate(QStringLiteral("SUPPLIER_ID"), 1));
+    rename("Северный");
+    EXPECT_EQ(vesk::test::sqliteTexts(database(), QStringLiteral("SELECT NAME FROM SUPPLIERS WHERE SUPPLIER_ID = 1")),
+              QStringList{QStringLiteral("Северный")});
+    showPage("Поставки");
+    EXPECT_EQ(named(), "Северный Юг Восток Юг Запад Северный");
+
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
