@@ -32,6 +32,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -318,9 +319,16 @@ TEST_F(UtilityDocument, TheAxisSwitchesTurnTheMonthNamesAndKeepTheScale)
     for (bool on : {chart->labelsVertical(), !chart->labelsVertical()}) {
         if (chart->labelsVertical() != on)
             vesk::test::runCommand(chart, "CHART_ANGEL");
+        // The names stand under the plot once the chart has laid itself out
+        // again (a slow build takes longer).
+        const QString way = on ? QStringLiteral(" upright") : QStringLiteral(" level");
+        QTest::qWaitFor([&] {
+            const QStringList now = names();
+            return !now.isEmpty() && std::all_of(now.begin(), now.end(), [&](const QString& n) { return n.endsWith(way); });
+        }, 5000);
         const QStringList shown = names();
         ASSERT_FALSE(shown.isEmpty());
         for (const QString& name : shown)
-            EXPECT_TRUE(name.endsWith(on ? QStringLiteral(" upright") : QStringLiteral(" level"))) << qPrintable(name);
+            EXPECT_TRUE(name.endsWith(way)) << qPrintable(name);
     }
 }
