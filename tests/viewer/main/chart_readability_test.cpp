@@ -26,6 +26,7 @@
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
+#include <functional>
 
 namespace {
 
@@ -84,6 +85,25 @@ protected:
         settle();
     }
 
+    // The cube's «График» window as the cube opens it, step run on its chart
+    // while it shows.
+    void inCubeChart(const std::function<void(TQnDBCubeChart*)>& step)
+    {
+        TQnExtDBCube* cube = cubeOf(window);
+        ASSERT_NE(cube, nullptr);
+        bool seen = false;
+        cube->setChartWindow([&](QWidget* shown) {
+            seen = true;
+            shown->show();
+            QApplication::processEvents();
+            auto* container = shown->findChild<TQnDBCubeChart*>();
+            ASSERT_NE(container, nullptr);
+            step(container);
+        });
+        cube->RunChart();
+        EXPECT_TRUE(seen);
+    }
+
     static void settle()
     {
         for (int i = 0; i < 3; ++i) {
@@ -99,15 +119,7 @@ protected:
 // legend lists shows its own colour inside its area, the larger year behind.
 TEST_F(ChartReadability, EveryAreaTheCubeChartsLegendListsShows)
 {
-    TQnExtDBCube* cube = cubeOf(window);
-    ASSERT_NE(cube, nullptr);
-    bool seen = false;
-    cube->setChartWindow([&](QWidget* shown) {
-        seen = true;
-        shown->show();
-        QApplication::processEvents();
-        auto* container = shown->findChild<TQnDBCubeChart*>();
-        ASSERT_NE(container, nullptr);
+    inCubeChart([&](TQnDBCubeChart* container) {
         container->ChooseType(QStringLiteral("Область"));
         container->ChooseLegend(QStringLiteral("Спраава"));
         settle();
@@ -152,10 +164,8 @@ TEST_F(ChartReadability, EveryAreaTheCubeChartsLegendListsShows)
                     << qPrintable(plan.series[k].title) << " at point " << i << ": " << qPrintable(pixel.name());
             }
         }
-        vesk::test::saveScreenshot(shown, QStringLiteral("cube_chart_areas_of_two_years"));
+        vesk::test::saveScreenshot(container->window(), QStringLiteral("cube_chart_areas_of_two_years"));
     });
-    cube->RunChart();
-    EXPECT_TRUE(seen);
 }
 
 // Horizontal bars with their amounts, in a narrow window: each amount
@@ -254,24 +264,14 @@ TEST_F(ChartReadability, TheMonthsUnderTheAreasAreWholeRoundNumbers)
 // upwards, as the document's charts turn theirs.
 TEST_F(ChartReadability, TheCubeChartsUprightLabelsReadUpwards)
 {
-    TQnExtDBCube* cube = cubeOf(window);
-    ASSERT_NE(cube, nullptr);
     int angle = 0;
-    bool seen = false;
-    cube->setChartWindow([&](QWidget* shown) {
-        seen = true;
-        shown->show();
-        QApplication::processEvents();
-        auto* container = shown->findChild<TQnDBCubeChart*>();
-        ASSERT_NE(container, nullptr);
+    inCubeChart([&](TQnDBCubeChart* container) {
         vesk::test::runCommand(container, "CHART_ANGEL");
         EXPECT_EQ(container->chart()->bottomLabelAngle(), 90);
         auto* bands = qobject_cast<QBarCategoryAxis*>(container->chart()->chart()->axes(Qt::Horizontal).value(0));
         ASSERT_NE(bands, nullptr);
         angle = int(bands->labelsAngle());
     });
-    cube->RunChart();
-    EXPECT_TRUE(seen);
     EXPECT_EQ(angle, -90);
 }
 
