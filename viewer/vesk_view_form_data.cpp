@@ -31,6 +31,24 @@ QString withoutAmpersands(QString caption)
     return caption.remove(QLatin1Char('&'));
 }
 
+bool browsing(const TDataSet* ds)
+{
+    return ds && ds->active() && ds->state() == TDataSetState::dsBrowse;
+}
+
+// A source's tables of other rows that read what was written (the names a
+// reference shows): read anew before the source's own rows, which take
+// their values from them.
+QList<TDataSet*> writtenTablesOf(const TQnMetaSource* source, TQnWrittenSources& written)
+{
+    QList<TDataSet*> tables;
+    for (const auto& table : source->Tables())
+        if (TDataSet* other = table->DataSet.data(); other != source->dataSet() && other != source->EditDataSet()
+                                                      && browsing(other) && written.ReadsDataSet(other))
+            tables << other;
+    return tables;
+}
+
 } // namespace
 
 void TVeskViewForm::RefreshContainers()
@@ -92,7 +110,7 @@ void TVeskViewForm::RefreshSourceData()
         const bool reread = source->DataType() == dtTable ? technology == dtBDE || technology == dtCDE
                                                           : technology == dtBDE;
         TDataSet* ds = source->dataSet();
-        if (ds && ds->active() && ds->state() == TDataSetState::dsBrowse && !reread)
+        if (browsing(ds) && !reread)
             ds->refresh();
     }
 }
@@ -103,8 +121,11 @@ bool TVeskViewForm::RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* r
         return false;
     TQnWrittenSources written(writes);
     const bool ranReads = readRan && written.Reads(ran);
-    if (ranReads)
+    if (ranReads) {
+        for (TDataSet* table : writtenTablesOf(ran, written))
+            table->refresh();
         ran->RefreshEditDataSet();
+    }
     // Sources shown now are read now; the others when their page shows.
     QSet<const TQnMetaSource*> shown;
     QSet<const TQnMetaSource*> viewed;
@@ -120,8 +141,7 @@ bool TVeskViewForm::RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* r
     for (int i = 0; i < m_metaSourceList.GetCount(); ++i) {
         TQnMetaSource* source = m_metaSourceList.GetItem(i);
         TDataSet* ds = source->dataSet();
-        if (source == ran || !ds || !ds->active() || ds->state() != TDataSetState::dsBrowse
-            || !written.Reads(source))
+        if (source == ran || !browsing(ds) || !written.Reads(source))
             continue;
         // A source no visualizer shows may stand behind one that is shown.
         if (shown.contains(source) || !viewed.contains(source))
@@ -149,16 +169,10 @@ void TVeskViewForm::rereadSources(const QList<TQnMetaSource*>& sources, const TS
     TQnSourcePositions positions;
     positions.Remember(m_metaSourceList, m_coordinator);
     TQnWrittenSources written(writes);
-    const auto browsing = [](const TDataSet* ds) { return ds && ds->active() && ds->state() == TDataSetState::dsBrowse; };
     for (TQnMetaSource* source : sources) {
-        TDataSet* ds = source->dataSet();
-        // Its tables of other rows (the names a reference shows) first: its
-        // own rows take their values from them.
-        for (const auto& table : source->Tables())
-            if (TDataSet* other = table->DataSet.data();
-                other != ds && other != source->EditDataSet() && browsing(other) && written.ReadsDataSet(other))
-                guarded([other] { other->refresh(); });
-        if (browsing(ds))
+        for (TDataSet* table : writtenTablesOf(source, written))
+            guarded([table] { table->refresh(); });
+        if (TDataSet* ds = source->dataSet(); browsing(ds))
             guarded([ds] { ds->refresh(); });
     }
     guarded([&positions] { positions.Restore(); });

@@ -23,6 +23,7 @@
 #include "foundation/ui/modal_driver.h"
 #include "foundation/ui/strings_dialog.h"
 #include "foundation/ui/text_editor.h"
+#include "meta/meta_script.h"
 #include "meta/ui/extra_link_editor.h"
 #include "meta/ui/templates_dialog.h"
 #include "platform/dataset/data_set_model.h"
@@ -462,8 +463,9 @@ TEST_F(Warehouse, TheSelectionsEditorShowsItsParametersAndHasNoSourceToPrepare)
 } // namespace
 
 // A supplier renamed in its record window on «Справочники» is named anew in
-// the shipments when their page shows: their supplier names come through
-// their own table of the suppliers, which is read again with them.
+// the shipments when their page shows, and one renamed by a script run from
+// the shipments at once: their supplier names come through their own table
+// of the suppliers, which is read again with them.
 TEST_F(Warehouse, ASupplierRenamedInItsWindowIsRenamedInTheShipments)
 {
     TQnExtDBGrid* suppliers = vesk::test::gridOfSource(window, "Поставщики");
@@ -506,5 +508,16 @@ TEST_F(Warehouse, ASupplierRenamedInItsWindowIsRenamedInTheShipments)
     showPage("Поставки");
     EXPECT_EQ(named(), "Северный Юг Восток Юг Запад Северный");
 
+    // A script run from the shipments grid renames another supplier: the
+    // grid names it anew at once.
+    TScript* script = window->MetaScript().AddScript(QStringLiteral("RENAME_SOUTH"));
+    ASSERT_NE(script, nullptr);
+    script->Text = QStringLiteral("begin\n  ExecSQL('STORE', 'update SUPPLIERS set NAME = ''Южный'' where SUPPLIER_ID = 2');\nend.");
+    // As its drop item runs it (the item's place in the list marks it).
+    QAction choice(QStringLiteral("RENAME_SOUTH"));
+    choice.setProperty("dropIndex", 0);
+    static_cast<TQnExtDBGrid*>(shipments)->RunPascalScript(&choice);
+    QTest::qWait(20);
+    EXPECT_EQ(named(), "Северный Южный Восток Южный Запад Северный");
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
