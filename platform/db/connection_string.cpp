@@ -203,7 +203,12 @@ QString TConnectionString::toString() const
     QStringList parts;
     for (const auto& [key, v] : m_items) {
         QString value = v;
-        if (needsQuotes(value))
+        // A braced value reads back whole, braces and all, only when its
+        // first closing brace ends it (Driver={SQLite3 ODBC Driver} stays so
+        // for the driver); any other value that starts with one is quoted.
+        const bool braced = value.startsWith(QLatin1Char('{'));
+        const bool wholeBraces = braced && value.indexOf(QLatin1Char('}')) == value.size() - 1;
+        if (!wholeBraces && (braced || needsQuotes(value)))
             value = QLatin1Char('"') + QString(value).replace(QLatin1String("\""), QLatin1String("\"\""))
                   + QLatin1Char('"');
         parts << key + QLatin1Char('=') + value;

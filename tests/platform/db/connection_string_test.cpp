@@ -55,6 +55,29 @@ TEST(ConnectionString, RoundTripsThroughText)
     EXPECT_EQ(again.items(), cs.items());
 }
 
+// Values that start with a brace: one whose first closing brace ends it is
+// written braced (as a driver's name is), any other quoted, and each reads
+// back as the same items.
+TEST(ConnectionString, BracedValuesRoundTrip)
+{
+    const struct
+    {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"DatSu={;xce=a}be=", "DatSu={;xce=a}"},
+        {"K=\"{a}b\"", "K=\"{a}b\""},
+        {"K={open", "K=\"{open\""},
+        {"Driver={SQLite3 ODBC Driver};Database=x", "Driver={SQLite3 ODBC Driver};Database=x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto cs = TConnectionString::parse(QString::fromUtf8(c.text));
+        EXPECT_EQ(cs.toString(), QString::fromUtf8(c.written));
+        EXPECT_EQ(TConnectionString::parse(cs.toString()).items(), cs.items());
+    }
+}
+
 // A value written by quotedConnectionValue is read back whole, whatever it
 // holds; one that needs nothing stays as it is. The items of a text, as
 // written, give the text again.
