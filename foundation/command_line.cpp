@@ -10,16 +10,16 @@ namespace {
 
 const QString kDq = QStringLiteral("$DQ$");
 
-std::optional<QString>& processLineOverride()
+std::optional<TCommandLineSource>& processOverride()
 {
-    static std::optional<QString> line;
-    return line;
+    static std::optional<TCommandLineSource> source;
+    return source;
 }
 
-std::optional<QString>& startLineOverride()
+std::optional<TCommandLineSource>& startOverride()
 {
-    static std::optional<QString> line;
-    return line;
+    static std::optional<TCommandLineSource> source;
+    return source;
 }
 
 // Double quotes out, escaped quotes back in.
@@ -28,63 +28,6 @@ QString unquote(QString s)
     s.remove(QLatin1Char('"'));
     s.replace(kDq, QStringLiteral("\""));
     return s;
-}
-
-// One argument of the process as command text. The shell has taken its own
-// quotes away and grouped the argument's blanks: those blanks (with any "="
-// next to them) go between double quotes so that the argument stays one
-// token. Its other characters are the command line's syntax as written: a
-// double quote groups, "/" before one makes it part of the value, and an
-// unpaired one fails the parse.
-QString joinArgument(const QString& arg)
-{
-    if (arg.isEmpty())
-        return QStringLiteral("\"\"");
-    QString out;
-    out.reserve(arg.size() + 8);
-    bool inQuotes = false;
-    qsizetype i = 0;
-    while (i < arg.size()) {
-        const QChar c = arg[i];
-        if (c == QLatin1Char('/') && i + 1 < arg.size() && arg[i + 1] == QLatin1Char('"')) {
-            out += QStringLiteral("/\"");
-            i += 2;
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            inQuotes = !inQuotes;
-            out += c;
-            ++i;
-            continue;
-        }
-        if (inQuotes || (c != QLatin1Char(' ') && c != QLatin1Char('='))) {
-            out += c;
-            ++i;
-            continue;
-        }
-        // A run of blanks and "=" outside quotes; one without a blank stays as is.
-        qsizetype end = i;
-        bool blank = false;
-        while (end < arg.size() && (arg[end] == QLatin1Char(' ') || arg[end] == QLatin1Char('='))) {
-            blank = blank || arg[end] == QLatin1Char(' ');
-            ++end;
-        }
-        if (!blank) {
-            out += arg.mid(i, end - i);
-            i = end;
-            continue;
-        }
-        // The opening quote goes before the slashes that lead up to the run:
-        // after a "/" it would read as a quote of the value.
-        qsizetype slashes = 0;
-        while (slashes < out.size() && out[out.size() - 1 - slashes] == QLatin1Char('/'))
-            ++slashes;
-        out.insert(out.size() - slashes, QLatin1Char('"'));
-        out += arg.mid(i, end - i);
-        out += QLatin1Char('"');
-        i = end;
-    }
-    return out;
 }
 
 } // namespace
@@ -143,7 +86,13 @@ QString GetValueByKey(const QStringList& params, const QString& key)
 // ---------------------------------------------------------------------------
 
 TQnCommandLine::TQnCommandLine(QObject* owner)
-    : TQnCommandLine(processCommandLine(), owner)
+    : TQnCommandLine(processSource(), owner)
+{
+}
+
+TQnCommandLine::TQnCommandLine(const TCommandLineSource& source, QObject* owner)
+    : QObject(owner), m_shell(source.shell), m_arguments(source.arguments),
+      m_argumentText(source.shell ? source.arguments.join(QLatin1Char(' ')) : argumentsOf(source.line))
 {
 }
 
@@ -166,15 +115,6 @@ QString TQnCommandLine::argumentsOf(const QString& commandLine)
     return commandLine.mid(end + 1).trimmed();
 }
 
-QString TQnCommandLine::joinArguments(const QStringList& arguments)
-{
-    QStringList parts;
-    parts.reserve(arguments.size());
-    for (const QString& a : arguments)
-        parts << joinArgument(a);
-    return parts.join(QLatin1Char(' '));
-}
-
 bool TQnCommandLine::isSwitchToken(const QString& token)
 {
     if (token.size() < 2 || token[0] != QLatin1Char('/'))
@@ -187,41 +127,38 @@ bool TQnCommandLine::isSwitchToken(const QString& token)
     return true;
 }
 
-QString TQnCommandLine::processCommandLine()
+TCommandLineSource TQnCommandLine::processSource()
 {
-    if (processLineOverride())
-        return *processLineOverride();
-    return startCommandLine();
+    if (processOverride())
+        return *processOverride();
+    return startSource();
 }
 
-QString TQnCommandLine::startCommandLine()
+TCommandLineSource TQnCommandLine::startSource()
 {
-    if (startLineOverride())
-        return *startLineOverride();
-    QStringList args = QCoreApplication::arguments();
-    if (args.isEmpty())
-        return QString();
-    args[0] = QCoreApplication::applicationFilePath();
-    // The program path is quoted when it holds a blank; it never takes the
-    // key=value form.
-    QString program = args.takeFirst();
-    if (program.contains(QLatin1Char(' ')))
-        program = QLatin1Char('"') + program + QLatin1Char('"');
-    return args.isEmpty() ? program : program + QLatin1Char(' ') + joinArguments(args);
+    if (startOverride())
+        return *startOverride();
+    // The arguments go on as the process got them: joined into a line and
+    // cut again, a blank, a quote or an "=" of one would change its meaning.
+    TCommandLineSource source;
+    source.shell = true;
+    source.arguments = QCoreApplication::arguments().mid(1);
+    return source;
 }
 
 void TQnCommandLine::setProcessCommandLine(const QString& commandLine)
 {
-    processLineOverride() = commandLine;
-    startLineOverride() = commandLine;
+    TCommandLineSource source;
+    source.line = commandLine;
+    processOverride() = source;
+    startOverride() = source;
 }
 
 void TQnCommandLine::resetProcessCommandLine()
 {
-    QString program = QCoreApplication::applicationFilePath();
-    if (program.contains(QLatin1Char(' ')))
-        program = QLatin1Char('"') + program + QLatin1Char('"');
-    processLineOverride() = program;
+    TCommandLineSource source;
+    source.shell = true;
+    processOverride() = source;
 }
 
 void TQnCommandLine::Clear()
@@ -233,9 +170,44 @@ void TQnCommandLine::Clear()
     m_parsed = false;
 }
 
+bool TQnCommandLine::parseArguments()
+{
+    TParamList* params = nullptr;
+    QString written;
+    bool pairs = false;
+    for (const QString& arg : m_arguments) {
+        m_tokens << arg;
+        if (isSwitchToken(arg)) {
+            written = arg;
+            params = &m_switches.add(arg.mid(1));
+            pairs = ansiSameText(arg.mid(1), QStringLiteral("environment"));
+            continue;
+        }
+        if (!params) {
+            written.clear();
+            params = &m_switches.add(QString());
+        }
+        // A pair needs a name before its "="; anything else is a plain value, whole.
+        qsizetype eq = pairs ? arg.indexOf(QLatin1Char('=')) : -1;
+        if (eq >= 0 && arg.left(eq).trimmed().isEmpty())
+            eq = -1;
+        const QString key = eq < 0 ? QString() : arg.left(eq).trimmed();
+        const QString value = eq < 0 ? arg : arg.mid(eq + 1);
+        params->append(key + QLatin1Char('=') + value);
+        m_table.push_back({m_switches.count() - 1, written, key, value});
+    }
+    if (m_onSwitch)
+        for (int i = 0; i < m_switches.count(); ++i)
+            m_onSwitch(m_switches.name(i), m_switches.params(i));
+    m_parsed = true;
+    return true;
+}
+
 bool TQnCommandLine::Parse()
 {
     Clear();
+    if (m_shell)
+        return parseArguments();
     QString text = m_argumentText;
     text.replace(QStringLiteral("/\""), kDq);
 

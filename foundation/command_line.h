@@ -43,11 +43,23 @@ struct TCommandLineRecord
 
 using TOnSwitch = std::function<void(const QString& switchName, const TParamList& params)>;
 
-// Takes the program's command line apart: arguments separated by blanks;
-// a switch is "/" followed by a name of letters, digits and underscores; the
-// arguments after a switch are its parameters (key=value pairs or plain
-// values); double quotes group text with blanks; "/" before a double quote
-// puts the quote itself into a value.
+// Where a command line comes from: the arguments the shell or the file
+// manager handed the process, already grouped (shell true), or one line of
+// text in the parser's own syntax.
+struct TCommandLineSource
+{
+    bool shell = false;
+    QStringList arguments;   // shell: the arguments after the program's path
+    QString line;            // otherwise: the whole line, program path first
+};
+
+// Takes the program's command line apart. A line of text: arguments
+// separated by blanks; a switch is "/" followed by a name of letters, digits
+// and underscores; the arguments after a switch are its parameters (key=value
+// pairs or plain values); double quotes group text with blanks; "/" before a
+// double quote puts the quote itself into a value. The process's own
+// arguments arrive grouped by the shell and are taken as they are (see the
+// constructor from a TCommandLineSource).
 class TQnCommandLine : public QObject
 {
     Q_OBJECT
@@ -56,6 +68,11 @@ public:
     explicit TQnCommandLine(QObject* owner = nullptr);
     // Takes the argument text from a whole command line (program path first).
     TQnCommandLine(const QString& commandLine, QObject* owner);
+    // Takes the process's arguments as the shell grouped them: each one is one
+    // token, taken whole. Only the switch "environment" reads its arguments as
+    // name=value pairs (cut at the first "="); every other argument is a plain
+    // value, whatever it holds ("=", ";", quotes, blanks). Parsing never fails.
+    TQnCommandLine(const TCommandLineSource& source, QObject* owner);
 
     // False, with errorText() set, when the double quotes do not pair.
     bool Parse();
@@ -65,6 +82,7 @@ public:
     void Clear();
 
     const QString& errorText() const { return m_errorText; }
+    // The arguments as one text (those of the shell joined by blanks).
     const QString& argumentText() const { return m_argumentText; }
     const QStringList& tokens() const { return m_tokens; }
     const TSwitchList& switches() const { return m_switches; }
@@ -75,27 +93,26 @@ public:
     // The command line without the program path (the first token, quoted or
     // up to the first blank), trimmed.
     static QString argumentsOf(const QString& commandLine);
-    // One command text from separate arguments (the shell's grouping): the
-    // blanks of an argument, with any "=" beside them, go between double
-    // quotes so that it stays one token; its double quotes, and "/" before
-    // one, keep their meaning in the syntax.
-    static QString joinArguments(const QStringList& arguments);
     // True for "/" followed by letters, digits and underscores only.
     static bool isSwitchToken(const QString& token);
 
-    // The process command line: the program and its arguments joined, unless
-    // replaced. The main form resets it to the program path alone once it has
-    // acted on the arguments, so command lines created later see no switches.
-    static QString processCommandLine();
+    // The process command line: the process's own arguments, unless replaced
+    // by a line. The main form resets it to no arguments once it has acted
+    // on them, so command lines created later see no switches.
+    static TCommandLineSource processSource();
     // The command line the program was started with (or the one last set),
     // whatever the reset did: the values it gives (the "environment" switch)
     // hold for as long as the program runs.
-    static QString startCommandLine();
-    // Sets both the process and the start command line.
+    static TCommandLineSource startSource();
+    // Sets both the process and the start command line to a line of text.
     static void setProcessCommandLine(const QString& commandLine);
     static void resetProcessCommandLine();
 
 private:
+    bool parseArguments();
+
+    bool m_shell = false;
+    QStringList m_arguments;
     QString m_errorText;
     QString m_argumentText;
     QStringList m_tokens;

@@ -11,6 +11,7 @@
 
 #include "foundation/byte_lines.h"
 #include "foundation/ini_list_tally.h"
+#include "platform/ui/ui_service.h"
 #include "platform/core/whole_file.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
@@ -122,6 +123,21 @@ void TQnIniFile::load()
         return;
     }
     parseStream(f);
+    if (m_kind == TIniKind::Part)
+        logRepeatedKeys();
+}
+
+void TQnIniFile::logRepeatedKeys()
+{
+    // A reader finds a key's first line only; the part is written anew from
+    // what was read, so a repeated line (a hand correction below the line it
+    // corrects, say) is gone after the next save. One line tells of them.
+    if (m_repeatedKeys > 0)
+        uiLog(m_firstRepeated + QStringLiteral(": ключ уже есть в разделе выше, прочитано первое значение; "
+                                               "повторы (строк в файле: %1) при сохранении не записываются")
+                                    .arg(m_repeatedKeys));
+    m_repeatedKeys = 0;
+    m_firstRepeated.clear();
 }
 
 void TQnIniFile::parseStream(QIODevice& in)
@@ -191,8 +207,12 @@ void TQnIniFile::parseBytes(const char* line, qsizetype size, Section*& current)
     const char* keyEnd = eq ? eq : e;
     while (keyEnd > b && blank(keyEnd[-1]))
         --keyEnd;
-    if (!userFile && keptBefore(*current, QByteArray::fromRawData(b, keyEnd - b)))
+    if (!userFile && keptBefore(*current, QByteArray::fromRawData(b, keyEnd - b))) {
+        if (m_repeatedKeys++ == 0)
+            m_firstRepeated = keyPlace(current->name, fromCp1251(QByteArray::fromRawData(b, keyEnd - b)),
+                                       fromCp1251(QByteArray::fromRawData(eq ? eq + 1 : e, eq ? qMin<qsizetype>(e - eq - 1, 100) : 0)).trimmed());
         return;
+    }
     if (!eq) {
         current->appendBytes(b, e - b, nullptr, 0, false);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <QHash>
@@ -191,6 +192,7 @@ private:
     QString rawValue(const QString& section, const QString& key, bool* found) const;
     void rebuildSectionIndex();
     void load();
+    void logRepeatedKeys();
     void parseStream(QIODevice& in);
     void parseLine(QStringView line, Section*& current);
     void parseBytes(const char* line, qsizetype size, Section*& current);
@@ -202,8 +204,11 @@ private:
     bool m_encode = true;
     bool m_modified = false;
     bool m_loadFailed = false;   // the file exists but could not be read
-    std::vector<Section> m_sections;
+    // A deque: a file of very many sections never holds its sections twice while it grows.
+    std::deque<Section> m_sections;
     QHash<QString, int> m_sectionIndex;
+    int m_repeatedKeys = 0;       // key lines of a part passed over at its read: a key stood above
+    QString m_firstRepeated;      // where the first of them stood
     mutable int m_lineCount = -1;     // LineCount, worked out again after a change
     mutable int m_allowanceDrawn = 0;   // of kDefaultItemAllowance, by the lists read so far
     mutable QSet<QString> m_listsRead;   // the counted lists read so far (folded section and key)

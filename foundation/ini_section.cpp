@@ -225,8 +225,10 @@ uint32_t IniSection::reserveUnits(qsizetype units)
     if (units > kMaxUnits - used)
         throw EQnError(QStringLiteral("Раздел [%1] файла настроек слишком велик").arg(name));
     const qsizetype bytes = (used + units) * unitSize;
+    // Grows by a part of what it holds: a file of many small sections holds
+    // little room it does not use.
     if (bytes > m_text.capacity())
-        m_text.reserve(std::max(bytes, m_text.size() + m_text.size() / 4 + 256));
+        m_text.reserve(std::max(bytes, m_text.size() + m_text.size() / 4 + 16));
     m_text.resize(bytes);
     return uint32_t(used);
 }

@@ -62,7 +62,7 @@ QString GetTempDirectory()
 
 QString GetLongFileName(const QString& path)
 {
-    return path.left(260);
+    return path;
 }
 
 namespace {

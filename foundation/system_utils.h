@@ -28,7 +28,7 @@ QString GetDocumentsFolder();
 // The temporary-files folder, with its trailing separator.
 QString GetTempFolder();
 QString GetTempDirectory();
-// Paths here have no short forms: the path comes back as given (at most 260 characters).
+// Paths here have no short forms and no length limit: the path comes back as given.
 QString GetLongFileName(const QString& path);
 
 // "major.minor.release.build" of the program's version; empty when it has none.

@@ -55,7 +55,10 @@ TEST(CommandLine, ParseTable)
     }
 }
 
-TEST(CommandLine, LinuxArgumentsRejoined)
+// The shell's arguments are taken as they came: each is one token, a value
+// never takes the next argument, quotes, "/", blanks, ";" and "=" are
+// characters of it, and only "environment" reads name=value pairs.
+TEST(CommandLine, ShellArgumentsAreTakenWhole)
 {
     struct Case { QStringList args; const char* parsed; };
     const Case cases[] = {
@@ -63,37 +66,49 @@ TEST(CommandLine, LinuxArgumentsRejoined)
         {{u("/home/u/Мои документы/отчёт.vesk"), u("/autoexit")},
          ": =/home/u/Мои документы/отчёт.vesk | autoexit: "},
         {{u("/save"), u("/home/u/out dir/")}, "save: =/home/u/out dir/"},
-        {{u("/environment"), u("PATH=/opt/my app/bin"), u("say=\"hi there\""), u("A = 1"), u("B= 2")},
-         "environment: PATH=/opt/my app/bin, say=hi there, =A = 1, =B= 2"},
-        {{u("V=a/\"b"), u("")}, ": V=a\"b, ="},
-        {{u("/x"), u("/\"q/\""), u("k=\"a  b\" c")}, "x: =\"q\", k=a  b c"},
-        {{u("/loaddata"), u("/srv/data/"), u("x=/y/")}, "loaddata: =/srv/data/, x=/y/"},
-        {{u("a/ b"), u("c// d"), u("e/= f")}, ": =a/ b, =c// d, =e/= f"},
-        {{u("V=a|b")}, ": V=a|b"},
+        {{u("/environment"), u("PATH=/opt/my app/bin"), u("say=\"hi there\""), u("A = 1"), u("B= 2"), u("plain")},
+         "environment: PATH=/opt/my app/bin, say=\"hi there\", A= 1, B= 2, =plain"},
+        {{u("/environment"), u("V="), u("/autoexit")}, "environment: V= | autoexit: "},
+        {{u("/environment"), u("V=dGVzdA=="), u("/save")}, "environment: V=dGVzdA== | save: "},
+        {{u("/environment"), u("V= x")}, "environment: V= x"},
+        {{u("V=a/\"b"), u("")}, ": =V=a/\"b, ="},
+        {{u("a\"b.vesk"), u("/x"), u("/\"q/\"")}, ": =a\"b.vesk | x: =/\"q/\""},
+        {{u("eq=ual/demo.vesk"), u("/loaddata"), u("Итоги"), u("/save"), u("/autoexit")},
+         ": =eq=ual/demo.vesk | loaddata: =Итоги | save:  | autoexit: "},
+        {{u("/tmp/a;Mode=ro/demo.vesk"), u("/saveas"), u("DIR/x=y.vesk")},
+         ": =/tmp/a;Mode=ro/demo.vesk | saveas: =DIR/x=y.vesk"},
+        {{u("/tmp/%1 %2/d.vesk")}, ": =/tmp/%1 %2/d.vesk"},
+        {{u("/loaddata"), u("/srv/data/"), u("x=/y/")}, "loaddata: =/srv/data/, =x=/y/"},
+        {{u("/environment"), u("V=a|b"), u("=V/"), u(" =x")}, "environment: V=a|b, ==V/, = =x"},
+        {{}, ""},
     };
     for (const Case& c : cases) {
-        const QString line = u("/usr/bin/veskviewer ") + TQnCommandLine::joinArguments(c.args);
-        TQnCommandLine cl(line, nullptr);
-        ASSERT_TRUE(cl.Parse()) << line.toStdString();
-        EXPECT_EQ(describe(cl), u(c.parsed)) << line.toStdString();
+        TCommandLineSource source;
+        source.shell = true;
+        source.arguments = c.args;
+        TQnCommandLine cl(source, nullptr);
+        ASSERT_TRUE(cl.Parse()) << c.args.join(u(" ")).toStdString();
+        EXPECT_EQ(describe(cl), u(c.parsed)) << c.args.join(u(" ")).toStdString();
+        EXPECT_EQ(cl.tokens(), c.args);
     }
 }
 
-// A quote the shell passed on is the syntax's own: an unpaired one fails the
-// parse however the arguments are grouped.
-TEST(CommandLine, LinuxArgumentWithAnUnpairedQuoteFails)
+// What a shell argument holds reaches the program as its value: the document
+// and the switch values are read whole.
+TEST(CommandLine, ShellArgumentsGiveTheDocumentAndValuesWhole)
 {
-    const QStringList cases[] = {
-        {u("a\"b")},
-        {u("/environment"), u("V=\"a b")},
-        {u("/save"), u("x/\"\"")},
-    };
-    for (const QStringList& args : cases) {
-        const QString line = u("/usr/bin/veskviewer ") + TQnCommandLine::joinArguments(args);
-        TQnCommandLine cl(line, nullptr);
-        EXPECT_FALSE(cl.Parse()) << line.toStdString();
-        EXPECT_EQ(cl.errorText(), u("Hесоответствие открывающих и закрывающих кавычек.")) << line.toStdString();
-    }
+    TCommandLineSource source;
+    source.shell = true;
+    const QString longPath = u("/tmp/") + QString(300, QLatin1Char('d')) + u("/a\"b=c;d.vesk");
+    source.arguments = QStringList{longPath, u("/environment"), u("V="), u("W=1=2"), u("/autoexit")};
+    TQnCommandLine cl(source, nullptr);
+    ASSERT_TRUE(cl.Parse());
+    EXPECT_EQ(cl.GetPositional(0), longPath);
+    const TParamList* env = cl.switches().GetParamList(u("environment"));
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(GetValueByKey(*env, u("V")), u(""));
+    EXPECT_EQ(GetValueByKey(*env, u("W")), u("1=2"));
+    EXPECT_TRUE(cl.HasSwitch(u("autoexit")));
 }
 
 TEST(CommandLine, QueriesEventsAndTable)
@@ -149,6 +164,8 @@ TEST(CommandLine, ProcessCommandLineCanBeReset)
     TQnCommandLine::resetProcessCommandLine();
     TQnCommandLine later;
     EXPECT_EQ(later.argumentText(), u(""));
+    EXPECT_TRUE(TQnCommandLine::processSource().arguments.isEmpty());
+    EXPECT_EQ(TQnCommandLine::startSource().line, u("/usr/bin/veskviewer /home/u/a.vesk /autoexit"));
     ASSERT_TRUE(later.Parse());
     EXPECT_EQ(later.switches().count(), 0);
 }

@@ -432,6 +432,45 @@ TEST(IniFile, ParsingAndOrder)
     EXPECT_EQ(ini.ReadSections(), (QStringList{u("One"), u("three")}));
 }
 
+// A key's later line in its section (a hand correction below the line, or a
+// section written twice) is never read and is gone after the next save: one
+// log line names the first and how many there are, in small sections and in
+// large ones alike. A part without repeats logs nothing.
+TEST(IniFile, RepeatedKeysOfAPartAreToldInTheLog)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("sources.ini"));
+    QByteArray large = "[BIG]\r\n";
+    for (int i = 0; i < 40; ++i)
+        large += "K" + QByteArray::number(i) + "=v\r\n";
+    const QByteArray unrepeated = large + "k40=new\r\n";
+    large += "k7=again\r\n";
+    const struct
+    {
+        QByteArray text;
+        const char* said;
+    } cases[] = {
+        {"[MAIN_SECTION_0]\r\nSQL_Lines=1\r\nSQL_Line_0=select 1\r\nSQL_Line_0=select 2\r\n",
+         "Файл sources.ini, раздел [MAIN_SECTION_0]: SQL_Line_0=select 2: ключ уже есть в разделе выше, прочитано "
+         "первое значение; повторы (строк в файле: 1) при сохранении не записываются"},
+        {"[A]\r\nx=1\r\n[B]\r\ny=1\r\n[a]\r\nX=2\r\n" + large,
+         "Файл sources.ini, раздел [A]: X=2: ключ уже есть в разделе выше, прочитано первое значение; повторы "
+         "(строк в файле: 2) при сохранении не записываются"},
+        {unrepeated, ""},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path, c.text);
+        vesk::test::UiLogCapture log;
+        TQnIniFile ini(path);
+        EXPECT_EQ(log.lines, *c.said ? QStringList{u(c.said)} : QStringList()) << c.text.toStdString();
+    }
+    // The user's own file keeps every line anyway: nothing to tell.
+    writeBytes(path, cases[0].text);
+    vesk::test::UiLogCapture log;
+    TQnIniFile user(path, TIniKind::User);
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
 // A user's own file may come from an editor that starts it with a byte-order
 // mark and holds comments and lines before the first section: its sections
 // read as without the mark, and a write keeps every line the readers do not
