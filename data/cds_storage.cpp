@@ -10,6 +10,7 @@
 #include "data/cds_row_io.h"
 #include "platform/text/cp1251_file_writer.h"
 #include "foundation/folder_utils.h"
+#include "foundation/progress_pace.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/stored_format.h"
 
@@ -103,9 +104,11 @@ QString uniqueSibling(const QString& folder, const QString& tag)
 {
     const QFileInfo info(folder);
     for (;;) {
-        const QString candidate = joinPath(info.absolutePath(),
-                                           QStringLiteral("~%1.%2.%3").arg(info.fileName(), tag)
-                                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        // Put together piece by piece: a "%1" in the folder's name is a name's character.
+        const QString candidate =
+            joinPath(info.absolutePath(), QLatin1Char('~') + info.fileName() + QLatin1Char('.') + tag + QLatin1Char('.')
+                                              + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8,
+                                                                         16, QLatin1Char('0')));
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -198,6 +201,7 @@ void TQnCDSTXTDataProvider::SaveToFile(const QString& fileName)
         }
         const QString message = QStringLiteral("Сохранение таблицы %1").arg(m_tableName);
         QString line;
+        TProgressPace pace;
         for (int r = 0; r < rows.rowCount(); ++r) {
             if (m_onSaveCancel) {
                 bool cancel = false;
@@ -215,7 +219,7 @@ void TQnCDSTXTDataProvider::SaveToFile(const QString& fileName)
                 line += kCrLf;
             }
             out.add(line);
-            if (m_onShowProgress)
+            if (m_onShowProgress && pace.due(r + 1, m_recordCount))
                 m_onShowProgress(this, r + 1, m_recordCount, message);
         }
     }
@@ -260,6 +264,7 @@ void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
         };
         const QString message = QStringLiteral("Загрузка таблицы %1").arg(m_tableName);
         int read = 0;
+        TProgressPace pace;
         // Without a field that takes a line, no line would ever be used up.
         while (pos < n && !columns.empty()) {
             if (m_onLoadCancel) {
@@ -282,7 +287,7 @@ void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
                 throw;
             }
             ++read;
-            if (m_onShowProgress)
+            if (m_onShowProgress && pace.due(read, m_recordCount))
                 m_onShowProgress(this, read, m_recordCount, message);
         }
     } catch (...) {
@@ -459,6 +464,7 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int wr
     lines += QStringLiteral("<data %1>").arg(attrs.GetAttributesText()) + kCrLf;
 
     int written = writtenSoFar;
+    TProgressPace pace;
     if (rows) {
         TCp1251FileWriter& file = *out;
         file.add(lines);
@@ -486,7 +492,7 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int wr
             }
             file.addBytes(" />\r\n");
             ++written;
-            if (m_onProgress)
+            if (m_onProgress && pace.due(written, n))
                 m_onProgress(this, written, n, message);
         }
     }

@@ -1,5 +1,7 @@
 #include "data/xml_sax_loader.h"
 
+#include "foundation/progress_pace.h"
+
 #include <QFile>
 #include <QXmlStreamReader>
 #include "data/cds_row_io.h"
@@ -257,6 +259,7 @@ private:
     std::unique_ptr<TQnCDSRowWriter> m_rows;
     std::vector<QString> m_attrNames;
     QString m_progressMessage;
+    TProgressPace m_pace;
 };
 
 void TQnContentHandler::startElement(const QXmlStreamReader& reader)
@@ -275,8 +278,7 @@ void TQnContentHandler::startElement(const QXmlStreamReader& reader)
             // table under the rows being read.
             if (m_inFields || m_fieldsRead || m_inData)
                 throw EQnStorageError(QStringLiteral("Ошибка чтения XML в файле \"%1\", строка %2: второй список полей")
-                                          .arg(m_loader.m_fileName)
-                                          .arg(reader.lineNumber()));
+                                          .arg(m_loader.m_fileName, QString::number(reader.lineNumber())));
             m_inFields = true;
         }
     } else if (name == QLatin1String("field")) {
@@ -357,9 +359,8 @@ void TQnContentHandler::checkAnnouncedRecords(const QXmlStreamReader& reader)
     const qint64 left = std::max<qint64>(0, m_loader.m_fileSize - reader.characterOffset());
     if (due > left / kLeastRecordBytes) {
         uiLog(QStringLiteral("Файл %1: record_count=%2, а записей в нём может быть не больше %3")
-                  .arg(m_loader.m_fileName)
-                  .arg(m_loader.m_recordCount)
-                  .arg(left / kLeastRecordBytes));
+                  .arg(m_loader.m_fileName, QString::number(m_loader.m_recordCount),
+                       QString::number(left / kLeastRecordBytes)));
         throw EQnStorageError(
             QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_loader.m_fileName));
     }
@@ -427,7 +428,7 @@ void TQnContentHandler::addRecord(const QXmlStreamAttributes& attrs)
         throw;
     }
     ++m_loader.m_recordsLoaded;
-    if (m_loader.m_onProgress)
+    if (m_loader.m_onProgress && m_pace.due(m_loader.m_recordsLoaded, m_loader.m_recordCount))
         m_loader.m_onProgress(&m_loader, m_loader.m_recordsLoaded, m_loader.m_recordCount, m_progressMessage);
 }
 
@@ -464,9 +465,8 @@ void TQnXMLSAXLoader::Execute()
                 continue;
             }
             throw EQnStorageError(QStringLiteral("Ошибка чтения XML в файле \"%1\", строка %2: %3")
-                                      .arg(m_fileName)
-                                      .arg(reader.lineNumber())
-                                      .arg(reader.errorString()));
+                                      .arg(m_fileName, QString::number(reader.lineNumber()),
+                                           reader.errorString()));
         }
         if (token == QXmlStreamReader::StartElement)
             handler.startElement(reader);

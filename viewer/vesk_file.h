@@ -27,6 +27,11 @@ struct TIniPartCheck
 {
     bool iniText = false;      // it reads as ini text (TQnVeskFile::isIniPart)
     bool hasSection = false;   // it has a section of the name looked for
+    bool hasKey = false;       // that section holds the key looked for
+    // The first line inside a section that is no key=value (trimmed, at
+    // most 64 characters), and its section; empty when there is none.
+    QString noiseLine;
+    QString noiseSection;
 };
 
 // The document file: the ".vesk" ZIP archive and the private work folder it
@@ -160,7 +165,7 @@ public:
     static bool isIniPart(const QString& path);
     // The same look, noting whether the file holds section (ASCII, matched
     // ignoring letter case, as the ini file matches it). One pass.
-    static TIniPartCheck checkIniPart(const QString& path, const QString& section);
+    static TIniPartCheck checkIniPart(const QString& path, const QString& section, const QString& key = QString());
     QString requiredPartFile(const QString& name) const;
 
     // The folder of the document with a trailing "/" (empty without a name).

@@ -15,6 +15,7 @@
 #include "meta/coordinator.h"
 #include "meta/meta_script.h"
 #include "meta/meta_source_list.h"
+#include "platform/text/cp1251.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/layout_page_control.h"
 #include "visualizers/db_report.h"
@@ -44,22 +45,29 @@ QString corruptText(const QString& document)
 }
 
 // A part that cannot be right makes the document damaged; what was wrong
-// goes to the log. A part that is there must read as ini text and hold the
-// section its reader starts from: without it the reader would take the part
-// for an empty list, and the next save would write that over the document.
+// goes to the log. A part that is there must read as ini text, every line of
+// its sections a key=value, and its section "MAIN" must hold the count its
+// reader starts from: without it the reader would take the part for an
+// empty list, and the next save would write that over the document.
 template <typename Load>
-void loadPart(const QString& document, const QString& path, Load&& load)
+void loadPart(const QString& document, const QString& path, const QString& countKey, Load&& load)
 {
     const auto damaged = [&](const QString& detail) {
         uiLog(detail);
         throw EQnVeskFileCorrupt(corruptText(document));
     };
     if (QFileInfo(path).isFile()) {
-        const TIniPartCheck check = TQnVeskFile::checkIniPart(path, kMain);
+        const QString name = QFileInfo(path).fileName();
+        const TIniPartCheck check = TQnVeskFile::checkIniPart(path, kMain, countKey);
         if (!check.iniText)
-            damaged(QStringLiteral("Файл %1 не является файлом настроек").arg(QFileInfo(path).fileName()));
+            damaged(QStringLiteral("Файл %1 не является файлом настроек").arg(name));
         if (!check.hasSection)
-            damaged(QStringLiteral("В файле %1 нет раздела [%2]").arg(QFileInfo(path).fileName(), kMain));
+            damaged(QStringLiteral("В файле %1 нет раздела [%2]").arg(name, kMain));
+        if (!check.noiseLine.isEmpty())
+            damaged(QStringLiteral("В файле %1 в разделе [%2] строка не вида ключ=значение: %3")
+                        .arg(name, check.noiseSection, check.noiseLine));
+        if (!check.hasKey)
+            damaged(QStringLiteral("В файле %1 в разделе [%2] нет ключа %3").arg(name, kMain, countKey));
     }
     try {
         load();
@@ -75,35 +83,69 @@ void loadPart(const QString& document, const QString& path, Load&& load)
 
 namespace {
 
-// One line of a part file: true while the file can still be an ini file.
-// Notes whether the line opens the section looked for.
-bool iniLineFits(const char* start, const char* end, bool& inSection, const QByteArray& section, bool& found)
+bool sameName(const char* b, const char* e, const QByteArray& name)
 {
-    // Trimmed as the ini file trims: every character up to the blank.
-    while (start < end && static_cast<unsigned char>(*start) <= ' ')
-        ++start;
-    while (end > start && static_cast<unsigned char>(end[-1]) <= ' ')
-        --end;
-    if (start == end || *start == ';')
-        return true;
-    if (*start == '[' && end[-1] == ']' && end - start >= 2) {
-        inSection = true;
-        if (!found && !section.isEmpty()) {
-            const char* b = start + 1;
-            const char* e = end - 1;
-            while (b < e && static_cast<unsigned char>(*b) <= ' ')
-                ++b;
-            while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
-                --e;
-            found = e - b == section.size() && qstrnicmp(b, section.constData(), size_t(e - b)) == 0;
-        }
-    }
-    return inSection;
+    while (b < e && static_cast<unsigned char>(*b) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
+        --e;
+    return !name.isEmpty() && e - b == name.size() && qstrnicmp(b, name.constData(), size_t(e - b)) == 0;
 }
+
+// Goes through a part file line by line: true while it can still be an ini
+// file. Notes whether the section looked for is there, whether it holds the
+// key looked for, and the first line of a section that is no key=value.
+class IniPartScan
+{
+public:
+    IniPartScan(const QString& section, const QString& key, TIniPartCheck& check)
+        : m_section(section.toLatin1()), m_key(key.toLatin1()), m_check(check)
+    {
+    }
+
+    bool line(const char* start, const char* end)
+    {
+        // Trimmed as the ini file trims: every character up to the blank.
+        while (start < end && static_cast<unsigned char>(*start) <= ' ')
+            ++start;
+        while (end > start && static_cast<unsigned char>(end[-1]) <= ' ')
+            --end;
+        if (start == end || *start == ';')
+            return true;
+        if (*start == '[' && end[-1] == ']' && end - start >= 2) {
+            m_inSection = true;
+            m_inWanted = sameName(start + 1, end - 1, m_section);
+            m_check.hasSection = m_check.hasSection || m_inWanted;
+            if (m_check.noiseLine.isEmpty())
+                m_current = QByteArray(start + 1, qMin<qsizetype>(end - start - 2, 64));
+            return true;
+        }
+        if (!m_inSection)
+            return false;
+        const char* eq = static_cast<const char*>(std::memchr(start, '=', size_t(end - start)));
+        if (!eq) {
+            if (m_check.noiseLine.isEmpty()) {
+                m_check.noiseSection = fromCp1251(m_current).trimmed();
+                m_check.noiseLine = fromCp1251(QByteArray(start, qMin<qsizetype>(end - start, 64)));
+            }
+        } else if (m_inWanted && !m_check.hasKey && sameName(start, eq, m_key)) {
+            m_check.hasKey = true;
+        }
+        return true;
+    }
+
+private:
+    const QByteArray m_section;
+    const QByteArray m_key;
+    TIniPartCheck& m_check;
+    bool m_inSection = false;
+    bool m_inWanted = false;
+    QByteArray m_current;
+};
 
 } // namespace
 
-TIniPartCheck TQnVeskFile::checkIniPart(const QString& path, const QString& section)
+TIniPartCheck TQnVeskFile::checkIniPart(const QString& path, const QString& section, const QString& key)
 {
     TIniPartCheck check;
     QFile file(path);
@@ -113,13 +155,10 @@ TIniPartCheck TQnVeskFile::checkIniPart(const QString& path, const QString& sect
     // reading keeps. No text holds a NUL byte. Other control characters stand
     // in values of files written by earlier programs, a Ctrl-Z at the end by
     // old editors: they are trimmed off the ends of lines as the ini file does.
-    bool inSection = false;
-    const QByteArray wanted = section.toLatin1();
+    IniPartScan scan(section, key, check);
     check.iniText = ForEachByteLine(
         file, [](const char* block, qsizetype size) { return !std::memchr(block, '\0', size_t(size)); },
-        [&](const char* line, qsizetype size) {
-            return iniLineFits(line, line + size, inSection, wanted, check.hasSection);
-        });
+        [&](const char* line, qsizetype size) { return scan.line(line, line + size); });
     return check;
 }
 
@@ -146,7 +185,7 @@ void TQnVeskFile::LoadEnvironment(TQnEnvironment* environment)
 {
     required(environment, "Список контролов не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("environments.ini"));
-    loadPart(m_fileName, path, [&] {
+    loadPart(m_fileName, path, QStringLiteral("VARNAME_Lines"), [&] {
         environment->LoadFromFile(path, kMain);
         environment->LoadForcedFromFile(path, QStringLiteral("VARIABLES"), QStringLiteral("Локальная"));
     });
@@ -164,7 +203,7 @@ void TQnVeskFile::LoadConnections(TQnConnectionList* connections)
 {
     auto* list = required(connections, "Список подключений не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("connections.ini"));
-    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, QStringLiteral("CONNECTION_COUNT"), [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveConnections(TQnConnectionList* connections)
@@ -177,7 +216,7 @@ void TQnVeskFile::LoadScripts(TQnMetaScript* scripts)
 {
     auto* list = required(scripts, "Список скриптов не инициализирован");
     const QString path = partFile(QStringLiteral("scripts.ini"));
-    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, QStringLiteral("SCRIPT_COUNT"), [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveScripts(TQnMetaScript* scripts)
@@ -191,7 +230,7 @@ void TQnVeskFile::LoadSQLScripts(TQnSQLScriptList* scripts, TSqlSession* bdeSess
     if (!scripts)
         return;
     const QString path = partFile(QStringLiteral("sql_scripts.ini"));
-    loadPart(m_fileName, path, [&] {
+    loadPart(m_fileName, path, QStringLiteral("COUNT_SQL"), [&] {
         TQnIniFile ini(path);
         scripts->LoadFromIni(ini, bdeSession);
     });
@@ -210,7 +249,7 @@ void TQnVeskFile::LoadSources(TQnMetaSourceList* sources)
 {
     auto* list = required(sources, "Список настроеек не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("sources.ini"));
-    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, QStringLiteral("COUNT"), [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveSources(TQnMetaSourceList* sources)
@@ -223,7 +262,7 @@ void TQnVeskFile::LoadCoordinator(TQnMetaCoordinator* coordinator)
 {
     auto* list = required(coordinator, "Координатор источников не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("coordinator.ini"));
-    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, QStringLiteral("COUNT_FILTER"), [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveCoordinator(TQnMetaCoordinator* coordinator)
@@ -236,7 +275,7 @@ void TQnVeskFile::LoadPages(TQnLayoutPageControl* pages)
 {
     auto* list = required(pages, "Список страниц разметки не инициализирован");
     const QString path = requiredPartFile(QStringLiteral("pages.ini"));
-    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, QStringLiteral("PAGE_COUNT"), [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SavePages(TQnLayoutPageControl* pages)
@@ -249,7 +288,7 @@ void TQnVeskFile::LoadCharges(TQnDBChargeList* charges)
 {
     auto* list = required(charges, "Список выгрузок не инициализирован");
     const QString path = partFile(QStringLiteral("charges.ini"));
-    loadPart(m_fileName, path, [&] { list->LoadFromFile(path, kMain); });
+    loadPart(m_fileName, path, QStringLiteral("COUNT"), [&] { list->LoadFromFile(path, kMain); });
 }
 
 void TQnVeskFile::SaveCharges(TQnDBChargeList* charges)

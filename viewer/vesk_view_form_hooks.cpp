@@ -28,7 +28,7 @@ QString TVeskViewForm::GetSystemVariable(TQnEnvAction* action, const QString& na
     // The values the program was started with, also after the start's
     // switches were done with.
     return SystemVariableValue(name, m_file->fileName(), action ? action->fieldNames : QString(),
-                               TQnCommandLine::startCommandLine());
+                               TQnCommandLine::startSource());
 }
 
 QString TVeskViewForm::ReplaceSQLMacros(QObject*, const QString& text)

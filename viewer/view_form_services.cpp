@@ -64,6 +64,14 @@ QString EnvironmentSwitchFault(const TQnCommandLine& commandLine)
 QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldNames,
                             const QString& commandLine)
 {
+    TCommandLineSource source;
+    source.line = commandLine;
+    return SystemVariableValue(name, fileName, fieldNames, source);
+}
+
+QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldNames,
+                            const TCommandLineSource& commandLine)
+{
     if (name == QLatin1String("COMPUTERNAME"))
         return GetComputerNameText();
     if (name == QLatin1String("SYS_DATE"))

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class TQnCommandLine;
+struct TCommandLineSource;
 class TQnEnvironment;
 class TQnMetaSourceList;
 
@@ -19,6 +20,9 @@ const QStringList& SystemVariableActionLines();
 // commandLine is parsed for its "environment" switch.
 QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldNames,
                             const QString& commandLine);
+// The same for the command line the program was started with, as it came.
+QString SystemVariableValue(const QString& name, const QString& fileName, const QString& fieldNames,
+                            const TCommandLineSource& commandLine);
 
 // PARAM: for each name of fieldNames (split at ";") the value the
 // "environment" switch gives it (name=value pairs, names trimmed), joined by

@@ -171,9 +171,10 @@ TEST_F(ClinicBatchRun, ADamagedVariablesPartIsNotSavedOver)
 }
 
 // The clerk's name as a shell passes it (one argument each): a value
-// arrives whole, its quotes read as the command line's syntax has them, or
-// the run fails with the parser's message and nothing is done or saved.
-TEST_F(ClinicBatchRun, EachValueArrivesWholeOrTheRunFails)
+// arrives whole, as the shell gave it, quotes and all; an empty one is empty
+// and takes nothing after it. Only a value holding "|" fails the run, with
+// the message naming it, and nothing is done or saved.
+TEST_F(ClinicBatchRun, EachValueArrivesAsTheShellGaveItOrTheRunFails)
 {
     const struct
     {
@@ -182,13 +183,14 @@ TEST_F(ClinicBatchRun, EachValueArrivesWholeOrTheRunFails)
         const char* said;
     } cases[] = {
         {"Анна Петрова", "2024-02|Анна Петрова", ""},
-        {"\"Анна  Петрова\"", "2024-03|Анна  Петрова", ""},
-        {"О/\"Хара", "2024-04|О\"Хара", ""},
+        {"\"Анна  Петрова\"", "2024-03|\"Анна  Петрова\"", ""},
+        {"О/\"Хара", "2024-04|О/\"Хара", ""},
+        {"О\"Хара", "2024-05|О\"Хара", ""},
+        {"\"Петрова", "2024-06|\"Петрова", ""},
+        {"", "2024-07|", ""},
         {"Петрова|Сидоров", "",
          "Значение параметра CLERK ключа /environment содержит знак \"|\", которым разделяются значения: "
          "Петрова|Сидоров"},
-        {"О\"Хара", "", "Hесоответствие открывающих и закрывающих кавычек."},
-        {"\"Петрова", "", "Hесоответствие открывающих и закрывающих кавычек."},
     };
     std::string closed = closedMonths();
     int month = 2;

@@ -159,6 +159,68 @@ TEST_F(DocumentPartsRun, APartWithoutItsSectionIsDamagedAndNothingIsSaved)
     }
 }
 
+// Printable text of about size bytes, lines without "=" (what a part
+// holds when something else was written over it).
+QByteArray printableNoise(int size)
+{
+    QByteArray out;
+    quint32 seed = 7;
+    while (out.size() < size) {
+        for (int i = 0; i < 60; ++i) {
+            char c;
+            do
+                c = char(0x21 + ((seed = seed * 1103515245u + 12345u) >> 16) % 94);
+            while (c == '=' || c == '[' || c == ';');
+            out += c;
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+// A part of the demo that holds its section MAIN and nothing its reader
+// needs (no count, or lines that are no key=value) is damaged: the run ends
+// with the damaged-document message and the line naming what is missing,
+// and saves nothing over the document.
+TEST_F(DocumentPartsRun, APartHoldingOnlyItsSectionIsDamagedAndNothingIsSaved)
+{
+    const QByteArray noise = printableNoise(4096);
+    const struct
+    {
+        const char* entry;
+        QByteArray bytes;
+        const char* said;
+    } cases[] = {
+        {"connections.ini", "[MAIN]\r\n", "В файле connections.ini в разделе [MAIN] нет ключа CONNECTION_COUNT"},
+        {"sources.ini", "[MAIN]\r\n", "В файле sources.ini в разделе [MAIN] нет ключа COUNT"},
+        {"coordinator.ini", "[MAIN]\r\n", "В файле coordinator.ini в разделе [MAIN] нет ключа COUNT_FILTER"},
+        {"charges.ini", "[MAIN]\r\n", "В файле charges.ini в разделе [MAIN] нет ключа COUNT"},
+        {"pages.ini", "[MAIN]\r\n" + noise, "В файле pages.ini в разделе [MAIN] строка не вида ключ=значение: "},
+        {"environments.ini", "[MAIN]\r\n" + noise,
+         "В файле environments.ini в разделе [MAIN] строка не вида ключ=значение: "},
+    };
+    const QString demo = tmp.filePath("demo");
+    const QString docPath = QDir(demo).filePath("demo.vesk");
+    const QString backup = QDir(demo).filePath("demo.~vesk");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        QDir(demo).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(demo));
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), demo));
+        vesk::test::putZipEntry(docPath, c.entry, c.bytes);
+        const QByteArray before = readBytes(docPath);
+        const vesk::test::ProgramRun ran = run({docPath, "/loaddata", "Итоги", "/save", "/autoexit"});
+        EXPECT_NE(ran.exitCode, 0) << qPrintable(ran.err);
+        EXPECT_NE(ran.exitCode, -1) << qPrintable(ran.err);
+        EXPECT_TRUE(ran.err.contains("Файл " + docPath + " повреждён или имеет неверный формат"))
+            << qPrintable(ran.err);
+        EXPECT_TRUE(ran.err.contains(QString::fromUtf8(c.said))) << qPrintable(ran.err);
+        EXPECT_FALSE(ran.err.contains("Сохранение файла")) << qPrintable(ran.err);
+        EXPECT_EQ(readBytes(docPath), before);
+        EXPECT_FALSE(QFileInfo::exists(backup));
+    }
+}
+
 // What a document made before some lists were kept may lack: "scripts.ini",
 // "sql_scripts.ini", "charges.ini", and the local variables' section of
 // "environments.ini". It opens without a message and saves with its

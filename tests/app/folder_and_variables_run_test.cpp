@@ -17,27 +17,63 @@ namespace {
 
 using FolderAndVariablesRun = vesk::test::ProgramRunTest;
 
-// The demo in a folder whose name holds what a connection string gives a
-// meaning to (";", quotes, blanks): the document still reaches its database
-// beside it, runs its transfer group and saves. (A folder with "=" is tried
-// in the main window: on the command line such a path reads as key=value.)
+// The demo in a folder whose name holds what a connection string or the
+// command line's own syntax gives a meaning to (";", "=", quotes, blanks,
+// "%1"), or whose path is longer than 260 characters, under a name with a
+// quote: each argument arrives as the shell gave it, so the document still
+// opens, reaches its database beside it, runs its transfer group and saves,
+// under its own name or another holding "=".
 TEST_F(FolderAndVariablesRun, TheDemoOpensInAFolderOfAnyName)
 {
-    for (const char* name : {"dir;semi", "it's \"ours\"", " lead; Mode "}) {
-        SCOPED_TRACE(name);
-        const QString folder = tmp.filePath(QString::fromUtf8(name));
+    const QString deep = QString(150, QLatin1Char('d')) + QLatin1Char('/') + QString(150, QLatin1Char('e'));
+    const struct
+    {
+        QString folder;
+        const char* document;
+        const char* saveAs;   // empty: "/save"
+    } cases[] = {
+        {"dir;semi", "demo.vesk", "demo-out.vesk"},
+        {"it's \"ours\"", "demo.vesk", "demo-out.vesk"},
+        {" lead; Mode ", "demo.vesk", "demo-out.vesk"},
+        {"eq=ual", "demo.vesk", ""},
+        {"a;Mode=ro", "demo.vesk", "x=y.vesk"},
+        {"%1 %2", "demo.vesk", ""},
+        {"quote", "a\"b.vesk", ""},
+        {deep, "demo.vesk", "x=y.vesk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.folder + QLatin1Char('/') + QString::fromUtf8(c.document)));
+        const QString folder = tmp.filePath(c.folder);
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), folder));
-        const QString out = QDir(folder).filePath("demo-out.vesk");
-        // On the command line a double quote groups: one that is part of a
-        // path is written as "/" and the quote.
-        const auto typed = [](QString path) { return path.replace(QLatin1Char('"'), QStringLiteral("/\"")); };
+        const QString document = QDir(folder).filePath(QString::fromUtf8(c.document));
+        if (document != QDir(folder).filePath("demo.vesk"))
+            ASSERT_TRUE(QFile::rename(QDir(folder).filePath("demo.vesk"), document));
+        QStringList work{"/save"};
+        QString out = document;
+        if (*c.saveAs) {
+            out = QDir(folder).filePath(QString::fromUtf8(c.saveAs));
+            work = QStringList{"/saveas", out};
+        }
         const vesk::test::ProgramRun result =
-            run({typed(QDir(folder).filePath("demo.vesk")), "/loaddata", "Итоги", "/saveas", typed(out), "/autoexit"});
+            run(QStringList{document, "/loaddata", "Итоги"} + work + QStringList{"/autoexit"});
         EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
         EXPECT_FALSE(result.err.contains("Не удалось подключиться")) << qPrintable(result.err);
         EXPECT_EQ(storedRecords(zipEntries(out), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
     }
+}
+
+// A variable's value that the shell passes empty stays empty: the switch
+// after it is still acted on, and the run saves and ends.
+TEST_F(FolderAndVariablesRun, AnEmptyValueTakesNoSwitchAfterIt)
+{
+    ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
+    const QString document = tmp.filePath("demo.vesk");
+    const vesk::test::ProgramRun result =
+        run({document, "/environment", "V=", "/loaddata", "Итоги", "/save", "/autoexit"});
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+    EXPECT_TRUE(result.err.contains("Сохранение файла")) << qPrintable(result.err);
+    EXPECT_EQ(storedRecords(zipEntries(document), "Итоги", "CITY_TOTALS"), 5) << qPrintable(result.err);
 }
 
 // A batch run of the reception: the connection's begin script and its end

@@ -81,12 +81,13 @@ QStringList textsOf(const QString& log)
     return texts;
 }
 
-// The error of a command line that does not parse is written at once: the
-// run is killed while its message waits for a click.
+// The error of a command line that is refused is written at once: the run
+// is killed while its message waits for a click.
 TEST_F(LogAfterKillRun, AnErrorLineOutlivesAKill)
 {
-    ASSERT_NO_FATAL_FAILURE(start({docPath, "/save", "a\"b"}));
-    const QString wanted = QStringLiteral("Ошибка: Hесоответствие открывающих и закрывающих кавычек.");
+    ASSERT_NO_FATAL_FAILURE(start({docPath, "/environment", "V=a|b", "/save"}));
+    const QString wanted = QStringLiteral("Ошибка: Значение параметра V ключа /environment содержит знак \"|\", "
+                                          "которым разделяются значения: a|b");
     ASSERT_TRUE(logHolding(wanted).contains(wanted));
     ASSERT_NO_FATAL_FAILURE(killHard());
     EXPECT_EQ(textsOf(logHolding(wanted)), QStringList{wanted});

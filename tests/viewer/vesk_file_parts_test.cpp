@@ -383,33 +383,50 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
     quint32 seed = 99;
     for (char& c : noise)
         c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    // Printable noise: lines of letters without "=".
+    QByteArray words;
+    for (int i = 0; i < 64; ++i)
+        words += "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod\r\n";
     // A comment that ends 3 bytes before the mebibyte the check reads at once.
     const QByteArray pad = ";" + QByteArray((1 << 20) - 6, 'x') + "\r\n";
+    // The counts the three readers start from.
+    const QByteArray counts = "PAGE_COUNT=0\r\nSCRIPT_COUNT=0\r\nCOUNT=0\r\n";
+    const QString notIni = QStringLiteral("Файл scripts.ini не является файлом настроек");
+    const QString noMain = QStringLiteral("В файле scripts.ini нет раздела [MAIN]");
+    const QString noCount = QStringLiteral("В файле scripts.ini в разделе [MAIN] нет ключа SCRIPT_COUNT");
     const struct
     {
         const char* what;
         QByteArray bytes;
         bool ini;
-        bool main;   // it holds the section "MAIN"
+        bool main;      // it holds the section "MAIN"
+        QString said;   // the log line of scripts.ini; empty: it reads
     } cases[] = {
-        {"empty", "", true, false},
-        {"comments and blanks first", "; written by hand\r\n\r\n\t\r\n[MAIN]\r\nPAGE_COUNT=0\r\n", true, true},
-        {"tabs and line ends of every kind", "[MAIN]\nA=1\rB=\t2\r\n[X]\r\nC\r\n", true, true},
-        {"code page 1251 text", "[MAIN]\r\nPAGE_CAPTION=\xC3\xEB\xE0\xE2\xED\xE0\xFF\r\n", true, true},
-        {"noise", noise, false, false},
+        {"empty", "", true, false, noMain},
+        {"comments and blanks first", "; written by hand\r\n\r\n\t\r\n[MAIN]\r\n" + counts, true, true, ""},
+        {"tabs and line ends of every kind", "[MAIN]\nA=1\rB=\t2\r\n" + counts + "[X]\r\nC=\r\n", true, true, ""},
+        {"code page 1251 text", "[MAIN]\r\n" + counts + "PAGE_CAPTION=\xC3\xEB\xE0\xE2\xED\xE0\xFF\r\n", true, true, ""},
+        {"noise", noise, false, false, notIni},
         // Earlier programs wrote control characters into values as they were.
-        {"control characters in values", "[MAIN]\r\nPAGE_COUNT=0\x01\r\nX=a\x0C\x1B" "b\x0C\r\n", true, true},
-        {"a Ctrl-Z at the end", "[MAIN]\r\nPAGE_COUNT=0\r\n\x1A", true, true},
-        {"only a Ctrl-Z", "\x1A", true, false},
-        {"a key before any section", "PAGE_COUNT=1\r\n[PAGE_0]\r\n", false, false},
-        {"a lone NUL", QByteArray("[MAIN]\r\n\0\r\n", 11), false, true},
-        {"a NUL in a value", QByteArray("[MAIN]\r\nPAGE_COUNT=0\0\r\n", 23), false, true},
-        {"a section name cut by the block read", pad + "[MAIN]\r\nPAGE_COUNT=0\r\n", true, true},
-        {"a key cut by the block read, before any section", pad + "PAGE_COUNT=0\r\n[MAIN]\r\n", false, false},
-        {"a NUL after the first block", pad + "[MAIN]\r\nX=" + QByteArray(1, '\0') + "\r\n", false, true},
-        {"the section in other letters, with blanks", "[X]\r\n[ main\t]\r\nPAGE_COUNT=0\r\n", true, true},
-        {"only other sections", "[PAGE_0]\r\nPAGE_CAPTION=x\r\n[MAIN_X]\r\n[MAINMAIN]\r\n[MAI]\r\n", true, false},
-        {"only comments", "; [MAIN]\r\n;\r\n", true, false},
+        {"control characters in values", "[MAIN]\r\n" + counts + "Y=0\x01\r\nX=a\x0C\x1B" "b\x0C\r\n", true, true, ""},
+        {"a Ctrl-Z at the end", "[MAIN]\r\n" + counts + "\x1A", true, true, ""},
+        {"only a Ctrl-Z", "\x1A", true, false, noMain},
+        {"a key before any section", "PAGE_COUNT=1\r\n[PAGE_0]\r\n", false, false, notIni},
+        {"a lone NUL", QByteArray("[MAIN]\r\n\0\r\n", 11), false, true, notIni},
+        {"a NUL in a value", QByteArray("[MAIN]\r\nPAGE_COUNT=0\0\r\n", 23), false, true, notIni},
+        {"a section name cut by the block read", pad + "[MAIN]\r\n" + counts, true, true, ""},
+        {"a key cut by the block read, before any section", pad + "PAGE_COUNT=0\r\n[MAIN]\r\n", false, false, notIni},
+        {"a NUL after the first block", pad + "[MAIN]\r\nX=" + QByteArray(1, '\0') + "\r\n", false, true, notIni},
+        {"the section in other letters, with blanks", "[X]\r\n[ main\t]\r\n" + counts, true, true, ""},
+        {"only other sections", "[PAGE_0]\r\nPAGE_CAPTION=x\r\n[MAIN_X]\r\n[MAINMAIN]\r\n[MAI]\r\n", true, false, noMain},
+        {"only comments", "; [MAIN]\r\n;\r\n", true, false, noMain},
+        {"only the section MAIN", "[MAIN]\r\n", true, true, noCount},
+        {"the count in another section", "[MAIN]\r\nX=1\r\n[OTHER]\r\n" + counts, true, true, noCount},
+        {"a line of a section that is no key=value", "[MAIN]\r\n" + counts + "[X]\r\nC\r\n", true, true,
+         QStringLiteral("В файле scripts.ini в разделе [X] строка не вида ключ=значение: C")},
+        {"the section MAIN and lines of words", "[MAIN]\r\n" + counts + words, true, true,
+         QStringLiteral("В файле scripts.ini в разделе [MAIN] строка не вида ключ=значение: "
+                        "lorem ipsum dolor sit amet consectetur adipiscing elit sed do ei")},
     };
     TQnLayoutPageControl pages;
     TQnMetaScript scripts;
@@ -428,16 +445,12 @@ TEST_F(VeskFileParts, PartsThatAreNoIniTextMakeTheDocumentDamaged)
             }
         }
         vesk::test::UiLogCapture log;
-        const QString expected = c.ini && c.main ? QStringLiteral("(no error)") : corrupt;
+        const QString expected = c.said.isEmpty() ? QStringLiteral("(no error)") : corrupt;
         EXPECT_EQ(messageOf([&] { doc->LoadPages(&pages); }), expected);
         EXPECT_EQ(messageOf([&] { doc->LoadScripts(&scripts); }), expected);
         EXPECT_EQ(messageOf([&] { doc->LoadCharges(&charges); }), expected);
-        if (!c.ini) {
-            EXPECT_TRUE(log.lines.contains(QStringLiteral("Файл scripts.ini не является файлом настроек")))
-                << log.lines.join(u'\n').toStdString();
-        } else if (!c.main) {
-            EXPECT_TRUE(log.lines.contains(QStringLiteral("В файле scripts.ini нет раздела [MAIN]")))
-                << log.lines.join(u'\n').toStdString();
+        if (!c.said.isEmpty()) {
+            EXPECT_TRUE(log.lines.contains(c.said)) << log.lines.join(u'\n').toStdString();
         }
     }
 }

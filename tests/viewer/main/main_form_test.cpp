@@ -292,7 +292,8 @@ TEST_F(MainForm, CloseQuestionAndAutoExit)
     EXPECT_TRUE(form->autoExit());
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(ui.shown().isEmpty()) << qPrintable(ui.messages().join('\n'));
-    EXPECT_EQ(TQnCommandLine::processCommandLine(), QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(TQnCommandLine::processSource().shell);
+    EXPECT_TRUE(TQnCommandLine::processSource().arguments.isEmpty());
 
     // The same with a modified document opened on the way.
     TQnCommandLine::setProcessCommandLine("veskviewer \"" + docPath + "\" /autoexit");
