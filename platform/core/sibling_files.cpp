@@ -180,10 +180,11 @@ QString UnusedSibling(const QString& path, const QString& tag)
     const QFileInfo info(path);
     const QString stem = info.dir().filePath(nameStem(info, tag));
     for (;;) {
-        const QString candidate = QStringLiteral("%1.%2-%3-%4-%5")
-                                      .arg(stem, tag, HostTag())
-                                      .arg(qint64(::getpid()))
-                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        // One arg() with every piece: a "%1" in the folder's name stays a character of it.
+        const QString candidate =
+            QStringLiteral("%1.%2-%3-%4-%5")
+                .arg(stem, tag, HostTag(), QString::number(qint64(::getpid())),
+                     QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         if (!pathExists(candidate))
             return candidate;
     }
