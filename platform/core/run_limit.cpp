@@ -117,8 +117,9 @@ void TStatementLimit::setMaker(TMaker maker)
 TStatementLimit::TStatementLimit()
 {
     // A limit that neither times out nor asks (a run without a time limit
-    // and without a window) leaves the statement to this one.
-    if (statementMaker() && (t_facts.empty() || !t_facts.back().bounds)) {
+    // and without a window) leaves the statement to this one, and so does a
+    // limit asking its question: the statement runs in the events it lets run.
+    if (statementMaker() && (t_facts.empty() || !t_facts.back().bounds || t_asking > 0)) {
         const TMaker maker = statementMaker();
         m_bound = maker();
     }

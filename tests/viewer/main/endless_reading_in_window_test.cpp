@@ -160,24 +160,24 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWin
     {
         const char* what;
         int gate;
-        std::function<void(EndlessReadingInWindow&)> act;
+        std::function<void()> act;
         const char* noticeOf;   // the visualizer that says its reading was stopped
     } cases[] = {
-        {"refresh", gSourceOpen, [](EndlessReadingInWindow& t) { runCommand(t.containerOf("Итог"), "GRID_REFRESH"); },
+        {"refresh", gSourceOpen, [this] { runCommand(containerOf("Итог"), "GRID_REFRESH"); },
          nullptr},
         {"re-read after a write", gNone,
-         [](EndlessReadingInWindow& t) { t.window->ExecuteSourceScript(t.source("Товары"), QStringLiteral("Enable")); },
+         [this] { window->ExecuteSourceScript(source("Товары"), QStringLiteral("Enable")); },
          nullptr},
         {"post", gPost,
-         [](EndlessReadingInWindow& t) {
-             TDataSet* ds = t.source("Товары")->dataSet();
+         [this] {
+             TDataSet* ds = source("Товары")->dataSet();
              ds->first();
              ds->edit();
              ds->fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("Чай зелёный"));
              guardedCall([ds] { ds->post(); });
          },
          nullptr},
-        {"end script", gEndScript, [](EndlessReadingInWindow& t) { t.window->parentWidget()->close(); }, nullptr},
+        {"end script", gEndScript, [this] { window->parentWidget()->close(); }, nullptr},
     };
     for (const auto& c : cases) {
         for (const bool byKey : {false, true}) {
@@ -191,7 +191,7 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWin
             ui.clear();
             {
                 Stopper stopper(bar, form.get(), byKey);
-                c.act(*this);
+                c.act();
                 EXPECT_GT(stopper.offered, 0);
             }
             EXPECT_FALSE(bar->running());
