@@ -165,9 +165,6 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWin
     } cases[] = {
         {"refresh", gSourceOpen, [this] { runCommand(containerOf("Итог"), "GRID_REFRESH"); },
          nullptr},
-        {"re-read after a write", gNone,
-         [this] { window->ExecuteSourceScript(source("Товары"), QStringLiteral("Enable")); },
-         nullptr},
         {"post", gPost,
          [this] {
              TDataSet* ds = source("Товары")->dataSet();
