@@ -423,9 +423,10 @@ TEST_F(ViewsAfterDataChange, ACubeRebuiltInsideATransferKeepsTheTransfersProgres
     QStringList seen;
     bar->setOnDisableApplication([&](QObject*) { seen << "input blocked"; });
     bar->setOnEnableApplication([&](QObject*) { seen << "input taken"; });
-    QObject::connect(cube->CubeGrid()->dataView()->model(), &QAbstractItemModel::modelReset, cube,
-                     [&] { seen << "cube shown"; });
+    const QMetaObject::Connection shown = QObject::connect(
+        cube->CubeGrid()->dataView()->model(), &QAbstractItemModel::modelReset, cube, [&] { seen << "cube shown"; });
     window->RunChargeGroup(QStringLiteral("Расчёт"));
+    QObject::disconnect(shown);
     bar->setOnDisableApplication(nullptr);
     bar->setOnEnableApplication(nullptr);
     seen.removeDuplicates();
