@@ -2,12 +2,15 @@
 // 500,000-row SQLite table read whole through TSqlQuery, and summed by group
 // in SQLite, on a connection without the progress handler (the reference),
 // with it and no bounded work (every ordinary statement), and inside bounded
-// work (a script's or a transfer's statements); the three taken in turns and
-// each side's best kept. Also the limit's own check, which a transfer pays
+// work (a script's or a transfer's statements), and with the limit the
+// program's window places around every statement outside such work (its
+// time limit and stop button); the four taken in turns and each side's best
+// kept. Also 20,000 short statements without and with that limit. Also the limit's own check, which a transfer pays
 // once a record, per call; and, with VESK_TEST_PG, short PostgreSQL queries
 // on the ordinary road and on the road of bounded work.
 #include "bench/bench_support.h"
 #include "platform/core/run_limit.h"
+#include "platform/core/statement_limit.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_query.h"
 #include "platform/db/sqlite_handle.h"
@@ -71,9 +74,36 @@ Fixture& fixture()
     return f;
 }
 
-enum Side { sBare, sOrdinary, sBounded, kSides };
-const char* const kSideNames[kSides] = {"no progress handler", "handler, no bounded work", "inside bounded work"};
+enum Side { sBare, sOrdinary, sStatementLimit, sBounded, kSides };
+const char* const kSideNames[kSides] = {"no progress handler", "handler, no bounded work",
+                                        "the window's statement limit", "inside bounded work"};
 double g_best[2][kSides] = {};
+
+// As the program's window makes it: the time limit, and a stop question
+// that lets the window's events run (it is asked every 50 ms at most).
+TStatementLimit::TBound windowStatementLimit()
+{
+    TStatementLimit::TBound bound;
+    bound.limit = std::make_unique<TRunLimit>(
+        600 * 1000,
+        [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return false;
+        },
+        QString(), QString());
+    bound.ended = [] {};
+    return bound;
+}
+
+struct StatementLimits
+{
+    explicit StatementLimits(bool on)
+    {
+        if (on)
+            TStatementLimit::setMaker(windowStatementLimit);
+    }
+    ~StatementLimits() { TStatementLimit::setMaker(nullptr); }
+};
 
 double runOnce(const QString& sql, Side side)
 {
@@ -81,6 +111,7 @@ double runOnce(const QString& sql, Side side)
     std::optional<TRunLimit> limit;
     if (side == sBounded)
         limit.emplace(3600 * 1000, [] { return false; }, QString(), QString());
+    const StatementLimits limits(side == sStatementLimit);
     const auto t0 = Clock::now();
     TSqlQuery q;
     q.setDatabase(side == sBare ? f.bare.get() : f.ordinary.get());
@@ -101,6 +132,32 @@ void BM_Statements(benchmark::State& state)
             double& best = g_best[which][side];
             if (best == 0 || s < best)
                 best = s;
+        }
+    }
+}
+
+// Short statements, one row each, without and with the window's statement limit.
+constexpr int kShortSqlite = 20000;
+double g_shortBest[2] = {};
+
+void BM_ShortStatements(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        for (int limited = 0; limited < 2; ++limited) {
+            const StatementLimits limits(limited == 1);
+            const auto t0 = Clock::now();
+            TSqlQuery q;
+            q.setDatabase(f.ordinary.get());
+            for (int i = 0; i < kShortSqlite; ++i) {
+                q.close();
+                q.setSql(QStringLiteral("SELECT amount FROM big WHERE id = %1").arg(i * 7));
+                q.open();
+                benchmark::DoNotOptimize(q.recordCount());
+            }
+            const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+            if (g_shortBest[limited] == 0 || s < g_shortBest[limited])
+                g_shortBest[limited] = s;
         }
     }
 }
@@ -158,6 +215,7 @@ void BM_PostgresShortStatements(benchmark::State& state)
 }
 
 BENCHMARK(BM_Statements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ShortStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PostgresShortStatements)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LimitCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -179,8 +237,16 @@ int main(int argc, char** argv)
             std::printf("  %-28s %8.1f ms\n", kSideNames[side], g_best[which][side] * 1000);
         vesk::bench::printRatio("  handler, no bounded work / none", g_best[which][sOrdinary] / g_best[which][sBare],
                                 1.02, false);
+        vesk::bench::printRatio("  the window's statement limit / handler", g_best[which][sStatementLimit]
+                                / g_best[which][sOrdinary], 1.05, false);
         vesk::bench::printRatio("  inside bounded work / none", g_best[which][sBounded] / g_best[which][sBare], 1.05,
                                 false);
+    }
+    if (g_shortBest[0] > 0) {
+        std::printf("\nSQLite, %d one-row statements (best run):\n", kShortSqlite);
+        std::printf("  %-28s %8.1f ms\n", "no statement limit", g_shortBest[0] * 1000);
+        std::printf("  %-28s %8.1f ms\n", "the window's statement limit", g_shortBest[1] * 1000);
+        vesk::bench::printRatio("  limited / not", g_shortBest[1] / g_shortBest[0], 1.05, false);
     }
     if (g_pgBest[0] > 0) {
         std::printf("\nPostgreSQL, %d short queries (best run):\n", kShort);

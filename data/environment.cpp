@@ -1,4 +1,5 @@
 #include "data/environment.h"
+#include "platform/core/statement_limit.h"
 
 #include "foundation/ini_file.h"
 #include "foundation/sql_text_utils.h"
@@ -444,7 +445,11 @@ bool TQnEnvironment::CallAction(const QString& actionName, const QString& value)
             request.KeyField = action->fieldNames;
             request.KeyValue = action->fieldValues;
             request.Chosen = !hidden;
-            const TAskWindowRec answer = m_onCallWindow(request);
+            TAskWindowRec answer;
+            {
+                const TRunPause waitingForUser;
+                answer = m_onCallWindow(request);
+            }
             if (answer.Chosen)
                 if (TQnEnvAction* a = m_actions.FindAction(actionName))
                     a->fieldValues = answer.KeyValue;
@@ -513,6 +518,7 @@ bool TQnEnvironment::RunInputDate(TQnEnvAction& action)
     TDateTime parsed = 0;
     if (parseStoredDateTime(action.fieldValues, parsed))
         value = parsed;
+    const TRunPause waitingForUser;
     if (!dialogs().pickDate || !dialogs().pickDate(value))
         return false;
     action.fieldValues = storedDateTime(value);
@@ -525,7 +531,11 @@ bool TQnEnvironment::RunRangeDialog(TQnEnvAction& action)
     QString begin = parts.value(0);
     QString end = parts.value(1);
     QString text;
-    const bool ok = dialogs().pickRange && dialogs().pickRange(begin, end);
+    bool ok = false;
+    {
+        const TRunPause waitingForUser;
+        ok = dialogs().pickRange && dialogs().pickRange(begin, end);
+    }
     if (ok)
         text = QStringLiteral("Диапазон дат с %1 по %2").arg(begin, end);
     else {
@@ -542,8 +552,12 @@ bool TQnEnvironment::RunListDialog(TQnEnvAction& action)
     int index = int(list.lastIndexOf(action.fieldValues));
     if (index < 0)
         index = 0;
-    const bool ok = dialogs().chooseFromList
-        && dialogs().chooseFromList(list, index, action.name, (m_options & eoListEdit) != 0);
+    bool ok = false;
+    {
+        const TRunPause waitingForUser;
+        ok = dialogs().chooseFromList
+             && dialogs().chooseFromList(list, index, action.name, (m_options & eoListEdit) != 0);
+    }
     bool changed = ok;
     if (!ok && list.isEmpty() && !action.valueList.isEmpty()
         && uiService().confirmOk(QStringLiteral("Были удалены все стоки. Сохранить?")))

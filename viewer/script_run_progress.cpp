@@ -6,15 +6,30 @@
 #include "meta/meta_script.h"
 #include "viewer/recent_files.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr int kUnattendedSeconds = 600;
+// How long a statement outside the runs goes before it shows its progress.
+constexpr auto kStatementMoment = std::chrono::milliseconds(250);
+
+// The windows' progresses, the newest last: statements outside any run show
+// the newest one's progress (every document window shares the main window's
+// status bar and the program's time limit).
+std::vector<TScriptRunProgress*>& liveProgresses()
+{
+    static std::vector<TScriptRunProgress*> list;
+    return list;
 }
+
+} // namespace
 
 int ScriptTimeLimitMs(bool unattended)
 {
@@ -38,10 +53,16 @@ TScriptRunProgress::TScriptRunProgress(TQnMetaScript& scripts, QWidget* window, 
     m_scripts.SetCancelCallback([this] { return askStop(); });
     m_scripts.SetRunWatch(
         [this](const QString& name, bool running) { runChanged(QStringLiteral("Скрипт ") + name, running); });
+    liveProgresses().push_back(this);
+    TStatementLimit::setMaker([] { return liveProgresses().back()->statementLimit(); });
 }
 
 TScriptRunProgress::~TScriptRunProgress()
 {
+    auto& live = liveProgresses();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (live.empty())
+        TStatementLimit::setMaker(nullptr);
     releaseBar();
     m_scripts.SetCancelCallback(nullptr);
     m_scripts.SetRunWatch(nullptr);
@@ -59,6 +80,34 @@ void TScriptRunProgress::watchTransfers(TQnDBChargeList& transfers)
 {
     transfers.SetTimeLimit(m_timeLimit);
     transfers.SetRunWatch([this](TQnDBCharge* charge, bool running) { transferChanged(charge, running); });
+}
+
+TStatementLimit::TBound TScriptRunProgress::statementLimit()
+{
+    runChanged(QStringLiteral("Выполнение запроса"), true);
+    // An ordinary statement ends before its progress would show: it lets no
+    // event of the window run in the middle of it.
+    const auto started = std::chrono::steady_clock::now();
+    TStatementLimit::TBound bound;
+    bound.limit = std::make_unique<TRunLimit>(
+        m_timeLimit,
+        [this, started] {
+            if (std::chrono::steady_clock::now() - started < kStatementMoment)
+                return false;
+            // Without a window to show it in, the log's timer still writes its lines.
+            if (!statusBar())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            return askStop();
+        },
+        QStringLiteral("Превышено время выполнения запроса"), QStringLiteral("Выполнение запроса прервано"));
+    bound.ended = [this] { runChanged(QString(), false); };
+    return bound;
+}
+
+void TScriptRunProgress::forgetWindow()
+{
+    releaseBar();
+    m_window = nullptr;
 }
 
 TQnStatusBarProgress* TScriptRunProgress::statusBar() const

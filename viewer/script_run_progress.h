@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QString>
 #include "foundation/notify_event.h"
+#include "platform/core/statement_limit.h"
 
 class QWidget;
 class TQnDBCharge;
@@ -17,7 +18,9 @@ class TQnStatusBarProgress;
 int ScriptTimeLimitMs(bool unattended);
 
 // Keeps a document window alive while its scripts, SQL scripts and transfers
-// run: a run that lasts shows the status-bar progress of the window's main
+// run, and while any statement of a database runs outside them (a source
+// opening or read anew, a lookup's table, a record posted, a connection's
+// begin or end script): a run that lasts shows the status-bar progress of the window's main
 // window with its stop button (Esc too); a stop ends the run (a script with
 // "выполнение скрипта прервано"), also in the middle of a statement. A
 // transfer shows its own progress and has the stop button from its start. A
@@ -37,8 +40,12 @@ public:
     // progress and stop. Both lists must outlive their runs, not this object.
     void watchSQLScripts(TQnSQLScriptList& scripts);
     void watchTransfers(TQnDBChargeList& transfers);
+    // The window is going: no progress is shown from now on.
+    void forgetWindow();
 
 private:
+    // The limit of one statement outside the runs above.
+    TStatementLimit::TBound statementLimit();
     void runChanged(const QString& caption, bool running);
     void transferChanged(TQnDBCharge* charge, bool running);
     bool takeBar();

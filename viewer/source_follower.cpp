@@ -3,9 +3,12 @@
 
 #include "meta/meta_source.h"
 #include "platform/core/error.h"
+#include "platform/core/statement_limit.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/vesk_view_form.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -66,8 +69,15 @@ TQnSourceFollower::Hold::~Hold()
 
 void TQnSourceFollower::showAllPending()
 {
-    while (!waiting().empty())
+    while (!waiting().empty()) {
+        if (runLimitAsking()) {
+            // Shown once the work that lets these events run is past.
+            for (TQnSourceFollower* follower : waiting())
+                QTimer::singleShot(50, follower->m_context, [follower] { follower->showPending(); });
+            return;
+        }
         waiting().front()->showPending();
+    }
 }
 
 void TQnSourceFollower::unbind()
@@ -174,18 +184,32 @@ void TQnSourceFollower::showPending()
 {
     if (!m_pending || g_holds > 0)
         return;
+    // Events that run while a statement or a script asks whether to stop
+    // leave the view for later: its reading would reach into the work.
+    if (runLimitAsking()) {
+        QTimer::singleShot(50, m_context, [this] { showPending(); });
+        return;
+    }
     m_pending = false;
     forget(this);
     TDataSet* ds = m_source ? m_source->dataSet() : nullptr;
     // A change still waiting when the window closed is not shown.
     if (!ds || !ds->active() || ds->state() != TDataSetState::dsBrowse || inClosedWindow(m_context) || !m_ready())
         return;
-    // Shown outside the command that changed the rows: a failure is shown here.
+    // Shown outside the command that changed the rows (from a queued call or
+    // from the end of a Hold, a destructor): every failure is shown here.
+    QString failure;
     try {
         showNow();
+        return;
     } catch (const EQnError& e) {
-        viewer_steps::showFailure(e.message());
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("Неизвестная ошибка");
     }
+    viewer_steps::showFailure(failure);
 }
 
 void TQnSourceFollower::showNow()

@@ -165,6 +165,9 @@ TVeskViewForm::TVeskViewForm(QWidget* parent)
 TVeskViewForm::~TVeskViewForm()
 {
     m_busy = bsClosing;
+    // The main window may be going too: statements from here on end only at
+    // the time limit.
+    m_scriptRuns->forgetWindow();
     m_commands.reset();
     m_tree.reset();
     // The visualizers go before the model they show.
@@ -491,6 +494,9 @@ void TVeskViewForm::closeEvent(QCloseEvent* event)
     }
     m_busy = bsClosing;
     log(QStringLiteral("Закрытие файла"));
+    // The end scripts run while the window can still show their progress and
+    // take their stop.
+    guarded([this] { m_connectionList.DisconnectAll(); });
     event->accept();
 }
 

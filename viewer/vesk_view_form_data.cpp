@@ -9,8 +9,10 @@
 #include "meta/meta_source.h"
 #include "meta/meta_table.h"
 #include "platform/dataset/dataset.h"
+#include "platform/core/run_limit.h"
 #include "platform/db/sql_write_watch.h"
 #include "platform/ui/ui_service.h"
+#include "foundation/ui/container.h"
 #include "visualizers/db_report.h"
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
@@ -25,6 +27,9 @@
 using viewer_steps::guarded;
 
 namespace {
+
+// The notice a visualizer keeps while its source's reading was stopped.
+const char* const kStoppedNotice = "stoppedNotice";
 
 QString withoutAmpersands(QString caption)
 {
@@ -89,7 +94,27 @@ void TVeskViewForm::RefreshContainer(TQnContainer* container)
             report->AddDataSetAliases(source->dataSet(), caption);
         }
     }
-    face->Prepare();
+    // A reading the user stopped, or that ran out of time, says so where
+    // the data would stand; a later reading that goes through takes it away.
+    const QString former = container->property(kStoppedNotice).toString();
+    if (!former.isEmpty() && container->notice() == former)
+        container->setNotice(QString());
+    container->setProperty(kStoppedNotice, QVariant());
+    try {
+        face->Prepare();
+    } catch (const ERunStopped& e) {
+        const QString caption = face->GetMetaSource()->Caption();
+        const QString notice = e.reason() == TRunLimit::srStopped
+                                   ? QStringLiteral("Чтение источника «%1» прервано.").arg(caption)
+                                   : QStringLiteral("Превышено время чтения источника «%1».").arg(caption);
+        container->setNotice(notice);
+        container->setProperty(kStoppedNotice, notice);
+        // The user who stopped it knows; a time limit is a failure to tell.
+        if (e.reason() == TRunLimit::srStopped)
+            log(notice);
+        else
+            throw EQnError(notice);
+    }
 }
 
 void TVeskViewForm::RefreshSourceData()

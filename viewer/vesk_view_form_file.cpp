@@ -28,6 +28,7 @@ void TVeskViewForm::OpenFile(const QString& path)
     m_busy = bsOpening;
     UpdateActions();
     bool cancelled = false;
+    bool shown = false;
     QString failure;
     try {
         // The blocks of the tables let go here serve the tables loaded next.
@@ -48,6 +49,7 @@ void TVeskViewForm::OpenFile(const QString& path)
         m_file->setFileName(path);
         m_incompleteFile.clear();
         notify(OnShowProgress);
+        shown = true;
         try {
             LoadDocument();
         } catch (...) {
@@ -70,7 +72,8 @@ void TVeskViewForm::OpenFile(const QString& path)
     m_actEditMode->setEnabled(true);
     m_busy = bsIdle;
     settleModified();
-    notify(OnHideProgress);
+    if (shown)
+        notify(OnHideProgress);
 
     if (cancelled) {
         m_cmdLine.Clear();
@@ -177,10 +180,13 @@ void TVeskViewForm::SaveFile()
     m_file->checkWritable();
     log(QStringLiteral("Сохранение файла"));
     notify(OnShowProgress);
+    // Each show of the progress is hidden once: an outer progress stays.
+    bool shown = true;
     m_busy = bsSaving;
-    const auto done = qScopeGuard([this] {
+    const auto done = qScopeGuard([this, &shown] {
         m_busy = bsIdle;
-        notify(OnHideProgress);
+        if (shown)
+            notify(OnHideProgress);
         UpdateActions();
         notify(OnTreeCommandsUpdate);
     });
@@ -198,6 +204,7 @@ void TVeskViewForm::SaveFile()
     m_file->SavePages(m_pages);
     m_file->SaveCharges(m_charges.get());
     m_file->SaveData(CDSSession());
+    shown = false;
     notify(OnHideProgress);
     m_file->save();
     settleModified();

@@ -25,6 +25,8 @@ bool RunGridExport(TDataSet* dataSet, const TExportRequest& request, TQnStatusBa
     options.captions = request.captions;
     bool stopped = false;
     QPointer<TQnStatusBarProgress> bar = statusBar;
+    // An export inside other work gives the stop button back when done.
+    TNotifyEvent formerStop = bar ? bar->onStop() : TNotifyEvent();
     if (bar) {
         bar->setOnStop([&stopped](QObject*) { stopped = true; });
         bar->start();
@@ -38,14 +40,15 @@ bool RunGridExport(TDataSet* dataSet, const TExportRequest& request, TQnStatusBa
     struct Finish
     {
         QPointer<TQnStatusBarProgress> bar;
+        TNotifyEvent formerStop;
         ~Finish()
         {
             if (bar) {
                 bar->stop();
-                bar->setOnStop(nullptr);
+                bar->setOnStop(std::move(formerStop));
             }
         }
-    } finish{bar};
+    } finish{bar, std::move(formerStop)};
     return format->exportTo(source, request.fileName, options);
 }
 

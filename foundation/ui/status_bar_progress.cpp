@@ -12,6 +12,9 @@
 
 namespace {
 
+// Starts made while the progress ran, each still to be stopped.
+const char* const kNestedStarts = "nestedStarts";
+
 bool isUserInput(QEvent::Type type)
 {
     switch (type) {
@@ -167,8 +170,15 @@ QToolButton* TQnStatusBarProgress::addButton(const QString& caption, const QStri
     return button;
 }
 
+// Progress does not nest: a start while the progress runs (work inside
+// other work) only counts, and its stop only counts back, so the outer work
+// keeps its progress and its block of input until its own stop.
 void TQnStatusBarProgress::start()
 {
+    if (m_running) {
+        setProperty(kNestedStarts, property(kNestedStarts).toInt() + 1);
+        return;
+    }
     // A new operation starts without the last one's text.
     m_caption->clear();
     m_caption->setToolTip(QString());
@@ -185,6 +195,10 @@ void TQnStatusBarProgress::start()
 
 void TQnStatusBarProgress::stop()
 {
+    if (const int nested = property(kNestedStarts).toInt(); nested > 0) {
+        setProperty(kNestedStarts, nested - 1);
+        return;
+    }
     m_caption->clear();
     m_caption->setToolTip(QString());
     m_bar->setValue(0);

@@ -1,9 +1,39 @@
 #include "platform/core/run_limit.h"
+#include "platform/core/statement_limit.h"
 #include <algorithm>
+#include <vector>
 
 namespace {
 thread_local TRunLimit* t_current = nullptr;
 constexpr auto kAskEvery = std::chrono::milliseconds(50);
+
+// What this thread's limits know beside themselves, innermost last: whether
+// a limit (or one around it) can end its work at all, and the time waited
+// for the user before it began.
+struct LimitFacts
+{
+    const TRunLimit* limit;
+    bool bounds;
+    std::chrono::steady_clock::duration pausedBefore;
+};
+thread_local std::vector<LimitFacts> t_facts;
+// All the time this thread waited for the user so far.
+thread_local std::chrono::steady_clock::duration t_paused{};
+thread_local int t_asking = 0;
+
+std::chrono::steady_clock::duration pausedSince(const TRunLimit* limit)
+{
+    for (auto it = t_facts.rbegin(); it != t_facts.rend(); ++it)
+        if (it->limit == limit)
+            return t_paused - it->pausedBefore;
+    return {};
+}
+
+TStatementLimit::TMaker& statementMaker()
+{
+    static TStatementLimit::TMaker maker;
+    return maker;
+}
 }
 
 TRunLimit::TRunLimit(int timeLimitMs, std::function<bool()> askStop, QString timedOutText, QString stoppedText)
@@ -14,11 +44,15 @@ TRunLimit::TRunLimit(int timeLimitMs, std::function<bool()> askStop, QString tim
     m_deadline = now + std::chrono::milliseconds(std::max(0, timeLimitMs));
     // A short run never asks: the question may show a progress.
     m_nextAsk = now + kAskEvery;
+    const bool outerBounds = !t_facts.empty() && t_facts.back().bounds;
+    t_facts.push_back({this, m_hasDeadline || bool(m_askStop) || outerBounds, t_paused});
     t_current = this;
 }
 
 TRunLimit::~TRunLimit()
 {
+    if (!t_facts.empty() && t_facts.back().limit == this)
+        t_facts.pop_back();
     t_current = m_outer;
 }
 
@@ -39,14 +73,15 @@ TRunLimit::TStopReason TRunLimit::check()
     if (!m_hasDeadline && !m_askStop)
         return srNone;
     const Clock::time_point now = Clock::now();
-    if (m_hasDeadline && now >= m_deadline)
+    // The time spent waiting for the user moves the deadline on.
+    if (m_hasDeadline && now - pausedSince(this) >= m_deadline)
         return m_reason = srTimedOut;
     if (m_askStop && now >= m_nextAsk) {
         struct Asking
         {
             bool& flag;
-            explicit Asking(bool& f) : flag(f) { flag = true; }
-            ~Asking() { flag = false; }
+            explicit Asking(bool& f) : flag(f) { flag = true; ++t_asking; }
+            ~Asking() { flag = false; --t_asking; }
         } asking(m_asking);
         // A copy: the question may replace itself while it runs.
         const std::function<bool()> ask = m_askStop;
@@ -72,4 +107,41 @@ void TRunLimit::raiseIfStopped() const
 ERunStopped::ERunStopped(TRunLimit::TStopReason reason, QString message)
     : EQnError(std::move(message)), m_reason(reason)
 {
+}
+
+void TStatementLimit::setMaker(TMaker maker)
+{
+    statementMaker() = std::move(maker);
+}
+
+TStatementLimit::TStatementLimit()
+{
+    // A limit that neither times out nor asks (a run without a time limit
+    // and without a window) leaves the statement to this one, and so does a
+    // limit asking its question: the statement runs in the events it lets run.
+    if (statementMaker() && (t_facts.empty() || !t_facts.back().bounds || t_asking > 0)) {
+        const TMaker maker = statementMaker();
+        m_bound = maker();
+    }
+}
+
+TStatementLimit::~TStatementLimit()
+{
+    m_bound.limit.reset();
+    if (m_bound.ended)
+        m_bound.ended();
+}
+
+TRunPause::TRunPause() : m_start(std::chrono::steady_clock::now())
+{
+}
+
+TRunPause::~TRunPause()
+{
+    t_paused += std::chrono::steady_clock::now() - m_start;
+}
+
+bool runLimitAsking()
+{
+    return t_asking > 0;
 }

@@ -1,4 +1,5 @@
 #include "platform/db/sql_data_set.h"
+#include "platform/core/statement_limit.h"
 #include "platform/db/pg_result.h"
 #include "platform/db/sql_field_types.h"
 #include "platform/db/sql_functions.h"
@@ -272,6 +273,7 @@ void TSqlDataSet::finishQuery()
 
 void TSqlDataSet::runSelect(const QString& sql, const QVariantList& values)
 {
+    const TStatementLimit bound;
     TSqlDatabase& db = openedDatabase();
     finishQuery();
     if (values.isEmpty() && db.kind() == TDbKind::PostgreSQL) {
@@ -399,6 +401,7 @@ void TSqlDataSet::raiseIfStopped() const
 
 bool TSqlDataSet::fetchRows(int maxRows)
 {
+    const TStatementLimit bound;
     // Events that run while a statement of the connection asks its limit
     // do not step another of its statements.
     if ((m_native || m_query) && m_attached)

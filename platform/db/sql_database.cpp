@@ -1,4 +1,5 @@
 #include "platform/db/sql_database.h"
+#include "platform/core/statement_limit.h"
 #include "platform/db/alias_registry.h"
 #include "platform/db/pg_result.h"
 #include "platform/db/sqlite_handle.h"
@@ -255,6 +256,7 @@ std::unique_ptr<TPgResult> TSqlDatabase::runStoppable(const QString& text, const
 
 int TSqlDatabase::execute(const QString& sql)
 {
+    const TStatementLimit bound;
     requireOpen();
     const QString text = adaptSqlForServer(m_driver->kind(), sql);
     if (const std::unique_ptr<TPgResult> stoppable = runStoppable(text, sql))
@@ -268,6 +270,7 @@ int TSqlDatabase::execute(const QString& sql)
 
 int TSqlDatabase::execute(const QString& sql, const QVariantList& values)
 {
+    const TStatementLimit bound;
     requireOpen();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);

@@ -1,4 +1,5 @@
 #include "platform/db/sql_query.h"
+#include "platform/core/statement_limit.h"
 #include "platform/db/pg_result.h"
 #include "platform/db/sql_field_types.h"
 #include "platform/db/sql_functions.h"
@@ -223,6 +224,7 @@ void TSqlQuery::doRefresh()
 
 int TSqlQuery::execSql()
 {
+    const TStatementLimit bound;
     close();
     if (m_sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("Не задан текст запроса"));

@@ -1,4 +1,5 @@
 #include "platform/db/sql_table.h"
+#include "platform/core/statement_limit.h"
 #include "platform/db/sql_field_types.h"
 #include "platform/db/sql_write_watch.h"
 #include <QSqlError>
@@ -146,6 +147,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 QSqlQuery runWrite(TSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
+    const TStatementLimit bound;
     QSqlQuery q(db.qtDatabase());
     q.setForwardOnly(true);
     bool ok = q.prepare(sql);

@@ -1,4 +1,30 @@
 #include "platform/ui/scripted_ui_service.h"
+#include "platform/core/statement_limit.h"
+#include "platform/ui/scripted_ui_wait.h"
+
+namespace {
+std::function<void()>& whileAsked()
+{
+    static std::function<void()> fn;
+    return fn;
+}
+
+// Runs what a test set to stand for the user's thinking, while the request
+// waits for its answer as a window would.
+void asked()
+{
+    if (!whileAsked())
+        return;
+    const TRunPause pause;
+    const std::function<void()> fn = whileAsked();
+    fn();
+}
+} // namespace
+
+void setScriptedUiWhileAsked(std::function<void()> fn)
+{
+    whileAsked() = std::move(fn);
+}
 
 void ScriptedUiService::answer(int modalResult)
 {
@@ -39,6 +65,7 @@ void ScriptedUiService::clear()
 
 int ScriptedUiService::messageBox(const UiMessage& message)
 {
+    asked();
     Shown record;
     record.kind = Kind::Message;
     record.type = message.type;
@@ -76,6 +103,7 @@ bool ScriptedUiService::takeText(Shown& record, QString& out)
 
 bool ScriptedUiService::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
+    asked();
     Shown record;
     record.kind = Kind::Input;
     record.caption = caption;
@@ -85,6 +113,7 @@ bool ScriptedUiService::inputQuery(const QString& caption, const QString& prompt
 
 bool ScriptedUiService::inputPassword(const QString& caption, QString& password)
 {
+    asked();
     Shown record;
     record.kind = Kind::Password;
     record.caption = caption;
@@ -93,6 +122,7 @@ bool ScriptedUiService::inputPassword(const QString& caption, QString& password)
 
 bool ScriptedUiService::inputNewPassword(const QString& caption, QString& password)
 {
+    asked();
     Shown record;
     record.kind = Kind::NewPassword;
     record.caption = caption;
@@ -101,6 +131,7 @@ bool ScriptedUiService::inputNewPassword(const QString& caption, QString& passwo
 
 bool ScriptedUiService::fileAnswer(Kind kind, UiFileRequest& request)
 {
+    asked();
     Shown record;
     record.kind = kind;
     record.caption = request.caption;
@@ -126,6 +157,7 @@ bool ScriptedUiService::saveFile(UiFileRequest& request)
 
 bool ScriptedUiService::chooseFolder(const QString& caption, QString& folder)
 {
+    asked();
     Shown record;
     record.kind = Kind::Folder;
     record.caption = caption;

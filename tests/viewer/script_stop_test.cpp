@@ -9,6 +9,7 @@
 #include "support/document_test.h"
 #include "support/shop_document.h"
 #include "viewer/recent_files.h"
+#include "platform/ui/scripted_ui_wait.h"
 #include "viewer/script_run_progress.h"
 #include "viewer/vesk_view_form.h"
 
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,6 +184,30 @@ TEST_F(ScriptStop, ARunInsideAnotherOperationGivesTheStopButtonBack)
     bar->stopButton()->click();
     EXPECT_EQ(exportStops, 1);
     bar->stop();
+}
+
+// The time a question waits for the user's answer counts towards no time
+// limit: a script asks, the user thinks longer than the limit, and the run
+// goes on to its end.
+TEST_F(ScriptStop, TheUsersThinkingTimeCountsTowardsNoLimit)
+{
+    setTimeLimit(QStringLiteral("1"));
+    const BarWindow win = openWithLoop();
+    win.form->MetaScript().AddScript(QStringLiteral("Ask"))->Text = QStringLiteral(
+        "s := 'май';\r\n"
+        "if InputQuery('Месяц', 'Месяц', s) then ShowMessage('Принят ' + s);\r\n"
+        "x := 0;\r\nwhile x < 100000 do x := x + 1;\r\n"
+        "ShowMessage('Готово');");
+    ui.clear();
+    int asked = 0;
+    setScriptedUiWhileAsked([&asked] {
+        if (++asked == 1)
+            QThread::msleep(1500);
+    });
+    ui.answerText(QStringLiteral("июнь"));
+    win.form->ExecuteSourceScript(win.source, QStringLiteral("Ask"));
+    setScriptedUiWhileAsked(nullptr);
+    EXPECT_EQ(ui.messages(), (QStringList{"Принят июнь", "Готово"}));
 }
 
 } // namespace

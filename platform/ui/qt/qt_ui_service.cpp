@@ -1,5 +1,6 @@
 #include "platform/ui/qt/qt_ui_service.h"
 #include "platform/ui/qt/file_dialog_texts.h"
+#include "platform/core/statement_limit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -191,6 +192,8 @@ QWidget* QtUiService::parentWidget()
 
 int QtUiService::messageBox(const UiMessage& message)
 {
+    // The user's thinking time counts towards no time limit.
+    const TRunPause pause;
     QMessageBox box(parentWidget());
     box.setWindowTitle(titleFor(message));
     box.setText(message.text);
@@ -224,6 +227,7 @@ int QtUiService::messageBox(const UiMessage& message)
 
 bool QtUiService::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
+    const TRunPause pause;
     QInputDialog dialog(parentWidget());
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
@@ -248,6 +252,7 @@ const TPasswordPrompt& passwordPrompt()
 
 bool QtUiService::inputPassword(const QString& caption, QString& password)
 {
+    const TRunPause pause;
     if (const TPasswordPrompt& prompt = passwordPrompt())
         return prompt(caption, password, false);
     PasswordDialog dialog(parentWidget(), caption, false);
@@ -260,6 +265,7 @@ bool QtUiService::inputPassword(const QString& caption, QString& password)
 
 bool QtUiService::inputNewPassword(const QString& caption, QString& password)
 {
+    const TRunPause pause;
     if (const TPasswordPrompt& prompt = passwordPrompt())
         return prompt(caption, password, true);
     PasswordDialog dialog(parentWidget(), caption, true);
@@ -271,16 +277,19 @@ bool QtUiService::inputNewPassword(const QString& caption, QString& password)
 
 bool QtUiService::openFile(UiFileRequest& request)
 {
+    const TRunPause pause;
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptOpen);
 }
 
 bool QtUiService::saveFile(UiFileRequest& request)
 {
+    const TRunPause pause;
     return runFileDialog(parentWidget(), request, QFileDialog::AcceptSave);
 }
 
 bool QtUiService::chooseFolder(const QString& caption, QString& folder)
 {
+    const TRunPause pause;
     QFileDialog dialog(parentWidget(), caption, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     useProgramLocaleTexts(dialog);

@@ -8,6 +8,7 @@
 #include "foundation/bill.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/modal_driver.h"
+#include "foundation/ui/status_bar_progress.h"
 #include "meta/meta_script.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/dataset.h"
@@ -407,6 +408,31 @@ TEST_F(ViewsAfterDataChange, EveryViewShowsTheRowsAfterEachDataCommand)
     // Nothing said but the questions before the clearing and the deleting.
     EXPECT_EQ(ui.messages().join('|').toStdString(),
               "Вы уверены что хотите стереть данные в виртуальной БД?|Удалить запись");
+}
+
+// The cube rebuilt at the end of a transfer group shows its own progress
+// inside the group's: the group's progress stays, with its block of input,
+// until the group is done.
+TEST_F(ViewsAfterDataChange, ACubeRebuiltInsideATransferKeepsTheTransfersProgress)
+{
+    showPage("Ведомость");
+    auto* bar = form->findChild<TQnStatusBarProgress*>();
+    ASSERT_NE(bar, nullptr);
+    auto* cube = viewOn<TQnExtDBCube>(window, QStringLiteral("Ведомость"));
+    ASSERT_NE(cube, nullptr);
+    QStringList seen;
+    bar->setOnDisableApplication([&](QObject*) { seen << "input blocked"; });
+    bar->setOnEnableApplication([&](QObject*) { seen << "input taken"; });
+    const QMetaObject::Connection shown = QObject::connect(
+        cube->CubeGrid()->dataView()->model(), &QAbstractItemModel::modelReset, cube, [&] { seen << "cube shown"; });
+    window->RunChargeGroup(QStringLiteral("Расчёт"));
+    QObject::disconnect(shown);
+    bar->setOnDisableApplication(nullptr);
+    bar->setOnEnableApplication(nullptr);
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.join(", ").toStdString(), "input blocked, cube shown, input taken");
+    EXPECT_FALSE(bar->running());
+    expectViewsShowTheData("Ведомость", "Заливка", {900, 1000, 1100, 2000, 2100});
 }
 
 namespace {
