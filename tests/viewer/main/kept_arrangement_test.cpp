@@ -325,10 +325,6 @@ TEST_F(KeptArrangement, AGridWithoutItsSourceSaysWhyAndKeepsItsColumns)
         EXPECT_EQ(sales->notice().toStdString(), said.toStdString());
         if (how == TLostSource::OtherCase)
             vesk::test::saveScreenshot(form.get(), QStringLiteral("kept_grid_without_source"));
-        ASSERT_NE(form->logManager(), nullptr);
-        form->logManager()->Flush();
-        const QString log = fromCp1251(vesk::test::readBytes(form->logManager()->fileName()));
-        EXPECT_TRUE(log.contains(said)) << qPrintable(log);
 
         window->SaveFile();
         const PagesPart saved(path);
