@@ -9,6 +9,7 @@
 #include "meta/meta_source.h"
 #include "platform/core/error.h"
 #include "platform/dataset/data_set_model.h"
+#include "platform/dataset/dataset.h"
 #include "platform/db/sql_write_watch.h"
 #include "platform/ui/ui_service.h"
 #include "visualizers/grid_marks.h"
@@ -221,6 +222,11 @@ void TQnExtDBGrid::prepare()
     }
     TQnDBGrid::prepare();
     m_prepared = true;
+    // The columns stand as the user left them from the start, whether the
+    // page shows or not: a grid never shown saves what it read, and data
+    // made anew (designer mode on and off) keeps the user's arrangement.
+    if (TDataSet* ds = dataSet(); ds && ds->active() && !columnLayout().isEmpty())
+        RestoreColumns();
     if (failure)
         std::rethrow_exception(failure);
 }

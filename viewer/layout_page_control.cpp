@@ -516,9 +516,14 @@ void TQnLayoutPageControl::LoadFromIni(TQnIniFile* ini, const QString& section)
             const QString sourceName = ini->ReadString(containerSection, QStringLiteral("METASOURCE_NAME"), QString());
             if (sources)
                 face->SetMetaSource(sourceByCaption.value(sourceName));
-            if (!face->GetMetaSource() && !sourceName.isEmpty())
+            const bool missing = !face->GetMetaSource() && !sourceName.isEmpty();
+            if (missing)
                 face->SetMissingSource(sourceName);
             face->ReadSettings(ini, containerSection);
+            // Said where it stands and in the log: an unattended run tells it too.
+            if (missing)
+                uiLog(QStringLiteral("Визуализатор \"%1\" (%2): %3")
+                          .arg(face->GetCaption(), containerSection, MissingSourceText(sourceName)));
             face->ReadUserSettings(ini, userSection);
             manager->AddContainer(held.release());
             if (all)

@@ -322,10 +322,15 @@ void TQnDBGrid::StoreColumns()
 {
     // Closed data (a query the database refused) shows no columns: the
     // layout kept last is the one to come back when it opens again.
-    const TDataSet* ds = dataSet();
+    TDataSet* ds = dataSet();
     if (!ds || !ds->active())
         return;
+    // Data the layout was never put back on (a grid on a page not shown
+    // yet, data made anew by the designer) shows its own arrangement.
+    if (!m_columnLayout.isEmpty() && m_layoutData != ds)
+        return;
     SaveGridLayout(m_grid, m_columnLayout);
+    m_layoutData = ds;
     m_selectedColumn = m_grid->currentIndex().column();
 }
 
@@ -338,6 +343,8 @@ void TQnDBGrid::RestoreColumns()
     // A layout kept from before the designer gave the fields their captions
     // does not take them back: the captions of the source's fields win.
     TDataSet* ds = dataSet();
+    if (ds && ds->active())
+        m_layoutData = ds;
     if (TQnMetaSource* meta = metaSource(); meta && ds) {
         for (const auto& f : meta->Fields()) {
             const QString caption = f->Caption.trimmed();
@@ -468,8 +475,9 @@ void TQnDBGrid::WriteSettings(TQnIniFile* ini, const QString& section)
     if (!ini)
         return;
     TDataSet* ds = dataSet();
-    // Data the database refused to open keeps the layout its grid had last.
-    if (ds && (ds->active() || !m_columnLayout.isEmpty())) {
+    // Data the database refused to open, or a source the document has not,
+    // keeps the layout the grid had last, or read.
+    if ((ds && ds->active()) || !m_columnLayout.isEmpty()) {
         StoreColumns();
         ini->WriteStrings(section, QStringLiteral("COLUMN_PROPERTIES"), m_columnLayout);
         ini->WriteInteger(section, QStringLiteral("FASTPANEL_HEIGHT"), m_fastPanelHeight);
@@ -484,8 +492,13 @@ void TQnDBGrid::ReadSettings(TQnIniFile* ini, const QString& section)
         return;
     m_fastPanelHeight = qMax(20, ini->ReadInteger(section, QStringLiteral("FASTPANEL_HEIGHT"), 20));
     m_fastPanel->setFixedHeight(m_fastPanelHeight);
-    SetShowFastPanel(ini->ReadBool(section, QStringLiteral("FASTPANEL_VISIBLE"), false));
+    const bool panel = ini->ReadBool(section, QStringLiteral("FASTPANEL_VISIBLE"), false);
+    SetShowFastPanel(panel);
+    // Without a source there is no panel to show, but the choice is kept.
+    if (!DataSource())
+        m_showFastPanel = panel;
     m_columnLayout = ini->ReadStringList(section, QStringLiteral("COLUMN_PROPERTIES"));
+    m_layoutData = nullptr;
     if (TDataSet* ds = dataSet()) {
         RestoreColumns();
         if (TQnMetaSource* meta = metaSource()) {

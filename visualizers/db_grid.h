@@ -156,6 +156,10 @@ private:
     bool m_refreshing = false;
     QHash<QString, qint32> m_titleColours;   // folded field name -> colour code
     QStringList m_columnLayout;
+    // The data whose columns stand as the kept layout says (put back or
+    // taken from them): other data shows its own order and widths until the
+    // layout is put back, and that is not the user's arrangement.
+    QPointer<TDataSet> m_layoutData;
     int m_selectedColumn = 0;
     int m_sortColumn = -1;
     QString m_sortChoice;              // the sort item the user chose, empty for none

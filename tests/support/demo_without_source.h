@@ -1,0 +1,70 @@
+#pragma once
+// The demo document whose first grid («Продажи») holds an arranged column
+// layout and names a source the document has not: a name of another letter
+// case, a name with a line break inside, or its source lost with a damaged
+// part (its section of sources.ini gone, so it reads as a source of defaults).
+#include "support/damaged_document.h"
+#include "support/shop_document.h"
+
+#include "platform/text/cp1251.h"
+
+namespace vesk::test {
+
+// The six columns of the sales as the user arranged them, as stored.
+inline QStringList demoSalesLayout()
+{
+    return {QStringLiteral("TOTAL|Сумма|150|0|Да"),          QStringLiteral("ID|Номер|60|1|Да"),
+            QStringLiteral("SALE_DATE|Дата|90|2|Да"),        QStringLiteral("CUSTOMER_ID|Код покупателя|10|3|Нет"),
+            QStringLiteral("CUSTOMER|Покупатель|210|4|Да"), QStringLiteral("MANAGER|Менеджер|120|5|Да")};
+}
+
+enum class TLostSource { OtherCase, LineBreak, DamagedPart };
+
+// The name the grid goes on naming, as the program reads it.
+inline QString lostSourceName(TLostSource how)
+{
+    switch (how) {
+    case TLostSource::OtherCase: return QStringLiteral("ПРОДАЖИ");
+    case TLostSource::LineBreak: return QStringLiteral("Про\r\nдажи");
+    case TLostSource::DamagedPart: return QStringLiteral("Продажи");
+    }
+    return QString();
+}
+
+// The demo at docPath changed so: the layout stored with the grid, its source lost.
+inline void loseDemoSalesSource(const QString& docPath, TLostSource how)
+{
+    const QMap<QString, QByteArray> entries = zipEntries(docPath);
+    QByteArray pages = entries.value(QStringLiteral("pages.ini"));
+    QByteArray lines = "COLUMN_PROPERTIES_Lines=6\r\nCOLUMN_PROPERTIES=\r\n";
+    const QStringList layout = demoSalesLayout();
+    for (int i = 0; i < layout.size(); ++i)
+        lines += "COLUMN_PROPERTIES_Line_" + QByteArray::number(i) + "="
+                 + toCp1251(QString(layout[i]).replace(QLatin1Char(' '), QStringLiteral("<SPACE_0032>"))) + "\r\n";
+    const QByteArray user = "[PAGE_0_CONTAINER_0_USERSETTINGS]\r\n";
+    ASSERT_EQ(pages.count(user), 1);
+    pages.replace(user, user + lines);
+    const QByteArray name = "\r\nMETASOURCE_NAME=" + toCp1251(QStringLiteral("Продажи")) + "\r\n";
+    const qsizetype section = pages.indexOf("[PAGE_0_CONTAINER_0]");
+    const qsizetype at = pages.indexOf(name, section);
+    ASSERT_GT(at, section);
+    if (how == TLostSource::OtherCase)
+        pages.replace(at, name.size(), "\r\nMETASOURCE_NAME=" + toCp1251(QStringLiteral("ПРОДАЖИ")) + "\r\n");
+    else if (how == TLostSource::LineBreak)
+        pages.replace(at, name.size(), "\r\nMETASOURCE_NAME=" + toCp1251(QStringLiteral("Про<RETURN_0013>дажи")) + "\r\n");
+    replaceZipEntry(docPath, "pages.ini", pages);
+    if (how == TLostSource::DamagedPart) {
+        QByteArray sources = entries.value(QStringLiteral("sources.ini"));
+        const QByteArray sales = "SOURCECAPTION=" + toCp1251(QStringLiteral("Продажи")) + "\r\n";
+        const qsizetype caption = sources.indexOf(sales);
+        ASSERT_GE(caption, 0);
+        const qsizetype head = sources.lastIndexOf("[MAIN_SECTION_", caption);
+        ASSERT_GE(head, 0);
+        // The section's head is gone: its keys now belong to the section before.
+        const qsizetype headEnd = sources.indexOf("\r\n", head);
+        sources.remove(head, headEnd + 2 - head);
+        replaceZipEntry(docPath, "sources.ini", sources);
+    }
+}
+
+} // namespace vesk::test

@@ -1,0 +1,341 @@
+// What the user arranged in a document's visualizers (a grid's columns with
+// their order, widths and titles, its colour rules, a chart's switches, a
+// cube's layout, a report's scale and copies) comes back whatever road the
+// document took to its next save: a page never shown since the document
+// opened, designer mode on and off, the document opened on another page.
+#include "main_window_fixture.h"
+
+#include "support/demo_without_source.h"
+
+#include "foundation/ini_file.h"
+#include "foundation/log_manager.h"
+#include "foundation/ui/modal_driver.h"
+#include "platform/dataset/dataset.h"
+#include "platform/text/cp1251.h"
+#include "viewer/doc_grid.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+
+#include <QHeaderView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vesk::test::zipEntries;
+
+std::string joined(const QStringList& list)
+{
+    return list.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The part pages.ini of a document's archive, read as the program reads it.
+class PagesPart
+{
+public:
+    PagesPart(const QString& docPath)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("pages.ini"));
+        vesk::test::writeBytes(path, zipEntries(docPath).value(QStringLiteral("pages.ini")));
+        m_ini = std::make_unique<TQnIniFile>(path);
+    }
+    // "key=value" as stored, in the section's order.
+    QStringList section(const QString& name) const { return m_ini->ReadSectionValues(name); }
+    QString value(const QString& section, const QString& key) const
+    {
+        return m_ini->ReadString(section, key, QStringLiteral("<none>"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TQnIniFile> m_ini;
+};
+
+class KeptArrangement : public vesk::test::MainWindowTest
+{
+protected:
+    // The main form anew with the document open as the user opens it.
+    void reopen(const QString& path)
+    {
+        form.reset();
+        window = nullptr;
+        createForm(Hooks::Program);
+        ASSERT_NO_FATAL_FAILURE(openDocument(path));
+        ASSERT_NO_FATAL_FAILURE(activateForm());
+        QTest::qWait(20);
+    }
+
+    TQnLayoutPageControl* pages() const { return window->PageControl(); }
+
+    TQnContainer* container(int page, int k) const
+    {
+        return pages()->ManagerOf(pages()->widget(page))->Containers()->Items(k);
+    }
+    TQnDBGrid* grid(int page, int k) const { return qobject_cast<TQnDBGrid*>(container(page, k)); }
+
+    // The page the user clicks the tab of.
+    void showPage(int index)
+    {
+        TQnPageTabStrip* strip = pages()->tabBar();
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->tabRect(index).center());
+        QTest::qWait(20);
+        ASSERT_EQ(pages()->currentIndex(), index);
+    }
+
+    // The columns as the user sees them, left to right: "title width".
+    static QStringList shownColumns(TQnDBGrid* grid)
+    {
+        QStringList out;
+        const QHeaderView* header = grid->DBGrid()->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical))
+                out << QStringLiteral("%1 %2")
+                           .arg(grid->DBGrid()->model()->headerData(logical, Qt::Horizontal).toString())
+                           .arg(header->sectionSize(logical));
+        }
+        return out;
+    }
+
+    // The user drags the right edge of the title of the column shown at
+    // place column by dx pixels.
+    static void dragEdge(TQnDBGrid* grid, int column, int dx)
+    {
+        QHeaderView* header = grid->DBGrid()->horizontalHeader();
+        QWidget* titles = header->viewport();
+        const int logical = header->logicalIndex(column);
+        const QPoint start(header->sectionViewportPosition(logical) + header->sectionSize(logical) - 1,
+                           header->height() / 2);
+        QTest::mousePress(titles, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(titles, start + QPoint(dx * step / 4, 0));
+        QTest::mouseRelease(titles, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
+        QTest::qWait(20);
+    }
+
+    // The user drags the title of the column at place from to the left half
+    // of the column at place to.
+    static void dragTitle(TQnDBGrid* grid, int from, int to)
+    {
+        QHeaderView* header = grid->DBGrid()->horizontalHeader();
+        QWidget* titles = header->viewport();
+        const int y = header->height() / 2;
+        const int fromLogical = header->logicalIndex(from);
+        const QPoint start(header->sectionViewportPosition(fromLogical) + header->sectionSize(fromLogical) / 2, y);
+        const QPoint end(header->sectionViewportPosition(header->logicalIndex(to)) + 4, y);
+        QTest::mousePress(titles, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(titles, start + (end - start) * step / 8);
+        QTest::mouseRelease(titles, Qt::LeftButton, Qt::NoModifier, end);
+        QTest::qWait(20);
+    }
+
+    void save()
+    {
+        QAction* save = form->command(QStringLiteral("actSave"));
+        ASSERT_TRUE(save->isEnabled());
+        save->trigger();
+        ASSERT_FALSE(window->Modified());
+    }
+
+    // Designer mode on and off, as the user clicks its button twice.
+    void designerOnAndOff()
+    {
+        QAction* designer = form->command(QStringLiteral("actEditMode"));
+        ASSERT_TRUE(designer && designer->isEnabled());
+        designer->trigger();
+        ASSERT_TRUE(window->EditMode());
+        QTest::qWait(20);
+        designer->trigger();
+        ASSERT_FALSE(window->EditMode());
+        QTest::qWait(20);
+    }
+
+    // Every value a section held before stands in it after.
+    static void expectKept(const PagesPart& before, const PagesPart& after, const QString& section)
+    {
+        const QStringList was = before.section(section);
+        ASSERT_FALSE(was.isEmpty()) << qPrintable(section);
+        const QStringList now = after.section(section);
+        for (const QString& line : was)
+            EXPECT_TRUE(now.contains(line)) << qPrintable(section + QStringLiteral(": ") + line + QStringLiteral("\nnow:\n")
+                                                          + now.join(QLatin1Char('\n')));
+    }
+
+    QString bakeryPath() const { return tmp.filePath(QStringLiteral("bakery.vesk")); }
+};
+
+const QStringList kBatchesArranged{"№ партии 107", "Пекарь 120", "Дата выпечки 110", "Изделие 170", "Количество 70"};
+const QStringList kTotalsArranged{"Пекари 215", "Изделие 160", "Партий 60", "Штук 70"};
+
+// The bakery opens on its totals: the batches' grid and report were never
+// shown when a column of the totals is widened and the document saved, and
+// the totals' grid, chart and cube were never shown when the document, saved
+// on the batches and opened there, has a batch column widened and is saved
+// again. Each save keeps what the unseen visualizers read.
+TEST_F(KeptArrangement, VisualizersOfAPageNeverShownAreSavedAsTheyWereRead)
+{
+    ASSERT_NO_FATAL_FAILURE(openHandwritten("bakery"));
+    const PagesPart original(bakeryPath());
+    ASSERT_EQ(pages()->currentIndex(), 1);
+    ASSERT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
+    ASSERT_NO_FATAL_FAILURE(dragEdge(grid(1, 0), 1, 30));
+    ASSERT_TRUE(window->Modified());
+    ASSERT_NO_FATAL_FAILURE(save());
+    {
+        const PagesPart saved(bakeryPath());
+        for (const char* section : {"PAGE_0_CONTAINER_0_USERSETTINGS", "PAGE_0_CONTAINER_1_USERSETTINGS"})
+            expectKept(original, saved, QString::fromLatin1(section));
+        EXPECT_EQ(saved.value("PAGE_1_CONTAINER_0_USERSETTINGS", "COLUMN_PROPERTIES_Line_1").toStdString(),
+                  "PRODUCT|Изделие|190|1|Да");
+    }
+    // Shown now, the batches stand as the user left them.
+    ASSERT_NO_FATAL_FAILURE(showPage(0));
+    EXPECT_EQ(joined(shownColumns(grid(0, 0))), joined(kBatchesArranged));
+    EXPECT_FALSE(window->Modified());
+
+    // Saved on the batches, the document opens there next time.
+    window->SaveFile();
+    const PagesPart onBatches(bakeryPath());
+    ASSERT_EQ(onBatches.value("MAIN", "ACTIVE_PAGE_INDEX").toStdString(), "0");
+    ASSERT_NO_FATAL_FAILURE(reopen(bakeryPath()));
+    ASSERT_EQ(pages()->currentIndex(), 0);
+    EXPECT_EQ(joined(shownColumns(grid(0, 0))), joined(kBatchesArranged));
+    ASSERT_NO_FATAL_FAILURE(dragEdge(grid(0, 0), 3, 20));
+    ASSERT_NO_FATAL_FAILURE(save());
+    const PagesPart saved(bakeryPath());
+    for (const char* section : {"PAGE_1_CONTAINER_0_USERSETTINGS", "PAGE_1_CONTAINER_1_USERSETTINGS",
+                                "PAGE_1_CONTAINER_2_USERSETTINGS", "PAGE_0_CONTAINER_1_USERSETTINGS"})
+        expectKept(onBatches, saved, QString::fromLatin1(section));
+    EXPECT_EQ(saved.value("PAGE_0_CONTAINER_0_USERSETTINGS", "COLUMN_PROPERTIES_Line_3").toStdString(),
+              "PRODUCT|Изделие|190|3|Да");
+    ASSERT_NO_FATAL_FAILURE(showPage(1));
+    EXPECT_EQ(joined(shownColumns(grid(1, 0))),
+              joined({"Пекари 215", "Изделие 190", "Партий 60", "Штук 70"}));
+    vesk::test::saveScreenshot(form.get(), QStringLiteral("kept_totals_after_unseen_save"));
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// Designer mode on and off, on the page the grids stand on and on another:
+// every grid shows its columns as before, nothing is modified, and the next
+// save writes what was read, a column the user moved first among it.
+TEST_F(KeptArrangement, DesignerModeOnAndOffLeavesEveryArrangementAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(openHandwritten("bakery"));
+    const PagesPart original(bakeryPath());
+    ASSERT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
+    ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
+    EXPECT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
+    EXPECT_FALSE(window->Modified());
+    ASSERT_NO_FATAL_FAILURE(showPage(0));
+    EXPECT_EQ(joined(shownColumns(grid(0, 0))), joined(kBatchesArranged));
+
+    // «Изделие» dragged before «Пекарь» and saved; designer mode on and off.
+    ASSERT_NO_FATAL_FAILURE(dragTitle(grid(0, 0), 3, 1));
+    const QStringList moved{"№ партии 107", "Изделие 170", "Пекарь 120", "Дата выпечки 110", "Количество 70"};
+    ASSERT_EQ(joined(shownColumns(grid(0, 0))), joined(moved));
+    ASSERT_NO_FATAL_FAILURE(save());
+    const PagesPart arranged(bakeryPath());
+    ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
+    EXPECT_EQ(joined(shownColumns(grid(0, 0))), joined(moved));
+    EXPECT_FALSE(window->Modified());
+    ASSERT_NO_FATAL_FAILURE(showPage(1));
+    EXPECT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
+    vesk::test::saveScreenshot(form.get(), QStringLiteral("kept_totals_after_designer"));
+
+    window->SaveFile();
+    const PagesPart saved(bakeryPath());
+    for (const char* section : {"PAGE_0_CONTAINER_0_USERSETTINGS", "PAGE_0_CONTAINER_1_USERSETTINGS",
+                                "PAGE_1_CONTAINER_0_USERSETTINGS", "PAGE_1_CONTAINER_1_USERSETTINGS",
+                                "PAGE_1_CONTAINER_2_USERSETTINGS"})
+        expectKept(arranged, saved, QString::fromLatin1(section));
+    for (const char* section : {"PAGE_1_CONTAINER_0_USERSETTINGS", "PAGE_1_CONTAINER_1_USERSETTINGS",
+                                "PAGE_1_CONTAINER_2_USERSETTINGS", "PAGE_0_CONTAINER_1_USERSETTINGS"})
+        expectKept(original, saved, QString::fromLatin1(section));
+    ASSERT_NO_FATAL_FAILURE(reopen(bakeryPath()));
+    EXPECT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// The demo's first grid arranged («Сумма» dragged first and widened) and the
+// document saved on its third page; opened there, a column of «Планы
+// менеджеров» widened and saved: the sales keep their arrangement. Designer
+// mode on and off then keeps it too.
+TEST_F(KeptArrangement, TheDemosSalesKeepTheirColumnsSavedFromAnotherPage)
+{
+    ASSERT_NO_FATAL_FAILURE(openDemo(Hooks::Program));
+    const QString path = tmp.filePath(QStringLiteral("demo.vesk"));
+    TQnDBGrid* sales = grid(0, 0);
+    ASSERT_TRUE(sales && sales->dataSet() && sales->dataSet()->active());
+    const QStringList shown = shownColumns(sales);
+    ASSERT_TRUE(shown.last().startsWith(QStringLiteral("Сумма "))) << joined(shown);
+    ASSERT_NO_FATAL_FAILURE(dragTitle(sales, int(shown.size()) - 1, 0));
+    const int width = sales->DBGrid()->horizontalHeader()->sectionSize(
+        sales->DBGrid()->horizontalHeader()->logicalIndex(0));
+    ASSERT_NO_FATAL_FAILURE(dragEdge(sales, 0, 150 - width));
+    const QStringList arranged = shownColumns(sales);
+    ASSERT_EQ(arranged.first().toStdString(), "Сумма 150");
+    ASSERT_NO_FATAL_FAILURE(showPage(2));
+    ASSERT_NO_FATAL_FAILURE(save());
+    const PagesPart before(path);
+    ASSERT_TRUE(before.value("PAGE_0_CONTAINER_0_USERSETTINGS", "COLUMN_PROPERTIES_Line_0").startsWith("TOTAL|Сумма|150|0|"));
+
+    ASSERT_NO_FATAL_FAILURE(reopen(path));
+    ASSERT_EQ(pages()->currentIndex(), 2);
+    TQnDBGrid* plans = nullptr;
+    for (int k = 0; k < pages()->ManagerOf(pages()->widget(2))->Containers()->Count() && !plans; ++k)
+        if (container(2, k)->componentCaption() == QStringLiteral("Планы менеджеров"))
+            plans = grid(2, k);
+    ASSERT_NE(plans, nullptr);
+    ASSERT_NO_FATAL_FAILURE(dragEdge(plans, 0, 25));
+    ASSERT_NO_FATAL_FAILURE(save());
+    const PagesPart after(path);
+    expectKept(before, after, QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"));
+
+    ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
+    ASSERT_NO_FATAL_FAILURE(showPage(0));
+    EXPECT_EQ(joined(shownColumns(grid(0, 0))), joined(arranged));
+    window->SaveFile();
+    expectKept(before, PagesPart(path), QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"));
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// The demo whose sales grid names a source the document has not (another
+// letter case, a line break inside, the source lost with a damaged part):
+// the grid says in its place and in the log which source it misses, and the
+// next save keeps its six columns with their titles, widths and order, and
+// the name.
+TEST_F(KeptArrangement, AGridWithoutItsSourceSaysWhyAndKeepsItsColumns)
+{
+    using vesk::test::TLostSource;
+    for (const TLostSource how : {TLostSource::OtherCase, TLostSource::LineBreak, TLostSource::DamagedPart}) {
+        const QString name = vesk::test::lostSourceName(how);
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = tmp.filePath(QStringLiteral("case%1").arg(int(how)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("demo.vesk"));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::loseDemoSalesSource(path, how));
+        ASSERT_NO_FATAL_FAILURE(reopen(path));
+
+        TQnDBGrid* sales = grid(0, 0);
+        ASSERT_NE(sales, nullptr);
+        EXPECT_EQ(sales->metaSource(), nullptr);
+        const QString said = QStringLiteral("Не найден источник \"%1\".").arg(name);
+        EXPECT_EQ(sales->notice().toStdString(), said.toStdString());
+        if (how == TLostSource::OtherCase)
+            vesk::test::saveScreenshot(form.get(), QStringLiteral("kept_grid_without_source"));
+
+        window->SaveFile();
+        const PagesPart saved(path);
+        const QString user = QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS");
+        QStringList stored;
+        for (int i = 0; i < 7; ++i)
+            stored << saved.value(user, QStringLiteral("COLUMN_PROPERTIES_Line_%1").arg(i));
+        EXPECT_EQ(joined(stored), joined(vesk::test::demoSalesLayout() << QStringLiteral("<none>")));
+        EXPECT_EQ(saved.value(QStringLiteral("PAGE_0_CONTAINER_0"), QStringLiteral("METASOURCE_NAME")).toStdString(),
+                  name.toStdString());
+    }
+}
+
+} // namespace
