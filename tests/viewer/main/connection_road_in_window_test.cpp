@@ -8,6 +8,7 @@
 #include "data/connection_list.h"
 #include "data/ui/connection_editor.h"
 #include "data/ui/connections_form.h"
+#include "foundation/ui/combo_edit.h"
 #include "foundation/ui/modal_driver.h"
 #include "support/test_support.h"
 #include "viewer/designer_tree.h"
@@ -114,13 +115,16 @@ TEST_F(ConnectionRoad, AClinicSavedWithoutItsDatabaseSaysSoOnce)
     ASSERT_NO_FATAL_FAILURE(openDocument(moved));
     const QString missing = missingFile("elsewhere/clinic.sqlite");
     EXPECT_EQ(ui.messages(), QStringList{missing});
-    for (const char* caption : {"Приёмы месяца", "Закрытые приёмы"}) {
-        SCOPED_TRACE(caption);
-        TQnExtDBGrid* grid = vesk::test::gridOfSource(window, caption);
-        ASSERT_NE(grid, nullptr);
-        EXPECT_TRUE(!grid->dataSet() || !grid->dataSet()->active());
-        EXPECT_EQ(shownNotice(grid), QStringLiteral("Нет подключения к базе данных CLINIC: ") + missing);
-    }
+    TQnExtDBGrid* month = vesk::test::gridOfSource(window, "Приёмы месяца");
+    ASSERT_NE(month, nullptr);
+    EXPECT_TRUE(!month->dataSet() || !month->dataSet()->active());
+    EXPECT_EQ(shownNotice(month), QStringLiteral("Нет подключения к базе данных CLINIC: ") + missing);
+    // The closed visits live in the document's own virtual database: they show.
+    TQnExtDBGrid* closed = vesk::test::gridOfSource(window, "Закрытые приёмы");
+    ASSERT_NE(closed, nullptr);
+    ASSERT_TRUE(closed->dataSet() && closed->dataSet()->active());
+    EXPECT_EQ(closed->dataSet()->recordCount(), 2);
+    EXPECT_EQ(shownNotice(closed), QStringLiteral("<no notice>"));
     vesk::test::saveScreenshot(form.get(), QStringLiteral("clinic_without_database"));
 }
 
