@@ -25,11 +25,6 @@ QStringList splitLines(const QString& text)
 }
 
 // A failure shown to the user: secrets of connection texts hidden.
-void showFailure(const QString& message)
-{
-    uiService().error(maskSecrets(message));
-}
-
 QString errorText(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const EDatabaseError*>(&e))
@@ -207,7 +202,7 @@ bool TQnConnectionDescriptor::Connect()
 bool TQnConnectionDescriptor::connectBDE()
 {
     if (!m_bdeAvailable) {
-        uiService().error(kNoBDEMessage);
+        failed(kNoBDEMessage);
         return false;
     }
     TSqlSession* session = m_bdeSession ? m_bdeSession.data() : &TSqlSession::defaultSession();
@@ -222,7 +217,7 @@ bool TQnConnectionDescriptor::connectBDE()
             db->close();
         } else {
             if (!session->aliasExists(m_alias)) {
-                uiService().error(aliasNotFoundMessage(m_alias));
+                failed(aliasNotFoundMessage(m_alias));
                 return false;
             }
             db = new TSqlDatabase(session);   // the session owns it; Disconnect frees it
@@ -247,7 +242,7 @@ bool TQnConnectionDescriptor::connectBDE()
         if (created && db)
             delete db;
         restoreAlias();
-        showFailure(errorText(e));
+        failed(errorText(e));
         return false;
     }
 }
@@ -269,7 +264,7 @@ bool TQnConnectionDescriptor::connectADO()
         return true;
     } catch (const std::exception& e) {
         m_connected = false;
-        showFailure(errorText(e));
+        failed(errorText(e));
         return false;
     }
 }
@@ -309,8 +304,20 @@ void TQnConnectionDescriptor::Disconnect()
         std::rethrow_exception(failure);
 }
 
+void TQnConnectionDescriptor::failed(const QString& message)
+{
+    const QString text = maskSecrets(message);
+    if (text == m_failure) {
+        uiLog(text);
+        return;
+    }
+    m_failure = text;
+    uiService().error(text);
+}
+
 void TQnConnectionDescriptor::markConnected()
 {
+    m_failure.clear();
     m_connected = true;
     // A new connection runs its end script again, begin script or not.
     m_skipEndScript = false;
@@ -394,11 +401,17 @@ void TQnConnectionDescriptor::ExecuteSQL(const QString& text)
 
 // ---- the test ----
 
+QString TQnConnectionDescriptor::testFailureText(const QString& reason)
+{
+    return reason.isEmpty() ? kConnectFailedMessage : kConnectFailedMessage + QStringLiteral(":\n") + reason;
+}
+
 void TQnConnectionDescriptor::TestConnection(const QString& login, const QString& password)
 {
     const QString user = m_authType == 1 ? login : m_login;
     const QString pass = m_authType == 1 ? password : m_password;
     bool ok = false;
+    QString reason;
     try {
         if (m_kind == kConnectionBDE) {
             if (!m_bdeAvailable) {
@@ -445,12 +458,13 @@ void TQnConnectionDescriptor::TestConnection(const QString& login, const QString
             return;
         }
     } catch (const std::exception& e) {
-        uiLog(QStringLiteral("Проверка подключения %1: %2").arg(m_alias, maskSecrets(errorText(e))));
+        reason = maskSecrets(errorText(e)).trimmed();
+        uiLog(QStringLiteral("Проверка подключения %1: %2").arg(m_alias, reason));
     }
     if (ok)
         uiService().messageDlg(kConnectOkMessage, TMsgDlgType::mtInformation, mbOK);
     else
-        uiService().messageDlg(kConnectFailedMessage, TMsgDlgType::mtError, mbOK);
+        uiService().messageDlg(testFailureText(reason), TMsgDlgType::mtError, mbOK);
 }
 
 // ---- copying ----
@@ -476,5 +490,7 @@ void TQnConnectionDescriptor::CopyTo(TQnConnectionDescriptor& dest) const
     dest.m_aliasHook = m_aliasHook;
     dest.m_separated = m_separated;
     dest.m_restore = m_restore;
+    // New settings may fail anew: that is told again.
+    dest.m_failure.clear();
     m_dictionary->CopyTo(*dest.m_dictionary);
 }

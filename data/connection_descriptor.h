@@ -75,6 +75,10 @@ public:
 
     // ---- state and wiring (set by the list) ----
     bool connected() const { return m_connected; }
+    // Why the last Connect failed; empty once connected (or never tried).
+    // The same failure is shown once: a document whose every source asks
+    // for a connection that cannot open says so one time, not per source.
+    const QString& failure() const { return m_failure; }
     bool skipEndScript() const { return m_skipEndScript; }
     bool bdeAvailable() const { return m_bdeAvailable; }
     void setBdeAvailable(bool on) { m_bdeAvailable = on; }
@@ -104,9 +108,11 @@ public:
     // Disconnect without the end script, then Connect.
     bool Reconnect();
     // Opens a connection of its own with these settings and reports
-    // "Подключение успешно" or "Подключение неудачно". The live connection,
+    // "Подключение успешно" or "Подключение неудачно" and why. The live connection,
     // its scripts and the alias parameters are left alone.
     void TestConnection(const QString& login, const QString& password);
+    // "Подключение неудачно" with the reason on the line after it.
+    static QString testFailureText(const QString& reason);
     // Runs Text as one statement on the open connection (after the script
     // hook). Raises on failure; other kinds than BDE and ADO do nothing.
     void ExecuteSQL(const QString& text);
@@ -137,6 +143,7 @@ private:
     bool connectADO();
     void installHooks(TSqlDatabase& db);
     void markConnected();
+    void failed(const QString& message);
     void userAndPassword(QString& user, QString& password) const;
     void restoreAlias();
     QStringList hookedAliasLines(TSqlSession& session, bool* changed);
@@ -147,6 +154,7 @@ private:
     bool m_bdeAvailable = false;
     bool m_active = false;
     bool m_connected = false;
+    QString m_failure;
     QString m_alias;
     QString m_kind = kConnectionBDE;
     QString m_login;

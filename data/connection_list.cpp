@@ -432,8 +432,8 @@ TQnConnectionDescriptor* TQnConnectionList::addFrom(const TQnConnectionDescripto
     else if (!m_bdeAvailable)
         working->setKind(kConnectionADO);
     working->setBdeSession(BDESession());
-    working->dictionary().setReadyDictFileName(m_readyDictFileName);
-    working->setBdeAvailable(m_bdeAvailable);
+    // Its check opens what the connection will open: the list's substitutions apply.
+    wire(*working);
     if (!editors().editConnection(*this, *working, QString()))
         return nullptr;
     try {
@@ -494,6 +494,9 @@ bool TQnConnectionList::EditList()
         return false;
     TQnConnectionList copy;
     CopyTo(copy);
+    // Checks in the copy substitute what this list's connections substitute.
+    copy.m_onBeforeAliasReplace = m_onBeforeAliasReplace;
+    copy.m_onScriptReplace = m_onScriptReplace;
     if (!editors().editList(copy))
         return false;
     copy.CopyTo(*this);

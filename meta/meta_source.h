@@ -224,6 +224,11 @@ public:
     // A refused filter leaves the data open without a row: nothing it would
     // have hidden shows, and what shows the data keeps its columns.
     const QString& FilterRefusal() const { return m_filterRefusal; }
+    // Why the database the source reads is not connected (the connection's
+    // failure, told once where it failed); empty while it is. Prepare then
+    // opens nothing: what shows the source says why it is empty.
+    const QString& ConnectionFailure() const { return m_connectionFailure; }
+    void SetConnectionFailure(const QString& text);
     // Rereads the data after a change.
     void RefreshData();
     // Reruns the main query with its text through OnSQLTextEvent, filtered
@@ -361,6 +366,8 @@ signals:
     void prepared();
     // The filter was refused, or a refused one was followed by one taken.
     void filterRefusalChanged();
+    // The database was found not connected, or connected again.
+    void connectionFailureChanged();
 
 protected:
     // A data set opened anew with fields made for the opening (a query whose
@@ -443,6 +450,7 @@ private:
     bool m_prepared = false;
     bool m_filterRefused = false;   // the data set refused its filter
     QString m_filterRefusal;
+    QString m_connectionFailure;
     bool m_preparing = false;
     bool m_following = false;
     bool m_dataSetActive = false;   // as the last state change found it

@@ -175,6 +175,10 @@ bool TQnMetaSource::Prepare()
         m_onBeforePrepare(this);
     if (m_onDBConnect)
         m_onDBConnect(this, m_dataBaseName);
+    if (!m_connectionFailure.isEmpty()) {
+        ReleaseDataSets();
+        return false;
+    }
     bool noConnectionString = false;
     if (m_technology == dtADO && !m_adoConnection) {
         if (!m_ownConnection)
@@ -745,6 +749,14 @@ void TQnMetaSource::SetFilterRefusal(const QString& text)
         return;
     m_filterRefusal = text;
     emit filterRefusalChanged();
+}
+
+void TQnMetaSource::SetConnectionFailure(const QString& text)
+{
+    if (m_connectionFailure == text)
+        return;
+    m_connectionFailure = text;
+    emit connectionFailureChanged();
 }
 
 void TQnMetaSource::SetUserFilter(const QString& text)

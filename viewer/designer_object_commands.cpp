@@ -349,11 +349,13 @@ void TQnDesignerCommands::AddPascalScript()
 {
     TQnMetaScript& scripts = m_form.MetaScript();
     QString name = QStringLiteral("Script_%1").arg(scripts.GetScriptCount());
-    if (!uiService().inputQuery(QStringLiteral("Добавление скрипта"), QStringLiteral("Имя скрипта"), name))
-        return;
-    TScript* script = scripts.AddScript(name);
-    if (!script)
-        return;
+    TScript* script = nullptr;
+    // A name refused is asked again as typed, for correction.
+    while (!script) {
+        if (!uiService().inputQuery(QStringLiteral("Добавление скрипта"), QStringLiteral("Имя скрипта"), name))
+            return;
+        script = scripts.AddScript(name);
+    }
     TQnDesignerNode* node =
         m_tree.AddNode(m_tree.Root(TQnDesignerTree::rtPascalScripts), dnNone, script->Name, nullptr, nullptr, 41);
     done(node);

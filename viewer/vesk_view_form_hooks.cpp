@@ -56,6 +56,11 @@ void TVeskViewForm::MetaSourceListDBConnect(QObject* sender, const QString& data
         if (source->DataTechnology() == dtBDE || source->DataTechnology() == dtADO) {
             m_connectionList.ConnectByName(databaseName);
             source->SetADOConnection(descriptor->GetConnectionObject());
+            // The failure was told once; each source over it says so where its rows would be.
+            source->SetConnectionFailure(
+                descriptor->connected() || descriptor->failure().isEmpty()
+                    ? QString()
+                    : QStringLiteral("Нет подключения к базе данных %1: %2").arg(databaseName, descriptor->failure()));
         }
     } else if (auto* script = qobject_cast<TQnSQLScript*>(sender)) {
         script->setADOConnection(descriptor->GetConnectionObject());

@@ -155,15 +155,22 @@ void TQnDBGrid::SetDataSource(TDataSource* source)
 {
     disconnect(m_refusalConnection);
     m_grid->setDataSource(source);
-    if (TQnMetaSource* meta = metaSource())
+    disconnect(m_failureConnection);
+    if (TQnMetaSource* meta = metaSource()) {
         m_refusalConnection = connect(meta, &TQnMetaSource::filterRefusalChanged, this, [this] { showFilterRefusal(); });
+        m_failureConnection =
+            connect(meta, &TQnMetaSource::connectionFailureChanged, this, [this] { showFilterRefusal(); });
+    }
     showFilterRefusal();
 }
 
 void TQnDBGrid::showFilterRefusal()
 {
     const TQnMetaSource* meta = metaSource();
-    const QString refusal = meta ? meta->FilterRefusal() : QString();
+    // A refused filter, or a database that could not be connected.
+    QString refusal = meta ? meta->FilterRefusal() : QString();
+    if (refusal.isEmpty() && meta)
+        refusal = meta->ConnectionFailure();
     // Another notice (a source gone) is not the grid's to take away.
     if (!refusal.isEmpty())
         setNotice(refusal);

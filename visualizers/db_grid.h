@@ -142,7 +142,7 @@ private:
     // as the user chose.
     void restoreSort();
     void repaintTitles();
-    // The notice follows the meta source's refused filter.
+    // The notice follows the meta source's refused filter or failed connection.
     void showFilterRefusal();
 
     TQnDBWeelGrid* m_grid;
@@ -172,6 +172,7 @@ private:
     QPointer<TQnStatusBarProgress> m_statusBar;
     QMetaObject::Connection m_panelConnection;
     QMetaObject::Connection m_refusalConnection;
+    QMetaObject::Connection m_failureConnection;
     QString m_shownRefusal;
     int m_fastPanelHeight = 20;
 };

@@ -169,10 +169,32 @@ void TQnDBReport::showNotice()
 {
     if (!m_metaSource && !m_missingSource.isEmpty())
         setNotice(QStringLiteral("Не найден источник \"%1\".").arg(m_missingSource));
+    else if (m_metaSource && !m_metaSource->dataSet() && !m_metaSource->ConnectionFailure().isEmpty())
+        setNotice(m_metaSource->ConnectionFailure());
     else if (m_active && m_report.reportTemplate().isEmpty() && !hasForeignTemplate())
-        setNotice(QStringLiteral("Шаблон отчёта не задан: его составляет команда «Настройка»."));
+        setNotice(hasTuneCommand()
+                      ? QStringLiteral("Шаблон отчёта не задан: его составляет команда «Настройка».")
+                      : QStringLiteral("Шаблон отчёта не задан, а команды «Настройка», которая его составляет, "
+                                       "у этого отчёта нет: её даёт отчёту разработчик в режиме дизайнера "
+                                       "(«Настройка кнопок»)."));
     else
         setNotice(QString());
+}
+
+bool TQnDBReport::hasTuneCommand()
+{
+    for (int i = 0; i < bill().count(); ++i) {
+        const TQnBillItem* item = bill().getItem(i);
+        if (item->action && item->pictureName.compare(QLatin1String("TUNE"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void TQnDBReport::buildButtons()
+{
+    TQnContainer::buildButtons();
+    showNotice();
 }
 
 void TQnDBReport::prepare()
@@ -180,6 +202,8 @@ void TQnDBReport::prepare()
     TQnContainer::prepare();
     if (m_metaSource && m_metaSource->dataSet())
         ShowReport();
+    else if (m_metaSource && !m_metaSource->ConnectionFailure().isEmpty())
+        showNotice();   // told once where the connection failed
     else if (m_metaSource)
         uiService().showMessage(QStringLiteral("Источник \"%1\" не открыт.").arg(m_metaSource->Caption()));
     else if (!m_missingSource.isEmpty())

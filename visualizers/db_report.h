@@ -55,6 +55,8 @@ public:
 
     void prepare() override;
     void formButtons() override;
+    // The notice follows the commands: whether «Настройка» is among them.
+    void buildButtons() override;
     // Builds the report over the meta source's data set and shows it; an error
     // is shown and leaves Active false.
     void ShowReport();
@@ -123,6 +125,8 @@ private:
     // The notice says what the preview cannot: a source gone, or a template
     // that prints nothing yet.
     void showNotice();
+    // The command that designs the template is one the reader has.
+    bool hasTuneCommand();
 
     TReportPreview* m_preview;
     TReport m_report;

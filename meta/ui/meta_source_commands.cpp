@@ -16,6 +16,7 @@
 #include "meta/ui/record_edit_dialog.h"
 #include "platform/dataset/data_set_model.h"
 #include "platform/db/sql_database.h"
+#include "platform/db/sql_query.h"
 #include "platform/db/sql_session.h"
 #include "platform/ui/ui_service.h"
 #include <QAction>
@@ -33,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -258,14 +260,40 @@ void TTfrmMetaSourceColumn::listFields()
     m_tableFieldList->addItems(m_copy->ListTableFields(m_tableList->currentItem()->text()));
 }
 
+namespace {
+
+// The names in square brackets a query text still holds after its links and
+// variables were put in: "[PROD]".
+QStringList unreplacedMacros(const QString& sql)
+{
+    QStringList found;
+    static const QRegularExpression macro(QStringLiteral("\\[[A-Za-z_][A-Za-z0-9_]*\\]"));
+    for (auto it = macro.globalMatch(sql); it.hasNext();) {
+        const QString name = it.next().captured(0);
+        if (!found.contains(name, Qt::CaseInsensitive))
+            found << name;
+    }
+    return found;
+}
+
+} // namespace
+
 void TTfrmMetaSourceColumn::showTableFields()
 {
     SaveForm();
     try {
         m_copy->Prepare();
         m_copy->AddMissingFields();
-    } catch (const EQnError&) {
-        // A source that cannot open yet simply gets no new fields.
+    } catch (const EQnError& e) {
+        // The source cannot open yet: it gets no new fields, and the designer learns why.
+        QString text = QStringLiteral("Поля не получены: ") + e.message();
+        const auto* query = qobject_cast<const TSqlQuery*>(m_copy->dataSet());
+        const QStringList macros = query ? unreplacedMacros(query->sql()) : QStringList();
+        if (!macros.isEmpty())
+            text += QStringLiteral("\nВ тексте запроса не заменено: %1. Значение макроподстановке даёт связь "
+                                   "источника или переменная, а их с таким именем пока нет.")
+                        .arg(macros.join(QStringLiteral(", ")));
+        uiService().error(text);
     }
     LoadForm();
 }

@@ -414,12 +414,15 @@ void TfrmMetaScriptEditor::addScript()
         m_modified = false;
     }
     QString name = m_component->NextScriptName();
-    if (!uiService().inputQuery(QStringLiteral("Новый скрипт"), QStringLiteral("Имя скрипта"), name))
-        return;
-    auto script = std::make_unique<TScript>(name);
-    const QString trimmed = script->Name;
-    if (!m_component->AppendScript(std::move(script)))
-        return;
+    QString trimmed;
+    // A name refused is asked again as typed, for correction.
+    for (bool appended = false; !appended;) {
+        if (!uiService().inputQuery(QStringLiteral("Новый скрипт"), QStringLiteral("Имя скрипта"), name))
+            return;
+        auto script = std::make_unique<TScript>(name);
+        trimmed = script->Name;
+        appended = m_component->AppendScript(std::move(script));
+    }
     auto* item = new QTreeWidgetItem(m_tree, {trimmed});
     m_tree->sortItems(0, Qt::AscendingOrder);
     m_tree->setCurrentItem(item);
@@ -432,10 +435,15 @@ void TfrmMetaScriptEditor::renameScript()
     QTreeWidgetItem* item = m_tree->currentItem();
     if (!item)
         return;
-    QString name = item->text(0);
-    if (!uiService().inputQuery(QStringLiteral("Переименование"), QStringLiteral("Новое имя"), name))
-        return;
-    if (m_component->RenameScript(item->text(0), name))
+    const QString oldName = item->text(0);
+    QString name = oldName;
+    // A name refused is asked again as typed, for correction.
+    do {
+        if (!uiService().inputQuery(QStringLiteral("Переименование"), QStringLiteral("Новое имя"), name)
+            || name == oldName)
+            return;
+    } while (!m_component->CheckScriptName(oldName, name));
+    if (m_component->RenameScript(oldName, name))
         item->setText(0, name.trimmed());
 }
 

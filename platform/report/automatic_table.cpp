@@ -76,8 +76,10 @@ TReportTemplate TReportTemplate::automaticTable(TDataSet& dataSet, const QString
 {
     TReportTemplate t;
     std::vector<TField*> fields;
+    // Memos are text (a table's TEXT columns read as memos); other blobs
+    // have nothing to print.
     for (TField* f : dataSet.fields())
-        if (f->visible() && !f->isBlob())
+        if (f->visible() && (!f->isBlob() || isMemoType(f->dataType())))
             fields.push_back(f);
 
     TReportFont headerFont;

@@ -108,6 +108,7 @@ bool ScriptedUiService::inputQuery(const QString& caption, const QString& prompt
     record.kind = Kind::Input;
     record.caption = caption;
     record.text = prompt;
+    record.proposal = value;
     return takeText(record, value);
 }
 

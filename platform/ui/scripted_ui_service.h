@@ -21,6 +21,7 @@ public:
         int buttons = 0;
         int answer = mrNone;  // the mr... code given back (prompts: mrOk or mrCancel)
         QString filter;       // file choosers
+        QString proposal;     // prompts: the text the prompt opened with
     };
 
     // Queue a button answer for the next message box.

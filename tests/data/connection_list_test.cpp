@@ -293,7 +293,7 @@ TEST(ConnectionList, TavrelConnectionsAreOnlyTested)
 
     p->setParameters(QStringLiteral("ProgID=vesk.test.provider; ServerName=far; Remote=true"));
     list.TestCurrentConnection();
-    EXPECT_EQ(ui.lastMessage(), kConnectFailedMessage);
+    EXPECT_TRUE(ui.lastMessage().startsWith(kConnectFailedMessage + ":\n")) << qPrintable(ui.lastMessage());
     EXPECT_EQ(ui.shown().last().type, TMsgDlgType::mtError);
     TProviderRegistry::instance().clear();
 }
@@ -571,7 +571,7 @@ TEST_F(ConnectionAliases, FailuresAreShownAndLeaveTheAliasAlone)
     EXPECT_FALSE(c->Connect());
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("Не найден алиас VESK_NO_SUCH_ALIAS"));
     c->TestConnection(QString(), QString());
-    EXPECT_EQ(ui.lastMessage(), kConnectFailedMessage);
+    EXPECT_TRUE(ui.lastMessage().startsWith(kConnectFailedMessage + ":\n")) << qPrintable(ui.lastMessage());
 }
 
 // Two connected aliases with a placeholder in their paths, in a per-user alias

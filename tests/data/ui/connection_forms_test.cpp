@@ -155,7 +155,8 @@ TEST_F(ConnectionFormsTest, TestButtonOpensTheWorkingSettings)
     EXPECT_EQ(ui.lastMessage(), "Подключение успешно");
     form.parametersEdit()->setText("Provider=Nothing");
     form.testButton()->click();
-    EXPECT_EQ(ui.lastMessage(), "Подключение неудачно");
+    // The failure says why.
+    EXPECT_TRUE(ui.lastMessage().startsWith("Подключение неудачно:\n")) << qPrintable(ui.lastMessage());
     EXPECT_FALSE(list.FindConnection("Archive")->connected());
 }
 

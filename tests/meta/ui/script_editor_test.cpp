@@ -156,12 +156,22 @@ TEST_F(ScriptEditor, ScriptAndTabCommandsGoThroughTheNameChecks)
     form.addScript();
     EXPECT_EQ(treeNames(form), QStringList({"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(form.selectedName(), "Gamma");
-    // A name taken already is refused and nothing is added.
+    // A name taken already is refused and asked again as typed; cancelled,
+    // nothing is added.
+    ui.clear();
     ui.answerText("alpha");
     form.addScript();
     EXPECT_EQ(form.tree()->topLevelItemCount(), 3);
+    ASSERT_EQ(ui.shown().size(), 3);
+    EXPECT_EQ(ui.shown().at(2).proposal, "alpha");
+    // A Cyrillic name is refused, the prompt opens with it, and its correction is taken.
+    ui.clear();
+    ui.answerText("Дельта");
     ui.answerText("Delta");
     form.renameScript();
+    EXPECT_EQ(ui.messages(), QStringList{"Имя должно содержать только латинские символы."});
+    ASSERT_EQ(ui.shown().size(), 3);
+    EXPECT_EQ(ui.shown().at(2).proposal, "Дельта");
     EXPECT_EQ(form.selectedName(), "Delta");
     ui.answerText("Q2");
     form.addTab();

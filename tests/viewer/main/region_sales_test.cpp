@@ -271,7 +271,8 @@ TEST_F(RegionSales, AProviderThisComputerLacksIsNamedAndKeptBySaving)
     connections.SelectConnection(QStringLiteral("PROVIDER"));
     connections.TestCurrentConnection();
     ASSERT_EQ(ui.shown().size(), 1);
-    EXPECT_EQ(ui.shown().front().text, QStringLiteral("Подключение неудачно"));
+    EXPECT_TRUE(ui.shown().front().text.startsWith(QStringLiteral("Подключение неудачно:\n")))
+        << qPrintable(ui.shown().front().text);
     EXPECT_EQ(ui.shown().front().type, TMsgDlgType::mtError);
     EXPECT_EQ(log.lines.filter(QStringLiteral("Неверное имя идентификатора или библиотека не зарегистрирована в "
                                               "системе")).size(), 1)
