@@ -13,6 +13,7 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
 #include "viewer/commands/command_run.h"
+#include "viewer/commands/dated_chart.h"
 #include "viewer/commands/every_command_tables.h"
 #include "viewer/container_list.h"
 #include "viewer/doc_grid.h"
@@ -87,7 +88,10 @@ using cut_texts::windowName;
 class EveryCommand : public CommandRun
 {
 protected:
-    EveryCommand() : CommandRun(std::make_unique<CautiousUiService>(), kAllowedMessages, kKnownFaults) {}
+    EveryCommand() : CommandRun(std::make_unique<CautiousUiService>(), kAllowedMessages, kKnownFaults)
+    {
+        walkRoads = true;
+    }
 
     void SetUp() override
     {
@@ -99,6 +103,7 @@ protected:
         QDir().mkpath(program + QStringLiteral("/Help"));
         QFile::copy(QStringLiteral(VESK_HELP_FILE), program + QStringLiteral("/Help/VeskViewer.html"));
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
+        ASSERT_NO_FATAL_FAILURE(addDatedChart(tmp.filePath(QStringLiteral("demo.vesk"))));
         TQnRTFExport::SetDocumentOpener([this](const QString& path) { outside << path; });
 
         // The demo's database, as the checks of linked details read it.
