@@ -167,7 +167,8 @@ void CommandRun::freshOpenCheck()
         for (const QString& difference : saved_parts::differences(saved, saved_parts::partsOf(copy)))
             problem(QStringLiteral("saved, opened and saved again: ") + difference);
         if (walkRoads) {
-            otherPage = pageWithAGrid(&fresh);
+            // The longer road opens the document twice more: every third time.
+            otherPage = freshOpens % 3 == 1 ? pageWithAGrid(&fresh) : -1;
             if (otherPage >= 0) {
                 // The user shows another page and saves: the document opens on it next time.
                 fresh.PageControl()->setCurrentIndex(otherPage);

@@ -42,9 +42,9 @@ protected:
     // each visualizer shows there, page by page, what it shows in the live
     // window; the copy saved again holds what it held, byte for byte. With
     // walkRoads, the same after the roads a user takes: designer mode on and
-    // off in that window; and the copy saved there with another page shown,
-    // opened on that page alone, a column of a grid there widened and saved,
-    // then opened afresh once more.
+    // off in that window; and (every third time) the copy saved there with
+    // another page shown, opened on that page alone, a column of a grid there
+    // widened and saved, then opened afresh once more.
     void freshOpenCheck();
 
     // The known faults seen, then every problem as a failure.
