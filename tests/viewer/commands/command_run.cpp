@@ -9,6 +9,38 @@
 #include <QPointer>
 
 #include "platform/ui/qt/application.h"
+#include "viewer/layout_manager.h"
+#include "viewer/layout_page_control.h"
+#include "visualizers/db_grid.h"
+
+#include <QHeaderView>
+
+namespace {
+
+// The visualizers of page p of a window.
+QList<TQnContainer*> visualizersOf(TVeskViewForm* window, int p)
+{
+    QList<TQnContainer*> out;
+    TQnLayoutPageControl* pages = window->PageControl();
+    if (TQnLayoutManager* manager = pages->ManagerOf(pages->widget(p)))
+        for (int i = 0; i < manager->Containers()->Count(); ++i)
+            out << manager->Containers()->Items(i);
+    return out;
+}
+
+// The last page with a grid other than the one the window shows, -1 for none.
+int pageWithAGrid(TVeskViewForm* window)
+{
+    TQnLayoutPageControl* pages = window->PageControl();
+    for (int p = pages->count() - 1; p >= 0; --p)
+        if (p != pages->currentIndex() && pages->isTabVisible(p))
+            for (TQnContainer* container : visualizersOf(window, p))
+                if (qobject_cast<TQnDBGrid*>(container))
+                    return p;
+    return -1;
+}
+
+} // namespace
 
 CommandRun::CommandRun(std::unique_ptr<ScriptedUiService> service, std::span<const vesk::test::AllowedMessage> allowed,
                        std::span<const vesk::test::KnownFault> known)
@@ -105,6 +137,7 @@ void CommandRun::freshOpenCheck()
     }
     collect();
     m_current = where + QStringLiteral(" (открыт заново)");
+    int otherPage = -1;
     // A window of its own, beside the main form: the live window stays the
     // main form's active document, and the copy stays out of the recent files.
     {
@@ -133,12 +166,103 @@ void CommandRun::freshOpenCheck()
         collect();
         for (const QString& difference : saved_parts::differences(saved, saved_parts::partsOf(copy)))
             problem(QStringLiteral("saved, opened and saved again: ") + difference);
+        if (walkRoads) {
+            // The longer road opens the document twice more: every third time.
+            otherPage = freshOpens % 3 == 1 ? pageWithAGrid(&fresh) : -1;
+            if (otherPage >= 0) {
+                // The user shows another page and saves: the document opens on it next time.
+                fresh.PageControl()->setCurrentIndex(otherPage);
+                QTest::qWait(5);
+                try {
+                    fresh.SaveFile();
+                } catch (...) {
+                    problem(QStringLiteral("the document opened afresh does not save on another page: %1")
+                                .arg(exceptionMessage(std::current_exception())));
+                }
+                collect();
+            }
+            m_current = where + QStringLiteral(" (открыт заново, режим конструирования включён и выключен)");
+            for (const bool on : {true, false}) {
+                fresh.actEditMode()->trigger();
+                QTest::qWait(5);
+                collect();
+                if (fresh.EditMode() != on)
+                    problem(QStringLiteral("designer mode is not %1").arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+            }
+            for (const QString& difference : shown_views::differencesOnEveryPage(window, &fresh))
+                problem(difference);
+            collect();
+        }
     }
     collect();
+    if (otherPage >= 0)
+        reopenedOnAnotherPage(where, copy, otherPage);
     m_current = where;
     QFile::remove(copy);
     QFile::remove(QFileInfo(copy).path() + QLatin1Char('/') + QFileInfo(copy).completeBaseName() + QStringLiteral(".~vesk"));
     freshOpenMs += clock.elapsed();
+}
+
+void CommandRun::reopenedOnAnotherPage(const QString& where, const QString& copy, int page)
+{
+    QMap<QString, QString> widened;
+    {
+        TVeskViewForm reopened;
+        m_current = where + QStringLiteral(" (открыт на закладке «%1»)").arg(window->PageControl()->tabText(page));
+        reopened.resize(window->size());
+        reopened.show();
+        try {
+            reopened.OpenFile(copy);
+        } catch (...) {
+            problem(QStringLiteral("the saved document does not open: %1").arg(exceptionMessage(std::current_exception())));
+            return;
+        }
+        collect();
+        QTest::qWait(5);
+        if (reopened.PageControl()->currentIndex() != page) {
+            problem(QStringLiteral("the document opens on page %1, saved on %2")
+                        .arg(reopened.PageControl()->currentIndex())
+                        .arg(page));
+            return;
+        }
+        // The first column of the page's first grid, a little wider.
+        for (TQnContainer* container : visualizersOf(&reopened, page))
+            if (auto* grid = qobject_cast<TQnDBGrid*>(container)) {
+                QHeaderView* header = grid->DBGrid()->horizontalHeader();
+                for (int v = 0; v < header->count(); ++v)
+                    if (const int logical = header->logicalIndex(v); !header->isSectionHidden(logical)) {
+                        header->resizeSection(logical, header->sectionSize(logical) + 30);
+                        break;
+                    }
+                QTest::qWait(5);
+                widened.insert(shown_views::nameOf(grid), shown_views::lines(grid).value(0));
+                break;
+            }
+        try {
+            reopened.SaveFile();
+        } catch (...) {
+            problem(QStringLiteral("the document does not save: %1").arg(exceptionMessage(std::current_exception())));
+        }
+        collect();
+    }
+    m_current = where + QStringLiteral(" (сохранён на закладке «%1» с колонкой шире, открыт заново)")
+                            .arg(window->PageControl()->tabText(page));
+    {
+        TVeskViewForm again;
+        again.resize(window->size());
+        again.show();
+        try {
+            again.OpenFile(copy);
+        } catch (...) {
+            problem(QStringLiteral("the saved document does not open: %1").arg(exceptionMessage(std::current_exception())));
+            return;
+        }
+        collect();
+        QTest::qWait(5);
+        for (const QString& difference : shown_views::differencesOnEveryPage(window, &again, widened))
+            problem(difference);
+    }
+    collect();
 }
 
 void CommandRun::report()

@@ -40,7 +40,11 @@ protected:
     void saveDocument();
     // The document saved to a copy beside it and opened in a second window:
     // each visualizer shows there, page by page, what it shows in the live
-    // window; the copy saved again holds what it held, byte for byte.
+    // window; the copy saved again holds what it held, byte for byte. With
+    // walkRoads, the same after the roads a user takes: designer mode on and
+    // off in that window; and (every third time) the copy saved there with
+    // another page shown, opened on that page alone, a column of a grid there
+    // widened and saved, then opened afresh once more.
     void freshOpenCheck();
 
     // The known faults seen, then every problem as a failure.
@@ -52,8 +56,13 @@ protected:
     QString m_current;                   // the command or check running now
     int freshOpens = 0;
     qint64 freshOpenMs = 0;
+    bool walkRoads = false;
 
 private:
+    // The copy, saved with page shown, opened on it: a column of a grid there
+    // widened, saved, and opened afresh to compare.
+    void reopenedOnAnotherPage(const QString& where, const QString& copy, int page);
+
     std::span<const vesk::test::AllowedMessage> m_allowed;
     std::span<const vesk::test::KnownFault> m_known;
     QTimer m_modals;

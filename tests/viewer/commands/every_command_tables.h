@@ -42,6 +42,7 @@ inline const AllowedMessage kAllowedMessages[] = {
     {"Очистка данных", "^Вы уверены что хотите стереть данные в виртуальной БД\\?$",
      "asked before the virtual database is emptied; the run answers No"},
     {"Печать", "^~В системе нет установленных принтеров\\.~$", "the test machine has no printer"},
+    {"Внешняя программа", "^Не выбран фрагмент графика\\.$", "no point of the chart is clicked"},
     {"Запуск Pascal/SaleInfo", "^Покупатель: .+, сумма: .+$", "what the demo's script is for"},
     {"Последние файлы", "^Файл .*demo\\.vesk уже открыт$", "the recent file is the demo, open already"},
     {"Клавиша Del", "^Отмечено \\d+ Удалить записи\\?$", "the key deletes marked records after asking; the run answers No"},
@@ -102,6 +103,7 @@ inline const char* const kChangesDocument[] = {
     "/Легенда",
     "/Белый фон",
     "/Метки",
+    "/Равномерно по",         // and its even scaling
     "/Масштаб",               // and the report's scale
     "/Перетащить колонку",    // and the grid's columns as the user arranged them
 };

@@ -13,6 +13,8 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "support/test_support.h"
 #include "viewer/commands/command_run.h"
+#include "viewer/commands/dated_chart.h"
+#include "viewer/commands/shown_views.h"
 #include "viewer/commands/every_command_tables.h"
 #include "viewer/container_list.h"
 #include "viewer/doc_grid.h"
@@ -87,7 +89,10 @@ using cut_texts::windowName;
 class EveryCommand : public CommandRun
 {
 protected:
-    EveryCommand() : CommandRun(std::make_unique<CautiousUiService>(), kAllowedMessages, kKnownFaults) {}
+    EveryCommand() : CommandRun(std::make_unique<CautiousUiService>(), kAllowedMessages, kKnownFaults)
+    {
+        walkRoads = true;
+    }
 
     void SetUp() override
     {
@@ -99,6 +104,7 @@ protected:
         QDir().mkpath(program + QStringLiteral("/Help"));
         QFile::copy(QStringLiteral(VESK_HELP_FILE), program + QStringLiteral("/Help/VeskViewer.html"));
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
+        ASSERT_NO_FATAL_FAILURE(addDatedChart(tmp.filePath(QStringLiteral("demo.vesk"))));
         TQnRTFExport::SetDocumentOpener([this](const QString& path) { outside << path; });
 
         // The demo's database, as the checks of linked details read it.
@@ -247,6 +253,23 @@ protected:
                 if (TField* field = model->fieldAt(c); field && !field->displayFormat().isEmpty())
                     m_displayFormats[captionOf(grid)][field->fieldName()] = field->displayFormat();
         }
+    }
+
+    // Each grid's colour rules as the document opened: the run cancels «Цвета»,
+    // so no command changes them, and no save may lose one.
+    void rememberColourRules()
+    {
+        for (TQnDBGrid* grid : grids())
+            m_colourRules.insert(captionOf(grid), shown_views::lines(grid).value(1));
+    }
+
+    void checkColourRules()
+    {
+        for (TQnDBGrid* grid : grids())
+            if (const QString shown = shown_views::lines(grid).value(1);
+                m_colourRules.contains(captionOf(grid)) && shown != m_colourRules.value(captionOf(grid)))
+                problem(QStringLiteral("«%1» has «%2», opened with «%3»")
+                            .arg(captionOf(grid), shown, m_colourRules.value(captionOf(grid))));
     }
 
     // The current row of each grid shows its numbers in their fields' formats.
@@ -411,6 +434,7 @@ protected:
         } catch (...) {
             problem(QStringLiteral("the document does not save: %1").arg(exceptionMessage(std::current_exception())));
         }
+        checkColourRules();
         m_checkingState = false;
     }
 
@@ -491,6 +515,7 @@ protected:
                     face->BuildButtons();
                 }
         rememberDisplayFormats();
+        rememberColourRules();
         ASSERT_FALSE(m_displayFormats.isEmpty()) << "the demo's grids show no formatted numbers";
         for (TQnDBChart* chart : window->findChildren<TQnDBChart*>())
             chart->setProgramStarter([this](const QString& program, const QStringList&) {
@@ -858,6 +883,7 @@ private:
     bool m_moveMasters = false;
     QHash<QString, QHash<QString, QString>> m_displayFormats;  // grid caption -> field -> format
     QHash<QString, bool> m_linksInForce;                       // link name -> on, as the grids show them
+    QHash<QString, QString> m_colourRules;                     // grid caption -> its rules as opened
 };
 
 TEST_F(EveryCommand, OnTheDemoNothingFailsComplainsWarnsOrIsCut)

@@ -16,6 +16,7 @@
 #include "visualizers/db_cube.h"
 #include "visualizers/db_grid.h"
 #include "visualizers/db_report.h"
+#include "visualizers/grid_color.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -25,13 +26,13 @@
 
 namespace shown_views {
 
-namespace {
-
 QString nameOf(TQnContainer* container)
 {
     return QStringLiteral("%1 «%2»").arg(QString::fromLatin1(container->metaObject()->className()),
                                          GetExtContainer(container)->GetCaption());
 }
+
+namespace {
 
 // Spaces of any width read alike: a format may use a narrow one.
 QString plain(QString text)
@@ -59,7 +60,27 @@ QStringList rowCells(TQnDBGrid* grid, int row)
     return cells;
 }
 
-// The titles left to right, each with its width, then the rows.
+// The colour rules in their order, each with its field, condition, value,
+// colours and whether it paints the whole record, then the column options.
+QString colourRules(TQnDBGrid* grid)
+{
+    const TGridColor& rules = grid->GridColor();
+    QStringList out;
+    for (int i = 0; i < rules.Count(); ++i) {
+        const TRecordColor* rule = rules.GetRule(i);
+        out << QStringLiteral("%1 %2 «%3» font %4 on %5%6")
+                   .arg(rule->FieldName, conditionCaption(rule->Condition), rule->Value)
+                   .arg(rule->FontColor)
+                   .arg(rule->BackgroundColor)
+                   .arg(rule->WholeRow ? QStringLiteral(" whole row") : QString());
+    }
+    return QStringLiteral("colours [%1], fixed %2, first column %3")
+        .arg(out.join(QStringLiteral("; ")))
+        .arg(rules.FixedCols)
+        .arg(rules.FocusColumn);
+}
+
+// The titles left to right, each with its width, the colour rules, then the rows.
 QStringList gridLines(TQnDBGrid* grid)
 {
     TDataSet* data = grid->dataSet();
@@ -75,7 +96,7 @@ QStringList gridLines(TQnDBGrid* grid)
     for (int r = 0; r < model->rowCount(); ++r)
         rows << rowCells(grid, r).join(QLatin1Char('|'));
     std::sort(rows.begin(), rows.end());
-    return QStringList{header.join(QLatin1Char('|'))} + rows;
+    return QStringList{header.join(QLatin1Char('|')), colourRules(grid)} + rows;
 }
 
 QString dimensionNames(const TCubeDimensions& dimensions)
@@ -122,8 +143,9 @@ QStringList cubeLines(TQnDBCube* cube)
     return out;
 }
 
-// Every switch of the chart's view, then its series in drawing order with
-// their points.
+// Every switch of the chart's view, then its series with their points, by
+// their fields' names: the order the series are drawn in is the user's
+// choice of the moment («Переместить назад»), no stored setting.
 QStringList chartLines(TQnDBChart* chart)
 {
     const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
@@ -135,7 +157,14 @@ QStringList chartLines(TQnDBChart* chart)
                     QStringLiteral("labels upright %1").arg(onOff(chart->labelsVertical())),
                     QStringLiteral("white background %1").arg(onOff(chart->whiteBackground())),
                     QStringLiteral("even X %1, even Y %2").arg(onOff(chart->uniformX()), onOff(chart->uniformY()))};
-    for (const TQnDBChart::TSeries& s : chart->seriesList()) {
+    std::vector<const TQnDBChart::TSeries*> series;
+    for (const TQnDBChart::TSeries& s : chart->seriesList())
+        series.push_back(&s);
+    std::stable_sort(series.begin(), series.end(), [](const TQnDBChart::TSeries* a, const TQnDBChart::TSeries* b) {
+        return a->plan.yField < b->plan.yField;
+    });
+    for (const TQnDBChart::TSeries* each : series) {
+        const TQnDBChart::TSeries& s = *each;
         out << QStringLiteral("series %1 (%2)").arg(s.plan.title, s.plan.yField);
         for (size_t i = 0; i < s.y.size(); ++i)
             out << QStringLiteral("  %1 = %2 %3")
@@ -161,6 +190,8 @@ QStringList reportLines(TQnDBReport* report)
     return out;
 }
 
+} // namespace
+
 QStringList lines(TQnContainer* container)
 {
     if (auto* grid = qobject_cast<TQnDBGrid*>(container))
@@ -173,8 +204,6 @@ QStringList lines(TQnContainer* container)
         return reportLines(report);
     return {};
 }
-
-} // namespace
 
 QMap<QString, QStringList> shownViews(TVeskViewForm* window)
 {
@@ -242,7 +271,7 @@ void followCurrentRows(TVeskViewForm* from, TVeskViewForm* to, int page)
         }
 }
 
-QStringList differencesOnEveryPage(TVeskViewForm* live, TVeskViewForm* fresh)
+QStringList differencesOnEveryPage(TVeskViewForm* live, TVeskViewForm* fresh, const QMap<QString, QString>& changed)
 {
     TQnLayoutPageControl* livePages = live->PageControl();
     TQnLayoutPageControl* freshPages = fresh->PageControl();
@@ -266,6 +295,9 @@ QStringList differencesOnEveryPage(TVeskViewForm* live, TVeskViewForm* fresh)
     livePages->setCurrentIndex(liveCurrent);
     freshPages->setCurrentIndex(freshCurrent);
     QTest::qWait(20);
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        if (liveViews.contains(it.key()) && !liveViews[it.key()].isEmpty())
+            liveViews[it.key()][0] = it.value();
     return differences(liveViews, freshViews);
 }
 

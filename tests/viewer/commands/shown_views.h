@@ -6,9 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+class TQnContainer;
 class TVeskViewForm;
 
 namespace shown_views {
+
+// A visualizer as the lines below name it: "kind «caption»".
+QString nameOf(TQnContainer* container);
+// What one visualizer shows: a grid its titles with their widths, its colour
+// rules and its rows; a cube its arrangement and cells; a chart its switches
+// and points; a report its settings and text.
+QStringList lines(TQnContainer* container);
 
 // Each visualizer ("kind «caption»") and what it shows. A grid's rows are in
 // order of their text, as the order is the user's choice and no stored setting.
@@ -26,8 +34,11 @@ void followCurrentRows(TVeskViewForm* from, TVeskViewForm* to, int page = -1);
 // Each page shown in turn in both windows, the grids of fresh put on the
 // records of live's on it, as the user would find them there: one line for
 // each visualizer that shows something else in fresh than in live. Each
-// window shows its current page again after.
-QStringList differencesOnEveryPage(TVeskViewForm* live, TVeskViewForm* fresh);
+// window shows its current page again after. changed: a visualizer's first
+// line as the user changed it since in the document fresh opened (a grid's
+// titles with a column widened), expected in fresh in place of live's.
+QStringList differencesOnEveryPage(TVeskViewForm* live, TVeskViewForm* fresh,
+                                   const QMap<QString, QString>& changed = {});
 
 // One line for each visualizer whose lines differ: the first line that does.
 QStringList differences(const QMap<QString, QStringList>& live, const QMap<QString, QStringList>& fresh);
