@@ -96,7 +96,7 @@ void addDatedChart(const QString& documentPath)
             QString(),
             buttons.join(QLatin1Char('\n')),
             QString(),
-            // Flat bars with a legend, upright labels, even scaling off.
+            // Flat bars with a legend, upright labels and even scaling, so a save that drops any of them shows.
             QStringLiteral("[%1_USERSETTINGS]").arg(container),
             QStringLiteral("3D=0"),
             QStringLiteral("AXIS=1"),
@@ -105,8 +105,8 @@ void addDatedChart(const QString& documentPath)
             QStringLiteral("WHITE=0"),
             QStringLiteral("TYPE=3"),
             QStringLiteral("MARK=0"),
-            QStringLiteral("SCALEX=0"),
-            QStringLiteral("SCALEY=0"),
+            QStringLiteral("SCALEX=1"),
+            QStringLiteral("SCALEY=1"),
         }
             .join(QLatin1Char('\n'));
 
