@@ -602,7 +602,11 @@ bool TQnDBCharge::Run()
     if (m_destTable.trimmed().isEmpty())
         throw EQnError(QStringLiteral("Не указана таблица приёмник"));
     if (!m_source)
-        throw EQnError(QStringLiteral("Источник не инициализирован"));
+        throw EQnError(m_sourceName.isEmpty()
+                           ? QStringLiteral("Источник не инициализирован: у передачи \"%1\" не выбран источник")
+                                 .arg(m_caption)
+                           : QStringLiteral("Источник не инициализирован: не найден источник \"%1\" передачи \"%2\"")
+                                 .arg(m_sourceName, m_caption));
     m_progressCurrent = m_progressTotal = 0;
     m_progressText = QStringLiteral("Передача %1").arg(m_caption);
     const QPointer<TQnDBCharge> self(this);
