@@ -330,6 +330,7 @@ TQnDBCharge::TQnDBCharge(QObject* owner) : QObject(owner)
 TQnDBCharge::~TQnDBCharge() = default;
 
 TQnMetaSource* TQnDBCharge::MetaSource() const { return m_source; }
+QString TQnDBCharge::MissingSource() const { return m_source ? QString() : m_sourceName; }
 void TQnDBCharge::SetMetaSource(TQnMetaSource* source)
 {
     m_source = source;

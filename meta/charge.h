@@ -76,7 +76,7 @@ public:
     void SetSourceName(const QString& name) { m_sourceName = name; }
     // The name of the source the transfer reads and the document no longer
     // has (deleted, or named by the file and never found); empty otherwise.
-    QString MissingSource() const { return m_source ? QString() : m_sourceName; }
+    QString MissingSource() const;
     TDataTechnology DataTechnology() const { return m_technology; }
     void SetDataTechnology(TDataTechnology t) { m_technology = t; }
     QStringList& SQLBefore() { return m_sqlBefore; }
