@@ -330,6 +330,7 @@ TQnDBCharge::TQnDBCharge(QObject* owner) : QObject(owner)
 TQnDBCharge::~TQnDBCharge() = default;
 
 TQnMetaSource* TQnDBCharge::MetaSource() const { return m_source; }
+QString TQnDBCharge::MissingSource() const { return m_source ? QString() : m_sourceName; }
 void TQnDBCharge::SetMetaSource(TQnMetaSource* source)
 {
     m_source = source;
@@ -602,7 +603,11 @@ bool TQnDBCharge::Run()
     if (m_destTable.trimmed().isEmpty())
         throw EQnError(QStringLiteral("Не указана таблица приёмник"));
     if (!m_source)
-        throw EQnError(QStringLiteral("Источник не инициализирован"));
+        throw EQnError(m_sourceName.isEmpty()
+                           ? QStringLiteral("Источник не инициализирован: у передачи \"%1\" не выбран источник")
+                                 .arg(m_caption)
+                           : QStringLiteral("Источник не инициализирован: не найден источник \"%1\" передачи \"%2\"")
+                                 .arg(m_sourceName, m_caption));
     m_progressCurrent = m_progressTotal = 0;
     m_progressText = QStringLiteral("Передача %1").arg(m_caption);
     const QPointer<TQnDBCharge> self(this);

@@ -74,6 +74,9 @@ public:
     void SetMetaSource(TQnMetaSource* source);
     const QString& SourceName() const { return m_sourceName; }
     void SetSourceName(const QString& name) { m_sourceName = name; }
+    // The name of the source the transfer reads and the document no longer
+    // has (deleted, or named by the file and never found); empty otherwise.
+    QString MissingSource() const;
     TDataTechnology DataTechnology() const { return m_technology; }
     void SetDataTechnology(TDataTechnology t) { m_technology = t; }
     QStringList& SQLBefore() { return m_sqlBefore; }
@@ -146,8 +149,9 @@ public:
     static bool AnyRunning();
 
     // Runs the transfer (nothing when disabled). False when it was stopped.
-    // Raises "Передача уже выполняется" while another run goes on, and the
-    // errors of the source, the destination and the statements.
+    // Raises "Передача уже выполняется" while another run goes on, "Источник
+    // не инициализирован: ..." naming the transfer and the source it misses,
+    // and the errors of the source, the destination and the statements.
     bool Run();
 
     // The connection string of the template named DBAlias (the last of that

@@ -222,6 +222,35 @@ bool TQnMetaCoordinator::ApplyLinks()
     return ok;
 }
 
+void TQnMetaCoordinator::readMastersOf(TQnMetaSource* dependent)
+{
+    const QString name = SourceName(dependent);
+    if (m_readingMasters.contains(name))
+        return;
+    m_readingMasters.insert(name);
+    ScopedMark mark{m_readingMasters, name};
+    for (const auto& link : m_links) {
+        if (!link->ACTIVE || link->TYPE_VALUE != TQnFilterStruct::kValueSource || link->SOURCE_NAME != name)
+            continue;
+        TQnMetaSource* master = FindSource(link->MASTER_SOURCE);
+        if (!master || master == dependent || master->IsPreparing() || !master->enabled()
+            || m_readingMasters.contains(SourceName(master)))
+            continue;
+        if (const TDataSet* ds = master->dataSet(); ds && ds->active())
+            continue;
+        // A master that cannot open says so where it is shown, once; its
+        // dependent then takes the link's default value, as from a closed master.
+        if (!master->CheckSettings(false))
+            continue;
+        try {
+            master->Prepare();
+        } catch (const EQnError& e) {
+            note(QStringLiteral("Не удалось открыть источник %1").arg(SourceName(master)));
+            uiLog(QStringLiteral("Не удалось открыть источник %1: %2").arg(SourceName(master), e.message()));
+        }
+    }
+}
+
 bool TQnMetaCoordinator::Preparing() const
 {
     return m_preparing && m_preparingSource && m_preparingSource->IsPreparing();
@@ -229,6 +258,9 @@ bool TQnMetaCoordinator::Preparing() const
 
 void TQnMetaCoordinator::BeforeSourcePrepare(TQnMetaSource* source)
 {
+    // Read before the flag is set: the masters set and clear it themselves.
+    if (source)
+        readMastersOf(source);
     m_preparing = true;
     m_preparingSource = source;
     // The data set opens unfiltered: only an open data set tells which

@@ -65,6 +65,9 @@ public:
     // Attach, then a fresh report (in debug mode the lines of each source:
     // "Успешно", or what its data said when it refused its filter). Opens nothing.
     bool ApplyLinks();
+    // Before its own filter and macros are computed, a source's masters (of
+    // its active links) that are not open yet are read, wherever their views
+    // stand: the values come from their current records, not the defaults.
     void BeforeSourcePrepare(TQnMetaSource* source);
     void AfterSourcePrepare(TQnMetaSource* source);
     // A master's data changed: its dependents are requeried or refiltered.
@@ -121,6 +124,7 @@ public:
 private:
     struct Value;
     TQnMetaSourceList& requireList() const;
+    void readMastersOf(TQnMetaSource* dependent);
     void collectReachable(const QString& master, const QString& target, QSet<QString>& visited);
     Value variableValue(TQnFilterStruct& link, bool forFilter);
     Value sourceValue(TQnFilterStruct& link, bool forFilter);
@@ -142,6 +146,8 @@ private:
     QString m_lastMaster;
     // Sources whose change is being propagated: a cycle of links stops here.
     QSet<QString> m_propagating;
+    // Sources whose masters are being read: a cycle of links stops here.
+    QSet<QString> m_readingMasters;
     // Links already reported for naming a field their dependent lacks: the
     // user hears of each once, not on every record move.
     QSet<QString> m_reportedMismatches;

@@ -8,6 +8,7 @@
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "platform/ui/ui_service.h"
+#include "viewer/designer_links.h"
 #include "viewer/designer_page_commands.h"
 #include "viewer/designer_tree.h"
 #include "viewer/source_users.h"
@@ -219,13 +220,16 @@ void TQnDesignerCommands::Edit()
         return;
     case dnCDSDatabase: EditDatabase(); return;
     case dnCharge: EditCharge(); return;
-    case dnCoordinator:
+    case dnCoordinator: {
+        const TDesignerLinkState before = DesignerLinkState(m_form);
         if (m_form.Coordinator().EditLinks()) {
             m_tree.BuildLinks();
             m_form.Coordinator().ApplyLinks();
+            DesignerApplyLinks(m_form, before);
             done(node);
         }
         return;
+    }
     case dnEnvironment: EditEnvironment(); return;
     case dnMetaScript:
         if (m_form.MetaScript().EditScripts()) {
@@ -266,9 +270,11 @@ void TQnDesignerCommands::Edit()
         EditTable();
     } else if (node->Kind() == dnLink) {
         auto* link = static_cast<TQnFilterStruct*>(node->Plain());
+        const TDesignerLinkState before = DesignerLinkState(m_form);
         if (m_form.Coordinator().Links().IndexOf(link) >= 0 && m_form.Coordinator().EditLink(link)) {
             m_tree.SetNodeText(node, link->NAME);
             m_tree.Redraw();
+            DesignerApplyLinks(m_form, before);
             done(node);
         }
     } else if (node->Kind() == dnPage) {
@@ -314,8 +320,10 @@ void TQnDesignerCommands::Delete()
         }
     } else if (node->Kind() == dnLink) {
         auto* link = static_cast<TQnFilterStruct*>(node->Plain());
+        const TDesignerLinkState before = DesignerLinkState(m_form);
         if (m_form.Coordinator().Links().IndexOf(link) >= 0 && m_form.Coordinator().DeleteLink(link)) {
             m_tree.RemoveNode(node);
+            DesignerApplyLinks(m_form, before);
             done(nullptr);
         }
     } else if (node->Kind() == dnCharge) {
@@ -473,7 +481,9 @@ void TQnDesignerCommands::SetActive()
         auto* link = static_cast<TQnFilterStruct*>(node->Plain());
         if (m_form.Coordinator().Links().IndexOf(link) < 0)
             return;
+        const TDesignerLinkState before = DesignerLinkState(m_form);
         link->ACTIVE = !link->ACTIVE;
+        DesignerApplyLinks(m_form, before);
     } else if (auto* source = qobject_cast<TQnMetaSource*>(objectOf(node)); source && node->Kind() == dnMetaSource) {
         source->SetPrepareEnabled(!source->PrepareEnabled());
     } else {
@@ -527,6 +537,7 @@ void TQnDesignerCommands::CreateTableSources()
     } else {
         return;
     }
+    m_form.Coordinator().Attach();
     m_tree.BuildSources();
     done(nullptr);
 }

@@ -10,6 +10,7 @@
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "platform/ui/ui_service.h"
+#include "viewer/designer_links.h"
 #include "viewer/designer_page_commands.h"
 #include "viewer/designer_tree.h"
 #include "viewer/source_users.h"
@@ -223,6 +224,8 @@ void TQnDesignerCommands::AddSource(TQnMetaSource* sample)
         return;
     TQnMetaSource* added = source.release();
     list.Add(added);
+    // Links that name it (a source of that name deleted before) reach it now.
+    m_form.Coordinator().Attach();
     TQnDesignerNode* node = m_tree.AddSourceNode(added);
     m_form.log(QStringLiteral("Добавлен источник: %1").arg(added->Caption()));
     done(node);
@@ -256,12 +259,17 @@ void TQnDesignerCommands::DeleteSource()
     if (!uiService().confirmOk(users.DeleteQuestion(caption)))
         return;
     m_form.log(QStringLiteral("Удалён источник: %1").arg(caption));
+    const TDesignerLinkState before = DesignerLinkState(m_form);
     users.Release(caption);
     delete source;
     DesignerRefreshPictures(m_form, users.Visualizers());
     m_tree.RemoveNode(node);
     if (!users.Links().isEmpty())
         m_tree.BuildLinks();
+    if (!users.Charges().isEmpty())
+        m_tree.Redraw();
+    // The sources it was a master of show all their rows at once.
+    DesignerApplyLinks(m_form, before);
     done(nullptr);
 }
 
@@ -269,11 +277,13 @@ void TQnDesignerCommands::DeleteSource()
 
 void TQnDesignerCommands::AddLink()
 {
+    const TDesignerLinkState before = DesignerLinkState(m_form);
     TQnFilterStruct* link = m_form.Coordinator().AddLink();
     if (!link)
         return;
     TQnDesignerNode* node = m_tree.AddNode(m_tree.Root(TQnDesignerTree::rtLinks), dnLink, link->NAME, nullptr, link);
     m_tree.Redraw();
+    DesignerApplyLinks(m_form, before);
     done(node);
 }
 

@@ -458,6 +458,8 @@ void TQnDesignerTree::Redraw()
             node->SetGrey(GreyOf(node));
             if (node->Kind() == dnLink)
                 markBrokenLink(node);
+            else if (node->Kind() == dnCharge)
+                markBrokenCharge(node);
         }
         for (int i = 0; i < node->childCount(); ++i)
             walk(node->Child(i));

@@ -155,6 +155,8 @@ private:
     // A link that names a source the document no longer has is drawn as
     // broken, the missing source named in its tip.
     void markBrokenLink(TQnDesignerNode* node);
+    // A transfer whose source is gone: drawn as broken, the source named.
+    void markBrokenCharge(TQnDesignerNode* node);
     TQnDesignerNode* nodeOfContainer(TQnContainer* container) const;
 
     TVeskViewForm& m_form;

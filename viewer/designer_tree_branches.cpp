@@ -85,7 +85,19 @@ TQnDesignerNode* TQnDesignerTree::PlaceCharge(TQnDBCharge* charge)
     }
     TQnDesignerNode* node = AddNode(group, dnCharge, charge->ComponentCaption(), charge);
     setPicture(node, PictureOf(node));
+    markBrokenCharge(node);
     return node;
+}
+
+void TQnDesignerTree::markBrokenCharge(TQnDesignerNode* node)
+{
+    const auto* charge = qobject_cast<const TQnDBCharge*>(node->Object());
+    const QString missing = charge ? charge->MissingSource() : QString();
+    node->setToolTip(0, missing.isEmpty() ? QString() : QStringLiteral("Не найден источник \"%1\"").arg(missing));
+    if (missing.isEmpty())
+        return;
+    setPicture(node, 53);
+    node->SetGrey(true);
 }
 
 void TQnDesignerTree::BuildCharges()

@@ -1,5 +1,6 @@
 #include "viewer/source_users.h"
 
+#include "meta/charge_list.h"
 #include "meta/coordinator.h"
 #include "meta/coordinator_link.h"
 #include "meta/meta_source.h"
@@ -31,6 +32,10 @@ TQnSourceUsers::TQnSourceUsers(TVeskViewForm& form, const TQnMetaSource* source)
         if (names(link->SOURCE_NAME, source)
             || (link->TYPE_VALUE == TQnFilterStruct::kValueSource && names(link->MASTER_SOURCE, source)))
             m_links << link.get();
+    TQnDBChargeList& charges = form.ChargeList();
+    for (int i = 0; i < charges.Count(); ++i)
+        if (charges.GetItem(i)->MetaSource() == source)
+            m_charges << charges.GetItem(i);
 }
 
 QString TQnSourceUsers::DeleteQuestion(const QString& caption) const
@@ -43,6 +48,8 @@ QString TQnSourceUsers::DeleteQuestion(const QString& caption) const
         lines << QStringLiteral("визуализатор \"%1\"").arg(GetExtContainer(container)->GetCaption());
     for (const TQnFilterStruct* link : m_links)
         lines << QStringLiteral("связь \"%1\"").arg(link->NAME);
+    for (const TQnDBCharge* charge : m_charges)
+        lines << QStringLiteral("передача \"%1\"").arg(charge->ComponentCaption());
     return lines.join(QLatin1Char('\n'));
 }
 

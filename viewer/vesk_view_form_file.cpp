@@ -20,6 +20,23 @@
 
 using viewer_steps::guarded;
 
+namespace {
+
+// Transfers whose source the document no longer has are named once, each
+// with the source it misses, before anyone runs them.
+void sayChargesWithoutSource(const TQnDBChargeList& charges)
+{
+    QStringList lines;
+    for (int i = 0; i < charges.Count(); ++i)
+        if (const QString missing = charges.GetItem(i)->MissingSource(); !missing.isEmpty())
+            lines << QStringLiteral("Передача \"%1\": не найден источник \"%2\"")
+                         .arg(charges.GetItem(i)->ComponentCaption(), missing);
+    if (!lines.isEmpty())
+        uiService().warning(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
 void TVeskViewForm::OpenFile(const QString& path)
 {
     log(QStringLiteral("Открытие файла ") + QFileInfo(path).fileName());
@@ -164,6 +181,7 @@ void TVeskViewForm::AfterLoad()
     m_pages->show();
     guarded([this] { m_coordinator.ApplyLinks(); });
     guarded([this] { RefreshContainers(); });
+    sayChargesWithoutSource(*m_charges);
     // The page last current, unless it is hidden (the designer may have left
     // a hidden page current): then the page the load chose stays.
     const int active = m_pages->ActivePageIndexRead();

@@ -225,6 +225,7 @@ TQnDBChargeEditorForm::TQnDBChargeEditorForm(TQnDBCharge* charge, QWidget* paren
         const auto& objects = m_charge->SourceObjects();
         m_charge->SetMetaSource(size_t(i) < objects.size() ? objects[size_t(i)].data() : nullptr);
         m_charge->SetSourceName(m_source->itemText(i));
+        m_source->setToolTip(QString());
     });
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!m_loading)
@@ -290,6 +291,11 @@ void TQnDBChargeEditorForm::loadCharge()
             sourceIndex = int(i);
     if (sourceIndex < 0 && m_charge->MetaSource())
         sourceIndex = int(m_charge->SourceCaptions().indexOf(m_charge->MetaSource()->Caption()));
+    // A source that is gone is named where it stood, until another is chosen.
+    const QString missing = m_charge->MissingSource();
+    m_source->setPlaceholderText(missing.isEmpty() ? QString()
+                                                   : QStringLiteral("Не найден источник \"%1\"").arg(missing));
+    m_source->setToolTip(m_source->placeholderText());
     m_source->setCurrentIndex(sourceIndex);
     m_name->setText(m_charge->ComponentCaption());
     m_autoClear->setChecked(m_charge->AutoClear());

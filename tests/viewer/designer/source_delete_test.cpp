@@ -79,7 +79,8 @@ TEST_F(DesignerTest, DeletingASourceNamesItsUsersAndLetsGoOfThem)
     EXPECT_EQ(ui.shown().first().text,
               QStringLiteral("Вы действительно хотите удалить Товары\n\nИсточник используют:\n"
                              "визуализатор \"Товары\"\nвизуализатор \"Куб товаров\"\nвизуализатор \"График товаров\"\n"
-                             "визуализатор \"Отчёт о товарах\"\nсвязь \"По товару\"\nсвязь \"По складу\""));
+                             "визуализатор \"Отчёт о товарах\"\nсвязь \"По товару\"\nсвязь \"По складу\"\n"
+                             "передача \"Копия\"\nпередача \"Архив\""));
 
     EXPECT_EQ(w.MetaSourceList().FindByCaption(QStringLiteral("Товары")), nullptr);
     for (TQnContainer* c : {goodsGrid, static_cast<TQnContainer*>(cube), static_cast<TQnContainer*>(chart),
@@ -135,6 +136,7 @@ TEST_F(DesignerTest, DeletingAnUnusedSourceAsksThePlainQuestion)
     TVeskViewForm& w = open();
     TQnMetaSource* rest = w.MetaSourceList().FindByCaption(QStringLiteral("Остатки"));
     w.Coordinator().Links().Clear();
+    w.ChargeList().Clear(); // the transfer «Отчёт» reads it
     GetExtContainer(w.ContainerList().Items(1))->SetMetaSource(nullptr);
     ASSERT_NE(rest, nullptr);
     select(child(root(Tree::rtSources), "Остатки"));
