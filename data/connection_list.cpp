@@ -4,6 +4,7 @@
 #include "data/sql_dictionary.h"
 #include "foundation/ini_file.h"
 #include "foundation/system_utils.h"
+#include "platform/core/run_limit.h"
 #include "platform/core/secrets.h"
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_session.h"
@@ -332,6 +333,14 @@ void TQnConnectionList::DisconnectAll()
     for (const auto& d : m_connections) {
         try {
             d->Disconnect();
+        } catch (const ERunStopped& e) {
+            d->DropConnectionHooks();
+            const QString line = QStringLiteral("Отключение %1: %2").arg(d->alias(), maskSecrets(e.message()));
+            // An end script past its time limit is a failed step; one the user stopped is not.
+            if (e.reason() == TRunLimit::srTimedOut)
+                uiService().failure(line);
+            else
+                uiLog(line);
         } catch (const std::exception& e) {
             d->DropConnectionHooks();
             uiLog(QStringLiteral("Отключение %1: %2").arg(d->alias(), maskSecrets(QString::fromUtf8(e.what()))));

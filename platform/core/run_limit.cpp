@@ -141,6 +141,11 @@ TRunPause::~TRunPause()
     t_paused += std::chrono::steady_clock::now() - m_start;
 }
 
+std::chrono::steady_clock::duration runPausedTotal()
+{
+    return t_paused;
+}
+
 bool runLimitAsking()
 {
     return t_asking > 0;

@@ -43,6 +43,10 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
+// All the time this thread has waited for the user so far; a clock of its
+// own subtracts what passed since it started.
+std::chrono::steady_clock::duration runPausedTotal();
+
 // Whether a limit of this thread is asking its stop question now: the
 // window's events then run in the middle of the work it bounds.
 bool runLimitAsking();

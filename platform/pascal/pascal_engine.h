@@ -81,6 +81,7 @@ struct Engine
     int timeLimitMs = 0;
     bool hasDeadline = false;
     std::chrono::steady_clock::time_point deadline, nextCallback;
+    std::chrono::steady_clock::duration pausedAtStart{}; // the user's thinking time before the run
 
     // Memory the variables hold: array storage exactly, strings as last
     // counted plus what concatenations and functions have made since.

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <algorithm>
 #include <unordered_set>
+#include "platform/core/statement_limit.h"
 #include "platform/pascal/pascal_interpreter.h"
 
 // What bounds a run: the stack it really has, the cancel flag and callback,
@@ -60,6 +61,7 @@ void Engine::beginRun()
     const auto now = std::chrono::steady_clock::now();
     hasDeadline = timeLimitMs > 0;
     deadline = now + std::chrono::milliseconds(timeLimitMs);
+    pausedAtStart = runPausedTotal();
     nextCallback = now + std::chrono::milliseconds(50);
     // Strings left from earlier runs are counted at the first recount.
     memStrings = 0;
@@ -97,7 +99,8 @@ void Engine::poll(int line, int begin, int end)
     if (!hasDeadline && !cancelCallback)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (hasDeadline && now >= deadline)
+    // Time spent waiting for the user's answer moves the deadline on.
+    if (hasDeadline && now - (runPausedTotal() - pausedAtStart) >= deadline)
         stop(TPascalInterpreter::TimedOut, QStringLiteral("превышено время выполнения скрипта"));
     if (cancelCallback && now >= nextCallback) {
         nextCallback = now + std::chrono::milliseconds(50);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -333,7 +334,10 @@ TEST_F(CDSStorageTest, ProgressCountsAcrossParts)
         EXPECT_EQ(message, QStringLiteral("Сохранение таблицы Товары"));
     });
     storage.Save();
-    EXPECT_EQ(saved, (std::vector<int>{1, 2, 3}));
+    // Paced: not every record is reported, but the count rises and ends at the whole.
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(std::is_sorted(saved.begin(), saved.end()));
+    EXPECT_EQ(saved.back(), 3);
 }
 
 // Every file of a database comes from the folder Load was pointed at, even
