@@ -455,7 +455,7 @@ TEST_F(SchoolReport, PrintingWithoutPrintersSaysSoAndShowDataShowsTheSourcesRows
 {
     if (report_printing::installedPrinters().isEmpty()) {
         run("PRINT");
-        EXPECT_EQ(ui.messages().join('\n').toStdString(), "~В системе нет установленных принтеров.~");
+        EXPECT_EQ(ui.messages().join('\n').toStdString(), "В системе нет установленных принтеров.");
         ui.clear();
     }
 
