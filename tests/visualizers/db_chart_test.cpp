@@ -23,6 +23,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
+#include <QHash>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -562,4 +563,42 @@ TEST(DBChart, EveryOrderOfBuildsLeavesTheChartWhole)
             expectWholeChart(f.chart, 3, name(to, "refreshed"));
         }
     EXPECT_GT(asked, 0);
+}
+
+namespace {
+
+// How many connections an object's signal has (QObject::receivers is open
+// to the object's own class only).
+struct SignalReceivers : QObject
+{
+    static int of(QObject* object, const char* signal)
+    {
+        return static_cast<SignalReceivers*>(object)->receivers(signal);
+    }
+};
+
+} // namespace
+
+// An axis the chart keeps from one build to the next is followed once: its
+// range changes place the marks once, however often the chart was built.
+TEST(DBChart, AnAxisKeptAcrossBuildsIsFollowedOnce)
+{
+    ChartFixture f(kSales);
+    f.chart.prepare();
+    f.chart.SetGraphType(TGraphType::gtLine);
+    f.chart.BuildGraph();
+    QHash<QAbstractAxis*, int> first;
+    for (QAbstractAxis* axis : f.chart.chart()->axes())
+        if (qobject_cast<QValueAxis*>(axis))
+            first.insert(axis, SignalReceivers::of(axis, SIGNAL(rangeChanged(qreal, qreal))));
+    ASSERT_FALSE(first.isEmpty());
+    for (int i = 0; i < 4; ++i)
+        f.chart.BuildGraph();
+    int kept = 0;
+    for (QAbstractAxis* axis : f.chart.chart()->axes())
+        if (first.contains(axis)) {
+            ++kept;
+            EXPECT_EQ(SignalReceivers::of(axis, SIGNAL(rangeChanged(qreal, qreal))), first.value(axis));
+        }
+    EXPECT_GT(kept, 0) << "no axis was kept across the builds";
 }
