@@ -153,7 +153,8 @@ TEST_F(SqlTableRows, ARecordPostedElsewhereIsReadByItsKey)
     const TWrittenRows* rows = log.writes().rowsWritten(key, QStringLiteral("T"));
     ASSERT_NE(rows, nullptr);
     ASSERT_TRUE(reader->refreshRows(*rows));
-    EXPECT_EQ(shownRows(*reader), "1 a 1, 2 b 25, 5 n , 7 c 3");
+    // The new record takes the next row id after the moved one.
+    EXPECT_EQ(shownRows(*reader), "1 a 1, 2 b 25, 7 c 3, 8 n ");
 }
 
 } // namespace
