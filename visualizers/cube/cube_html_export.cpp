@@ -151,7 +151,7 @@ QString TCubeExport::html()
                 // A number reads as the cube's grid shows it: in its case's
                 // display format, or as a percent.
                 const double v = CellValue(c - lr, r - h, CaseShowAs);
-                if (!cell.cell)
+                if (cell.kind & ckEmpty)
                     text = v == 0 ? QStringLiteral("0") : FormatFloat(QStringLiteral("0.00"), v);
                 else if (CaseShowAs == csmValues)
                     text = CubeHtmlEscape(cell.text);
