@@ -173,7 +173,9 @@ TEST_F(ExportsInWindow, HtmlExportsAreTitledForTheVisualizer)
                  auto* kind = dialog->findChild<QComboBox*>();
                  const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
                  ASSERT_TRUE(kind && edits.size() == 2);
-                 kind->setCurrentIndex(kind->findData(QStringLiteral("htm")));
+                 const int html = kind->findData(QStringLiteral("html"));
+                 ASSERT_GE(html, 0);
+                 kind->setCurrentIndex(html);
                  edits[0]->setText(file);
                  edits[1]->setText(QString());
              }, QDialog::Accepted);
@@ -196,7 +198,7 @@ TEST_F(ExportsInWindow, HtmlExportsAreTitledForTheVisualizer)
         const QString file = tmp.filePath(QString::fromUtf8(c.caption) + QStringLiteral(".htm"));
         c.run(file);
         QFile page(file);
-        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << ui.messages().join(QLatin1Char('\n')).toStdString();
         const QString html = QString::fromUtf8(page.readAll());
         EXPECT_TRUE(html.contains(QStringLiteral("<title>%1</title>").arg(QString::fromUtf8(c.caption))))
             << qPrintable(html.left(300));
