@@ -24,6 +24,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
 #include <QHash>
+#include <QMap>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -567,38 +568,39 @@ TEST(DBChart, EveryOrderOfBuildsLeavesTheChartWhole)
 
 namespace {
 
-// How many connections an object's signal has (QObject::receivers is open
-// to the object's own class only).
+// How many receivers a signal of any object has: QObject::receivers is
+// protected, so it is reached through a pointer to the member named here,
+// which applies to every QObject (no cast to a type the object is not).
 struct SignalReceivers : QObject
 {
-    static int of(QObject* object, const char* signal)
+    static int of(const QObject* object, const char* signal)
     {
-        return static_cast<SignalReceivers*>(object)->receivers(signal);
+        int (QObject::*receiversOf)(const char*) const = &SignalReceivers::receivers;
+        return (object->*receiversOf)(signal);
     }
 };
 
 } // namespace
 
-// An axis the chart keeps from one build to the next is followed once: its
-// range changes place the marks once, however often the chart was built.
+// However often the chart is built, each of its axes is followed once: its
+// range changes place the marks once. Axes are told by their side, not by
+// their address (a new axis may take a freed one's).
 TEST(DBChart, AnAxisKeptAcrossBuildsIsFollowedOnce)
 {
     ChartFixture f(kSales);
     f.chart.prepare();
     f.chart.SetGraphType(TGraphType::gtLine);
     f.chart.BuildGraph();
-    QHash<QAbstractAxis*, int> first;
-    for (QAbstractAxis* axis : f.chart.chart()->axes())
-        if (qobject_cast<QValueAxis*>(axis))
-            first.insert(axis, SignalReceivers::of(axis, SIGNAL(rangeChanged(qreal, qreal))));
+    const auto followers = [&f] {
+        QMap<int, int> bySide;
+        for (QAbstractAxis* axis : f.chart.chart()->axes())
+            if (qobject_cast<QValueAxis*>(axis))
+                bySide[int(axis->alignment())] += SignalReceivers::of(axis, SIGNAL(rangeChanged(qreal, qreal)));
+        return bySide;
+    };
+    const QMap<int, int> first = followers();
     ASSERT_FALSE(first.isEmpty());
     for (int i = 0; i < 4; ++i)
         f.chart.BuildGraph();
-    int kept = 0;
-    for (QAbstractAxis* axis : f.chart.chart()->axes())
-        if (first.contains(axis)) {
-            ++kept;
-            EXPECT_EQ(SignalReceivers::of(axis, SIGNAL(rangeChanged(qreal, qreal))), first.value(axis));
-        }
-    EXPECT_GT(kept, 0) << "no axis was kept across the builds";
+    EXPECT_EQ(followers(), first);
 }
