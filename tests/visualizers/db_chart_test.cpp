@@ -24,7 +24,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
 #include <QHash>
-#include <QMap>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -573,34 +573,33 @@ namespace {
 // which applies to every QObject (no cast to a type the object is not).
 struct SignalReceivers : QObject
 {
-    static int of(const QObject* object, const char* signal)
+    static int of(const QObject* object, const QMetaMethod& signal)
     {
         int (QObject::*receiversOf)(const char*) const = &SignalReceivers::receivers;
-        return (object->*receiversOf)(signal);
+        return (object->*receiversOf)(QByteArray(QT_STRINGIFY(QSIGNAL_CODE)) + signal.methodSignature());
     }
 };
 
 } // namespace
 
-// However often the chart is built, each of its axes is followed once: its
-// range changes place the marks once. Axes are told by their side, not by
-// their address (a new axis may take a freed one's).
+// However often the chart is built, each of its value axes is followed
+// once: a range change places the marks once. The chart's own connections
+// are those that go when the axis is cut from the chart.
 TEST(DBChart, AnAxisKeptAcrossBuildsIsFollowedOnce)
 {
     ChartFixture f(kSales);
     f.chart.prepare();
     f.chart.SetGraphType(TGraphType::gtLine);
-    f.chart.BuildGraph();
-    const auto followers = [&f] {
-        QMap<int, int> bySide;
-        for (QAbstractAxis* axis : f.chart.chart()->axes())
-            if (qobject_cast<QValueAxis*>(axis))
-                bySide[int(axis->alignment())] += SignalReceivers::of(axis, SIGNAL(rangeChanged(qreal, qreal)));
-        return bySide;
-    };
-    const QMap<int, int> first = followers();
-    ASSERT_FALSE(first.isEmpty());
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         f.chart.BuildGraph();
-    EXPECT_EQ(followers(), first);
+    const QMetaMethod rangeChanged = QMetaMethod::fromSignal(&QValueAxis::rangeChanged);
+    int axes = 0;
+    for (QAbstractAxis* axis : f.chart.chart()->axes())
+        if (qobject_cast<QValueAxis*>(axis)) {
+            ++axes;
+            const int all = SignalReceivers::of(axis, rangeChanged);
+            QObject::disconnect(axis, rangeChanged, &f.chart, QMetaMethod());
+            EXPECT_EQ(all - SignalReceivers::of(axis, rangeChanged), 1) << "side " << int(axis->alignment());
+        }
+    EXPECT_GT(axes, 0);
 }
