@@ -8,8 +8,15 @@
 // "ratio record delete beside 500000 rows / alone: X". And a Pascal script
 // that writes the small grid's record a thousand times through the source
 // (SetFieldValue), each write watched for the views to read after it.
+// Then over the big table itself: a record of its grid edited through
+// "Редактировать" with a second grid over the same table beside it, against
+// the grid alone ("ratio record edit beside 500000 rows of the same table /
+// alone: X"), and the SQL script that adds a row to the table its own grid
+// shows, against the small grid's script alone ("ratio script write into its
+// own 500000-row table / alone: Y").
 // VESK_BENCH_ROWS sets another number of rows for the big grid.
 #include "bench/bench_support.h"
+#include "tests/support/document_parts.h"
 #include "data/connection_descriptor.h"
 #include "data/sql_script.h"
 #include "foundation/bill.h"
@@ -29,6 +36,10 @@
 #include "viewer/vesk_view_form.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
@@ -37,6 +48,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -58,6 +70,8 @@ struct Figures
     double alone = 0, beside = 0;
     double deleteAlone = 0, deleteBeside = 0;
     double pascalAlone = 0, pascalBeside = 0;
+    double editAlone = 0, editBeside = 0;
+    double ownWrite = 0;
     int besideRows = 0;
 } figures;
 
@@ -93,45 +107,62 @@ TQnMetaSource* addSource(TVeskViewForm& w, const char* caption, const char* tabl
     return source;
 }
 
-TQnContainer* addView(TVeskViewForm& w, QWidget* sheet, int kind, TQnMetaSource* source, const QStringList& lines)
-{
-    TQnContainer* container = CreateExtContainer(&w, kind);
-    IQnExtContainer* face = GetExtContainer(container);
-    face->SetMetaSource(source);
-    for (const QString& line : lines)
-        face->GetEnabledButtons()->add(line);
-    w.PageControl()->ManagerOf(sheet)->AddContainer(container);
-    w.ContainerList().Add(container);
-    return container;
-}
-
 // A document over data.db beside it: a grid of SMALL that offers the script
 // "Добавить" (one row into SMALL), and with others, a grid of BIG and a cube
 // of FACTS on the same page.
-void makeDocument(const QString& path, bool others)
+void addConnection(TVeskViewForm& w)
 {
-    TVeskViewForm w;
     auto connection = std::make_unique<TQnConnectionDescriptor>();
     connection->setAlias(QStringLiteral("DATA"));
     connection->setKind(kConnectionADO);
     connection->setParameters(QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]data.db"));
     w.ConnectionList().RegisterConnection(std::move(connection));
+}
+
+void addInsertScript(TVeskViewForm& w, const char* table)
+{
     auto script = std::make_unique<TQnSQLScript>();
     script->setSQLCaption(QStringLiteral("Добавить"));
     script->setTechnology(dtADO);
     script->setDatabaseName(QStringLiteral("DATA"));
-    script->setSQL({QStringLiteral("insert into SMALL (NAME, REGION, AMOUNT) values ('Новая', 'Регион 1', 1)")});
+    script->setSQL({QStringLiteral("insert into %1 (NAME, REGION, AMOUNT) values ('Новая', 'Регион 1', 1)")
+                        .arg(QString::fromUtf8(table))});
     w.SQLScriptList().Add(std::move(script));
+}
+
+void makeDocument(const QString& path, bool others)
+{
+    TVeskViewForm w;
+    addConnection(w);
+    addInsertScript(w, "SMALL");
     w.MetaScript().AddScript(QStringLiteral("Writes"))->Text =
         QStringLiteral("var i: Integer;\nbegin\n  for i := 1 to 1000 do\n    SetFieldValue('AMOUNT', i);\nend.");
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Данные"));
-    TQnContainer* small = addView(w, sheet, ekGrid, addSource(w, "Мало", "SMALL"), TQnExtDBGrid::OfferedLines());
+    TQnContainer* small = vesk::test::addContainer(w, sheet, ekGrid, addSource(w, "Мало", "SMALL"), TQnExtDBGrid::OfferedLines());
     GetExtContainer(small)->GetEnabledSQLScripts()->append(QStringLiteral("Добавить"));
     GetExtContainer(small)->GetEnabledScripts()->append(QStringLiteral("Writes"));
     if (others) {
-        addView(w, sheet, ekGrid, addSource(w, "Много", "BIG"), TQnExtDBGrid::OfferedLines());
-        addView(w, sheet, ekCube, addSource(w, "Факты", "FACTS"), TQnExtDBCube::OfferedLines());
+        vesk::test::addContainer(w, sheet, ekGrid, addSource(w, "Много", "BIG"), TQnExtDBGrid::OfferedLines());
+        vesk::test::addContainer(w, sheet, ekCube, addSource(w, "Факты", "FACTS"), TQnExtDBCube::OfferedLines());
     }
+    w.SaveFileAs(path);
+}
+
+// A grid of BIG that offers "Добавить" (one row into BIG), and with twice a
+// second grid of BIG beside it.
+void makeBigDocument(const QString& path, bool twice)
+{
+    TVeskViewForm w;
+    addConnection(w);
+    addInsertScript(w, "BIG");
+    w.MetaScript().AddScript(QStringLiteral("Writes"))->Text = QStringLiteral("begin\nend.");
+    QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Данные"));
+    TQnContainer* big = vesk::test::addContainer(w, sheet, ekGrid, addSource(w, "Много", "BIG"),
+                                                 TQnExtDBGrid::OfferedLines());
+    GetExtContainer(big)->GetEnabledSQLScripts()->append(QStringLiteral("Добавить"));
+    GetExtContainer(big)->GetEnabledScripts()->append(QStringLiteral("Writes"));
+    if (twice)
+        vesk::test::addContainer(w, sheet, ekGrid, addSource(w, "Много ещё раз", "BIG"), TQnExtDBGrid::OfferedLines());
     w.SaveFileAs(path);
 }
 
@@ -141,6 +172,7 @@ struct Window
     QAction* run = nullptr;
     QAction* remove = nullptr;
     QAction* pascal = nullptr;
+    QAction* edit = nullptr;
     TQnDBGrid* small = nullptr;
 };
 
@@ -175,6 +207,8 @@ Window open(const QString& path)
         for (int k = 0; k < c->bill().count(); ++k)
             if (c->bill().getItem(k)->pictureName == QLatin1String("GRID_DELETE"))
                 w.remove = c->bill().getItem(k)->action;
+            else if (c->bill().getItem(k)->pictureName == QLatin1String("GRID_EDIT"))
+                w.edit = c->bill().getItem(k)->action;
     }
     if (!w.run || !w.remove || !w.pascal)
         qFatal("no script command in %s: %s", qPrintable(path),
@@ -197,6 +231,30 @@ double deleteOnce(Window& w)
 {
     g_ui->answer(mrOk);
     return timed(w.remove);
+}
+
+// The current record of the grid edited as the user edits it: «Сумма»
+// typed anew in the record window, OK.
+double editOnce(Window& w, int amount)
+{
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [amount, step] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            QTimer::singleShot(1, *step);
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("edtAMOUNT"));
+        if (!edit)
+            qFatal("no amount in the record window");
+        QApplication::setActiveWindow(dialog);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(amount));
+        dialog->done(mrOk);
+    };
+    QTimer::singleShot(0, *step);
+    return timed(w.edit);
 }
 
 double median(std::vector<double> v)
@@ -243,6 +301,25 @@ void BM_ScriptWrite(benchmark::State& state)
         }
         state.SetIterationTime(median(b));
     }
+    // The other views over the big table.
+    alone.form.reset();
+    beside.form.reset();
+    makeBigDocument(dir.filePath("big.vesk"), false);
+    makeBigDocument(dir.filePath("bigtwice.vesk"), true);
+    Window big = open(dir.filePath("big.vesk"));
+    Window twice = open(dir.filePath("bigtwice.vesk"));
+    std::vector<double> ea, eb, own;
+    for (int i = 0; i < kRuns; ++i) {
+        big.small->dataSet()->setRecNo(1000 + i);
+        twice.small->dataSet()->setRecNo(2000 + i);
+        ea.push_back(editOnce(big, 100 + i));
+        eb.push_back(editOnce(twice, 200 + i));
+    }
+    for (int i = 0; i < kRuns; ++i)
+        own.push_back(timed(big.run));
+    figures.editAlone = median(ea);
+    figures.editBeside = median(eb);
+    figures.ownWrite = median(own);
     figures.alone = median(a);
     figures.beside = median(b);
     figures.deleteAlone = median(da);
@@ -287,6 +364,21 @@ int main(int argc, char** argv)
                     figures.deleteBeside / figures.deleteAlone);
     std::printf("A Pascal script writing the small grid's record 1000 times, median of 3 runs:\n");
     std::printf("  alone: %.1f ms, beside: %.1f ms\n", figures.pascalAlone * 1000, figures.pascalBeside * 1000);
+    std::printf("A record of a %d-row grid edited through \"Редактировать\", median of %d runs:\n", bigRows(), kRuns);
+    std::printf("  alone: %.2f ms, beside a second grid of the same table: %.2f ms\n", figures.editAlone * 1000,
+                figures.editBeside * 1000);
+    if (figures.editAlone > 0) {
+        std::printf("ratio record edit beside %d rows of the same table / alone: %.2f\n", bigRows(),
+                    figures.editBeside / figures.editAlone);
+        vesk::bench::printRatio("record edit beside / alone", figures.editBeside / figures.editAlone, 2.0, false);
+    }
+    std::printf("The SQL script adding a row to the %d-row table its grid shows: %.2f ms\n", bigRows(),
+                figures.ownWrite * 1000);
+    if (figures.alone > 0) {
+        std::printf("ratio script write into its own %d-row table / alone: %.2f\n", bigRows(),
+                    figures.ownWrite / figures.alone);
+        vesk::bench::printRatio("script write into its own / alone", figures.ownWrite / figures.alone, 2.0, false);
+    }
     const QStringList said = ui.messages().filter(QRegularExpression(QStringLiteral("^(?!Удалить запись$)")));
     if (!said.isEmpty())
         std::printf("  messages: %s\n", qPrintable(said.join(QStringLiteral(" | "))));

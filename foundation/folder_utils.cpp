@@ -27,6 +27,14 @@ QString ChangeFileFolder(const QString& fileName, const QString& folder)
     return folder + fileName.mid(cut + 1);
 }
 
+bool SameFile(const QString& a, const QString& b)
+{
+    struct stat sa{};
+    struct stat sb{};
+    return !a.isEmpty() && !b.isEmpty() && ::stat(QFile::encodeName(a).constData(), &sa) == 0
+           && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool ListFolderEntries(const QString& mask, QStringList* list)
 {
     if (!list)

@@ -10,6 +10,10 @@ void IncludeBackslash(QString& s);
 // Folder followed directly by the file-name part of fileName (after the
 // last "/" or "\"); folder brings its own separator.
 QString ChangeFileFolder(const QString& fileName, const QString& folder);
+// Whether the two paths name one file on disk (the same device and inode):
+// through links, hard links, relative paths or "..". False when either
+// cannot be reached.
+bool SameFile(const QString& a, const QString& b);
 // Appends to list the names (not paths) of the files and folders matching
 // mask ("folder/*.txt"; "*.*" matches every name), ignoring letter case;
 // false when nothing matches. Nothing happens for a null list.

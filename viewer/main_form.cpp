@@ -259,7 +259,7 @@ void TfrmMain::createActions()
     makeAction("actAbout", QStringLiteral("О программе"), {}, "Help", [this] { About(); })
         ->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
     makeAction("actVerticalWindow", QStringLiteral("Окна вертикально"), {}, "Window", [this] { TileVertically(); });
-    makeAction("actHorizontalWindow", QStringLiteral("Окна гогризонтально"), {}, "Window",
+    makeAction("actHorizontalWindow", QStringLiteral("Окна горизонтально"), {}, "Window",
                [this] { TileHorizontally(); });
     makeAction("actCascadeWindow", QStringLiteral("Окна каскадом"), {}, "Window", [this] { Cascade(); });
     makeAction("actMinimizeAllWindows", QStringLiteral("Свернуть все окна"), {}, "Window", [this] { MinimizeAll(); });

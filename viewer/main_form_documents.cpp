@@ -2,6 +2,7 @@
 #include "viewer/main_form.h"
 #include "viewer/main_form_parts.h"
 
+#include "foundation/folder_utils.h"
 #include "foundation/system_utils.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "platform/core/error.h"
@@ -108,13 +109,12 @@ void TfrmMain::wireDocument(TVeskViewForm* window)
 
 TVeskViewForm* TfrmMain::OpenFile(const QString& path)
 {
-    // The same file may be named through a link, a relative path or "..":
-    // its real path tells, or saving one window would undo the other's work.
-    const QString real = QFileInfo(path).canonicalFilePath();
+    // The same file may be named through a link, a hard link, a relative
+    // path or "..": the file itself tells, or saving one window would undo
+    // the other's work.
     for (TVeskViewForm* window : documents()) {
         const QString own = window->VeskFile().fileName();
-        if (window->windowTitle() == path
-            || (!real.isEmpty() && !own.isEmpty() && QFileInfo(own).canonicalFilePath() == real)) {
+        if (window->windowTitle() == path || SameFile(own, path)) {
             if (QMdiSubWindow* sub = subWindowOf(window))
                 bringToFront(sub);
             throw EQnError(QStringLiteral("Файл %1 уже открыт").arg(path));

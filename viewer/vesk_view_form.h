@@ -74,8 +74,10 @@ public:
     // every other open source that reads what was written reads its rows
     // anew, each back on its record (by its key fields, else its number); a
     // source whose visualizers are all on pages not shown is read when one
-    // of those pages is next shown. Whether ran reads what was written (its
-    // edit table is then read anew, and its visualizer reads its rows).
+    // of those pages is next shown. A table read by its key reads only the
+    // rows written. When ran reads what was written, its edit table is read
+    // anew, and so are the rows written of its own table where they can be
+    // told; whether its visualizer must still read its rows.
     // After a record of ran was written through its own data (readRan
     // false), ran keeps its rows: its views show the record already.
     bool RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* ran, bool readRan = true);

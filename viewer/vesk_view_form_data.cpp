@@ -145,11 +145,19 @@ bool TVeskViewForm::RereadAfterScript(const TSqlWrites& writes, TQnMetaSource* r
     if (writes.isEmpty())
         return false;
     TQnWrittenSources written(writes);
-    const bool ranReads = readRan && written.Reads(ran);
+    bool ranReads = readRan && written.Reads(ran);
     if (ranReads) {
         for (TDataSet* table : writtenTablesOf(ran, written))
-            table->refresh();
-        ran->RefreshEditDataSet();
+            written.Reread(table);
+        // The record window and the scripts read the source's edit table.
+        TDataSet* data = ran->dataSet();
+        if (TDataSet* edit = ran->EditDataSet(); ran->DataType() == dtQueryTable && edit && edit != data
+                                                 && browsing(edit) && data && data->active())
+            written.Reread(edit);
+        // The rows of the source's own table that were written, where they
+        // can be told; its visualizer reads the rest.
+        if (browsing(data) && written.RereadRows(data))
+            ranReads = false;
     }
     // Sources shown now are read now; the others when their page shows.
     QSet<const TQnMetaSource*> shown;
@@ -196,9 +204,9 @@ void TVeskViewForm::rereadSources(const QList<TQnMetaSource*>& sources, const TS
     TQnWrittenSources written(writes);
     for (TQnMetaSource* source : sources) {
         for (TDataSet* table : writtenTablesOf(source, written))
-            guarded([table] { table->refresh(); });
+            guarded([&written, table] { written.Reread(table); });
         if (TDataSet* ds = source->dataSet(); browsing(ds))
-            guarded([ds] { ds->refresh(); });
+            guarded([&written, ds] { written.Reread(ds); });
     }
     guarded([&positions] { positions.Restore(); });
 }

@@ -49,6 +49,28 @@ bool TQnWrittenSources::ReadsDataSet(TDataSet* ds)
     return false;
 }
 
+bool TQnWrittenSources::RereadRows(TDataSet* ds)
+{
+    auto* table = qobject_cast<TSqlTable*>(ds);
+    if (!table || !table->active())
+        return false;
+    TSqlDatabase* db = table->database() ? table->database() : table->session()->findDatabase(table->databaseName());
+    if (!db)
+        return false;
+    // A view shows rows of other tables, which its own rows do not name.
+    const QString name = PlainTableName(table->tableName());
+    if (!baseTables(db).contains(name))
+        return false;
+    const TWrittenRows* rows = m_writes.rowsWritten(TSqlWrites::keyOf(*db), name);
+    return rows && table->refreshRows(*rows);
+}
+
+void TQnWrittenSources::Reread(TDataSet* ds)
+{
+    if (!RereadRows(ds))
+        ds->refresh();
+}
+
 const QSet<QString>& TQnWrittenSources::baseTables(TSqlDatabase* db)
 {
     const auto found = m_baseTables.constFind(db);

@@ -22,6 +22,12 @@ public:
     bool Reads(const TQnMetaSource* source);
     // Whether that data set of a source reads what was written.
     bool ReadsDataSet(TDataSet* ds);
+    // Reads anew what a browsing data set shows of what was written: the
+    // rows written where they can be told (a table read by its key), else
+    // all of it.
+    void Reread(TDataSet* ds);
+    // Only the first way; whether it could.
+    bool RereadRows(TDataSet* ds);
 
 private:
     // The plain names of the base tables of the database (views left out).

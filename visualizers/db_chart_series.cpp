@@ -158,12 +158,13 @@ void TQnDBChart::BuildGraph()
 void TQnDBChart::followAxes()
 {
     // Queued: the chart maps points with the new range only after it took it.
-    auto place = [this] { placeMarks(); };
+    // An axis kept from the last build is followed already: once is enough.
+    const auto once = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
     for (QAbstractAxis* axis : chart()->axes()) {
         if (auto* values = qobject_cast<QValueAxis*>(axis))
-            connect(values, &QValueAxis::rangeChanged, this, place, Qt::QueuedConnection);
+            connect(values, &QValueAxis::rangeChanged, this, &TQnDBChart::placeMarks, once);
         else if (auto* dates = qobject_cast<QDateTimeAxis*>(axis))
-            connect(dates, &QDateTimeAxis::rangeChanged, this, place, Qt::QueuedConnection);
+            connect(dates, &QDateTimeAxis::rangeChanged, this, &TQnDBChart::placeMarks, once);
     }
 }
 

@@ -652,7 +652,9 @@ void TQnDBCube::runExport(const QString& kind, const QString& extension)
     exporter.CaseShowAs = m_grid->caseShowAs();
     exporter.ColorHeader = 0xFFFFFF;
     exporter.ColorResult = 0xFFFFFF;
-    exporter.Title = Title;
+    // The page is titled for the cube the user sees, unless a title was set.
+    exporter.Title = !Title.isEmpty() ? Title
+                                      : ExportCaption(componentCaption(), m_metaSource ? m_metaSource->Caption() : QString());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = exporter.Execute();
     QApplication::restoreOverrideCursor();

@@ -79,7 +79,7 @@ void TQnDBCubeChart::formButtons()
     addDropButton(QStringLiteral(" Ctrl+M    | Метки                 | CHART_MARK      |           |"),
                   QStringLiteral("Без меток;-;Подпись;Значение;Процент;"), QStringLiteral("RunMarks"), 0);
     addDropButton(QStringLiteral(" Ctrl+L    | Легенда               | CHART_LEGEND    |           |"),
-                  QStringLiteral("Без легенды;-;Спраава;Слева;Внизу;Сверху;"), QStringLiteral("RunLegend"), 0);
+                  QStringLiteral("Без легенды;-;Справа;Слева;Внизу;Сверху;"), QStringLiteral("RunLegend"), 0);
 }
 
 void TQnDBCubeChart::RunTranspose(QObject*)
@@ -138,7 +138,7 @@ void TQnDBCubeChart::ChooseLegend(const QString& caption)
 {
     QLegend* legend = m_chart->chart()->legend();
     const std::pair<const char*, Qt::Alignment> places[] = {
-        {"Спраава", Qt::AlignRight}, {"Слева", Qt::AlignLeft}, {"Внизу", Qt::AlignBottom}, {"Сверху", Qt::AlignTop}};
+        {"Справа", Qt::AlignRight}, {"Слева", Qt::AlignLeft}, {"Внизу", Qt::AlignBottom}, {"Сверху", Qt::AlignTop}};
     if (caption == QStringLiteral("Без легенды")) {
         legend->setVisible(false);
         return;

@@ -1,5 +1,6 @@
 // The grid's commands: search, marks, moving, colours and export.
 #include "visualizers/db_grid.h"
+#include "meta/meta_source.h"
 #include "foundation/sql_text_utils.h"
 #include "foundation/system_utils.h"
 #include "foundation/ui/status_bar_progress.h"
@@ -11,6 +12,7 @@
 #include "visualizers/grid_marks.h"
 #include "visualizers/grid_sort.h"
 #include "visualizers/db_weel_grid.h"
+#include "visualizers/export_file_name.h"
 
 #include <QKeyEvent>
 
@@ -203,6 +205,7 @@ void TQnDBGrid::RunExport(QObject*)
         request = dialog.request();
     }
     m_export = request;
+    request.name = ExportCaption(componentCaption(), metaSource() ? metaSource()->Caption() : QString());
     TQnStatusBarProgress* bar = m_statusBar;
     if (!bar && window())
         bar = window()->findChild<TQnStatusBarProgress*>();

@@ -505,7 +505,7 @@ void TQnDBReport::RunTune(QObject*)
 void TQnDBReport::RunPrint(QObject*)
 {
     if (report_printing::installedPrinters().isEmpty())
-        throw EQnError(QStringLiteral("~В системе нет установленных принтеров.~"));
+        throw EQnError(QStringLiteral("В системе нет установленных принтеров."));
     report_printing::printReport(m_report.pages(), m_printerName, m_copies, this);
 }
 
@@ -557,7 +557,8 @@ void TQnDBReport::ExportTo(const QString& fileName)
     const TReportOutput* output = findReportOutput(id);
     if (!output)
         throw EReportError(QStringLiteral("Неизвестный формат файла: %1").arg(fileName));
-    output->write(m_report.pages(), fileName);
+    output->write(m_report.pages(), fileName,
+                  ExportCaption(componentCaption(), m_metaSource ? m_metaSource->Caption() : QString()));
 }
 
 void TQnDBReport::runExport(const QString& extension, const QString& filter)

@@ -22,6 +22,7 @@ bool RunGridExport(TDataSet* dataSet, const TExportRequest& request, TQnStatusBa
     TExportSource source(dataSet);
     TExportOptions options;
     options.title = request.title;
+    options.name = request.name;
     options.captions = request.captions;
     bool stopped = false;
     QPointer<TQnStatusBarProgress> bar = statusBar;

@@ -15,6 +15,8 @@ struct TExportRequest
     QString fileName;
     QString title;
     bool captions = true;
+    // What is exported (the grid's caption), not asked: an HTML page's title.
+    QString name;
 };
 
 // Writes the visible fields of every row of the data set. With a status bar,

@@ -29,3 +29,8 @@ QString ExportBaseName(const QString& caption, const QString& sourceCaption, con
     }
     return fallback;
 }
+
+QString ExportCaption(const QString& caption, const QString& sourceCaption)
+{
+    return caption.trimmed().isEmpty() ? sourceCaption.trimmed() : caption.trimmed();
+}

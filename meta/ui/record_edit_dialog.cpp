@@ -5,6 +5,7 @@
 #include "foundation/ui/db_combo_edit.h"
 #include "foundation/ui/slot_guard.h"
 #include "meta/field_switch.h"
+#include "meta/record_edit_plan.h"
 #include "meta/script_runner.h"
 #include "meta/ui/field_binding.h"
 #include "meta/ui/record_edit_layout.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -56,9 +58,21 @@ void writeProgramValue(TField* field, F&& write)
 
 // The width an editor needs to show its formatted values whole: a combo
 // edit's text (a date also as a sample of its format) beside its button,
-// a list's items beside its arrow, a check box's caption.
-int editorWidthFor(QWidget* editor, const TField* field, bool withTime)
+// a list's items beside its arrow, a check box's caption; a plain edit of
+// a number as many digits as the field's width in characters, and its value.
+int editorWidthFor(QWidget* editor, const TField* field, bool withTime, int chars)
 {
+    if (auto* e = qobject_cast<TQnDBEdit*>(editor)) {
+        if (!field || !isNumericType(field->dataType()))
+            return 0;
+        const QFontMetrics fm(e->font());
+        int text = fm.horizontalAdvance(QString(std::max(chars, 1), QLatin1Char('0')));
+        if (field->dataSet()->active() && !field->isNull())
+            text = std::max(text, fm.horizontalAdvance(field->displayText()));
+        // The edit's own margins and cursor, and its frame.
+        const QMargins m = e->textMargins();
+        return text + 6 + m.left() + m.right() + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+    }
     if (auto* c = qobject_cast<TQnDBComboEdit*>(editor)) {
         QStringList texts;
         if (field && field->dataSet()->active() && !field->isNull())
@@ -203,7 +217,8 @@ void TQnDBEditDlg::buildCells()
         }
         QWidget* editor = makeEditor(cell, meta, field);
         editor->setObjectName(TQnMetaSource::MakeDataSetName(QStringLiteral("edt"), plan.dataField));
-        cell->fitContents(editorWidthFor(editor, field, HasSwitch(meta.Switch, QStringLiteral("DATETIME"))));
+        cell->fitContents(editorWidthFor(editor, field, HasSwitch(meta.Switch, QStringLiteral("DATETIME")),
+                                         RecordCellWidth(meta.Width) / 8));
         auto* layout = static_cast<QHBoxLayout*>(line->layout());
         layout->insertWidget(layout->count() - 1, cell, 0, Qt::AlignTop);
         m_cells.push_back(cell);

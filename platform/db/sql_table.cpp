@@ -83,10 +83,50 @@ void TSqlTable::doOpen()
 
 void TSqlTable::doRefresh()
 {
+    if (m_written) {
+        if (!m_written->keys.isEmpty())
+            readWritten(*m_written, m_writtenKeys);
+        return;
+    }
     runSelect(selectSql(), {});
     store()->clear();
     bindResultToStore();
     fetchRows(-1);
+}
+
+QStringList TSqlTable::ownKeyColumns() const
+{
+    QStringList keys = splitFieldNames(m_keyFields);
+    if (keys.isEmpty())
+        for (const TColumnInfo& c : m_columns)
+            if (c.primaryKey)
+                keys << c.name;
+    return keys;
+}
+
+void TSqlTable::reportWritten(TSqlDatabase& db, const QList<const TRowValues*>& rows) const
+{
+    // The rows a posted record changed go to the write logs of the commands
+    // under way, by their keys, so the views over the table read them anew.
+    // Its statement names the table: no hooks on the connection, which would
+    // make it prepare its statements again at every record.
+    if (!TSqlWriteLog::anyAlive())
+        return;
+    const QString table = PlainTableName(m_tableName);
+    const QStringList keys = ownKeyColumns();
+    TWrittenRows written = TWrittenRows::ofKey(keys);
+    for (const TRowValues* values : rows) {
+        QVariantList key;
+        for (const QString& name : keys) {
+            const int c = fieldDefs().indexOf(name);
+            const QVariant v = c >= 0 && c < values->size() ? values->at(c) : QVariant();
+            if (!v.isValid() || v.isNull())
+                written.forget();
+            key << v;
+        }
+        written.addKey(key);
+    }
+    TSqlWriteLog::reportRows(TSqlWrites::keyOf(db), table, written);
 }
 
 QStringList TSqlTable::keyColumns() const
@@ -156,11 +196,8 @@ QSqlQuery runWrite(TSqlDatabase& db, const QString& sql, const QVariantList& val
             q.addBindValue(v.isValid() ? v : typedNull());
         ok = q.exec();
     }
-    // The table a posted record changed goes to the write logs of the
-    // commands under way, so the views over it read it anew. Its statement
-    // names it: no hooks on the connection, which would make it prepare its
-    // statements again at every record.
-    if (TSqlWriteLog::anyAlive() && (!ok || q.numRowsAffected() != 0))
+    // A failed statement may have written any row of its table.
+    if (!ok && TSqlWriteLog::anyAlive())
         TSqlWriteLog::report(TSqlWrites::keyOf(db), TablesWrittenBy(sql));
     if (!ok)
         db.fail(QStringLiteral("Ошибка записи в таблицу"), q.lastError(), sql);
@@ -213,6 +250,7 @@ void TSqlTable::doApplyInsert(TRowValues& newValues)
         if (id.isValid() && !id.isNull() && generated < newValues.size())
             newValues[generated] = QVariant(id.toLongLong());
     }
+    reportWritten(db, {&newValues});
 }
 
 void TSqlTable::doApplyUpdate(const TRowValues& oldValues, TRowValues& newValues)
@@ -237,6 +275,8 @@ void TSqlTable::doApplyUpdate(const TRowValues& oldValues, TRowValues& newValues
     QSqlQuery q = runWrite(db, sql, values);
     if (q.numRowsAffected() == 0)
         db.fail(recordChangedMessage(), QSqlError(), sql);
+    // A key changed: the row is gone from its old key and found by the new.
+    reportWritten(db, {&oldValues, &newValues});
 }
 
 void TSqlTable::doApplyDelete(const TRowValues& oldValues)
@@ -248,6 +288,7 @@ void TSqlTable::doApplyDelete(const TRowValues& oldValues)
     QSqlQuery q = runWrite(db, sql, values);
     if (q.numRowsAffected() == 0)
         db.fail(recordChangedMessage(), QSqlError(), sql);
+    reportWritten(db, {&oldValues});
 }
 
 bool TSqlTable::exists()

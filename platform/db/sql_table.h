@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/db/sql_data_set.h"
 
+struct TWrittenRows;
+
 // A data set over one table. Rows are read whole into the client; posted
 // inserts, updates and deletes are written back through parameterised
 // INSERT, UPDATE and DELETE that find the row by its key (the primary key,
@@ -29,6 +31,11 @@ public:
     // Deletes every row in the database (and in an open table).
     void emptyTable();
 
+    // Reads anew only the rows written, by the table's key (the primary key
+    // or KeyFields), and keeps the others; false, with nothing read, when
+    // the rows cannot be told apart that way (then refresh() reads all).
+    bool refreshRows(const TWrittenRows& rows);
+
 protected:
     void doInitFieldDefs() override;
     void doOpen() override;
@@ -40,6 +47,18 @@ protected:
 private:
     void loadColumns();
     QStringList keyColumns() const;
+    // KeyFields, else the primary key; empty without either.
+    QStringList ownKeyColumns() const;
+    void reportWritten(TSqlDatabase& db, const QList<const TRowValues*>& rows) const;
+    // The key column that is SQLite's row id; empty when none is.
+    QString rowIdColumn(TSqlDatabase& db) const;
+    // The key columns the written rows are told by here; false when they
+    // cannot be told apart.
+    bool keysOfWritten(const TWrittenRows& written, QStringList& keys);
+    // The written rows read anew in place of the ones held under their keys.
+    void readWritten(const TWrittenRows& written, const QStringList& keys);
+    // Appends the rows of those keys (canonical values of columns) as they are now.
+    void readKeys(TSqlDatabase& db, const std::vector<int>& columns, const QList<QVariantList>& wanted);
     QString whereForRow(TSqlDatabase& db, const TRowValues& oldValues, QVariantList& values) const;
     QString selectSql();
 
@@ -47,4 +66,7 @@ private:
     QString m_keyFields;
     QString m_quotedTable;
     QList<TColumnInfo> m_columns;   // as the catalog gives them
+    // While refreshRows reads: the rows written and their key columns.
+    const TWrittenRows* m_written = nullptr;
+    QStringList m_writtenKeys;
 };

@@ -31,13 +31,22 @@ struct TSqlWriteWatch::SqliteHooks
         return !name || qstrnicmp(name, "sqlite_", 7) == 0;
     }
 
-    // A row inserted, updated or deleted (triggers included).
-    static void rowChanged(void* arg, int, const char*, const char* table, sqlite3_int64)
+    // A row inserted, updated or deleted (triggers included), by its row id.
+    static void rowChanged(void* arg, int, const char*, const char* table, sqlite3_int64 rowId)
     {
+        if (isSystemTable(table)) {
+            for (TSqlWriteWatch* watch : std::as_const(static_cast<SqliteHooks*>(arg)->watches))
+                ++watch->m_rowsHooked;
+            return;
+        }
+        const QString name = tableName(table);
         for (TSqlWriteWatch* watch : std::as_const(static_cast<SqliteHooks*>(arg)->watches)) {
             ++watch->m_rowsHooked;
-            if (!isSystemTable(table))
-                watch->m_changedRows.names.insert(tableName(table));
+            auto it = watch->m_rowIds.find(name);
+            if (it == watch->m_rowIds.end())
+                it = watch->m_rowIds.insert(name, TWrittenRows::ofRowIds());
+            if (it->known)
+                it->addRowId(rowId);
         }
     }
 
@@ -49,8 +58,13 @@ struct TSqlWriteWatch::SqliteHooks
     {
         for (TSqlWriteWatch* watch : std::as_const(static_cast<SqliteHooks*>(arg)->watches)) {
             switch (action) {
-            case SQLITE_INSERT:
             case SQLITE_UPDATE:
+                // One call per column set: an update that moves a row to
+                // another row id is told by its new one only.
+                if (!isSystemTable(first) && second)
+                    watch->m_updatedColumns[tableName(first)].insert(tableName(second));
+                [[fallthrough]];
+            case SQLITE_INSERT:
             case SQLITE_DELETE:
                 if (!isSystemTable(first))
                     watch->m_targets.names.insert(tableName(first));
@@ -95,6 +109,84 @@ struct TSqlWriteWatch::SqliteHooks
     }
 };
 
+// ---- TWrittenRows ----
+
+namespace {
+
+QString keyText(const QVariantList& values)
+{
+    QString text;
+    for (const QVariant& v : values) {
+        text += v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("\x1E");
+        text += QChar(0x1F);
+    }
+    return text;
+}
+
+} // namespace
+
+TWrittenRows TWrittenRows::ofKey(const QStringList& keyColumns)
+{
+    TWrittenRows rows;
+    rows.known = !keyColumns.isEmpty();
+    for (const QString& name : keyColumns)
+        rows.keyColumns << name.toUpper();
+    return rows;
+}
+
+TWrittenRows TWrittenRows::ofRowIds()
+{
+    TWrittenRows rows;
+    rows.known = true;
+    rows.byRowId = true;
+    return rows;
+}
+
+void TWrittenRows::addKey(const QVariantList& values)
+{
+    if (!known)
+        return;
+    if (values.size() != keyColumns.size()) {
+        forget();
+        return;
+    }
+    keys.insert(keyText(values), values);
+    if (keys.size() > kMaxRows)
+        forget();
+}
+
+void TWrittenRows::addRowId(qint64 rowId)
+{
+    if (!known)
+        return;
+    keys.insert(QString::number(rowId), {QVariant(rowId)});
+    if (keys.size() > kMaxRows)
+        forget();
+}
+
+void TWrittenRows::merge(const TWrittenRows& other)
+{
+    if (!known)
+        return;
+    if (!other.known || other.byRowId != byRowId || other.keyColumns != keyColumns) {
+        forget();
+        return;
+    }
+    for (auto it = other.keys.cbegin(); it != other.keys.cend() && known; ++it) {
+        keys.insert(it.key(), it.value());
+        if (keys.size() > kMaxRows)
+            forget();
+    }
+    updatedColumns.unite(other.updatedColumns);
+}
+
+void TWrittenRows::forget()
+{
+    known = false;
+    keys.clear();
+    updatedColumns.clear();
+}
+
 // ---- TSqlWrites ----
 
 bool TSqlWrites::touches(const QString& databaseKey, const TStatementTables& tables) const
@@ -105,14 +197,52 @@ bool TSqlWrites::touches(const QString& databaseKey, const TStatementTables& tab
 
 void TSqlWrites::add(const QString& databaseKey, const TStatementTables& written)
 {
-    if (!written.isEmpty())
-        m_items[databaseKey].add(written);
+    if (written.isEmpty())
+        return;
+    m_items[databaseKey].add(written);
+    for (const QString& name : written.names)
+        mergeRows(databaseKey, name, TWrittenRows());
 }
 
 void TSqlWrites::add(const TSqlWrites& other)
 {
     for (auto it = other.m_items.cbegin(); it != other.m_items.cend(); ++it)
-        add(it.key(), it.value());
+        if (!it.value().isEmpty())
+            m_items[it.key()].add(it.value());
+    for (auto db = other.m_rows.cbegin(); db != other.m_rows.cend(); ++db)
+        for (auto table = db.value().cbegin(); table != db.value().cend(); ++table)
+            mergeRows(db.key(), table.key(), table.value());
+}
+
+void TSqlWrites::addRows(const QString& databaseKey, const QString& table, const TWrittenRows& rows)
+{
+    m_items[databaseKey].names.insert(table);
+    mergeRows(databaseKey, table, rows);
+}
+
+void TSqlWrites::mergeRows(const QString& databaseKey, const QString& table, const TWrittenRows& rows)
+{
+    QHash<QString, TWrittenRows>& tables = m_rows[databaseKey];
+    const auto found = tables.find(table);
+    if (found == tables.end())
+        tables.insert(table, rows);
+    else
+        found->merge(rows);
+}
+
+const TWrittenRows* TSqlWrites::rowsWritten(const QString& databaseKey, const QString& table) const
+{
+    static const TWrittenRows none = TWrittenRows::ofRowIds();
+    const auto item = m_items.constFind(databaseKey);
+    if (item == m_items.cend())
+        return &none;
+    if (item->any)
+        return nullptr;
+    const auto db = m_rows.constFind(databaseKey);
+    if (db != m_rows.cend())
+        if (const auto rows = db->constFind(table); rows != db->cend())
+            return rows->known ? &*rows : nullptr;
+    return item->names.contains(table) ? nullptr : &none;
 }
 
 QString TSqlWrites::keyOf(const TSqlDatabase& db)
@@ -179,6 +309,12 @@ void TSqlWriteLog::report(const QString& databaseKey, const TStatementTables& wr
         log->m_writes.add(databaseKey, written);
 }
 
+void TSqlWriteLog::reportRows(const QString& databaseKey, const QString& table, const TWrittenRows& rows)
+{
+    for (TSqlWriteLog* log : std::as_const(liveLogs()))
+        log->m_writes.addRows(databaseKey, table, rows);
+}
+
 // ---- TSqlWriteWatch ----
 
 TSqlWriteWatch::TSqlWriteWatch(TSqlDatabase& db) : m_db(&db)
@@ -241,6 +377,10 @@ void TSqlWriteWatch::Finish()
         m_written.add(m_changedRows);
         SqliteHooks::detach(m_hooks, this);
         m_hooks = nullptr;
+        for (auto it = m_rowIds.begin(); it != m_rowIds.end(); ++it) {
+            it->updatedColumns = m_updatedColumns.value(it.key());
+            TSqlWriteLog::reportRows(m_key, it.key(), *it);
+        }
     } else if (m_hasPending) {
         m_written.add(m_pending);
         m_hasPending = false;

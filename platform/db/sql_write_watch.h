@@ -4,10 +4,35 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <memory>
 
 class TSqlDatabase;
+
+// The rows of one table that writes changed, where they can be told: by the
+// values of the key columns the writer found them by, or by SQLite row ids.
+// Past kMaxRows, or once a write could not tell its rows, any row of the
+// table may have changed (known false).
+struct TWrittenRows
+{
+    static constexpr int kMaxRows = 1000;
+
+    bool known = false;
+    bool byRowId = false;
+    QStringList keyColumns;              // upper case; empty by row id
+    QHash<QString, QVariantList> keys;   // the key values, by their text
+    QSet<QString> updatedColumns;        // by row id: the columns updates set (upper case)
+
+    static TWrittenRows ofKey(const QStringList& keyColumns);
+    static TWrittenRows ofRowIds();
+    void addKey(const QVariantList& values);
+    void addRowId(qint64 rowId);
+    void merge(const TWrittenRows& other);
+    void forget();
+};
 
 // What statements wrote: per database (the same file or server through any
 // connection), the tables whose rows can have changed.
@@ -22,13 +47,22 @@ public:
     TStatementTables writtenIn(const QString& databaseKey) const { return m_items.value(databaseKey); }
     void add(const QString& databaseKey, const TStatementTables& written);
     void add(const TSqlWrites& other);
+    // Rows of one table (a plain name) written, where they can be told.
+    void addRows(const QString& databaseKey, const QString& table, const TWrittenRows& rows);
+    // The rows of that table (a plain name) written: none when the table
+    // was not written; nullptr when any of them may have been.
+    const TWrittenRows* rowsWritten(const QString& databaseKey, const QString& table) const;
 
     // The key under which a database's writes are kept: one for every
     // connection to the same SQLite file or the same server database.
     static QString keyOf(const TSqlDatabase& db);
 
 private:
+    void mergeRows(const QString& databaseKey, const QString& table, const TWrittenRows& rows);
+
     QHash<QString, TStatementTables> m_items;
+    // Per database, every table written by name, with its rows.
+    QHash<QString, QHash<QString, TWrittenRows>> m_rows;
 };
 
 // Gathers what the statements run while it lives wrote (every log alive
@@ -45,6 +79,7 @@ public:
     const TSqlWrites& writes() const { return m_writes; }
     // Hands a write to every log alive; nothing when none is.
     static void report(const QString& databaseKey, const TStatementTables& written);
+    static void reportRows(const QString& databaseKey, const QString& table, const TWrittenRows& rows);
     static bool anyAlive();
 
 private:
@@ -53,8 +88,8 @@ private:
 
 // Watches the statements run on one open connection while it lives and
 // reports what they wrote to the logs alive when it ends. On SQLite the
-// database tells which tables' rows changed (through any path, triggers
-// included); on other servers each statement is announced (AboutToRun) and
+// database tells which rows of which tables changed (through any path,
+// triggers included); on other servers each statement is announced (AboutToRun) and
 // the tables its text names count, unless it says it changed no row (Ran).
 // A statement that fails counts as having written.
 class TSqlWriteWatch
@@ -89,6 +124,8 @@ private:
     SqliteHooks* m_hooks = nullptr;
     qint64 m_changesAtStart = 0;
     TStatementTables m_changedRows;
+    QHash<QString, TWrittenRows> m_rowIds;
+    QHash<QString, QSet<QString>> m_updatedColumns;
     TStatementTables m_targets;
     int m_rowsHooked = 0;
 

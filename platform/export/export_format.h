@@ -20,6 +20,7 @@ using TExportProgress = std::function<bool(int done, int total)>;
 struct TExportOptions
 {
     QString title;                 // caption where the format has one (HTML, RTF, LaTeX, XML, sheet name)
+    QString name;                  // what is exported (a grid's caption): an HTML page's title when there is no title
     bool captions = true;          // a first row of column captions
     QString tableName;             // INSERT target of the SQL export; the title when empty
     bool cp1251 = false;           // text and SQL files in code page 1251 instead of UTF-8

@@ -8,8 +8,9 @@ QString htmlEscaped(const QString& text)
 void THtmlExport::begin(Context& ctx) const
 {
     const QString title = htmlEscaped(ctx.options.title);
+    const QString pageTitle = title.isEmpty() ? htmlEscaped(ctx.options.name) : title;
     put(ctx, QStringLiteral("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>%1</title>\r\n"
-                            "</head>\r\n<body>\r\n").arg(title));
+                            "</head>\r\n<body>\r\n").arg(pageTitle));
     if (!title.isEmpty())
         put(ctx, QStringLiteral("<h3>%1</h3>\r\n").arg(title));
     put(ctx, QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n"));

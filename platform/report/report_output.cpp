@@ -46,31 +46,32 @@ int twips(double tenths)
 
 } // namespace
 
-void TReportOutput::write(const std::vector<TPreparedPage>& pages, const QString& fileName) const
+void TReportOutput::write(const std::vector<TPreparedPage>& pages, const QString& fileName, const QString& title) const
 {
     TWholeFile file(fileName);
     if (!file.open())
         throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
-    writeTo(file.device(), pages);
+    writeTo(file.device(), pages, title);
     if (!file.commit())
         throw EReportError(QStringLiteral("Не удалось записать файл: %1").arg(fileName));
 }
 
-QByteArray TReportOutput::toBytes(const std::vector<TPreparedPage>& pages) const
+QByteArray TReportOutput::toBytes(const std::vector<TPreparedPage>& pages, const QString& title) const
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    writeTo(buffer, pages);
+    writeTo(buffer, pages, title);
     return bytes;
 }
 
-void TPdfReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const
+void TPdfReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString& title) const
 {
     QPdfWriter writer(&device);
     writer.setResolution(kPdfDpi);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setCreator(QStringLiteral("VeskViewer"));
+    writer.setTitle(title);
     const double scale = kPdfDpi / 254.0;
     auto pageSize = [](const TPreparedPage& p) {
         return QPageSize(QSizeF(p.width / 10.0, p.height / 10.0), QPageSize::Millimeter, QString(),
@@ -91,13 +92,14 @@ void TPdfReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPag
     painter.end();
 }
 
-void THtmlReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const
+void THtmlReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString& title) const
 {
     QString out = QStringLiteral(
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Report</title>\n<style>\n"
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n<style>\n"
         ".page{position:relative;margin:8px auto;border:1px solid #999;background:#fff;overflow:hidden}\n"
         ".page div{position:absolute;overflow:hidden;box-sizing:border-box;padding:0 1mm;white-space:pre}\n"
-        ".page .f{border:1px solid #000}\n</style>\n</head>\n<body>\n");
+        ".page .f{border:1px solid #000}\n</style>\n</head>\n<body>\n")
+                      .arg(title.isEmpty() ? QStringLiteral("Report") : title.toHtmlEscaped());
     for (const TPreparedPage& page : pages) {
         out += QStringLiteral("<div class=\"page\" style=\"width:%1;height:%2\">\n").arg(mm(page.width), mm(page.height));
         for (const TDrawItem& item : page.items) {
@@ -131,7 +133,7 @@ void THtmlReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPa
     device.write(out.toUtf8());
 }
 
-void TCsvReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const
+void TCsvReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString&) const
 {
     QString out;
     for (const TPreparedPage& page : pages) {
@@ -161,7 +163,7 @@ QString TRtfReportOutput::header(double pageWidth, double pageHeight)
     return h;
 }
 
-void TRtfReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const
+void TRtfReportOutput::writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString&) const
 {
     TRtfDocument doc;
     QStringList body;

@@ -13,12 +13,14 @@ public:
     virtual ~TReportOutput() = default;
     virtual QString id() const = 0;          // "pdf", "htm", "rtf", "csv"
     virtual QString extension() const = 0;   // with the dot
-    void write(const std::vector<TPreparedPage>& pages, const QString& fileName) const;
+    // title: the report's name where the format keeps one (an HTML page's
+    // title, a PDF's document title).
+    void write(const std::vector<TPreparedPage>& pages, const QString& fileName, const QString& title = {}) const;
     // The bytes a file would hold.
-    QByteArray toBytes(const std::vector<TPreparedPage>& pages) const;
+    QByteArray toBytes(const std::vector<TPreparedPage>& pages, const QString& title = {}) const;
 
 protected:
-    virtual void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const = 0;
+    virtual void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString& title) const = 0;
 };
 
 // The same painting as the preview, one PDF page per report page.
@@ -29,7 +31,7 @@ public:
     QString extension() const override { return QStringLiteral(".pdf"); }
 
 protected:
-    void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const override;
+    void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString& title) const override;
 };
 
 // Pages as blocks of placed texts (UTF-8, every text escaped).
@@ -40,7 +42,7 @@ public:
     QString extension() const override { return QStringLiteral(".htm"); }
 
 protected:
-    void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const override;
+    void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString& title) const override;
 };
 
 // Texts as rows of a table: the texts of a page at the same height form a
@@ -52,7 +54,7 @@ public:
     QString extension() const override { return QStringLiteral(".csv"); }
 
 protected:
-    void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const override;
+    void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString& title) const override;
 };
 
 // An RTF document (code page 1251 declared) with the first page's size and
@@ -67,7 +69,7 @@ public:
     static QString header(double pageWidth, double pageHeight);
 
 protected:
-    void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages) const override;
+    void writeTo(QIODevice& device, const std::vector<TPreparedPage>& pages, const QString& title) const override;
 };
 
 // Every output by id, in the order above.

@@ -12,6 +12,7 @@
 #include "meta/coordinator_link.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
+#include "support/document_parts.h"
 #include "support/sqlite_file.h"
 #include "viewer/container_factory.h"
 #include "viewer/ext_container.h"
@@ -77,21 +78,6 @@ inline TQnMetaSource* addAdoSource(TVeskViewForm& w, const QString& caption, TDa
     source->SetDataType(type);
     source->SetDataBaseName(database);
     return source;
-}
-
-// A container of that kind (a grid, a chart, a cube) over the source on the
-// sheet of the document window, offering the command lines given.
-inline TQnContainer* addContainer(TVeskViewForm& w, QWidget* sheet, int kind, TQnMetaSource* source,
-                                  const QStringList& lines = {})
-{
-    TQnContainer* container = CreateExtContainer(&w, kind);
-    IQnExtContainer* face = GetExtContainer(container);
-    face->SetMetaSource(source);
-    for (const QString& line : lines)
-        face->GetEnabledButtons()->add(line);
-    w.PageControl()->ManagerOf(sheet)->AddContainer(container);
-    w.ContainerList().Add(container);
-    return container;
 }
 
 // Writes shop.db and the document docPath beside it.

@@ -23,6 +23,8 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
+#include <QHash>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -562,4 +564,42 @@ TEST(DBChart, EveryOrderOfBuildsLeavesTheChartWhole)
             expectWholeChart(f.chart, 3, name(to, "refreshed"));
         }
     EXPECT_GT(asked, 0);
+}
+
+namespace {
+
+// How many receivers a signal of any object has: QObject::receivers is
+// protected, so it is reached through a pointer to the member named here,
+// which applies to every QObject (no cast to a type the object is not).
+struct SignalReceivers : QObject
+{
+    static int of(const QObject* object, const QMetaMethod& signal)
+    {
+        int (QObject::*receiversOf)(const char*) const = &SignalReceivers::receivers;
+        return (object->*receiversOf)(QByteArray(QT_STRINGIFY(QSIGNAL_CODE)) + signal.methodSignature());
+    }
+};
+
+} // namespace
+
+// However often the chart is built, each of its value axes is followed
+// once: a range change places the marks once. The chart's own connections
+// are those that go when the axis is cut from the chart.
+TEST(DBChart, AnAxisKeptAcrossBuildsIsFollowedOnce)
+{
+    ChartFixture f(kSales);
+    f.chart.prepare();
+    f.chart.SetGraphType(TGraphType::gtLine);
+    for (int i = 0; i < 5; ++i)
+        f.chart.BuildGraph();
+    const QMetaMethod rangeChanged = QMetaMethod::fromSignal(&QValueAxis::rangeChanged);
+    int axes = 0;
+    for (QAbstractAxis* axis : f.chart.chart()->axes())
+        if (qobject_cast<QValueAxis*>(axis)) {
+            ++axes;
+            const int all = SignalReceivers::of(axis, rangeChanged);
+            QObject::disconnect(axis, rangeChanged, &f.chart, QMetaMethod());
+            EXPECT_EQ(all - SignalReceivers::of(axis, rangeChanged), 1) << "side " << int(axis->alignment());
+        }
+    EXPECT_GT(axes, 0);
 }

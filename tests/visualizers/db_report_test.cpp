@@ -177,7 +177,7 @@ TEST(DBReport, NoPrinterMessage)
         f.report.RunPrint();
         FAIL() << "printing without printers must fail";
     } catch (const EQnError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("~В системе нет установленных принтеров.~"));
+        EXPECT_EQ(e.message(), QStringLiteral("В системе нет установленных принтеров."));
     }
 }
 

@@ -148,8 +148,15 @@ QString TCubeExport::html()
             if (cell.kind & ckHeader) {
                 text = cell.text.isEmpty() ? QStringLiteral("&nbsp;") : CubeHtmlEscape(cell.text);
             } else {
+                // A number reads as the cube's grid shows it: in its case's
+                // display format, or as a percent.
                 const double v = CellValue(c - lr, r - h, CaseShowAs);
-                text = v == 0 ? QStringLiteral("0") : FormatFloat(QStringLiteral("0.00"), v);
+                if (cell.kind & ckEmpty)
+                    text = v == 0 ? QStringLiteral("0") : FormatFloat(QStringLiteral("0.00"), v);
+                else if (CaseShowAs == csmValues)
+                    text = CubeHtmlEscape(cell.text);
+                else
+                    text = CubeHtmlEscape(FormatFloat(QStringLiteral("##0.##%"), v));
             }
             line(QStringLiteral("  <td ") + attributes + QLatin1Char('>') + text + QStringLiteral("</td>"));
         }

@@ -41,12 +41,12 @@ inline const AllowedMessage kAllowedMessages[] = {
     {"Удалить", "^Удалить запись$", "the grid asks before it deletes a record; the run answers Cancel"},
     {"Очистка данных", "^Вы уверены что хотите стереть данные в виртуальной БД\\?$",
      "asked before the virtual database is emptied; the run answers No"},
-    {"Печать", "^~В системе нет установленных принтеров\\.~$", "the test machine has no printer"},
+    {"Печать", "^В системе нет установленных принтеров\\.$", "the test machine has no printer"},
     {"Внешняя программа", "^Не выбран фрагмент графика\\.$", "no point of the chart is clicked"},
     {"Запуск Pascal/SaleInfo", "^Покупатель: .+, сумма: .+$", "what the demo's script is for"},
     {"Последние файлы", "^Файл .*demo\\.vesk уже открыт$", "the recent file is the demo, open already"},
     {"Клавиша Del", "^Отмечено \\d+ Удалить записи\\?$", "the key deletes marked records after asking; the run answers No"},
-    {"Клавиша F5", "^~В системе нет установленных принтеров\\.~$", "the test machine has no printer"},
+    {"Клавиша F5", "^В системе нет установленных принтеров\\.$", "the test machine has no printer"},
 };
 
 // Commands the run leaves alone.

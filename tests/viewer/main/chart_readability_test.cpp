@@ -121,7 +121,7 @@ TEST_F(ChartReadability, EveryAreaTheCubeChartsLegendListsShows)
 {
     inCubeChart([&](TQnDBCubeChart* container) {
         container->ChooseType(QStringLiteral("Область"));
-        container->ChooseLegend(QStringLiteral("Спраава"));
+        container->ChooseLegend(QStringLiteral("Справа"));
         settle();
         TCubeChart* view = container->chart();
         QChart* chart = view->chart();

@@ -2,6 +2,7 @@
 // visit has a date (today for a new one), a «Оплачен» box (not paid for a new
 // one), a doctor stored by code and chosen by name, the doctor's specialty
 // shown beside it, a patient and an amount in money format.
+#include "clinic_document.h"
 #include "grid_of_source.h"
 #include "main_window_fixture.h"
 
@@ -33,33 +34,22 @@ namespace {
 // third paid on 05.12.2023.
 void makeVisitsDocument(const QString& docPath)
 {
-    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
-        QFileInfo(docPath).dir().filePath(QStringLiteral("visits.db")),
+    vesk::test::makeClinicDocument(
+        docPath, "visits.db",
         {"CREATE TABLE DOCTORS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40), SPECIALTY VARCHAR(40))",
          "CREATE TABLE VISITS (ID INTEGER PRIMARY KEY, VISIT_DATE DATE, PAID VARCHAR(3), DOCTOR_ID INTEGER, "
          "PATIENT VARCHAR(40), AMOUNT NUMERIC(12,2))",
          "INSERT INTO DOCTORS VALUES (1, 'Петрова', 'Терапевт'), (2, 'Сидоров', 'Хирург'), (3, 'Орлова', 'Окулист')",
          "INSERT INTO VISITS VALUES (1, '2023-12-01', 'Нет', 1, 'Иванов', 1200), "
-         "(2, '2023-12-04', 'Да', 2, 'Смирнова', 2500), (3, '2023-12-05', 'Да', 3, 'Кузнецов', 1800)"}));
-    TVeskViewForm w;
-    vesk::test::addSqliteConnection(w, QStringLiteral("CLINIC"), QStringLiteral("visits.db"));
-    TQnMetaSource* visits =
-        vesk::test::addAdoSource(w, QStringLiteral("Визиты"), dtTable, QStringLiteral("CLINIC"));
-    visits->Tables().AddTable(QString(), QStringLiteral("DOCTORS"), QStringLiteral("D"), QStringLiteral("ID"),
-                              QString());
-    visits->Tables().AddTable(QString(), QStringLiteral("VISITS"), QString(), QStringLiteral("ID"),
-                              QStringLiteral("DOCTOR_ID-D"));
-    visits->Fields().AddField("ID", "Номер", "5", "", "KEY;HIDE;AUTOCODE");
-    visits->Fields().AddField("VISIT_DATE", "Дата визита", "12", "1", "AUTOTODAY");
-    visits->Fields().AddField("PAID", "Оплачен", "12", "1", "CHECKBOX;DEFAULT Нет");
-    visits->Fields().AddField("DOCTOR_ID", "Код врача", "6", "0", "HIDE");
-    visits->Fields().AddField("D.NAME", "Врач", "20", "2", "SMALLREF");
-    visits->Fields().AddField("D.SPECIALTY", "Специальность", "20", "2", "READONLY");
-    visits->Fields().AddField("PATIENT", "Пациент", "20", "3", "");
-    visits->Fields().AddField("AMOUNT", "Сумма", "12", "3", "CURRENCY");
-    QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Визиты"));
-    vesk::test::addContainer(w, sheet, ekGrid, visits, TQnExtDBGrid::OfferedLines());
-    w.SaveFileAs(docPath);
+         "(2, '2023-12-04', 'Да', 2, 'Смирнова', 2500), (3, '2023-12-05', 'Да', 3, 'Кузнецов', 1800)"},
+        {{"ID", "Номер", "5", "", "KEY;HIDE;AUTOCODE"},
+         {"VISIT_DATE", "Дата визита", "12", "1", "AUTOTODAY"},
+         {"PAID", "Оплачен", "12", "1", "CHECKBOX;DEFAULT Нет"},
+         {"DOCTOR_ID", "Код врача", "6", "0", "HIDE"},
+         {"D.NAME", "Врач", "20", "2", "SMALLREF"},
+         {"D.SPECIALTY", "Специальность", "20", "2", "READONLY"},
+         {"PATIENT", "Пациент", "20", "3", ""},
+         {"AMOUNT", "Сумма", "12", "3", "CURRENCY"}});
 }
 
 class ClinicVisitRecord : public vesk::test::MainWindowTest

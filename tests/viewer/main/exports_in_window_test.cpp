@@ -10,11 +10,16 @@
 #include "viewer/doc_cube.h"
 #include "viewer/doc_grid.h"
 #include "viewer/doc_report.h"
+#include "visualizers/cube_pivot_model.h"
+#include "visualizers/cube_pivot_view.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <sys/stat.h>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -146,4 +151,78 @@ TEST_F(ExportsInWindow, HtmlExportsProposeTheVisualizersCaption)
         ASSERT_FALSE(filters.isEmpty());
         EXPECT_EQ(filters.first(), QStringLiteral("Страница HTML (*.htm)"));
     }
+}
+
+// The HTML pages of the grid, the cube and the report are titled for what
+// they show; the cube's page writes its figures as the cube shows them.
+TEST_F(ExportsInWindow, HtmlExportsAreTitledForTheVisualizer)
+{
+    auto* sales = containerCalled<TQnExtDBGrid>(QStringLiteral("Продажи"));
+    auto* cube = containerCalled<TQnExtDBCube>(QStringLiteral("Куб продаж"));
+    auto* report = containerCalled<TQnExtDBReport>(QStringLiteral("Продажи по городам"));
+    ASSERT_TRUE(sales && cube && report);
+    report->setOpenFileHook([](const QString&) {});
+    struct Case
+    {
+        const char* caption;
+        std::function<void(const QString&)> run;
+    };
+    const Case cases[] = {
+        {"Продажи", [&](const QString& file) {
+             vesk::test::onNextModal([&](QDialog* dialog) {
+                 auto* kind = dialog->findChild<QComboBox*>();
+                 const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+                 ASSERT_TRUE(kind && edits.size() == 2);
+                 const int html = kind->findData(QStringLiteral("html"));
+                 ASSERT_GE(html, 0);
+                 kind->setCurrentIndex(html);
+                 edits[0]->setText(file);
+                 edits[1]->setText(QString());
+             }, QDialog::Accepted);
+             command(sales, "GRID_EXPORT")->trigger();
+         }},
+        {"Куб продаж", [&](const QString& file) {
+             ui.answerText(file);
+             ui.answer(mrCancel);
+             cube->RunExportHTML();
+         }},
+        {"Продажи по городам", [&](const QString& file) {
+             ui.answerText(file);
+             report->RunExportHTML();
+         }},
+    };
+    QString cubePage;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ui.clear();
+        const QString file = tmp.filePath(QString::fromUtf8(c.caption) + QStringLiteral(".htm"));
+        c.run(file);
+        QFile page(file);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << ui.messages().join(QLatin1Char('\n')).toStdString();
+        const QString html = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<title>%1</title>").arg(QString::fromUtf8(c.caption))))
+            << qPrintable(html.left(300));
+        if (c.caption == std::string("Куб продаж"))
+            cubePage = html;
+    }
+
+    // Every figure the cube shows, in the page as it shows it (an empty cell
+    // of the cube is a zero of the page).
+    QStringList shown;
+    TCubePivotModel* model = cube->CubeGrid()->pivotModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int col = 0; col < model->columnCount(); ++col)
+            if (const QString text = model->data(model->index(row, col)).toString(); !text.isEmpty())
+                shown << text;
+    ASSERT_FALSE(shown.isEmpty());
+    QStringList written;
+    static const QRegularExpression figure(QStringLiteral("<td [^>]*class=\"[cr]\">([^<]*)</td>"));
+    for (const auto& m : figure.globalMatch(cubePage))
+        if (m.captured(1) != QLatin1String("0"))
+            written << m.captured(1);
+    shown.sort();
+    written.sort();
+    EXPECT_EQ(written.join(QStringLiteral(" | ")).toStdString(), shown.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const QString& t) { return t.contains(QChar(0xA0)) || t.contains(QLatin1Char(' ')); }))
+        << "the demo's cube shows thousands apart";
 }

@@ -7,12 +7,14 @@
 #include "container_command.h"
 #include "main_window_fixture.h"
 
+#include "meta/meta_source.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
 #include "visualizers/cube_dimension_bar.h"
 #include "visualizers/cube_filter_popup.h"
 #include "visualizers/cube_pivot_view.h"
 #include "visualizers/db_cube.h"
+#include "visualizers/export_file_name.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -62,9 +64,16 @@ protected:
                                              QRegularExpression::DotMatchesEverythingOption);
         for (const auto& r : row.globalMatch(html)) {
             QStringList cells;
-            for (const auto& c : cell.globalMatch(r.captured(1)))
-                cells << c.captured(1).trimmed().replace(QRegularExpression(QStringLiteral("^(\\d+),(\\d\\d)$")),
-                                                         QStringLiteral("\\1.\\2"));
+            // A figure as the cube shows it ("1 234,50", "12,5%") read back
+            // as a number with two decimals.
+            static const QRegularExpression figure(QStringLiteral("^[0-9 \u00A0]+(,[0-9]+)?%?$"));
+            for (const auto& c : cell.globalMatch(r.captured(1))) {
+                QString text = c.captured(1).trimmed();
+                if (figure.match(text).hasMatch() && text != QLatin1String("0"))
+                    text = QString::number(text.remove(QChar(0xA0)).remove(QLatin1Char(' ')).remove(QLatin1Char('%'))
+                                               .replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 'f', 2);
+                cells << text;
+            }
             rows << cells.join(QStringLiteral(" | "));
         }
         return rows;
@@ -73,8 +82,9 @@ protected:
     // Per month and in all: the fees, days and loans the database holds.
     QStringList storedRows(bool shares, const QString& without = QString())
     {
-        // The title table first: the cube hands the export no title.
-        QStringList rows{"", "&nbsp; | Сбор | Дней | Выдач"};
+        // The title table first: the cube's caption.
+        QStringList rows{ExportCaption(cube->componentCaption(), cube->MetaSource() ? cube->MetaSource()->Caption() : QString()),
+                         "&nbsp; | Сбор | Дней | Выдач"};
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "cube_check");
             db.setDatabaseName(tmp.filePath("library.sqlite"));
@@ -128,7 +138,7 @@ TEST_F(LibraryCube, TransposedTheMonthsStandAsColumnsOfTheExport)
         facts << QStringLiteral("Сбор | Дней | Выдач");
         figures << cells.join(QStringLiteral(" | "));
     }
-    const QStringList expected{"", months.join(" | "), facts.join(" | "), figures.join(" | ")};
+    const QStringList expected{storedRows(false).first(), months.join(" | "), facts.join(" | "), figures.join(" | ")};
     run("CUBE_TRANSPOSE");
     EXPECT_EQ(exportedRows().join('\n').toStdString(), expected.join('\n').toStdString());
     // And back again.

@@ -142,7 +142,7 @@ TEST_F(MainForm, CommandsCaptionsAndTheirStateWithoutDocuments)
         {"actHelp", "Справка", {}, true},
         {"actAbout", "О программе", {}, true},
         {"actVerticalWindow", "Окна вертикально", {}, true},
-        {"actHorizontalWindow", "Окна гогризонтально", {}, true},
+        {"actHorizontalWindow", "Окна горизонтально", {}, true},
         {"actCascadeWindow", "Окна каскадом", {}, true},
         {"actMinimizeAllWindows", "Свернуть все окна", {}, true},
         {"miEditMode", "Режим конструирования", {}, false},

@@ -7,6 +7,7 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "support/handwritten_document.h"
 #include "support/test_support.h"
+#include "viewer/layout_page_control.h"
 #include "viewer/main_form.h"
 #include "viewer/program_hooks.h"
 #include "viewer/vesk_file.h"
@@ -67,6 +68,19 @@ protected:
         if (shown == Shown::Maximized)
             form->mdiArea()->subWindowList().at(0)->showMaximized();
     }
+
+    // The page of that caption shown, as its tab shows it, once the work its
+    // showing posts is done.
+    void showPage(const QString& caption)
+    {
+        TQnLayoutPageControl* pages = window->PageControl();
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == caption)
+                pages->setCurrentIndex(i);
+        QTest::qWait(50);
+        EXPECT_EQ(pages->tabText(pages->currentIndex()).toStdString(), caption.toStdString());
+    }
+    void showPage(const char* caption) { showPage(QString::fromUtf8(caption)); }
 
     // A copy of the built demo in the test's folder, opened in a new form.
     void openDemo(Hooks hooks = Hooks::None)

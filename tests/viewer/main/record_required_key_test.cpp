@@ -1,6 +1,7 @@
 // The record window of a clinic's visits: the doctor is stored as a code the
 // window has no editor for (line 0) and chosen by name from the doctors' table. A visit
 // added without a doctor names the editor the user fills in.
+#include "clinic_document.h"
 #include "main_window_fixture.h"
 
 #include "foundation/ui/modal_driver.h"
@@ -24,27 +25,15 @@ namespace {
 
 void makeClinicDocument(const QString& docPath)
 {
-    ASSERT_NO_FATAL_FAILURE(vesk::test::makeSqliteFile(
-        QFileInfo(docPath).dir().filePath(QStringLiteral("clinic.db")),
+    vesk::test::makeClinicDocument(
+        docPath, "clinic.db",
         {"CREATE TABLE DOCTORS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))",
          "CREATE TABLE VISITS (ID INTEGER PRIMARY KEY, DOCTOR_ID INTEGER NOT NULL, PATIENT VARCHAR(40))",
-         "INSERT INTO DOCTORS VALUES (1, 'Петрова'), (2, 'Сидоров')",
-         "INSERT INTO VISITS VALUES (1, 1, 'Иванов')"}));
-    TVeskViewForm w;
-    vesk::test::addSqliteConnection(w, QStringLiteral("CLINIC"), QStringLiteral("clinic.db"));
-    TQnMetaSource* visits =
-        vesk::test::addAdoSource(w, QStringLiteral("Визиты"), dtTable, QStringLiteral("CLINIC"));
-    visits->Tables().AddTable(QString(), QStringLiteral("DOCTORS"), QStringLiteral("D"), QStringLiteral("ID"),
-                              QString());
-    visits->Tables().AddTable(QString(), QStringLiteral("VISITS"), QString(), QStringLiteral("ID"),
-                              QStringLiteral("DOCTOR_ID-D"));
-    visits->Fields().AddField("ID", "Код", "5", "", "KEY;HIDE");
-    visits->Fields().AddField("DOCTOR_ID", "Код врача", "6", "0", "HIDE");
-    visits->Fields().AddField("D.NAME", "Врач", "20", "1", "SMALLREF");
-    visits->Fields().AddField("PATIENT", "Пациент", "20", "2", "");
-    QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Визиты"));
-    vesk::test::addContainer(w, sheet, ekGrid, visits, TQnExtDBGrid::OfferedLines());
-    w.SaveFileAs(docPath);
+         "INSERT INTO DOCTORS VALUES (1, 'Петрова'), (2, 'Сидоров')", "INSERT INTO VISITS VALUES (1, 1, 'Иванов')"},
+        {{"ID", "Код", "5", "", "KEY;HIDE"},
+         {"DOCTOR_ID", "Код врача", "6", "0", "HIDE"},
+         {"D.NAME", "Врач", "20", "1", "SMALLREF"},
+         {"PATIENT", "Пациент", "20", "2", ""}});
 }
 
 class ClinicVisits : public vesk::test::MainWindowTest

@@ -1,5 +1,5 @@
-// One document file named another way (through a link to its folder, by a
-// relative path, with "..") while it is open: the main window says it is
+// One document file named another way (through a link to its folder, a hard
+// link to the file, by a relative path, with "..") while it is open: the main window says it is
 // open and brings its window to the front instead of opening a second one.
 #include "main_form_fixture.h"
 
@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <unistd.h>
 
 using vesk::test::messageOf;
 
@@ -31,6 +32,7 @@ TEST_F(SameFileTwice, AnotherNameOfAnOpenFileBringsItsWindowBack)
     ASSERT_TRUE(QFile::rename(docPath, real));
     ASSERT_TRUE(QFile::link(folder, tmp.filePath("link")));
     ASSERT_TRUE(QDir().mkpath(tmp.filePath("other")));
+    ASSERT_EQ(::link(QFile::encodeName(real).constData(), QFile::encodeName(tmp.filePath("hard.vesk")).constData()), 0);
 
     auto form = makeForm();
     form->show();
@@ -42,6 +44,7 @@ TEST_F(SameFileTwice, AnotherNameOfAnOpenFileBringsItsWindowBack)
     QDir::setCurrent(tmp.path());
     const QString names[] = {
         tmp.filePath("link/shop.vesk"),   // a link to the folder
+        tmp.filePath("hard.vesk"),        // a second name of the file itself
         "docs/shop.vesk",                 // relative to the working folder
         tmp.filePath("other/../docs/shop.vesk"),
     };

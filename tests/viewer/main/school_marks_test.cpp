@@ -299,7 +299,8 @@ TEST_F(SchoolCube, TheExcelAndWordExportsHoldTheAverageMarksOfEachClassAndSubjec
     const QString from = QStringLiteral(" FROM MARKS m JOIN PUPILS p ON p.PUPIL_ID = m.PUPIL_ID"
                                         " JOIN SUBJECTS s ON s.SUBJECT_ID = m.SUBJECT_ID ");
     const QStringList subjects = stored("SELECT NAME FROM SUBJECTS ORDER BY NAME");
-    QStringList expected{"", "&nbsp; | " + subjects.join(" | ") + " | Итого"};
+    // The page's first row is titled for the cube, as the page itself is.
+    QStringList expected{"Средний балл по классам и предметам", "&nbsp; | " + subjects.join(" | ") + " | Итого"};
     QStringList facts;
     for (int i = 0; i <= subjects.size(); ++i)
         facts << QStringLiteral("Средний балл | Оценок");
@@ -455,7 +456,7 @@ TEST_F(SchoolReport, PrintingWithoutPrintersSaysSoAndShowDataShowsTheSourcesRows
 {
     if (report_printing::installedPrinters().isEmpty()) {
         run("PRINT");
-        EXPECT_EQ(ui.messages().join('\n').toStdString(), "~В системе нет установленных принтеров.~");
+        EXPECT_EQ(ui.messages().join('\n').toStdString(), "В системе нет установленных принтеров.");
         ui.clear();
     }
 

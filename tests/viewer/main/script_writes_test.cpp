@@ -220,14 +220,6 @@ protected:
         auto* ds = qobject_cast<TSqlDataSet*>(grid(caption)->dataSet());
         return ds ? ds->database() : nullptr;
     }
-    void showPage(const char* caption)
-    {
-        TQnLayoutPageControl* pages = window->PageControl();
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i) == QString::fromUtf8(caption))
-                pages->setCurrentIndex(i);
-        QTest::qWait(20);
-    }
     void runScript(const char* pictureName, const char* name)
     {
         QAction* choice = vesk::test::dropChoice(grid("Заказы"), pictureName, QString::fromUtf8(name));

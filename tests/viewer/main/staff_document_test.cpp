@@ -190,15 +190,6 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(window->EditMode(), on);
     }
-    void showPage(const char* caption)
-    {
-        TQnLayoutPageControl* pages = window->PageControl();
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i) == QString::fromUtf8(caption))
-                pages->setCurrentIndex(i);
-        QApplication::processEvents();
-        ASSERT_EQ(str(pages->tabText(pages->currentIndex())), str(QString::fromUtf8(caption)));
-    }
     TQnContainer* visualizer(const char* caption)
     {
         for (int i = 0; i < window->ContainerList().Count(); ++i)

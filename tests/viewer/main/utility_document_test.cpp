@@ -49,16 +49,6 @@ protected:
 
     QString db() const { return tmp.filePath("utility.sqlite"); }
 
-    // The page of that caption shown, as its tab shows it.
-    void showPage(const QString& caption)
-    {
-        TQnLayoutPageControl* pages = window->PageControl();
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i) == caption)
-                pages->setCurrentIndex(i);
-        QTest::qWait(50);
-    }
-
     template <class T> T* visualizerOf(const char* source) const
     {
         for (T* v : window->findChildren<T*>())

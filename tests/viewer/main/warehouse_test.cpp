@@ -470,13 +470,6 @@ TEST_F(Warehouse, ASupplierRenamedInItsWindowIsRenamedInTheShipments)
 {
     TQnExtDBGrid* suppliers = vesk::test::gridOfSource(window, "Поставщики");
     ASSERT_NE(suppliers, nullptr);
-    TQnLayoutPageControl* pages = window->PageControl();
-    const auto showPage = [pages](const char* caption) {
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i) == QString::fromUtf8(caption))
-                pages->setCurrentIndex(i);
-        QTest::qWait(20);
-    };
     // The supplier the shipments grid names in each row, top to bottom.
     const auto named = [this] {
         QStringList names;

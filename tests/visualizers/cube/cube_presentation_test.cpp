@@ -198,7 +198,8 @@ TEST(CubeHtmlExport, FailuresAndEvents)
     exporter.CaseShowAs = csmPercentByCol;
     ASSERT_TRUE(exporter.Execute());
     const QString page = readFile(path);
-    EXPECT_TRUE(page.contains(QStringLiteral(">62,50</td>")));
+    // A share reads as the cube shows it.
+    EXPECT_TRUE(page.contains(QStringLiteral(">62,5%</td>"))) << qPrintable(page);
     EXPECT_TRUE(page.contains(QStringLiteral("charset=utf-8")));
 }
 

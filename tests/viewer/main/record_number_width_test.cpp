@@ -1,0 +1,79 @@
+// The record window of a hotel's orders numbers them in a narrow «№» field
+// (three characters wide): its editor shows the whole number, as many digits
+// as the field holds, where the field's width alone would leave room for one.
+#include "clinic_document.h"
+#include "grid_of_source.h"
+#include "main_window_fixture.h"
+
+#include "foundation/ui/db_combo_edit.h"
+#include "foundation/ui/modal_driver.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QStyle>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordNumberWidth : public vesk::test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        const QString docPath = tmp.filePath("orders.vesk");
+        ASSERT_NO_FATAL_FAILURE(vesk::test::makeClinicDocument(
+            docPath, "orders.db",
+            {"CREATE TABLE DOCTORS (ID INTEGER PRIMARY KEY, NAME VARCHAR(40))",
+             "CREATE TABLE VISITS (ID INTEGER PRIMARY KEY, DOCTOR_ID INTEGER, PATIENT VARCHAR(40))",
+             "INSERT INTO DOCTORS VALUES (1, 'Петрова')",
+             "INSERT INTO VISITS VALUES (9, 1, 'Иванов'), (10, 1, 'Смирнова'), (15, 1, 'Кузнецов')"},
+            {{"ID", "№", "3", "1", "KEY"},
+             {"DOCTOR_ID", "Код врача", "6", "0", "HIDE"},
+             {"PATIENT", "Гость", "20", "1", ""}}));
+        // A copy to try by hand in the program, when asked for.
+        if (const QString keep = qEnvironmentVariable("VESK_TEST_KEEP_DOCUMENTS"); !keep.isEmpty())
+            for (const char* name : {"orders.vesk", "orders.db"})
+                QFile::copy(tmp.filePath(name), QDir(keep).filePath(QString::fromUtf8(name)));
+        createForm(Hooks::Program);
+        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
+        ASSERT_NO_FATAL_FAILURE(activateForm());
+        grid = vesk::test::gridOfSource(window, "Визиты");
+        ASSERT_TRUE(grid && grid->dataSet() && grid->dataSet()->active());
+        ui.clear();
+    }
+
+    TQnExtDBGrid* grid = nullptr;
+};
+
+// Room for a text inside a line edit: its margins, its frame and the cursor.
+bool fits(const QLineEdit* edit, const QString& text)
+{
+    const QMargins m = edit->textMargins();
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    return edit->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * frame + 4 <= edit->width();
+}
+
+TEST_F(RecordNumberWidth, TheNumbersEditorShowsEveryDigitOfItsField)
+{
+    for (const char* number : {"10", "15"}) {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(grid->dataSet()->locate(QStringLiteral("ID"), QString::fromUtf8(number).toInt()));
+        QString shown;
+        bool whole = false;
+        bool threeDigits = false;
+        vesk::test::onNextModal([&](QDialog* record) {
+            auto* edit = record->findChild<QLineEdit*>(QStringLiteral("edtID"));
+            ASSERT_NE(edit, nullptr);
+            shown = edit->text();
+            whole = fits(edit, shown);
+            threeDigits = fits(edit, QStringLiteral("999"));
+        }, mrCancel);
+        vesk::test::command(grid, "GRID_EDIT")->trigger();
+        EXPECT_EQ(shown.toStdString(), number);
+        EXPECT_TRUE(whole);
+        EXPECT_TRUE(threeDigits);
+    }
+}
+
+} // namespace
