@@ -413,12 +413,10 @@ protected:
         if (!window || !form || !form->documents().contains(window) || m_checkingState)
             return;
         m_checkingState = true;
-        // A link switched in designer mode takes effect as designer mode ends.
-        if (!window->EditMode()) {
-            m_linksInForce.clear();
-            for (const auto& link : window->Coordinator().Links())
-                m_linksInForce.insert(link->NAME, link->ACTIVE);
-        }
+        // A link switched in designer mode takes effect at once.
+        m_linksInForce.clear();
+        for (const auto& link : window->Coordinator().Links())
+            m_linksInForce.insert(link->NAME, link->ACTIVE);
         checkDetails();
         checkDisplayFormats();
         const bool modified = window->Modified() && !modifiedBefore;
