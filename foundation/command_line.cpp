@@ -196,6 +196,11 @@ bool TQnCommandLine::parseArguments()
         params->append(key + QLatin1Char('=') + value);
         m_table.push_back({m_switches.count() - 1, written, key, value});
     }
+    return finishParse();
+}
+
+bool TQnCommandLine::finishParse()
+{
     if (m_onSwitch)
         for (int i = 0; i < m_switches.count(); ++i)
             m_onSwitch(m_switches.name(i), m_switches.params(i));
@@ -284,12 +289,7 @@ bool TQnCommandLine::Parse()
         params->append(key + QLatin1Char('=') + value);
         m_table.push_back({m_switches.count() - 1, written, key, value});
     }
-
-    if (m_onSwitch)
-        for (int i = 0; i < m_switches.count(); ++i)
-            m_onSwitch(m_switches.name(i), m_switches.params(i));
-    m_parsed = true;
-    return true;
+    return finishParse();
 }
 
 bool TQnCommandLine::HasSwitch(const QString& name) const

@@ -110,6 +110,8 @@ public:
 
 private:
     bool parseArguments();
+    // Tells the switch handler what was read and marks the line parsed.
+    bool finishParse();
 
     bool m_shell = false;
     QStringList m_arguments;
