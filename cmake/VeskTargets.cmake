@@ -87,7 +87,12 @@ function(vesk_tests target folder)
   target_compile_definitions(${target} PRIVATE
     VESK_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VESK_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   add_test(NAME ${target} COMMAND ${target})
+  # The sanitizers slow the long window runs (every command of a document) a few times over.
+  set(timeout 900)
+  if(VESK_SANITIZE)
+    set(timeout 2400)
+  endif()
   set_tests_properties(${target} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-    TIMEOUT 900)
+    TIMEOUT ${timeout})
 endfunction()
