@@ -1,6 +1,7 @@
 #pragma once
 // Parts of a document built in code, shared by the tests and the
 // benchmarks (no test framework here).
+#include "data/sql_script.h"
 #include "foundation/button_list.h"
 #include "meta/meta_source.h"
 #include "viewer/container_factory.h"
@@ -26,6 +27,17 @@ inline TQnContainer* addContainer(TVeskViewForm& w, QWidget* sheet, int kind, TQ
     w.PageControl()->ManagerOf(sheet)->AddContainer(container);
     w.ContainerList().Add(container);
     return container;
+}
+
+// An SQL script of one statement over the connection given.
+inline void addSqlScript(TVeskViewForm& w, const char* caption, const char* database, const char* sql)
+{
+    auto script = std::make_unique<TQnSQLScript>();
+    script->setSQLCaption(QString::fromUtf8(caption));
+    script->setTechnology(dtADO);
+    script->setDatabaseName(QString::fromUtf8(database));
+    script->setSQL({QString::fromUtf8(sql)});
+    w.SQLScriptList().Add(std::move(script));
 }
 
 } // namespace vesk::test

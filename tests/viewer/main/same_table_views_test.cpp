@@ -9,6 +9,7 @@
 
 #include "data/sql_script.h"
 #include "foundation/ui/modal_driver.h"
+#include "support/document_parts.h"
 #include "support/shop_document.h"
 #include "support/sqlite_file.h"
 #include "support/typing.h"
@@ -48,14 +49,8 @@ void makeOrdersTwice(const QString& docPath)
     const char* const scripts[][2] = {{"Новый заказ", "insert into ORDERS (CLIENT, AMOUNT) values ('Дельта', 400)"},
                                       {"Дороже", "update ORDERS set AMOUNT = AMOUNT + 5 where ID = 2"},
                                       {"Убрать", "delete from ORDERS where ID = 4"}};
-    for (const auto& [caption, sql] : scripts) {
-        auto script = std::make_unique<TQnSQLScript>();
-        script->setSQLCaption(QString::fromUtf8(caption));
-        script->setTechnology(dtADO);
-        script->setDatabaseName(QStringLiteral("ORDERS"));
-        script->setSQL({QString::fromUtf8(sql)});
-        w.SQLScriptList().Add(std::move(script));
-    }
+    for (const auto& [caption, sql] : scripts)
+        vesk::test::addSqlScript(w, caption, "ORDERS", sql);
     w.SaveFileAs(docPath);
 }
 

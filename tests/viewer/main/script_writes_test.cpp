@@ -18,6 +18,7 @@
 #include "platform/dataset/mem_table.h"
 #include "platform/db/sql_data_set.h"
 #include "platform/db/sqlite_handle.h"
+#include "support/document_parts.h"
 #include "support/shop_document.h"
 #include "support/sqlite_file.h"
 #include "support/typing.h"
@@ -131,14 +132,8 @@ void makeOrderBook(const QString& docPath)
 
     const char* const scripts[][2] = {{"Новый заказ", "insert into ORDERS values (0, 2, 400)"},
                                       {"Без изменений", "update ORDERS set AMOUNT = 0 where ID = 99"}};
-    for (const auto& [caption, sql] : scripts) {
-        auto script = std::make_unique<TQnSQLScript>();
-        script->setSQLCaption(QString::fromUtf8(caption));
-        script->setTechnology(dtADO);
-        script->setDatabaseName(QStringLiteral("ORDERS"));
-        script->setSQL({QString::fromUtf8(sql)});
-        w.SQLScriptList().Add(std::move(script));
-    }
+    for (const auto& [caption, sql] : scripts)
+        vesk::test::addSqlScript(w, caption, "ORDERS", sql);
     const char* const pascal[][2] = {{"NewOrder", "insert into ORDERS values (5, 1, 500)"},
                                      {"NoChange", "delete from ORDERS where ID = 99"}};
     for (const auto& [name, sql] : pascal) {
