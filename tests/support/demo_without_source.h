@@ -43,7 +43,17 @@ inline void loseDemoSalesSource(const QString& docPath, TLostSource how)
                  + toCp1251(QString(layout[i]).replace(QLatin1Char(' '), QStringLiteral("<SPACE_0032>"))) + "\r\n";
     const QByteArray user = "[PAGE_0_CONTAINER_0_USERSETTINGS]\r\n";
     ASSERT_EQ(pages.count(user), 1);
-    pages.replace(user, user + lines);
+    // The demo's own layout lines give way to this one.
+    const qsizetype userAt = pages.indexOf(user) + user.size();
+    for (qsizetype line = userAt; line < pages.size() && pages.at(line) != '[';) {
+        const qsizetype end = pages.indexOf("\r\n", line);
+        const qsizetype next = end < 0 ? pages.size() : end + 2;
+        if (pages.mid(line, 17) == "COLUMN_PROPERTIES")
+            pages.remove(line, next - line);
+        else
+            line = next;
+    }
+    pages.insert(userAt, lines);
     const QByteArray name = "\r\nMETASOURCE_NAME=" + toCp1251(QStringLiteral("Продажи")) + "\r\n";
     const qsizetype section = pages.indexOf("[PAGE_0_CONTAINER_0]");
     const qsizetype at = pages.indexOf(name, section);

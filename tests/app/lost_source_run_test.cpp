@@ -1,0 +1,52 @@
+// Unattended runs of the real program on the demo whose first grid names a
+// source the document has not: the run says which source the grid misses,
+// and its save keeps the grid's columns and the name.
+#include "support/demo_without_source.h"
+#include "support/program_run_test.h"
+#include "support/test_support.h"
+
+#include "foundation/ini_file.h"
+#include "platform/text/cp1251.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using LostSourceRun = vesk::test::ProgramRunTest;
+
+TEST_F(LostSourceRun, TheRunSaysWhichSourceIsMissingAndTheSaveKeepsTheColumns)
+{
+    using vesk::test::TLostSource;
+    for (const TLostSource how : {TLostSource::OtherCase, TLostSource::LineBreak, TLostSource::DamagedPart}) {
+        const QString name = vesk::test::lostSourceName(how);
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = tmp.filePath(QStringLiteral("case%1").arg(int(how)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("demo.vesk"));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::loseDemoSalesSource(path, how));
+
+        QDir(kav + "/Log").removeRecursively();
+        const vesk::test::ProgramRun result = run({path, "/save", "/autoexit"});
+        const QString missing = QStringLiteral("Визуализатор \"Продажи\" (PAGE_0_CONTAINER_0): Не найден источник \"%1\".").arg(name);
+        EXPECT_TRUE(result.err.contains(missing)) << qPrintable(result.err);
+        QString logged;
+        for (const QFileInfo& file : QDir(kav + "/Log").entryInfoList({"*.log"}, QDir::Files))
+            logged += fromCp1251(vesk::test::readBytes(file.filePath()));
+        // The log writes a name's line break as a line of its own.
+        EXPECT_TRUE(logged.contains(missing.section(QLatin1Char('\r'), 0, 0))) << qPrintable(logged);
+        if (how != TLostSource::DamagedPart) {
+            EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
+        }
+
+        const QString pages = QDir(folder).filePath(QStringLiteral("pages.ini"));
+        vesk::test::writeBytes(pages, vesk::test::zipEntries(path).value(QStringLiteral("pages.ini")));
+        const TQnIniFile ini(pages);
+        EXPECT_EQ(ini.ReadStringList(QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"), QStringLiteral("COLUMN_PROPERTIES")),
+                  vesk::test::demoSalesLayout());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("PAGE_0_CONTAINER_0"), QStringLiteral("METASOURCE_NAME"), QString()), name);
+    }
+}
+
+} // namespace
