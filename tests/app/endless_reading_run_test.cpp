@@ -65,12 +65,7 @@ TEST_F(EndlessReadingRun, TheLogGetsItsLinesWhileAStatementRuns)
     limit("0");
     vesk::test::setGate(docPath, vesk::test::gSourceOpen);
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_DATA_HOME", tmp.filePath("home"));
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(vesk::test::programEnvironment(tmp.filePath("home")));
     process.start(QStringLiteral(VESK_VIEWER_EXE), {docPath});
     ASSERT_TRUE(process.waitForStarted());
     const QString wanted = QStringLiteral("Открытие файла gated.vesk");

@@ -47,8 +47,9 @@ TEST_F(FolderAndVariablesRun, TheDemoOpensInAFolderOfAnyName)
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), folder));
         const QString document = QDir(folder).filePath(QString::fromUtf8(c.document));
-        if (document != QDir(folder).filePath("demo.vesk"))
+        if (document != QDir(folder).filePath("demo.vesk")) {
             ASSERT_TRUE(QFile::rename(QDir(folder).filePath("demo.vesk"), document));
+        }
         QStringList work{"/save"};
         QString out = document;
         if (*c.saveAs) {

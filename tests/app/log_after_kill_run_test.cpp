@@ -22,12 +22,7 @@ protected:
     // window is (no "/autoexit").
     void start(const QStringList& arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_DATA_HOME", tmp.filePath("home"));
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(vesk::test::programEnvironment(tmp.filePath("home")));
         process.start(QStringLiteral(VESK_VIEWER_EXE), arguments);
         ASSERT_TRUE(process.waitForStarted());
     }

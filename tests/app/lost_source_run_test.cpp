@@ -21,11 +21,8 @@ TEST_F(LostSourceRun, TheRunSaysWhichSourceIsMissingAndTheSaveKeepsTheColumns)
     for (const TLostSource how : {TLostSource::OtherCase, TLostSource::LineBreak, TLostSource::DamagedPart}) {
         const QString name = vesk::test::lostSourceName(how);
         SCOPED_TRACE(name.toStdString());
-        const QString folder = tmp.filePath(QStringLiteral("case%1").arg(int(how)));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), folder));
-        const QString path = QDir(folder).filePath(QStringLiteral("demo.vesk"));
-        ASSERT_NO_FATAL_FAILURE(vesk::test::loseDemoSalesSource(path, how));
+        QString path;
+        ASSERT_NO_FATAL_FAILURE(vesk::test::copyDemoWithoutSource(QStringLiteral(VESK_DEMO_DIR), tmp.path(), how, &path));
 
         QDir(kav + "/Log").removeRecursively();
         const vesk::test::ProgramRun result = run({path, "/save", "/autoexit"});
@@ -40,7 +37,7 @@ TEST_F(LostSourceRun, TheRunSaysWhichSourceIsMissingAndTheSaveKeepsTheColumns)
             EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
         }
 
-        const QString pages = QDir(folder).filePath(QStringLiteral("pages.ini"));
+        const QString pages = QFileInfo(path).dir().filePath(QStringLiteral("pages.ini"));
         vesk::test::writeBytes(pages, vesk::test::zipEntries(path).value(QStringLiteral("pages.ini")));
         const TQnIniFile ini(pages);
         EXPECT_EQ(ini.ReadStringList(QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"), QStringLiteral("COLUMN_PROPERTIES")),

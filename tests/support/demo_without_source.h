@@ -5,8 +5,12 @@
 // part (its section of sources.ini gone, so it reads as a source of defaults).
 #include "support/damaged_document.h"
 #include "support/shop_document.h"
+#include "support/test_support.h"
 
 #include "platform/text/cp1251.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
 
 namespace vesk::test {
 
@@ -75,6 +79,17 @@ inline void loseDemoSalesSource(const QString& docPath, TLostSource how)
         sources.remove(head, headEnd + 2 - head);
         replaceZipEntry(docPath, "sources.ini", sources);
     }
+}
+
+// A copy of the built demo (from demoDir) in a folder of its own under root,
+// its sales source lost so; the copy's path.
+inline void copyDemoWithoutSource(const QString& demoDir, const QString& root, TLostSource how, QString* path)
+{
+    const QString folder = QDir(root).filePath(QStringLiteral("case%1").arg(int(how)));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(copyBuiltDemo(demoDir, folder));
+    *path = QDir(folder).filePath(QStringLiteral("demo.vesk"));
+    ASSERT_NO_FATAL_FAILURE(loseDemoSalesSource(*path, how));
 }
 
 } // namespace vesk::test

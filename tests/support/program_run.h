@@ -25,16 +25,23 @@ struct RunSetup
     QList<QPair<QString, QString>> environment;
 };
 
-inline ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& dataHome,
-                             int waitMs, const RunSetup& setup = {})
+// The environment of a run: offscreen, no display, the per-user folder under dataHome.
+inline QProcessEnvironment programEnvironment(const QString& dataHome)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_DATA_HOME", dataHome);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("XDG_RUNTIME_DIR");
+    return env;
+}
+
+inline ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& dataHome,
+                             int waitMs, const RunSetup& setup = {})
+{
+    QProcess process;
+    QProcessEnvironment env = programEnvironment(dataHome);
     for (const auto& [name, value] : setup.environment)
         env.insert(name, value);
     process.setProcessEnvironment(env);

@@ -58,6 +58,15 @@ bool copyBuiltDemo(const QString& demoDir, const QString& folder)
     return ok;
 }
 
+void keepForHand(const QString& folder, const QStringList& names)
+{
+    const QString keep = qEnvironmentVariable("VESK_TEST_KEEP_DOCUMENTS");
+    if (keep.isEmpty())
+        return;
+    for (const QString& name : names)
+        QFile::copy(QDir(folder).filePath(name), QDir(keep).filePath(name));
+}
+
 QString hostTag(const QByteArray& machineId)
 {
     return HostTagOf(machineId);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace vesk::test {
@@ -21,6 +22,9 @@ void placeBesideProgram(const QString& builtFile);
 // Copies the built demo (demo.vesk and demo.sqlite) from demoDir into folder;
 // false, with a failure noted, when a file could not be copied.
 bool copyBuiltDemo(const QString& demoDir, const QString& folder);
+// Copies the named files of folder into the folder VESK_TEST_KEEP_DOCUMENTS
+// names, when it names one: a document a test made, to try by hand.
+void keepForHand(const QString& folder, const QStringList& names);
 
 // This machine's part of the names of temporary files: a digest of its host
 // name and its identity (of machineId, or this boot's identifier without one).

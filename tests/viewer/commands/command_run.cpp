@@ -17,24 +17,13 @@
 
 namespace {
 
-// The visualizers of page p of a window.
-QList<TQnContainer*> visualizersOf(TVeskViewForm* window, int p)
-{
-    QList<TQnContainer*> out;
-    TQnLayoutPageControl* pages = window->PageControl();
-    if (TQnLayoutManager* manager = pages->ManagerOf(pages->widget(p)))
-        for (int i = 0; i < manager->Containers()->Count(); ++i)
-            out << manager->Containers()->Items(i);
-    return out;
-}
-
 // The last page with a grid other than the one the window shows, -1 for none.
 int pageWithAGrid(TVeskViewForm* window)
 {
     TQnLayoutPageControl* pages = window->PageControl();
     for (int p = pages->count() - 1; p >= 0; --p)
         if (p != pages->currentIndex() && pages->isTabVisible(p))
-            for (TQnContainer* container : visualizersOf(window, p))
+            for (TQnContainer* container : shown_views::visualizersOn(window, p))
                 if (qobject_cast<TQnDBGrid*>(container))
                     return p;
     return -1;
@@ -226,7 +215,7 @@ void CommandRun::reopenedOnAnotherPage(const QString& where, const QString& copy
             return;
         }
         // The first column of the page's first grid, a little wider.
-        for (TQnContainer* container : visualizersOf(&reopened, page))
+        for (TQnContainer* container : shown_views::visualizersOn(&reopened, page))
             if (auto* grid = qobject_cast<TQnDBGrid*>(container)) {
                 QHeaderView* header = grid->DBGrid()->horizontalHeader();
                 for (int v = 0; v < header->count(); ++v)

@@ -522,15 +522,7 @@ protected:
             });
     }
 
-    QList<TQnContainer*> visualizersOf(int page) const
-    {
-        QList<TQnContainer*> out;
-        TQnLayoutPageControl* pages = window->PageControl();
-        TQnContainerList* list = pages->ManagerOf(pages->widget(page))->Containers();
-        for (int i = 0; i < list->Count(); ++i)
-            out << list->Items(i);
-        return out;
-    }
+    QList<TQnContainer*> visualizersOf(int page) const { return shown_views::visualizersOn(window, page); }
 
     // Every visualizer's commands on every page, from its pop-up menu (which
     // holds the tool bar's commands too) and any tool bar command beyond it.

@@ -231,8 +231,7 @@ QMap<QString, QStringList> shownViewsOnEveryPage(TVeskViewForm* window)
     return out;
 }
 
-// The visualizers of page p of a window.
-static QList<TQnContainer*> visualizersOn(TVeskViewForm* window, int p)
+QList<TQnContainer*> visualizersOn(TVeskViewForm* window, int p)
 {
     QList<TQnContainer*> out;
     TQnLayoutPageControl* pages = window->PageControl();

@@ -13,6 +13,8 @@ namespace shown_views {
 
 // A visualizer as the lines below name it: "kind «caption»".
 QString nameOf(TQnContainer* container);
+// The visualizers of page p of a window.
+QList<TQnContainer*> visualizersOn(TVeskViewForm* window, int p);
 // What one visualizer shows: a grid its titles with their widths, its colour
 // rules and its rows; a cube its arrangement and cells; a chart its switches
 // and points; a report its settings and text.

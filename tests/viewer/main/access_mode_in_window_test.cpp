@@ -30,9 +30,7 @@ protected:
             w.VeskFile().setAccessPassword(MD5String(QStringLiteral("тайна")));
             w.SaveFile();
         }
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(docPath));
         ASSERT_EQ(window->VeskFile().accessMode(), mode);
         ui.clear();
     }

@@ -60,13 +60,8 @@ protected:
         MainWindowTest::SetUp();
         const QString docPath = tmp.filePath("visits.vesk");
         ASSERT_NO_FATAL_FAILURE(makeVisitsDocument(docPath));
-        // A copy to try by hand in the program, when asked for.
-        if (const QString keep = qEnvironmentVariable("VESK_TEST_KEEP_DOCUMENTS"); !keep.isEmpty())
-            for (const char* name : {"visits.vesk", "visits.db"})
-                QFile::copy(tmp.filePath(name), QDir(keep).filePath(QString::fromUtf8(name)));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        vesk::test::keepForHand(tmp.path(), {"visits.vesk", "visits.db"});
+        ASSERT_NO_FATAL_FAILURE(openActive(docPath));
         grid = vesk::test::gridOfSource(window, "Визиты");
         ASSERT_TRUE(grid && grid->dataSet() && grid->dataSet()->active());
         ASSERT_EQ(grid->dataSet()->recordCount(), 3);

@@ -2,6 +2,7 @@
 // column dragged to another place, with the widths and titles of them all,
 // comes back so from the saved document, and keeps coming back after further
 // saves; a layout stored by an older document reads as it always did.
+#include "grid_of_source.h"
 #include "main_window_fixture.h"
 
 #include "support/shop_document.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using vesk::test::shownColumns;
 
 // A list as one line, as a failure shows it.
 std::string joined(const QStringList& list)
@@ -43,9 +46,7 @@ protected:
     {
         form.reset();
         window = nullptr;
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(docPath));
         QTest::qWait(20);
     }
 
@@ -54,21 +55,6 @@ protected:
     {
         TQnLayoutPageControl* pages = window->PageControl();
         return qobject_cast<TQnDBGrid*>(pages->ManagerOf(pages->widget(0))->Containers()->Items(0));
-    }
-
-    // The columns as the user sees them, left to right: "title width".
-    static QStringList shownColumns(TQnDBGrid* grid)
-    {
-        QStringList out;
-        const QHeaderView* header = grid->DBGrid()->horizontalHeader();
-        for (int v = 0; v < header->count(); ++v) {
-            const int logical = header->logicalIndex(v);
-            if (!header->isSectionHidden(logical))
-                out << QStringLiteral("%1 %2")
-                           .arg(grid->DBGrid()->model()->headerData(logical, Qt::Horizontal).toString())
-                           .arg(header->sectionSize(logical));
-        }
-        return out;
     }
 
     // The text the first row shows, left to right.

@@ -7,6 +7,7 @@
 #include "viewer/vesk_view_form.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QMenu>
 
 namespace vesk::test {
@@ -29,6 +30,21 @@ inline QString shownCell(TQnDBGrid* grid, const QString& caption)
         if (model->headerData(column, Qt::Horizontal).toString() == caption)
             return model->data(model->index(grid->dataSet()->currentViewRow(), column)).toString();
     return QStringLiteral("<no column %1>").arg(caption);
+}
+
+// The columns as the user sees them, left to right: "title width".
+inline QStringList shownColumns(TQnDBGrid* grid)
+{
+    QStringList out;
+    const QHeaderView* header = grid->DBGrid()->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!header->isSectionHidden(logical))
+            out << QStringLiteral("%1 %2")
+                       .arg(grid->DBGrid()->model()->headerData(logical, Qt::Horizontal).toString())
+                       .arg(header->sectionSize(logical));
+    }
+    return out;
 }
 
 // The action of a grid's command, found by its picture name.

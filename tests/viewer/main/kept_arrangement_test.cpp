@@ -3,6 +3,7 @@
 // cube's layout, a report's scale and copies) comes back whatever road the
 // document took to its next save: a page never shown since the document
 // opened, designer mode on and off, the document opened on another page.
+#include "grid_of_source.h"
 #include "main_window_fixture.h"
 
 #include "support/demo_without_source.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using vesk::test::shownColumns;
 
 using vesk::test::zipEntries;
 
@@ -59,9 +62,7 @@ protected:
     {
         form.reset();
         window = nullptr;
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(path));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(path));
         QTest::qWait(20);
     }
 
@@ -80,21 +81,6 @@ protected:
         QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->tabRect(index).center());
         QTest::qWait(20);
         ASSERT_EQ(pages()->currentIndex(), index);
-    }
-
-    // The columns as the user sees them, left to right: "title width".
-    static QStringList shownColumns(TQnDBGrid* grid)
-    {
-        QStringList out;
-        const QHeaderView* header = grid->DBGrid()->horizontalHeader();
-        for (int v = 0; v < header->count(); ++v) {
-            const int logical = header->logicalIndex(v);
-            if (!header->isSectionHidden(logical))
-                out << QStringLiteral("%1 %2")
-                           .arg(grid->DBGrid()->model()->headerData(logical, Qt::Horizontal).toString())
-                           .arg(header->sectionSize(logical));
-        }
-        return out;
     }
 
     // The user drags the right edge of the title of the column shown at
@@ -311,11 +297,8 @@ TEST_F(KeptArrangement, AGridWithoutItsSourceSaysWhyAndKeepsItsColumns)
     for (const TLostSource how : {TLostSource::OtherCase, TLostSource::LineBreak, TLostSource::DamagedPart}) {
         const QString name = vesk::test::lostSourceName(how);
         SCOPED_TRACE(name.toStdString());
-        const QString folder = tmp.filePath(QStringLiteral("case%1").arg(int(how)));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), folder));
-        const QString path = QDir(folder).filePath(QStringLiteral("demo.vesk"));
-        ASSERT_NO_FATAL_FAILURE(vesk::test::loseDemoSalesSource(path, how));
+        QString path;
+        ASSERT_NO_FATAL_FAILURE(vesk::test::copyDemoWithoutSource(QStringLiteral(VESK_DEMO_DIR), tmp.path(), how, &path));
         ASSERT_NO_FATAL_FAILURE(reopen(path));
 
         TQnDBGrid* sales = grid(0, 0);

@@ -107,6 +107,15 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
+    // The document opened in a new form with the program's record windows,
+    // the form active as the user's click makes it.
+    void openActive(const QString& path)
+    {
+        createForm(Hooks::Program);
+        ASSERT_NO_FATAL_FAILURE(openDocument(path));
+        ASSERT_NO_FATAL_FAILURE(activateForm());
+    }
+
     QTemporaryDir tmp;
 
 private:

@@ -34,9 +34,7 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("phonebook"), QDir(tmp.path())));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("phonebook.vesk")));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(tmp.filePath("phonebook.vesk")));
         grid = vesk::test::gridOfSource(window, "Телефоны");
         ASSERT_TRUE(grid && grid->dataSet() && grid->dataSet()->active());
         ASSERT_EQ(grid->dataSet()->recordCount(), 8);

@@ -70,9 +70,7 @@ protected:
         MainWindowTest::SetUp();
         docPath = tmp.filePath("orders.vesk");
         ASSERT_NO_FATAL_FAILURE(makeOrderDocument(docPath));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(docPath));
         TQnLayoutPageControl* pages = window->PageControl();
         ASSERT_EQ(pages->count(), 2);
         lines = qobject_cast<TQnDBGrid*>(pages->ManagerOf(pages->widget(0))->Containers()->Items(0));

@@ -31,13 +31,8 @@ protected:
             {{"ID", "№", "3", "1", "KEY"},
              {"DOCTOR_ID", "Код врача", "6", "0", "HIDE"},
              {"PATIENT", "Гость", "20", "1", ""}}));
-        // A copy to try by hand in the program, when asked for.
-        if (const QString keep = qEnvironmentVariable("VESK_TEST_KEEP_DOCUMENTS"); !keep.isEmpty())
-            for (const char* name : {"orders.vesk", "orders.db"})
-                QFile::copy(tmp.filePath(name), QDir(keep).filePath(QString::fromUtf8(name)));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        vesk::test::keepForHand(tmp.path(), {"orders.vesk", "orders.db"});
+        ASSERT_NO_FATAL_FAILURE(openActive(docPath));
         grid = vesk::test::gridOfSource(window, "Визиты");
         ASSERT_TRUE(grid && grid->dataSet() && grid->dataSet()->active());
         ui.clear();

@@ -44,9 +44,7 @@ protected:
         MainWindowTest::SetUp();
         const QString docPath = tmp.filePath("clinic.vesk");
         ASSERT_NO_FATAL_FAILURE(makeClinicDocument(docPath));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(docPath));
         TQnLayoutPageControl* pages = window->PageControl();
         grid = qobject_cast<TQnDBGrid*>(pages->ManagerOf(pages->widget(0))->Containers()->Items(0));
         ASSERT_TRUE(grid && grid->dataSet() && grid->dataSet()->active());

@@ -100,9 +100,7 @@ protected:
         MainWindowTest::SetUp();
         docPath = tmp.filePath("stock.vesk");
         ASSERT_NO_FATAL_FAILURE(makeStockDocument(docPath));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(docPath));
         TQnLayoutPageControl* pages = window->PageControl();
         TQnLayoutManager* manager = pages->ManagerOf(pages->widget(0));
         ASSERT_EQ(manager->Containers()->Count(), 2);

@@ -4,6 +4,7 @@
 // where the report stands.
 #include "grid_of_source.h"
 #include "main_window_fixture.h"
+#include "shown_texts.h"
 
 #include "foundation/bill.h"
 #include "foundation/ui/modal_driver.h"
@@ -55,23 +56,8 @@ void makeBakeryDocument(const QString& docPath)
     w.SaveFileAs(docPath);
 }
 
-QStringList printed(TQnDBReport* report)
-{
-    QStringList texts;
-    for (const TPreparedPage& page : report->report().pages())
-        for (const TDrawItem& item : page.items)
-            if (!item.text.isEmpty())
-                texts << item.text;
-    return texts;
-}
-
-QString shownNotice(TQnContainer* container)
-{
-    QLabel* label = container->noticeLabel();
-    if (!label || !label->isVisibleTo(container))
-        return QStringLiteral("<no notice>");
-    return label->text();
-}
+using vesk::test::printed;
+using vesk::test::shownNotice;
 
 class ReportTemplateInWindow : public vesk::test::MainWindowTest
 {
@@ -86,14 +72,6 @@ protected:
         ui.clear();
     }
 
-    void showPage(const char* caption)
-    {
-        TQnLayoutPageControl* pages = window->PageControl();
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i) == QString::fromUtf8(caption))
-                pages->setCurrentIndex(i);
-        QApplication::processEvents();
-    }
     // The reports of the page of that caption, in their order.
     QList<TQnExtDBReport*> reportsOn(const char* caption) const
     {

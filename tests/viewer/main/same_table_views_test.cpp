@@ -62,9 +62,7 @@ protected:
         MainWindowTest::SetUp();
         const QString docPath = tmp.filePath("orders.vesk");
         ASSERT_NO_FATAL_FAILURE(makeOrdersTwice(docPath));
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(docPath));
         first = vesk::test::gridOfSource(window, "Заказы");
         second = vesk::test::gridOfSource(window, "Те же заказы");
         ASSERT_TRUE(first && second && first->dataSet()->active() && second->dataSet()->active());

@@ -182,10 +182,7 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(makeOrderBook(tmp.filePath("orders.vesk")));
-        // A copy to try by hand in the program, when asked for.
-        if (const QString keep = qEnvironmentVariable("VESK_TEST_KEEP_DOCUMENTS"); !keep.isEmpty())
-            for (const char* name : {"orders.vesk", "orders.db", "archive.db"})
-                QFile::copy(tmp.filePath(name), QDir(keep).filePath(QString::fromUtf8(name)));
+        vesk::test::keepForHand(tmp.path(), {"orders.vesk", "orders.db", "archive.db"});
         createForm(Hooks::Program);
         ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("orders.vesk")));
         QTest::qWait(20);

@@ -6,6 +6,7 @@
 // shown by no visualizer until the designer adds one.
 #include "grid_of_source.h"
 #include "main_window_fixture.h"
+#include "shown_texts.h"
 
 #include "foundation/ui/modal_driver.h"
 #include "meta/coordinator.h"
@@ -103,25 +104,8 @@ QAction* commandOf(TQnContainer* container, const char* pictureName)
     return nullptr;
 }
 
-// The texts a report's prepared pages print, in order.
-QStringList printed(TQnDBReport* report)
-{
-    QStringList texts;
-    for (const TPreparedPage& page : report->report().pages())
-        for (const TDrawItem& item : page.items)
-            if (!item.text.isEmpty())
-                texts << item.text;
-    return texts;
-}
-
-// The notice a container shows over its client area, or why none shows.
-QString shownNotice(TQnContainer* container)
-{
-    QLabel* label = container->noticeLabel();
-    if (!label || !label->isVisibleTo(container))
-        return QStringLiteral("<no notice>");
-    return label->text();
-}
+using vesk::test::printed;
+using vesk::test::shownNotice;
 
 // Whether the designer's picture of a container shows its notice: most of
 // the notice's place in it (the hatch aside) has the notice's colour.

@@ -312,7 +312,7 @@ TEST_F(UtilityDocument, TheAxisSwitchesTurnTheMonthNamesAndKeepTheScale)
         // The names stand under the plot once the chart has laid itself out
         // again (a slow build takes longer).
         const QString way = on ? QStringLiteral(" upright") : QStringLiteral(" level");
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             const QStringList now = names();
             return !now.isEmpty() && std::all_of(now.begin(), now.end(), [&](const QString& n) { return n.endsWith(way); });
         }, 5000);

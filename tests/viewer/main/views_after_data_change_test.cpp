@@ -241,10 +241,7 @@ protected:
         MainForm::SetUp();
         InstallProgramHooks([this]() -> QWidget* { return form.get(); });
         makePayrollDocument(tmp.filePath("payroll.vesk"));
-        // A copy to try by hand in the program, when asked for.
-        if (const QString keep = qEnvironmentVariable("VESK_TEST_KEEP_DOCUMENTS"); !keep.isEmpty())
-            for (const char* name : {"payroll.vesk", "payroll.db"})
-                QFile::copy(tmp.filePath(name), QDir(keep).filePath(QString::fromUtf8(name)));
+        vesk::test::keepForHand(tmp.path(), {"payroll.vesk", "payroll.db"});
         window = openInNewForm(tmp.filePath("payroll.vesk"));
         ASSERT_NE(window, nullptr);
         // Each page shown once, as a user looks at it; the reports print the
@@ -258,15 +255,6 @@ protected:
             report->ShowReport();
         }
         ui.clear();
-    }
-
-    void showPage(const char* caption)
-    {
-        TQnLayoutPageControl* pages = window->PageControl();
-        for (int i = 0; i < pages->count(); ++i)
-            if (pages->tabText(i) == QString::fromUtf8(caption))
-                pages->setCurrentIndex(i);
-        QApplication::processEvents();
     }
 
     // Every view over the source shows the amounts its data holds (and its
@@ -343,8 +331,6 @@ protected:
         cube->RunDrillDown();
         return shown;
     }
-
-    TVeskViewForm* window = nullptr;
 };
 
 } // namespace

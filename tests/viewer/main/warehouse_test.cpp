@@ -66,9 +66,7 @@ protected:
 
     void open()
     {
-        createForm(Hooks::Program);
-        ASSERT_NO_FATAL_FAILURE(openDocument(tmp.filePath("warehouse.vesk")));
-        ASSERT_NO_FATAL_FAILURE(activateForm());
+        ASSERT_NO_FATAL_FAILURE(openActive(tmp.filePath("warehouse.vesk")));
         shipments = vesk::test::gridOfSource(window, "Поставки");
         ASSERT_TRUE(shipments && shipments->dataSet() && shipments->dataSet()->active());
         ASSERT_EQ(shipments->dataSet()->recordCount(), 6);
