@@ -13,6 +13,11 @@ bool TDataSet::viewIsIdentity() const
 
 const std::vector<TRowId>& TDataSet::viewRows() const
 {
+    // Half-read rows are nobody's to see: a window event run while the
+    // statement reads them finds no rows yet.
+    static const std::vector<TRowId> none;
+    if (m_state == TDataSetState::dsOpening)
+        return none;
     const_cast<TDataSet*>(this)->ensureView();
     if (m_identity && m_store)
         return m_store->order();
@@ -26,7 +31,7 @@ int TDataSet::viewSize() const
 
 void TDataSet::ensureView()
 {
-    if (!m_store)
+    if (!m_store || m_state == TDataSetState::dsOpening)
         return;
     if (m_viewDirty || m_viewVersion != m_store->version() || m_viewStore != m_store.get())
         rebuildView();
@@ -101,7 +106,7 @@ void TDataSet::fetchAll()
 
 bool TDataSet::fetchMoreRows()
 {
-    if (!m_morePending)
+    if (!m_morePending || m_state == TDataSetState::dsOpening)
         return false;
     const int before = m_store ? m_store->rowCount() : 0;
     m_morePending = doFetchMore(1000);
@@ -182,7 +187,7 @@ bool TDataSet::isEmpty() const
 
 int TDataSet::recordCount() const
 {
-    if (!m_store)
+    if (!m_store || m_state == TDataSetState::dsOpening)
         return 0;
     auto* self = const_cast<TDataSet*>(this);
     if (self->m_morePending) {

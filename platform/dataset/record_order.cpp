@@ -16,31 +16,6 @@ void TRecordStore::sortRows(std::vector<TRowId>& rows, const std::vector<TSortKe
     std::vector<K> ks;
     for (const TSortKey& k : keys)
         ks.push_back({&col(k.column), k.descending, k.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive});
-    // One plain numeric key: sort (key, row) pairs, which keeps the memory walk linear.
-    if (ks.size() == 1 && (ks[0].c->kind == Kind::Int32 || ks[0].c->kind == Kind::Int64
-                           || ks[0].c->kind == Kind::Double)) {
-        const Column& c = *ks[0].c;
-        std::vector<std::pair<double, TRowId>> nulls;
-        std::vector<std::pair<double, TRowId>> pairs;
-        pairs.reserve(rows.size());
-        for (TRowId r : rows) {
-            if (c.isNull(r)) { nulls.push_back({0, r}); continue; }
-            const double v = c.kind == Kind::Int32 ? double(c.i32[r])
-                           : c.kind == Kind::Int64 ? double(c.i64[r]) : c.d[r];
-            pairs.push_back({v, r});
-        }
-        if (ks[0].desc)
-            std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        else
-            std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        size_t i = 0;
-        if (!ks[0].desc)
-            for (const auto& p : nulls) rows[i++] = p.second;
-        for (const auto& p : pairs) rows[i++] = p.second;
-        if (ks[0].desc)
-            for (const auto& p : nulls) rows[i++] = p.second;
-        return;
-    }
     auto less = [&](TRowId a, TRowId b) {
         for (const K& k : ks) {
             const Column& c = *k.c;
@@ -73,7 +48,74 @@ void TRecordStore::sortRows(std::vector<TRowId>& rows, const std::vector<TSortKe
         }
         return false;
     };
+    // One plain numeric key: sort (key, row) pairs, which keeps the memory walk linear.
+    if (ks.size() == 1 && (ks[0].c->kind == Kind::Int32 || ks[0].c->kind == Kind::Int64
+                           || ks[0].c->kind == Kind::Double)) {
+        const Column& c = *ks[0].c;
+        const auto number = [&c](TRowId r) {
+            return c.kind == Kind::Int32 ? double(c.i32[r]) : c.kind == Kind::Int64 ? double(c.i64[r]) : c.d[r];
+        };
+        // Rows already in order (a table read in its key's order, a row put
+        // in its place) cost one pass instead of a sort.
+        bool inOrder = true;
+        bool sawNull = false, sawValue = false;
+        double previous = 0;
+        for (size_t i = 0; i < rows.size() && inOrder; ++i) {
+            const TRowId r = rows[i];
+            if (c.isNull(r)) {
+                // Nulls stand first going up, last going down.
+                inOrder = ks[0].desc || !sawValue;
+                sawNull = true;
+                continue;
+            }
+            const double v = number(r);
+            inOrder = !(ks[0].desc && sawNull) && (!sawValue || (ks[0].desc ? v <= previous : v >= previous));
+            previous = v;
+            sawValue = true;
+        }
+        if (inOrder)
+            return;
+        std::vector<std::pair<double, TRowId>> nulls;
+        std::vector<std::pair<double, TRowId>> pairs;
+        pairs.reserve(rows.size());
+        for (TRowId r : rows) {
+            if (c.isNull(r)) { nulls.push_back({0, r}); continue; }
+            const double v = c.kind == Kind::Int32 ? double(c.i32[r])
+                           : c.kind == Kind::Int64 ? double(c.i64[r]) : c.d[r];
+            pairs.push_back({v, r});
+        }
+        if (ks[0].desc)
+            std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        else
+            std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        size_t i = 0;
+        if (!ks[0].desc)
+            for (const auto& p : nulls) rows[i++] = p.second;
+        for (const auto& p : pairs) rows[i++] = p.second;
+        if (ks[0].desc)
+            for (const auto& p : nulls) rows[i++] = p.second;
+        return;
+    }
+    if (std::is_sorted(rows.begin(), rows.end(), less))
+        return;
     std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+void TRecordStore::rowsWithIntIn(const std::vector<TRowId>& rows, int column, qint64 low, qint64 high,
+                                 std::vector<TRowId>& found) const
+{
+    const Column& c = col(column);
+    const auto scan = [&](const auto& values) {
+        for (TRowId r : rows)
+            if (values[r] >= low && values[r] <= high && !c.isNull(r))
+                found.push_back(r);
+    };
+    if (c.kind == Kind::Int32)
+        scan(c.i32);
+    else if (c.kind == Kind::Int64)
+        scan(c.i64);
+    else
+        found.insert(found.end(), rows.begin(), rows.end());
 }
 
 int TRecordStore::compareValues(const QVariantList& values, TRowId row, const std::vector<TSortKey>& keys,

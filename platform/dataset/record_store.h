@@ -113,6 +113,11 @@ public:
     int compareValues(const QVariantList& values, TRowId row, const std::vector<TSortKey>& keys,
                       int count) const;
 
+    // The rows (of those given, in their order) whose integer column holds
+    // a value from low to high; every row given for a column of another kind.
+    void rowsWithIntIn(const std::vector<TRowId>& rows, int column, qint64 low, qint64 high,
+                       std::vector<TRowId>& found) const;
+
     // Position in rows of the first row whose column equals a canonical
     // non-null number or Boolean; -1 when none.
     int findEqual(const std::vector<TRowId>& rows, int column, const QVariant& canonical) const;

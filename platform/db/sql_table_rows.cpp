@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -139,12 +140,21 @@ void TSqlTable::readWritten(const TWrittenRows& written, const QStringList& keys
     QHash<int, TRowId> held;
     if (columns.size() == 1 && integerStorage(st.storage(columns[0]))) {
         QHash<qint64, int> byNumber;
-        for (int i = 0; i < wanted.size(); ++i)
-            byNumber.insert(wanted[i].first().toLongLong(), i);
-        for (TRowId row : before)
-            if (!st.isNull(row, columns[0]))
-                if (const auto it = byNumber.constFind(st.intValue(row, columns[0])); it != byNumber.cend())
-                    held.insert(*it, row);
+        qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+        for (int i = 0; i < wanted.size(); ++i) {
+            const qint64 key = wanted[i].first().toLongLong();
+            byNumber.insert(key, i);
+            low = std::min(low, key);
+            high = std::max(high, key);
+        }
+        // Only rows within the keys' range are looked up: a row added past
+        // the others passes over the rest at the speed of memory.
+        std::vector<TRowId> candidates;
+        if (!wanted.isEmpty())
+            st.rowsWithIntIn(before, columns[0], low, high, candidates);
+        for (TRowId row : candidates)
+            if (const auto it = byNumber.constFind(st.intValue(row, columns[0])); it != byNumber.cend())
+                held.insert(*it, row);
     } else {
         for (TRowId row : before)
             if (const auto it = wantedByText.constFind(rowKeyText(st, row, columns)); it != wantedByText.cend())

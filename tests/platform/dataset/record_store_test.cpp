@@ -76,3 +76,54 @@ TEST(RecordStore, NewRowsAreNullWhereverTheyLand)
 }
 
 } // namespace
+
+namespace {
+
+// Rows by one integer column (null where the value is 0), asc or desc,
+// sorted stably: nulls first going up and last going down.
+struct SortCase
+{
+    const char* name;
+    std::vector<int> values;   // 0 = null
+    bool descending;
+    std::vector<int> expected; // row numbers in the order expected
+};
+
+} // namespace
+
+// Rows already in order are left as they stand; any one out of place (a
+// null among values, a value past its place) is sorted as before.
+TEST(RecordStore, SortingKeepsRowsInOrderAndPutsStraysInPlace)
+{
+    const SortCase cases[] = {
+        {"in order", {1, 2, 2, 3}, false, {0, 1, 2, 3}},
+        {"nulls first going up", {0, 0, 1, 4}, false, {0, 1, 2, 3}},
+        {"a null after values going up", {1, 2, 0, 3}, false, {2, 0, 1, 3}},
+        {"one past its place", {1, 3, 2, 4}, false, {0, 2, 1, 3}},
+        {"down in order with nulls last", {5, 4, 4, 0}, true, {0, 1, 2, 3}},
+        {"a null before values going down", {0, 5, 4}, true, {1, 2, 0}},
+        {"going up read down", {3, 2, 1}, false, {2, 1, 0}},
+    };
+    for (const SortCase& c : cases) {
+        TFieldDefs defs;
+        defs.add("K", TFieldType::ftInteger);
+        defs.add("T", TFieldType::ftString, 10);
+        TRecordStore st(defs);
+        std::vector<TRowId> rows;
+        for (int v : c.values) {
+            const TRowId r = st.appendRow();
+            if (v)
+                st.setInt(r, 0, v);
+            st.setString(r, 1, QString::number(v));
+            rows.push_back(r);
+        }
+        for (int column : {0, 1}) {
+            if (column == 1 && std::count(c.values.begin(), c.values.end(), 0))
+                continue;   // texts of numbers sort as numbers only without nulls
+            std::vector<TRowId> sorted = rows;
+            st.sortRows(sorted, {TSortKey{column, c.descending, false}});
+            EXPECT_EQ(sorted, std::vector<TRowId>(c.expected.begin(), c.expected.end()))
+                << c.name << ", column " << column;
+        }
+    }
+}

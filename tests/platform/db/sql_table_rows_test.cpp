@@ -111,8 +111,9 @@ TEST_F(SqlTableRows, AScriptsWrittenRowsAreReadByTheirRowIds)
         const TWrittenRows* rows = writes.rowsWritten(key, QStringLiteral("T"));
         const bool read = rows && reader->refreshRows(*rows);
         EXPECT_EQ(read, c.byRows);
-        if (read)
+        if (read) {
             EXPECT_EQ(shownRows(*reader), c.shown);
+        }
     }
 }
 
