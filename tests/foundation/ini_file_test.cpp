@@ -547,9 +547,9 @@ TEST(IniFile, ManyTinySectionsReadBackAndWriteBack)
     ini.setModified(true);
     ini.UpdateFile();
     EXPECT_EQ(readBytes(path), text);
-    ini.WriteString(u("ИСТОЧНИК_2999"), u("key"), u("новое"));
+    ini.WriteString(u("ИСТОЧНИК_2989"), u("key"), u("новое"));
     ini.UpdateFile();
-    text.replace(toCp1251(u("[Источник_2999]\r\nKey=2999")), toCp1251(u("[Источник_2999]\r\nKey=новое")));
+    text.replace(toCp1251(u("[Источник_2989]\r\nKey=2989")), toCp1251(u("[Источник_2989]\r\nKey=новое")));
     EXPECT_EQ(readBytes(path), text);
 }
 
