@@ -6,6 +6,10 @@
 // A part file of short lines ("P123=45", a few sections of many keys): the
 // heap the loaded object holds per line and against the file's size, and the
 // time to load it.
+//
+// A sources part of very many tiny sections ("[S123]" with one key each):
+// the heap the loaded object holds and the peak of the process while it
+// loads, both against the size of the text.
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QFile>
@@ -24,6 +28,8 @@ constexpr int kKeys = 8;
 QString g_path;
 QString g_shortPath;
 constexpr int kShortLines = 600000;
+QString g_tinyPath;
+constexpr int kTinySections = 3300000;
 
 double nowSec()
 {
@@ -54,6 +60,48 @@ void makeShortLines()
         text += "P" + QByteArray::number(i) + "=" + QByteArray::number(i % 100) + "\r\n";
     }
     f.write(text);
+}
+
+void makeTinySections()
+{
+    QFile f(g_tinyPath);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    QByteArray text;
+    text.reserve(qsizetype(kTinySections) * 20);
+    for (int i = 0; i < kTinySections; ++i)
+        text += "[S" + QByteArray::number(i) + "]\r\nK=" + QByteArray::number(i % 1000) + "\r\n\r\n";
+    f.write(text);
+}
+
+// The peak resident size of the process, in bytes; reset starts it again
+// from what is resident now.
+double peakResident(bool reset)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        return 0;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
+}
+
+double residentNow()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    return 0;
 }
 
 // Bytes taken from the heap, large blocks mapped on their own included.
@@ -157,6 +205,25 @@ int main(int argc, char** argv)
         std::printf("ini file of short lines, %d lines, %.0f bytes: %.1f bytes held per line, %.2f times the file\n",
                     ini.LineCount(), fileSize, held / ini.LineCount(), held / fileSize);
     }
+
+    g_tinyPath = dir.filePath(QStringLiteral("sources.ini"));
+    makeTinySections();
+    {
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        const double residentBefore = residentNow();
+        peakResident(true);
+        const double t0 = nowSec();
+        TQnIniFile ini(g_tinyPath);
+        const double loadTime = nowSec() - t0;
+        const double held = double(heapInUse() - before);
+        const double peak = peakResident(false) - residentBefore;
+        const double fileSize = double(QFileInfo(g_tinyPath).size());
+        std::printf("ini file of %d one-key sections, %.0f bytes: load %.0f ms, %.2f times the file held, "
+                    "peak %.2f times the file\n",
+                    kTinySections, fileSize, loadTime * 1e3, held / fileSize, peak / fileSize);
+    }
+    QFile::remove(g_tinyPath);
 
     const double ini = bestOf(readAllIni);
     const double settings = bestOf(readAllSettings);

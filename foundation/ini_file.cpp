@@ -40,15 +40,6 @@ QString cleanName(const QString& name)
     return out;
 }
 
-// Whether the section already has a line of that key (code page 1251
-// bytes). A part file's reader finds a key at its first line only: a later
-// line of the same key is never read and is not kept, so a text of one line
-// repeated holds no more than that line.
-bool keptBefore(const IniSection& section, const QByteArray& key)
-{
-    return section.count() > 0 && section.find(fromCp1251(key)) >= 0;
-}
-
 const QString kLines = QStringLiteral("_Lines");
 const QString kLine = QStringLiteral("_Line_");
 
@@ -74,13 +65,7 @@ int listIntValue(const QString& text, int defaultValue, bool* ok = nullptr)
 
 QString TQnIniFile::fold(const QString& name)
 {
-    // Most names are plain lower-case ASCII or digits: share them as they are.
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || (u >= 'A' && u <= 'Z'))
-            return ansiLowerCase(name);
-    }
-    return name;
+    return IniStore::fold(name);
 }
 
 TQnIniFile::TQnIniFile(const QString& fileName, TIniKind kind) : m_fileName(fileName), m_kind(kind)
@@ -108,8 +93,7 @@ TQnIniFile::~TQnIniFile()
 
 void TQnIniFile::load()
 {
-    m_sections.clear();
-    m_sectionIndex.clear();
+    m_store.clear();
     m_leadingLines.clear();
     contentsReplaced();
     m_loadFailed = false;
@@ -123,6 +107,7 @@ void TQnIniFile::load()
         return;
     }
     parseStream(f);
+    m_store.finishRead();
     if (m_kind == TIniKind::Part)
         logRepeatedKeys();
 }
@@ -146,7 +131,7 @@ void TQnIniFile::parseStream(QIODevice& in)
     // characters beside what is kept of it; empty lines are skipped anyway.
     if (m_kind == TIniKind::User && in.peek(3) == QByteArrayLiteral("\xEF\xBB\xBF"))
         in.skip(3);
-    Section* current = nullptr;
+    int current = -1;
     // The section line that made the current section: the same line again
     // changes nothing and is passed over without a look-up.
     QByteArray currentLine;
@@ -160,7 +145,7 @@ void TQnIniFile::parseStream(QIODevice& in)
             while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
                 --e;
             const bool sectionLine = e - b >= 2 && *b == '[' && e[-1] == ']';
-            if (sectionLine && current && e - b == currentLine.size()
+            if (sectionLine && current >= 0 && e - b == currentLine.size()
                 && std::memcmp(b, currentLine.constData(), size_t(e - b)) == 0)
                 return true;
             parseBytes(line, size, current);
@@ -170,7 +155,7 @@ void TQnIniFile::parseStream(QIODevice& in)
         });
 }
 
-void TQnIniFile::parseBytes(const char* line, qsizetype size, Section*& current)
+void TQnIniFile::parseBytes(const char* line, qsizetype size, int& current)
 {
     // Code page 1251 keeps every character below the blank, "=", "[", "]"
     // and ";" as the same byte: the line is cut up as bytes and kept so.
@@ -187,18 +172,23 @@ void TQnIniFile::parseBytes(const char* line, qsizetype size, Section*& current)
     if (*b == ';') {
         // A user's comment stays where it stood: in its section as a line
         // without "=", which no reader takes for a key.
-        if (userFile && current)
-            current->appendBytes(b, e - b, nullptr, 0, false);
+        if (userFile && current >= 0)
+            m_store.readLine(current, b, e - b, nullptr, 0, false);
         else if (userFile)
             m_leadingLines << QByteArray(b, e - b);
         return;
     }
     if (*b == '[' && e[-1] == ']' && e - b >= 2) {
-        const QString name = fromCp1251(QByteArray::fromRawData(b + 1, e - b - 2));
-        current = &sectionFor(trimView(name).toString());
+        const char* nameBegin = b + 1;
+        const char* nameEnd = e - 1;
+        while (nameBegin < nameEnd && blank(*nameBegin))
+            ++nameBegin;
+        while (nameEnd > nameBegin && blank(nameEnd[-1]))
+            --nameEnd;
+        current = m_store.readSection(nameBegin, nameEnd - nameBegin);
         return;
     }
-    if (!current) {
+    if (current < 0) {
         if (userFile)
             m_leadingLines << QByteArray(b, e - b);
         return;
@@ -207,51 +197,53 @@ void TQnIniFile::parseBytes(const char* line, qsizetype size, Section*& current)
     const char* keyEnd = eq ? eq : e;
     while (keyEnd > b && blank(keyEnd[-1]))
         --keyEnd;
-    if (!userFile && keptBefore(*current, QByteArray::fromRawData(b, keyEnd - b))) {
+    // A part file's reader finds a key at its first line only: a later line
+    // of the same key is never read and is not kept, so a text of one line
+    // repeated holds no more than that line.
+    if (!userFile && m_store.readHasKey(current, b, keyEnd - b)) {
         if (m_repeatedKeys++ == 0)
-            m_firstRepeated = keyPlace(current->name, fromCp1251(QByteArray::fromRawData(b, keyEnd - b)),
+            m_firstRepeated = keyPlace(m_store.name(current), fromCp1251(QByteArray::fromRawData(b, keyEnd - b)),
                                        fromCp1251(QByteArray::fromRawData(eq ? eq + 1 : e, eq ? qMin<qsizetype>(e - eq - 1, 100) : 0)).trimmed());
         return;
     }
     if (!eq) {
-        current->appendBytes(b, e - b, nullptr, 0, false);
+        m_store.readLine(current, b, e - b, nullptr, 0, false);
         return;
     }
     const char* value = eq + 1;
     while (value < e && blank(*value))
         ++value;
-    current->appendBytes(b, keyEnd - b, value, e - value, true);
+    m_store.readLine(current, b, keyEnd - b, value, e - value, true);
 }
 
-void TQnIniFile::parseLine(QStringView raw, Section*& current)
+void TQnIniFile::parseLine(QStringView raw, int& current)
 {
     const QStringView line = trimView(raw);
     if (line.isEmpty() || line[0] == QLatin1Char(';'))
         return;
     if (line[0] == QLatin1Char('[') && line.back() == QLatin1Char(']') && line.size() >= 2) {
         // A repeated section continues the first one of that name.
-        current = &sectionFor(trimView(line.mid(1, line.size() - 2)).toString());
+        current = sectionFor(trimView(line.mid(1, line.size() - 2)).toString());
         return;
     }
-    if (!current)
+    if (current < 0)
         return;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     const QStringView key = eq < 0 ? line : trimView(line.left(eq));
-    if (m_kind == TIniKind::Part && current->find(key) >= 0)
+    if (m_kind == TIniKind::Part && m_store.findKey(current, key) >= 0)
         return;
     if (eq < 0)
-        current->append(line, QStringView(), false);
+        m_store.edit(current).append(line, QStringView(), false);
     else
-        current->append(key, trimView(line.mid(eq + 1)), true);
+        m_store.edit(current).append(key, trimView(line.mid(eq + 1)), true);
 }
 
 void TQnIniFile::SetStrings(const QStringList& lines)
 {
-    m_sections.clear();
-    m_sectionIndex.clear();
+    m_store.clear();
     m_leadingLines.clear();
     contentsReplaced();
-    Section* current = nullptr;
+    int current = -1;
     for (const QString& line : lines)
         parseLine(line, current);
 }
@@ -259,11 +251,11 @@ void TQnIniFile::SetStrings(const QStringList& lines)
 QStringList TQnIniFile::GetStrings() const
 {
     QStringList lines;
-    for (const Section& s : m_sections) {
-        lines << QLatin1Char('[') + s.name + QLatin1Char(']');
-        for (int i = 0; i < s.count(); ++i) {
+    for (int s = 0; s < m_store.size(); ++s) {
+        lines << QLatin1Char('[') + m_store.name(s) + QLatin1Char(']');
+        for (int i = 0; i < m_store.count(s); ++i) {
             QString line;
-            s.appendText(i, line);
+            m_store.appendText(s, i, line);
             lines << line;
         }
         lines << QString();
@@ -278,14 +270,12 @@ QByteArray TQnIniFile::toBytes() const
     bool lossy = false;
     for (const QByteArray& line : m_leadingLines)
         bytes += line + "\r\n";
-    for (const Section& s : m_sections) {
-        bool lost = false;
+    for (int s = 0; s < m_store.size(); ++s) {
         bytes += '[';
-        bytes += toCp1251(s.name, &lost);
-        lossy = lossy || lost;
+        m_store.appendNameBytes(s, bytes, &lossy);
         bytes += "]\r\n";
-        for (int i = 0; i < s.count(); ++i) {
-            s.appendBytesOf(i, bytes, &lossy);
+        for (int i = 0; i < m_store.count(s); ++i) {
+            m_store.appendBytesOf(s, i, bytes, &lossy);
             bytes += "\r\n";
         }
         bytes += "\r\n";
@@ -311,8 +301,7 @@ void TQnIniFile::UpdateFile()
 
 void TQnIniFile::Clear()
 {
-    m_sections.clear();
-    m_sectionIndex.clear();
+    m_store.clear();
     m_leadingLines.clear();
     contentsReplaced();
 }
@@ -327,65 +316,44 @@ void TQnIniFile::Rename(const QString& fileName, bool reload)
 // ---------------------------------------------------------------------------
 // Sections and keys
 
-const TQnIniFile::Section* TQnIniFile::findSection(const QString& name) const
+int TQnIniFile::sectionFor(const QString& name)
 {
-    const auto it = m_sectionIndex.constFind(fold(name));
-    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
-}
-
-TQnIniFile::Section* TQnIniFile::findSection(const QString& name)
-{
-    const auto it = m_sectionIndex.constFind(fold(name));
-    return it == m_sectionIndex.constEnd() ? nullptr : &m_sections[*it];
-}
-
-TQnIniFile::Section& TQnIniFile::sectionFor(const QString& name)
-{
-    if (Section* s = findSection(name))
-        return *s;
-    Section s;
-    s.name = cleanName(name);
-    s.folded = fold(s.name);
-    m_sectionIndex.insert(s.folded, int(m_sections.size()));
-    m_sections.push_back(std::move(s));
-    m_lineCount = -1;
-    return m_sections.back();
-}
-
-void TQnIniFile::rebuildSectionIndex()
-{
-    m_sectionIndex.clear();
-    for (int i = int(m_sections.size()) - 1; i >= 0; --i)
-        m_sectionIndex.insert(m_sections[i].folded, i);
+    int s = findSection(name);
+    if (s < 0) {
+        s = m_store.add(cleanName(name));
+        m_lineCount = -1;
+    }
+    return s;
 }
 
 bool TQnIniFile::SectionExists(const QString& section) const
 {
-    return findSection(section) != nullptr;
+    return findSection(section) >= 0;
 }
 
 bool TQnIniFile::ValueExists(const QString& section, const QString& key) const
 {
-    const Section* s = findSection(section);
-    return s && s->find(cleanName(key)) >= 0;
+    const int s = findSection(section);
+    return s >= 0 && m_store.findKey(s, cleanName(key)) >= 0;
 }
 
 QStringList TQnIniFile::ReadSections() const
 {
     QStringList out;
-    out.reserve(qsizetype(m_sections.size()));
-    for (const Section& s : m_sections)
-        out << s.name;
+    out.reserve(m_store.size());
+    for (int s = 0; s < m_store.size(); ++s)
+        out << m_store.name(s);
     return out;
 }
 
 QStringList TQnIniFile::ReadSection(const QString& section) const
 {
     QStringList out;
-    if (const Section* s = findSection(section)) {
-        out.reserve(s->count());
-        for (int i = 0; i < s->count(); ++i)
-            out << s->key(i);
+    const int s = findSection(section);
+    if (s >= 0) {
+        out.reserve(m_store.count(s));
+        for (int i = 0; i < m_store.count(s); ++i)
+            out << m_store.key(s, i);
     }
     return out;
 }
@@ -393,11 +361,12 @@ QStringList TQnIniFile::ReadSection(const QString& section) const
 QStringList TQnIniFile::ReadSectionValues(const QString& section) const
 {
     QStringList out;
-    if (const Section* s = findSection(section)) {
-        out.reserve(s->count());
-        for (int i = 0; i < s->count(); ++i) {
+    const int s = findSection(section);
+    if (s >= 0) {
+        out.reserve(m_store.count(s));
+        for (int i = 0; i < m_store.count(s); ++i) {
             QString line;
-            s->appendText(i, line);
+            m_store.appendText(s, i, line);
             out << line;
         }
     }
@@ -406,10 +375,11 @@ QStringList TQnIniFile::ReadSectionValues(const QString& section) const
 
 void TQnIniFile::EraseSection(const QString& section)
 {
-    const auto it = m_sectionIndex.constFind(fold(section));
-    if (it != m_sectionIndex.constEnd()) {
-        m_sections.erase(m_sections.begin() + *it);
-        rebuildSectionIndex();
+    const int s = findSection(section);
+    if (s >= 0) {
+        std::vector<bool> marked(size_t(m_store.size()), false);
+        marked[size_t(s)] = true;
+        m_store.erase(marked);
         m_lineCount = -1;
     }
     m_modified = true;
@@ -419,23 +389,24 @@ void TQnIniFile::EraseSections(const QStringList& sections)
 {
     // Each name erases the first section of that name still there, as
     // EraseSection does; the index is built again once, not once a name.
-    QHash<QString, int> wanted;
-    for (const QString& section : sections)
-        ++wanted[fold(section)];
-    size_t kept = 0;
-    for (size_t i = 0; i < m_sections.size(); ++i) {
-        const auto it = wanted.find(m_sections[i].folded);
-        if (it != wanted.end() && *it > 0) {
-            --*it;
-            continue;
+    std::vector<bool> marked(size_t(m_store.size()), false);
+    bool any = false;
+    for (const QString& section : sections) {
+        int s = findSection(section);
+        while (s >= 0 && marked[size_t(s)]) {
+            // Another section of that name, which only a name made clean
+            // of its line breaks can give.
+            do
+                ++s;
+            while (s < m_store.size() && !m_store.sameName(s, section));
+            if (s == m_store.size())
+                s = -1;
         }
-        if (kept != i)
-            m_sections[kept] = std::move(m_sections[i]);
-        ++kept;
+        if (s >= 0)
+            marked[size_t(s)] = any = true;
     }
-    if (kept != m_sections.size()) {
-        m_sections.erase(m_sections.begin() + qsizetype(kept), m_sections.end());
-        rebuildSectionIndex();
+    if (any) {
+        m_store.erase(marked);
         m_lineCount = -1;
     }
     m_modified = true;
@@ -443,37 +414,36 @@ void TQnIniFile::EraseSections(const QStringList& sections)
 
 void TQnIniFile::DeleteKey(const QString& section, const QString& key)
 {
-    if (Section* s = findSection(section)) {
-        const int line = s->find(cleanName(key));
-        if (line >= 0) {
-            s->erase(line);
-            m_lineCount = -1;
-        }
+    const int s = findSection(section);
+    const int line = s >= 0 ? m_store.findKey(s, cleanName(key)) : -1;
+    if (line >= 0) {
+        m_store.edit(s).erase(line);
+        m_lineCount = -1;
     }
     m_modified = true;
 }
 
 void TQnIniFile::storeRaw(const QString& section, const QString& key, const QString& raw)
 {
-    Section& s = sectionFor(section);
+    const int s = sectionFor(section);
     // A key with a line break is the key the file will read back.
     const QString name = cleanName(key);
-    const int line = s.find(name);
+    const int line = m_store.findKey(s, name);
     if (line >= 0) {
-        s.setValue(line, raw);
+        m_store.edit(s).setValue(line, raw);
     } else {
-        s.append(name, raw, true);
+        m_store.edit(s).append(name, raw, true);
         m_lineCount = -1;
     }
 }
 
 QString TQnIniFile::rawValue(const QString& section, const QString& key, bool* found) const
 {
-    const Section* s = findSection(section);
-    const int line = s ? s->find(cleanName(key)) : -1;
+    const int s = findSection(section);
+    const int line = s >= 0 ? m_store.findKey(s, cleanName(key)) : -1;
     if (found)
         *found = line >= 0;
-    return line >= 0 ? s->value(line) : QString();
+    return line >= 0 ? m_store.value(s, line) : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -739,16 +709,16 @@ void TQnIniFile::contentsReplaced()
 
 int TQnIniFile::KeyCount(const QString& section) const
 {
-    const Section* s = findSection(section);
-    return s ? s->count() : 0;
+    const int s = findSection(section);
+    return s >= 0 ? m_store.count(s) : 0;
 }
 
 int TQnIniFile::LineCount() const
 {
     if (m_lineCount < 0) {
         qsizetype lines = 0;
-        for (const Section& s : m_sections)
-            lines += 1 + qsizetype(s.count());
+        for (int s = 0; s < m_store.size(); ++s)
+            lines += 1 + qsizetype(m_store.count(s));
         m_lineCount = int(std::min<qsizetype>(lines, std::numeric_limits<int>::max()));
     }
     return m_lineCount;
@@ -772,7 +742,7 @@ void TQnIniFile::RefuseValue(const QString& section, const QString& key, const Q
 
 void TQnIniFile::AddSection(const QString& section)
 {
-    if (!findSection(section)) {
+    if (findSection(section) < 0) {
         sectionFor(section);
         m_modified = true;
     }
@@ -858,15 +828,16 @@ void TQnIniFile::CopyTo(TQnIniFile& target) const
     target.m_keepLines = m_keepLines;
     target.m_encode = m_encode;
     target.m_modified = m_modified;
-    if (!target.m_sections.empty()) {
+    if (target.m_store.size() > 0) {
         target.Clear();   // every section of the target erased
         target.m_modified = true;
     }
-    for (const Section& s : m_sections) {
-        target.EraseSection(s.name);
-        for (int i = 0; i < s.count(); ++i) {
-            const QString key = s.key(i);
-            target.WriteString(s.name, key, ReadString(s.name, key, QString()));
+    for (int s = 0; s < m_store.size(); ++s) {
+        const QString name = m_store.name(s);
+        target.EraseSection(name);
+        for (int i = 0; i < m_store.count(s); ++i) {
+            const QString key = m_store.key(s, i);
+            target.WriteString(name, key, ReadString(name, key, QString()));
         }
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <QHash>
@@ -9,7 +8,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "foundation/ini_section.h"
+#include "foundation/ini_store.h"
 #include "platform/core/error.h"
 #include "platform/text/date_time.h"
 
@@ -173,7 +172,6 @@ public:
     static void WriteListBool(QStringList& list, const QString& name, bool value);
 
 private:
-    using Section = IniSection;
     static QString fold(const QString& name);
 
     QString shownName() const;
@@ -185,17 +183,15 @@ private:
     int declaredCount(const QString& section, const QString& countKey) const;
     bool firstReadOf(const QString& section, const QString& countKey) const;
     class ListTally;
-    const Section* findSection(const QString& name) const;
-    Section* findSection(const QString& name);
-    Section& sectionFor(const QString& name);
+    int findSection(const QString& name) const { return m_store.find(name); }
+    int sectionFor(const QString& name);
     void storeRaw(const QString& section, const QString& key, const QString& raw);
     QString rawValue(const QString& section, const QString& key, bool* found) const;
-    void rebuildSectionIndex();
     void load();
     void logRepeatedKeys();
     void parseStream(QIODevice& in);
-    void parseLine(QStringView line, Section*& current);
-    void parseBytes(const char* line, qsizetype size, Section*& current);
+    void parseLine(QStringView line, int& current);
+    void parseBytes(const char* line, qsizetype size, int& current);
 
     QString m_fileName;
     TIniKind m_kind = TIniKind::Part;
@@ -204,9 +200,7 @@ private:
     bool m_encode = true;
     bool m_modified = false;
     bool m_loadFailed = false;   // the file exists but could not be read
-    // A deque: a file of very many sections never holds its sections twice while it grows.
-    std::deque<Section> m_sections;
-    QHash<QString, int> m_sectionIndex;
+    IniStore m_store;
     int m_repeatedKeys = 0;       // key lines of a part passed over at its read: a key stood above
     QString m_firstRepeated;      // where the first of them stood
     mutable int m_lineCount = -1;     // LineCount, worked out again after a change

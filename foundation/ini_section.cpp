@@ -29,6 +29,7 @@ struct ByteTables
 {
     std::array<char16_t, 256> decoded{};
     std::array<char16_t, 256> folded{};
+    std::array<bool, 256> kept{};
     ByteTables()
     {
         QByteArray all(256, Qt::Uninitialized);
@@ -38,6 +39,7 @@ struct ByteTables
         for (int b = 0; b < 256; ++b) {
             decoded[size_t(b)] = text[b].unicode();
             folded[size_t(b)] = foldedChar(decoded[size_t(b)]);
+            kept[size_t(b)] = b < 0x80 ? decoded[size_t(b)] == b : cp1251Byte(decoded[size_t(b)]) == b;
         }
     }
 };
@@ -77,6 +79,41 @@ constexpr int kUnindexed = 8;
 constexpr qsizetype kMaxUnits = qsizetype(0xFFFFFFFFu) - 1;
 
 } // namespace
+
+char16_t IniText::folded(char16_t u)
+{
+    return foldedChar(u);
+}
+
+const std::array<char16_t, 256>& IniText::decodedBytes()
+{
+    return tables().decoded;
+}
+
+const std::array<char16_t, 256>& IniText::foldedBytes()
+{
+    return tables().folded;
+}
+
+const std::array<bool, 256>& IniText::keptBytes()
+{
+    return tables().kept;
+}
+
+size_t IniText::hash(QStringView text)
+{
+    return hashKey(text);
+}
+
+size_t IniText::hashBytes(const char* bytes, qsizetype size)
+{
+    size_t h = kHashSeed;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto& folded = tables().folded;
+    for (qsizetype i = 0; i < size; ++i)
+        h = (h ^ folded[p[i]]) * kHashPrime;
+    return finish(h);
+}
 
 QStringView IniSection::unitsView(uint32_t offset, uint32_t length) const
 {
@@ -134,12 +171,7 @@ size_t IniSection::hashOf(const Line& l) const
     const uint32_t n = keyLengthOf(l);
     if (m_wide)
         return hashKey(unitsView(l.offset, n));
-    size_t h = kHashSeed;
-    const auto* p = reinterpret_cast<const unsigned char*>(m_text.constData()) + l.offset;
-    const auto& folded = tables().folded;
-    for (uint32_t i = 0; i < n; ++i)
-        h = (h ^ folded[p[i]]) * kHashPrime;
-    return finish(h);
+    return IniText::hashBytes(m_text.constData() + l.offset, qsizetype(n));
 }
 
 int IniSection::find(QStringView key) const

@@ -3,8 +3,22 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <cstdint>
 #include <vector>
+
+// Characters of ini names and keys as they are matched: ignoring letter case,
+// the same in a section's editable form and in the form a file is read into.
+namespace IniText {
+char16_t folded(char16_t u);
+// Code page 1251 bytes as characters, and as characters folded.
+const std::array<char16_t, 256>& decodedBytes();
+const std::array<char16_t, 256>& foldedBytes();
+// Bytes that decode to a character encoded back as the same byte.
+const std::array<bool, 256>& keptBytes();
+size_t hash(QStringView text);
+size_t hashBytes(const char* bytes, qsizetype size);
+} // namespace IniText
 
 // The lines of one section of an ini file, held compactly: the text of all
 // its keys and values in one buffer (code page 1251 bytes, or UTF-16 units

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "foundation/ini_file.h"
+#include "platform/text/cp1251.h"
 #include "support/test_support.h"
 #include "support/ui_log_capture.h"
 
@@ -508,6 +509,48 @@ TEST(IniFile, AUsersFileKeepsWhatItsReadersDoNotTake)
         }
         EXPECT_EQ(readBytes(path), c.written);
     }
+}
+
+// A part of very many tiny sections (Latin and Cyrillic names, a key
+// without "=", one section of many lines) reads back whole, finds every
+// section and key ignoring letter case, and writes back byte for byte; a
+// change to one section leaves every other line as it stood.
+TEST(IniFile, ManyTinySectionsReadBackAndWriteBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u("sources.ini"));
+    constexpr int kSections = 3000;
+    QByteArray text;
+    QStringList names;
+    for (int i = 0; i < kSections; ++i) {
+        const QString name = (i % 2 ? u("Источник_") : u("Source_")) + QString::number(i);
+        names << name;
+        text += '[' + toCp1251(name) + "]\r\nKey=" + QByteArray::number(i) + "\r\n";
+        if (i % 7 == 0)
+            text += toCp1251(u("Флаг")) + "\r\n";
+        for (int k = 0; i == 100 && k < 20; ++k)
+            text += "Line_" + QByteArray::number(k) + "=" + QByteArray::number(k * 3) + "\r\n";
+        text += "\r\n";
+    }
+    writeBytes(path, text);
+    TQnIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), names);
+    for (int i = 0; i < kSections; ++i) {
+        SCOPED_TRACE(i);
+        const QString upper = ansiUpperCase(names[i]);
+        ASSERT_EQ(ini.ReadString(upper, u("KEY"), QString()), QString::number(i));
+        ASSERT_EQ(ini.ValueExists(ansiLowerCase(names[i]), u("флаг")), i % 7 == 0);
+    }
+    EXPECT_EQ(ini.ReadInteger(u("source_100"), u("line_19"), -1), 57);
+    EXPECT_FALSE(ini.SectionExists(u("Source_") + QString::number(kSections)));
+    EXPECT_EQ(ini.LineCount(), kSections * 2 + (kSections + 6) / 7 + 20);
+    ini.setModified(true);
+    ini.UpdateFile();
+    EXPECT_EQ(readBytes(path), text);
+    ini.WriteString(u("ИСТОЧНИК_2989"), u("key"), u("новое"));
+    ini.UpdateFile();
+    text.replace(toCp1251(u("[Источник_2989]\r\nKey=2989")), toCp1251(u("[Источник_2989]\r\nKey=новое")));
+    EXPECT_EQ(readBytes(path), text);
 }
 
 // Erasing many sections at once leaves what erasing them one by one leaves:
