@@ -183,6 +183,7 @@ TEST_F(EndlessReadingInWindow, AStoppedBeginScriptRunsOnceAndTheNextReadingTries
         window->actEditMode()->trigger();
         window->actEditMode()->trigger();
         ASSERT_FALSE(window->EditMode());
+        ASSERT_NE(source("Итог")->dataSet(), nullptr);
         EXPECT_EQ(source("Итог")->dataSet()->recordCount(), 1);
         EXPECT_EQ(containerOf("Итог")->notice(), QString());
     }
@@ -237,9 +238,10 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWin
             EXPECT_FALSE(bar->running());
             EXPECT_TRUE(bar->stopButton()->isHidden());
             EXPECT_EQ(gatedGoods(docPath), (QStringList{"Чай", "Кофе", "Сахар"}));
-            if (c.gate == gNone)
+            if (c.gate == gNone) {
                 EXPECT_TRUE(ui.messages().contains(QStringLiteral("Выполнение запроса прервано")))
                     << ui.messages().join('\n').toStdString();
+            }
             setGate(docPath, gNone);
             if (c.gate == gEndScript) {
                 QTest::qWait(50);
