@@ -2,6 +2,7 @@
 #include "data/sql_dictionary.h"
 #include "data/tavrel_provider.h"
 #include "foundation/system_utils.h"
+#include "platform/core/run_limit.h"
 #include "platform/core/secrets.h"
 #include "platform/db/alias_registry.h"
 #include "platform/db/sql_database.h"
@@ -192,6 +193,9 @@ bool TQnConnectionDescriptor::Connect()
 {
     if (m_connected)
         return true;
+    if (m_beginStopped && m_holdStop)
+        return false;
+    m_beginStopped = false;
     if (m_kind == kConnectionBDE)
         return connectBDE();
     if (m_kind == kConnectionADO)
@@ -242,6 +246,7 @@ bool TQnConnectionDescriptor::connectBDE()
         if (created && db)
             delete db;
         restoreAlias();
+        m_beginStopped = dynamic_cast<const ERunStopped*>(&e) != nullptr;
         failed(errorText(e));
         return false;
     }
@@ -264,6 +269,7 @@ bool TQnConnectionDescriptor::connectADO()
         return true;
     } catch (const std::exception& e) {
         m_connected = false;
+        m_beginStopped = dynamic_cast<const ERunStopped*>(&e) != nullptr;
         failed(errorText(e));
         return false;
     }
@@ -339,8 +345,15 @@ bool TQnConnectionDescriptor::Reconnect()
 void TQnConnectionDescriptor::RunBeginScript()
 {
     m_skipEndScript = false;
-    if (!m_beginScript.trimmed().isEmpty())
-        ExecuteSQL(m_beginScript);
+    if (!m_beginScript.trimmed().isEmpty()) {
+        try {
+            ExecuteSQL(m_beginScript);
+        } catch (const ERunStopped& e) {
+            // Each run that was stopped is in the log, however it is told.
+            uiLog(QStringLiteral("Подключение %1: начальный скрипт остановлен: %2").arg(m_alias, e.message()));
+            throw;
+        }
+    }
     // Connected only once the begin script went through: a failure leaves
     // the connection closed.
     m_connected = true;

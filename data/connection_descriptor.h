@@ -80,6 +80,16 @@ public:
     // for a connection that cannot open says so one time, not per source.
     const QString& failure() const { return m_failure; }
     bool skipEndScript() const { return m_skipEndScript; }
+    // Whether the last Connect ended in a begin script stopped by the user or
+    // by its time limit. While stops are held (one reading of the document),
+    // Connect then fails at once: each further source would wait the limit
+    // again. Holding or letting go forgets the stop.
+    bool beginStopped() const { return m_beginStopped; }
+    void setHoldStop(bool on)
+    {
+        m_holdStop = on;
+        m_beginStopped = false;
+    }
     bool bdeAvailable() const { return m_bdeAvailable; }
     void setBdeAvailable(bool on) { m_bdeAvailable = on; }
     TSqlSession* bdeSession() const { return m_bdeSession; }
@@ -151,6 +161,8 @@ private:
     static bool isLostConnection(const QString& message);
 
     bool m_skipEndScript = false;
+    bool m_beginStopped = false;
+    bool m_holdStop = false;
     bool m_bdeAvailable = false;
     bool m_active = false;
     bool m_connected = false;

@@ -236,6 +236,7 @@ void TQnConnectionList::wire(TQnConnectionDescriptor& d)
     });
     d.setBdeAvailable(m_bdeAvailable);
     d.setRestore(m_restoreConnections);
+    d.setHoldStop(m_stopHolds > 0);
 }
 
 TQnConnectionDescriptor* TQnConnectionList::RegisterConnection(std::unique_ptr<TQnConnectionDescriptor> descriptor)
@@ -349,6 +350,20 @@ void TQnConnectionList::DisconnectAll()
     if (m_bdeAvailable && m_connectionOpened)
         BDESession()->close();
     m_connectionOpened = false;
+}
+
+TQnConnectionList::TStopHold::TStopHold(TQnConnectionList& list) : m_list(list)
+{
+    if (m_list.m_stopHolds++ == 0)
+        for (const auto& d : m_list.m_connections)
+            d->setHoldStop(true);
+}
+
+TQnConnectionList::TStopHold::~TStopHold()
+{
+    if (--m_list.m_stopHolds == 0)
+        for (const auto& d : m_list.m_connections)
+            d->setHoldStop(false);
 }
 
 void TQnConnectionList::TestCurrentConnection()

@@ -110,6 +110,20 @@ public:
     bool ReconnectByName(const QString& alias);
     // Disconnects all, swallowing failures.
     void DisconnectAll();
+    // While one lives (one reading of the document: its opening, every view
+    // read again), a connection whose begin script was stopped stays failed
+    // and is not tried again for each source; the next reading tries it.
+    class TStopHold
+    {
+    public:
+        explicit TStopHold(TQnConnectionList& list);
+        ~TStopHold();
+        TStopHold(const TStopHold&) = delete;
+        TStopHold& operator=(const TStopHold&) = delete;
+
+    private:
+        TQnConnectionList& m_list;
+    };
     void TestCurrentConnection();
     // Tables of the current connection (connected first); nothing for TAVREL.
     void GetTableNames(QStringList* strings, bool systemTables);
@@ -154,6 +168,7 @@ private:
     std::vector<std::unique_ptr<TQnConnectionDescriptor>> m_connections;
     bool m_bdeAvailable = false;
     bool m_connectionOpened = false;
+    int m_stopHolds = 0;
     QPointer<TSqlSession> m_bdeSession;          // nullptr: the default session
     std::unique_ptr<TSqlSession> m_ownSession;   // made by SeparatedSession
     QPointer<TQnCDSSession> m_cdsSession;        // nullptr: the default one

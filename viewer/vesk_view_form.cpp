@@ -440,6 +440,7 @@ void TVeskViewForm::SetEditMode(bool on)
         for (int i = 0; i < m_containers.Count(); ++i)
             if (IQnExtContainer* face = GetExtContainer(m_containers.Items(i)))
                 face->ResetPrepared();
+        const TQnConnectionList::TStopHold hold(m_connectionList);
         guarded([this] { RefreshContainers(); });
         guarded([&positions] { positions.Restore(); });
     }

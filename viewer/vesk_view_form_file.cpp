@@ -177,6 +177,8 @@ void TVeskViewForm::LoadDocument()
 void TVeskViewForm::AfterLoad()
 {
     guarded([this] { AddSystemVariables(); });
+    // A begin script stopped here is not run again for each source.
+    const TQnConnectionList::TStopHold hold(m_connectionList);
     guarded([this] { m_connectionList.ConnectActive(); });
     m_pages->show();
     guarded([this] { m_coordinator.ApplyLinks(); });

@@ -8,7 +8,6 @@
 #include "support/test_support.h"
 
 #include "foundation/ini_file.h"
-#include "platform/text/cp1251.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -58,6 +57,28 @@ TEST_F(EndlessReadingRun, TheTimeLimitEndsEachKindOfStatementAndTheRunFails)
     }
 }
 
+// A begin script past its limit fails its connection for the rest of the
+// opening: the three sources over it do not run it again, each says it has no
+// connection, and the run tells the failure once.
+TEST_F(EndlessReadingRun, AStoppedBeginScriptRunsOnceForTheWholeOpening)
+{
+    limit("1");
+    vesk::test::setGate(docPath, vesk::test::gBeginScript);
+    vesk::test::keepForHand(tmp.path(), {"gated.vesk", "gated.db"});
+    const QString stopped = QStringLiteral("Подключение DB: начальный скрипт остановлен: Превышено время выполнения запроса");
+    const vesk::test::ProgramRun result = run({docPath, "/autoexit"});
+    EXPECT_TRUE(result.ended);
+    EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
+    // The failure told once; its line in the log, once too.
+    const QStringList lines = result.err.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.count(QStringLiteral("Превышено время выполнения запроса")), 1) << qPrintable(result.err);
+    EXPECT_EQ(loggedText().count(stopped), 1) << qPrintable(loggedText());
+    // The next opening tries again.
+    vesk::test::setGate(docPath, vesk::test::gNone);
+    EXPECT_EQ(run({docPath, "/autoexit"}).exitCode, 0);
+    EXPECT_EQ(loggedText().count(stopped), 1);
+}
+
 // The document's opening is in the log while its first source never ends:
 // the run is killed then.
 TEST_F(EndlessReadingRun, TheLogGetsItsLinesWhileAStatementRuns)
@@ -72,9 +93,7 @@ TEST_F(EndlessReadingRun, TheLogGetsItsLinesWhileAStatementRuns)
     QString text;
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        text.clear();
-        for (const QFileInfo& file : QDir(kav + "/Log").entryInfoList({"*.log"}, QDir::Files))
-            text += fromCp1251(vesk::test::readBytes(file.filePath()));
+        text = loggedText();
         if (text.contains(wanted))
             break;
         QThread::msleep(100);

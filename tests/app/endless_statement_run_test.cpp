@@ -1,8 +1,9 @@
 // A statement that never ends does not keep an unattended run going: the
 // time limit of the per-user ini file reaches it in progress, whether a
-// script runs it (ExecSQL, OpenQuery) or a transfer reads its source, on
-// SQLite and on PostgreSQL; the run says why and ends with an error, and
-// nothing the statement would have written is there.
+// script runs it (ExecSQL, OpenQuery), a transfer reads its source, a source
+// opens or a connection's begin script runs, on SQLite and on PostgreSQL; the
+// run says why and ends with an error, and nothing the statement would have
+// written is there.
 #include "support/endless_document.h"
 #include "support/program_run_test.h"
 
@@ -42,15 +43,18 @@ TEST_P(EndlessStatementRun, TheTimeLimitEndsTheStatementAndTheRunFails)
         const char* afterOpen;   // the script the goods' source runs on opening
         QStringList switches;
         QStringList said;
+        int parts = 0;   // what else never ends
     } cases[] = {
         {"ExecSQL", "ExecEndless", {}, {"Ошибка выполнения скрипта 'ExecEndless'", "превышено время выполнения скрипта"}},
         {"OpenQuery", "OpenEndless", {}, {"Ошибка выполнения скрипта 'OpenEndless'", "превышено время выполнения скрипта"}},
         {"transfer", "", {"/loaddata", "Без конца"}, {"Превышено время выполнения передачи Без конца"}},
+        {"source", "", {}, {"Превышено время чтения источника «Без конца»."}, vesk::test::eShownSource},
+        {"begin script", "", {}, {"Превышено время выполнения запроса"}, vesk::test::eBeginScript},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const vesk::test::EndlessDocument doc =
-            vesk::test::makeEndlessDocument(docPath, server, QString::fromUtf8(c.afterOpen));
+            vesk::test::makeEndlessDocument(docPath, server, QString::fromUtf8(c.afterOpen), c.parts);
         const vesk::test::ProgramRun result = run(QStringList{docPath} + c.switches + QStringList{"/autoexit"});
         EXPECT_TRUE(result.ended);
         EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);

@@ -6,6 +6,8 @@
 // ends) and "OpenEndless" (OpenQuery of a query that never ends), the SQL
 // script "SQLEndless" (the same UPDATE), and the transfer group "Без конца"
 // whose source ("Без конца") never ends, into the virtual table COPY of "Склад".
+// Made with eShownSource, the page also shows "Без конца" in a grid; with
+// eBeginScript, the connection's begin script never ends.
 // Each endless statement carries the document's marker in a comment, so a
 // test finds it on a server that other tests share.
 #include "data/sql_script.h"
@@ -99,10 +101,13 @@ struct EndlessDocument
     }
 };
 
+enum TEndlessPart : int { eShownSource = 1, eBeginScript = 2 };
+
 // Writes the document at docPath (and, on SQLite, its database beside it).
-// afterOpen: the script the goods' source runs when it opens (none when empty).
+// afterOpen: the script the goods' source runs when it opens (none when empty);
+// parts: what else never ends (TEndlessPart flags).
 inline EndlessDocument makeEndlessDocument(const QString& docPath, const EndlessServer& server,
-                                           const QString& afterOpen = QString())
+                                           const QString& afterOpen = QString(), int parts = 0)
 {
     EndlessDocument doc;
     doc.docPath = docPath;
@@ -133,6 +138,8 @@ inline EndlessDocument makeEndlessDocument(const QString& docPath, const Endless
     connection->setParameters(server.connectionString.isEmpty()
                                   ? QStringLiteral("Provider=SQLite;Data Source=[FILEPATH]endless.db")
                                   : server.connectionString);
+    if (parts & eBeginScript)
+        connection->setBeginScript(doc.endlessCount());
     w.ConnectionList().RegisterConnection(std::move(connection));
     w.CDSSession()->AddDatabase(QStringLiteral("Склад"));
 
@@ -172,6 +179,8 @@ inline EndlessDocument makeEndlessDocument(const QString& docPath, const Endless
 
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Главная"));
     addContainer(w, sheet, ekGrid, goods);
+    if (parts & eShownSource)
+        addContainer(w, sheet, ekGrid, endless);
     w.SaveFileAs(docPath);
     return doc;
 }

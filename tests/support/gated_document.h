@@ -8,8 +8,9 @@
 // The page "Главная" shows the grids of "Товары" (table GOODS with the lookup
 // K.TITLE from the view KINDS_V) and of "Итог" (a query), and the cube of
 // "Итоги куба" (a query). The connection "DB" has a begin and an end script.
-// GOODS has a trigger on update. The script "Включить" of "Товары" writes
-// FLAG = 1 (so "Итог", which reads SWITCH, is read anew).
+// GOODS has a trigger on update. The Pascal script "Enable" and the SQL
+// script "Включить" (offered by the grid of "Товары") write FLAG = 1, so
+// "Итог", which reads SWITCH, is read anew and never ends.
 #include "support/shop_document.h"
 #include "support/sqlite_file.h"
 #include "viewer/doc_cube.h"
@@ -127,8 +128,12 @@ inline void makeGatedDocument(const QString& docPath, int gate = gNone)
     w.MetaScript().AddScript(QStringLiteral("Enable"))->Text =
         QStringLiteral("ExecSQL(CURRENT_CONNECTION, 'UPDATE SWITCH SET FLAG = 1');");
 
+    addSqlScript(w, "Включить", "DB", "UPDATE SWITCH SET FLAG = 1");
+
     QWidget* sheet = w.PageControl()->AddPage(QStringLiteral("Главная"));
-    addContainer(w, sheet, ekGrid, goods, TQnExtDBGrid::OfferedLines());
+    GetExtContainer(addContainer(w, sheet, ekGrid, goods, TQnExtDBGrid::OfferedLines()))
+        ->GetEnabledSQLScripts()
+        ->append(QStringLiteral("Включить"));
     addContainer(w, sheet, ekGrid, total, TQnExtDBGrid::OfferedLines());
     addContainer(w, sheet, ekCube, cube, TQnExtDBCube::OfferedLines());
     w.SaveFileAs(docPath);

@@ -5,6 +5,11 @@
 #include "support/document_test.h"
 #include "support/program_run.h"
 #include "support/shop_document.h"
+#include "support/test_support.h"
+
+#include "platform/text/cp1251.h"
+
+#include <QDir>
 
 namespace vesk::test {
 
@@ -22,6 +27,15 @@ protected:
 
     // The runs' per-user folder.
     const QString kav = tmp.filePath("home/Quenlor/Kav");
+
+    // What the runs wrote to the day's log so far.
+    QString loggedText() const
+    {
+        QString text;
+        for (const QFileInfo& file : QDir(kav + "/Log").entryInfoList({"*.log"}, QDir::Files))
+            text += fromCp1251(readBytes(file.filePath()));
+        return text;
+    }
 };
 
 // The same, with the shop document (support/shop_document.h) made at docPath.

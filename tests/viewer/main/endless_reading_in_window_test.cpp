@@ -6,6 +6,7 @@
 // then takes commands, says where the data would stand that the reading was
 // stopped, and a save keeps every setting it read.
 #include "container_command.h"
+#include "grid_of_source.h"
 #include "main_window_fixture.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/slot_guard.h"
@@ -13,6 +14,7 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
 #include "support/gated_document.h"
+#include "support/ui_log_capture.h"
 #include "viewer/layout_manager.h"
 #include "viewer/recent_files.h"
 
@@ -154,6 +156,39 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndTheOpeningOfEachKindOfSourc
     }
 }
 
+// A begin script stopped while the document opens fails its connection for
+// the rest of the opening: it runs once, each source over it says so in its
+// place, and designer mode's end (a new reading of every view) tries again.
+TEST_F(EndlessReadingInWindow, AStoppedBeginScriptRunsOnceAndTheNextReadingTriesAgain)
+{
+    const QString stopped = QStringLiteral("Подключение DB: начальный скрипт остановлен: Выполнение запроса прервано");
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Esc" : "stop button");
+        setGate(docPath, gBeginScript);
+        createForm(Hooks::None);
+        bar = form->findChild<TQnStatusBarProgress*>();
+        UiLogCapture log;
+        {
+            Stopper stopper(bar, form.get(), byKey);
+            form->show();
+            window = form->OpenFile(docPath);
+            EXPECT_GT(stopper.offered, 0);
+        }
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(log.lines.count(stopped), 1) << log.lines.join('\n').toStdString();
+        for (const char* caption : {"Товары", "Итог"})
+            EXPECT_EQ(containerOf(caption)->notice(),
+                      QStringLiteral("Нет подключения к базе данных DB: Выполнение запроса прервано"));
+        setGate(docPath, gNone);
+        window->actEditMode()->trigger();
+        window->actEditMode()->trigger();
+        ASSERT_FALSE(window->EditMode());
+        ASSERT_NE(source("Итог")->dataSet(), nullptr);
+        EXPECT_EQ(source("Итог")->dataSet()->recordCount(), 1);
+        EXPECT_EQ(containerOf("Итог")->notice(), QString());
+    }
+}
+
 TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWindow)
 {
     const struct
@@ -175,6 +210,15 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWin
          },
          nullptr},
         {"end script", gEndScript, [this] { window->parentWidget()->close(); }, nullptr},
+        // The script writes the flag that makes the reading of "Итог" endless.
+        {"re-read after a script's write", gNone,
+         [this] {
+             auto* goods = qobject_cast<TQnDBGrid*>(containerOf("Товары"));
+             QAction* run = dropChoice(goods, "RUN_SQLSCRIPT", QStringLiteral("Включить"));
+             ASSERT_NE(run, nullptr);
+             run->trigger();
+         },
+         nullptr},
     };
     for (const auto& c : cases) {
         for (const bool byKey : {false, true}) {
@@ -194,6 +238,10 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWin
             EXPECT_FALSE(bar->running());
             EXPECT_TRUE(bar->stopButton()->isHidden());
             EXPECT_EQ(gatedGoods(docPath), (QStringList{"Чай", "Кофе", "Сахар"}));
+            if (c.gate == gNone) {
+                EXPECT_TRUE(ui.messages().contains(QStringLiteral("Выполнение запроса прервано")))
+                    << ui.messages().join('\n').toStdString();
+            }
             setGate(docPath, gNone);
             if (c.gate == gEndScript) {
                 QTest::qWait(50);

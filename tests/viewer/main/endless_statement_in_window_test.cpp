@@ -4,6 +4,7 @@
 // transfer's source; on SQLite and on PostgreSQL. The run ends as a stopped
 // run, nothing the statement would have written is there, the stop button
 // goes away, and the window and its connection serve the next request.
+#include "grid_of_source.h"
 #include "main_window_fixture.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/status_bar_progress.h"
@@ -99,6 +100,46 @@ TEST_P(EndlessStatementInWindow, TheStopButtonAndEscEndAStatementInProgress)
     TDataSet* ds = goods()->dataSet();
     ds->refresh();
     EXPECT_EQ(ds->recordCount(), 3);
+}
+
+// The opening of a source that never ends, and a begin script that never
+// ends, stop on the button and on Esc; the visualizers say so in their place.
+TEST_P(EndlessStatementInWindow, TheStopButtonAndEscEndAnOpening)
+{
+    const struct
+    {
+        const char* what;
+        int parts;
+        const char* visualizer;   // the source whose grid tells the stop
+        QString notice;
+    } cases[] = {
+        {"source", vesk::test::eShownSource, "Без конца", QStringLiteral("Чтение источника «Без конца» прервано.")},
+        {"begin script", vesk::test::eBeginScript, "Товары",
+         QStringLiteral("Нет подключения к базе данных DB: Выполнение запроса прервано")},
+    };
+    for (const auto& c : cases) {
+        for (const bool byKey : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byKey ? " / Esc" : " / stop button"));
+            doc.dropTable();
+            doc = vesk::test::makeEndlessDocument(tmp.filePath("opened.vesk"), doc.server, QString(), c.parts);
+            createForm(Hooks::None);
+            bar = form->findChild<TQnStatusBarProgress*>();
+            bool offered = false;
+            QTimer::singleShot(300, form.get(), [&] {
+                offered = bar->running() && !bar->stopButton()->isHidden();
+                if (byKey)
+                    QTest::keyClick(form.get(), Qt::Key_Escape);
+                else
+                    bar->stopButton()->click();
+            });
+            ASSERT_NO_FATAL_FAILURE(openDocument(doc.docPath));
+            EXPECT_TRUE(offered);
+            EXPECT_FALSE(bar->running());
+            EXPECT_EQ(window->BusyState(), TVeskViewForm::bsIdle);
+            EXPECT_EQ(doc.activeOnServer(), 0);
+            EXPECT_EQ(vesk::test::gridOfSource(window, c.visualizer)->notice(), c.notice);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EndlessStatementInWindow, testing::Values("SQLite", "PostgreSQL"),
