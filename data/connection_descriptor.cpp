@@ -313,10 +313,9 @@ void TQnConnectionDescriptor::Disconnect()
 void TQnConnectionDescriptor::failed(const QString& message)
 {
     const QString text = maskSecrets(message);
-    if (text == m_failure) {
-        uiLog(text);
+    // The other sources of the same open that ask for it again are not told.
+    if (text == m_failure)
         return;
-    }
     m_failure = text;
     uiService().error(text);
 }

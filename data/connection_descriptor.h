@@ -79,6 +79,8 @@ public:
     // The same failure is shown once: a document whose every source asks
     // for a connection that cannot open says so one time, not per source.
     const QString& failure() const { return m_failure; }
+    // An open of the document tells each failure anew.
+    void forgetFailure() { m_failure.clear(); }
     bool skipEndScript() const { return m_skipEndScript; }
     // Whether the last Connect ended in a begin script stopped by the user or
     // by its time limit. While stops are held (one reading of the document),

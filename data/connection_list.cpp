@@ -303,9 +303,11 @@ void TQnConnectionList::ListADOConnections(QStringList* strings) const
 
 void TQnConnectionList::ConnectActive()
 {
-    for (const auto& d : m_connections)
+    for (const auto& d : m_connections) {
+        d->forgetFailure();
         if (d->active())
             d->Connect();
+    }
     m_connectionOpened = true;
 }
 

@@ -104,6 +104,8 @@ public:
     void CheckNewAlias(const QString& alias) const;
 
     // ---- connecting ----
+    // Connects the active connections: what an open of the document does first,
+    // so a failure of the open before is told again.
     void ConnectActive();
     // Connects the named connection; true when it is connected.
     bool ConnectByName(const QString& alias);

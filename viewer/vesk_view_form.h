@@ -69,6 +69,10 @@ public:
     void RefreshContainers();
     // One visualizer of RefreshContainers: its commands, then its data.
     void RefreshContainer(TQnContainer* container);
+    // A connection that had failed works again (a view's refresh tried it):
+    // the visualizers over these sources, which said it failed, are prepared
+    // again once the command that connected is over.
+    void RefreshReconnected(const QList<QPointer<TQnMetaSource>>& sources);
     void RefreshSourceData();
     // A script run from a visualizer of the source ran wrote to databases:
     // every other open source that reads what was written reads its rows

@@ -23,6 +23,7 @@
 
 #include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
 
 using viewer_steps::guarded;
 
@@ -115,6 +116,20 @@ void TVeskViewForm::RefreshContainer(TQnContainer* container)
         else
             throw EQnError(notice);
     }
+}
+
+void TVeskViewForm::RefreshReconnected(const QList<QPointer<TQnMetaSource>>& sources)
+{
+    // Not from inside the preparing that connected: each is prepared whole.
+    QTimer::singleShot(0, this, [this, sources] {
+        for (int i = 0; i < m_containers.Count(); ++i) {
+            TQnContainer* container = m_containers.Items(i);
+            IQnExtContainer* face = GetExtContainer(container);
+            TQnMetaSource* source = face ? face->GetMetaSource() : nullptr;
+            if (source && sources.contains(source))
+                guarded([&] { RefreshContainer(container); });
+        }
+    });
 }
 
 void TVeskViewForm::RefreshSourceData()

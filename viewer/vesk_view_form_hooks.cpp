@@ -54,6 +54,14 @@ void TVeskViewForm::MetaSourceListDBConnect(QObject* sender, const QString& data
     if (auto* source = qobject_cast<TQnMetaSource*>(sender)) {
         source->SetADOConnection(descriptor->GetConnectionObject());
         if (source->DataTechnology() == dtBDE || source->DataTechnology() == dtADO) {
+            // The sources that said this connection failed, while it still does.
+            QList<QPointer<TQnMetaSource>> failed;
+            if (!descriptor->connected())
+                for (int i = 0; i < m_metaSourceList.GetCount(); ++i)
+                    if (TQnMetaSource* other = m_metaSourceList.GetItem(i);
+                        !other->ConnectionFailure().isEmpty()
+                        && other->DataBaseName().compare(databaseName, Qt::CaseInsensitive) == 0)
+                        failed << other;
             m_connectionList.ConnectByName(databaseName);
             source->SetADOConnection(descriptor->GetConnectionObject());
             // The failure was told once; each source over it says so where its rows would be.
@@ -61,6 +69,8 @@ void TVeskViewForm::MetaSourceListDBConnect(QObject* sender, const QString& data
                 descriptor->connected() || descriptor->failure().isEmpty()
                     ? QString()
                     : QStringLiteral("Нет подключения к базе данных %1: %2").arg(databaseName, descriptor->failure()));
+            if (!failed.isEmpty() && descriptor->connected())
+                RefreshReconnected(failed);
         }
     } else if (auto* script = qobject_cast<TQnSQLScript*>(sender)) {
         script->setADOConnection(descriptor->GetConnectionObject());

@@ -33,6 +33,7 @@ constexpr int kScrollRange = 1000000;
 
 TQnDBChart::TQnDBChart(QWidget* owner) : TQnContainer(owner)
 {
+    m_sourceNotice = new TQnSourceNotice(this);
     setShowButtonsLine(true);
     // The plot keeps its height in a narrow place: commands that do not fit
     // the one row of buttons are in the bar's extension menu.
@@ -143,6 +144,7 @@ void TQnDBChart::SetMetaSource(TQnMetaSource* source)
         m_missingSource.clear();
         chart()->setTitle(QString());
     }
+    m_sourceNotice->follow(source);
 }
 
 QChart* TQnDBChart::chart() const

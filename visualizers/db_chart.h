@@ -2,6 +2,7 @@
 #include "foundation/ui/container.h"
 #include "visualizers/chart_plan.h"
 #include "visualizers/chart_point_filter.h"
+#include "visualizers/source_notice.h"
 
 #include <QColor>
 #include <QImage>
@@ -35,7 +36,8 @@ public:
     explicit TQnDBChart(QWidget* owner = nullptr);
     ~TQnDBChart() override;
 
-    // The source is forgotten when it is freed.
+    // The source is forgotten when it is freed. One whose database could not
+    // be connected is told where the figures would be (the chart's notice).
     TQnMetaSource* MetaSource() const;
     void SetMetaSource(TQnMetaSource* source);
     TDataSet* dataSet() const;
@@ -177,6 +179,7 @@ private:
     QString m_program;
     QString m_missingSource;
     bool m_missingSaid = false;
+    TQnSourceNotice* m_sourceNotice;
     QColor m_firstColor;
     TChartPlan m_plan;
     std::vector<TSeries> m_series;

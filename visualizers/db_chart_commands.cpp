@@ -327,6 +327,8 @@ void TQnDBChart::RunScaleY(QObject*)
 
 void TQnDBChart::RunRefresh(QObject*)
 {
+    if (m_sourceNotice->retryConnection())
+        return;
     TDataSet* ds = dataSet();
     if (!m_metaSource || !ds)
         return;

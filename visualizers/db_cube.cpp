@@ -132,7 +132,8 @@ void TQnPreferList::syncItems()
 // ---- TQnDBCube ----
 
 TQnDBCube::TQnDBCube(QWidget* owner)
-    : TQnContainer(owner), m_source(std::make_unique<TCubeSource>()), m_engine(std::make_unique<TCubeEngine>())
+    : TQnContainer(owner), m_sourceNotice(new TQnSourceNotice(this)), m_source(std::make_unique<TCubeSource>()),
+      m_engine(std::make_unique<TCubeEngine>())
 {
     m_grid = new TCubeGrid(this);
     m_grid->setAvailableDimensionColor(QColor(0x80, 0x80, 0x80));
@@ -190,6 +191,7 @@ void TQnDBCube::SetMetaSource(TQnMetaSource* source)
     m_metaSource = source;
     if (source)
         SetMissingSource(QString());
+    m_sourceNotice->follow(source);
 }
 
 void TQnDBCube::SetMissingSource(const QString& caption)
@@ -222,7 +224,7 @@ void TQnDBCube::prepare()
     TQnContainer::prepare();
     if (m_metaSource && m_metaSource->dataSet())
         Tune();
-    else
+    else if (!m_sourceNotice->connectionFailed())   // that one was told where the connection failed
         uiService().showMessage(noSourceText());
 }
 
@@ -669,6 +671,8 @@ void TQnDBCube::runExport(const QString& kind, const QString& extension)
 
 void TQnDBCube::RunRefresh(QObject*)
 {
+    if (m_sourceNotice->retryConnection())
+        return;
     Build();
     Tune();
 }

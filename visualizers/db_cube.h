@@ -4,6 +4,7 @@
 #include "visualizers/search_dialog.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "meta/meta_source.h"
+#include "visualizers/source_notice.h"
 
 #include <QHash>
 #include <QPointer>
@@ -55,6 +56,8 @@ public:
     ~TQnDBCube() override;
 
     TQnMetaSource* MetaSource() const { return m_metaSource; }
+    // A source whose database could not be connected is told where the
+    // figures would be (the cube's notice) until it reads.
     void SetMetaSource(TQnMetaSource* source);
     // The caption of a source the cube showed and the document no longer
     // has: the cube then says where it stands which source is missing (a
@@ -144,6 +147,7 @@ private:
 
     QPointer<TQnMetaSource> m_metaSource;
     QString m_missingSource;
+    TQnSourceNotice* m_sourceNotice;
     std::unique_ptr<TCubeSource> m_source;
     std::unique_ptr<TCubeEngine> m_engine;
     TCubeGrid* m_grid;

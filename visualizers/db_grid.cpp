@@ -131,6 +131,7 @@ TQnDBGrid::TQnDBGrid(QWidget* owner) : TQnContainer(owner)
     clientLayout()->addWidget(m_splitter);
     clientLayout()->addWidget(m_fastPanel);
     m_marks = new TMarks(this);
+    m_sourceNotice = new TQnSourceNotice(this);
 
     const std::pair<const char*, void (TQnDBGrid::*)(QObject*)> methods[] = {
         {"RunFind", &TQnDBGrid::RunFind},           {"RunFindAgain", &TQnDBGrid::RunFindAgain},
@@ -153,30 +154,8 @@ TDataSource* TQnDBGrid::DataSource() const
 
 void TQnDBGrid::SetDataSource(TDataSource* source)
 {
-    disconnect(m_refusalConnection);
     m_grid->setDataSource(source);
-    disconnect(m_failureConnection);
-    if (TQnMetaSource* meta = metaSource()) {
-        m_refusalConnection = connect(meta, &TQnMetaSource::filterRefusalChanged, this, [this] { showFilterRefusal(); });
-        m_failureConnection =
-            connect(meta, &TQnMetaSource::connectionFailureChanged, this, [this] { showFilterRefusal(); });
-    }
-    showFilterRefusal();
-}
-
-void TQnDBGrid::showFilterRefusal()
-{
-    const TQnMetaSource* meta = metaSource();
-    // A refused filter, or a database that could not be connected.
-    QString refusal = meta ? meta->FilterRefusal() : QString();
-    if (refusal.isEmpty() && meta)
-        refusal = meta->ConnectionFailure();
-    // Another notice (a source gone) is not the grid's to take away.
-    if (!refusal.isEmpty())
-        setNotice(refusal);
-    else if (!m_shownRefusal.isEmpty() && notice() == m_shownRefusal)
-        setNotice(QString());
-    m_shownRefusal = refusal;
+    m_sourceNotice->follow(metaSource());
 }
 
 TDataSet* TQnDBGrid::dataSet() const
@@ -458,6 +437,8 @@ void TQnDBGrid::applyFixedCols()
 
 void TQnDBGrid::RunRefresh(QObject*)
 {
+    if (m_sourceNotice->retryConnection())
+        return;
     TDataSet* ds = dataSet();
     if (!ds || !ds->active())
         return;

@@ -5,6 +5,7 @@
 #include "visualizers/search_dialog.h"
 #include "visualizers/export_dialog.h"
 #include "visualizers/db_weel_grid.h"
+#include "visualizers/source_notice.h"
 
 #include <QHash>
 #include <QPointer>
@@ -36,8 +37,9 @@ public:
 
     TQnDBWeelGrid* DBGrid() const { return m_grid; }
     TDataSource* DataSource() const;
-    // A meta source whose data refuses its filter is told where the rows
-    // would be (the grid's notice) for as long as it is refused.
+    // A meta source whose data refuses its filter, or whose database could
+    // not be connected, is told where the rows would be (the grid's notice)
+    // for as long as it lasts.
     void SetDataSource(TDataSource* source);
     TDataSet* dataSet() const;
     TQnMetaSource* metaSource() const;
@@ -142,8 +144,6 @@ private:
     // as the user chose.
     void restoreSort();
     void repaintTitles();
-    // The notice follows the meta source's refused filter or failed connection.
-    void showFilterRefusal();
 
     TQnDBWeelGrid* m_grid;
     QFrame* m_fastPanel;
@@ -171,9 +171,7 @@ private:
     TExportPrompt m_exportPrompt;
     QPointer<TQnStatusBarProgress> m_statusBar;
     QMetaObject::Connection m_panelConnection;
-    QMetaObject::Connection m_refusalConnection;
-    QMetaObject::Connection m_failureConnection;
-    QString m_shownRefusal;
+    TQnSourceNotice* m_sourceNotice;
     int m_fastPanelHeight = 20;
 };
 

@@ -127,6 +127,9 @@ TQnDBReport::TQnDBReport(QWidget* owner) : TQnContainer(owner)
     // stored settings, a fitted mode).
     connect(m_preview, &TReportPreview::zoomChanged, this, [this] { markShownScale(); });
     TQnDBReportFunctionLibrary::install(m_report);
+    // A source gone comes first, a missing template after what the source says.
+    m_sourceNotice = new TQnSourceNotice(this);
+    m_sourceNotice->setOnChange([this] { showNotice(); });
 
     const std::pair<const char*, void (TQnDBReport::*)(QObject*)> methods[] = {
         {"RunScale", &TQnDBReport::RunScale},           {"RunFind", &TQnDBReport::RunFind},
@@ -150,7 +153,7 @@ void TQnDBReport::SetMetaSource(TQnMetaSource* source)
     m_metaSource = source;
     if (source)
         m_missingSource.clear();
-    showNotice();
+    m_sourceNotice->follow(source);
 }
 
 void TQnDBReport::SetMissingSource(const QString& caption)
@@ -169,8 +172,8 @@ void TQnDBReport::showNotice()
 {
     if (!m_metaSource && !m_missingSource.isEmpty())
         setNotice(QStringLiteral("Не найден источник \"%1\".").arg(m_missingSource));
-    else if (m_metaSource && !m_metaSource->dataSet() && !m_metaSource->ConnectionFailure().isEmpty())
-        setNotice(m_metaSource->ConnectionFailure());
+    else if (const QString said = m_sourceNotice->text(); !said.isEmpty())
+        setNotice(said);
     else if (m_active && m_report.reportTemplate().isEmpty() && !hasForeignTemplate())
         setNotice(hasTuneCommand()
                       ? QStringLiteral("Шаблон отчёта не задан: его составляет команда «Настройка».")
@@ -202,7 +205,7 @@ void TQnDBReport::prepare()
     TQnContainer::prepare();
     if (m_metaSource && m_metaSource->dataSet())
         ShowReport();
-    else if (m_metaSource && !m_metaSource->ConnectionFailure().isEmpty())
+    else if (m_sourceNotice->connectionFailed())
         showNotice();   // told once where the connection failed
     else if (m_metaSource)
         uiService().showMessage(QStringLiteral("Источник \"%1\" не открыт.").arg(m_metaSource->Caption()));
@@ -605,6 +608,8 @@ void TQnDBReport::RunExportPDF(QObject*)
 
 void TQnDBReport::RunRefresh(QObject*)
 {
+    if (m_sourceNotice->retryConnection())
+        return;
     ShowReport();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/ui/container.h"
 #include "platform/report/report.h"
+#include "visualizers/source_notice.h"
 
 #include <QPointer>
 #include <functional>
@@ -122,8 +123,9 @@ private:
     void automaticLayout();
     // Marks the shown scale's item (or none) in the command's button and menu.
     void markShownScale();
-    // The notice says what the preview cannot: a source gone, or a template
-    // that prints nothing yet.
+    // The notice says what the preview cannot: a source gone, what the source
+    // says (a refused filter, a database not connected), or a template that
+    // prints nothing yet.
     void showNotice();
     // The command that designs the template is one the reader has.
     bool hasTuneCommand();
@@ -132,6 +134,7 @@ private:
     TReport m_report;
     QPointer<TQnMetaSource> m_metaSource;
     QString m_missingSource;
+    TQnSourceNotice* m_sourceNotice;
     QByteArray m_foreignTemplate;
     bool m_foreign = false;
     // The template as last read and the bytes it was read from.

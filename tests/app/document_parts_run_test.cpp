@@ -5,6 +5,7 @@
 #include "support/shop_document.h"
 #include "support/test_support.h"
 
+#include "platform/text/cp1251.h"
 #include "viewer/vesk_file.h"
 
 #include <QDir>
@@ -253,7 +254,8 @@ TEST_F(DocumentPartsRun, PartsAnOlderDocumentMayLackAreNotMissed)
 }
 
 // The demo without its database file: the run ends with a message naming the
-// missing file, and no empty database is left in its place.
+// missing file, said once on stderr and in the log however many sources ask
+// for the connection, and no empty database is left in its place.
 TEST_F(DocumentPartsRun, AMissingDatabaseFileIsNamedAndNotCreated)
 {
     ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), tmp.path()));
@@ -261,10 +263,17 @@ TEST_F(DocumentPartsRun, AMissingDatabaseFileIsNamedAndNotCreated)
     const QString database = tmp.filePath("demo.sqlite");
     ASSERT_TRUE(QFile::remove(database));
     const QByteArray before = readBytes(doc);
+    QDir(kav + "/Log").removeRecursively();
     const vesk::test::ProgramRun ran = run({doc, "/autoexit"});
     EXPECT_NE(ran.exitCode, 0) << qPrintable(ran.err);
-    EXPECT_TRUE(ran.err.contains("Не удалось подключиться к базе данных: файл " + database + " не найден"))
-        << qPrintable(ran.err);
+    const QString missing = "Не удалось подключиться к базе данных: файл " + database + " не найден";
+    EXPECT_EQ(ran.err.count(missing), 1) << qPrintable(ran.err);
+    QString logged;
+    for (const QFileInfo& file : QDir(kav + "/Log").entryInfoList({"*.log"}, QDir::Files))
+        logged += fromCp1251(readBytes(file.filePath()));
+    EXPECT_EQ(logged.count(missing), 1) << qPrintable(logged);
+    // The views over it say so where their figures would be, not in messages of their own.
+    EXPECT_FALSE(ran.err.contains("не открыт")) << qPrintable(ran.err);
     EXPECT_FALSE(ran.err.contains("no such table")) << qPrintable(ran.err);
     EXPECT_FALSE(QFileInfo::exists(database));
     EXPECT_EQ(readBytes(doc), before);
