@@ -97,10 +97,10 @@ void BM_Grid(benchmark::State& state)
 
         QTemporaryDir dir;
         t0 = nowSec();
-        RunGridExport(&table, {"xlsx", dir.filePath("rows.xlsx"), "rows", true}, nullptr);
+        RunGridExport(&table, {"xlsx", dir.filePath("rows.xlsx"), "rows", true, "rows"}, nullptr);
         const double xlsx = nowSec() - t0;
         t0 = nowSec();
-        RunGridExport(&table, {"txt", dir.filePath("rows.txt"), "rows", true}, nullptr);
+        RunGridExport(&table, {"txt", dir.filePath("rows.txt"), "rows", true, "rows"}, nullptr);
         const double text = nowSec() - t0;
 
         std::printf("\nGrid over %d rows (seconds; plain = one pass reading a column through the data set)\n", kRows);
