@@ -8,6 +8,7 @@
 #include "support/document_parts.h"
 #include "support/shop_document.h"
 #include "support/sqlite_file.h"
+#include "support/test_support.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -43,6 +44,7 @@ TEST_F(BigTableInWindow, ItsGridShowsEveryRowInKeyOrderOnceReadThroughTheWindows
         vesk::test::addContainer(w, sheet, ekGrid, source, TQnExtDBGrid::OfferedLines());
         w.SaveFileAs(tmp.filePath("big.vesk"));
     }
+    vesk::test::keepForHand(tmp.path(), {QStringLiteral("big.vesk"), QStringLiteral("big.db")});
 
     ASSERT_NO_FATAL_FAILURE(openActive(tmp.filePath("big.vesk")));
     TQnExtDBGrid* grid = vesk::test::gridOfSource(window, "Много");
