@@ -159,16 +159,21 @@ uint32_t IniStore::placeOwned(IniSection section)
     return place;
 }
 
-int IniStore::addOwned(IniSection section)
+int IniStore::push(const Entry& entry, size_t hash)
 {
-    const size_t hash = IniText::hash(section.name);
-    m_entries.push_back(Entry{placeOwned(std::move(section)), kOwned, 0, 0});
+    m_entries.push_back(entry);
     const uint32_t s = uint32_t(m_entries.size() - 1);
     if (size_t(m_entries.size()) * 3 > m_slots.size() * 2)
         rebuildIndex();
     else
         index(s, hash);
     return int(s);
+}
+
+int IniStore::addOwned(IniSection section)
+{
+    const size_t hash = IniText::hash(section.name);
+    return push(Entry{placeOwned(std::move(section)), kOwned, 0, 0}, hash);
 }
 
 int IniStore::add(const QString& name)
@@ -345,13 +350,7 @@ int IniStore::readSection(const char* name, qsizetype size)
                 return int(s);
         }
     }
-    m_entries.push_back(Entry{store(name, size), uint32_t(size), uint32_t(m_lines.size()), 0});
-    const uint32_t s = uint32_t(m_entries.size() - 1);
-    if (size_t(m_entries.size()) * 3 > m_slots.size() * 2)
-        rebuildIndex();
-    else
-        index(s, hash);
-    return int(s);
+    return push(Entry{store(name, size), uint32_t(size), uint32_t(m_lines.size()), 0}, hash);
 }
 
 bool IniStore::readHasKey(int s, const char* key, qsizetype size) const

@@ -81,6 +81,8 @@ private:
     size_t hashOf(const Entry& e) const;
     void index(uint32_t s, size_t hash);
     void rebuildIndex();
+    // A new section at the end, found by its name's hash.
+    int push(const Entry& entry, size_t hash);
     uint32_t store(const char* bytes, qsizetype size);
     uint32_t placeOwned(IniSection section);
     int addOwned(IniSection section);
