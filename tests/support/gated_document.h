@@ -21,6 +21,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
+#include <functional>
 
 namespace vesk::test {
 
@@ -77,8 +78,10 @@ inline QStringList gatedGoods(const QString& docPath)
     return names;
 }
 
-// Writes the document at docPath and its database beside it, the flag at gate.
-inline void makeGatedDocument(const QString& docPath, int gate = gNone)
+// Writes the document at docPath and its database beside it, the flag at
+// gate; more adds to the document before it is saved.
+inline void makeGatedDocument(const QString& docPath, int gate = gNone,
+                              const std::function<void(TVeskViewForm&)>& more = {})
 {
     const QString file = gatedDatabasePath(docPath);
     QFile::remove(file);
@@ -136,6 +139,8 @@ inline void makeGatedDocument(const QString& docPath, int gate = gNone)
         ->append(QStringLiteral("Включить"));
     addContainer(w, sheet, ekGrid, total, TQnExtDBGrid::OfferedLines());
     addContainer(w, sheet, ekCube, cube, TQnExtDBCube::OfferedLines());
+    if (more)
+        more(w);
     w.SaveFileAs(docPath);
     if (gate != gNone)
         setGate(docPath, gate);

@@ -13,6 +13,10 @@ inline void runCommand(TQnContainer* container, const char* pictureName)
 {
     for (int i = 0; i < container->bill().count(); ++i)
         if (const TQnBillItem* item = container->bill().getItem(i); item->pictureName == QLatin1String(pictureName)) {
+            if (!item->action) {
+                ADD_FAILURE() << "the command " << pictureName << " has no action";
+                return;
+            }
             item->action->trigger();
             QTest::qWait(20);
             return;

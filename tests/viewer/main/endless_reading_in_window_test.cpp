@@ -8,6 +8,7 @@
 #include "container_command.h"
 #include "grid_of_source.h"
 #include "main_window_fixture.h"
+#include "progress_stopper.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/slot_guard.h"
 #include "foundation/ui/status_bar_progress.h"
@@ -25,29 +26,6 @@
 namespace {
 
 using namespace vesk::test;
-
-// Presses the stop button (or Esc) whenever the progress offers it, while it lives.
-class Stopper
-{
-public:
-    Stopper(TQnStatusBarProgress* bar, QWidget* keyTarget, bool byKey)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [=, this] {
-            if (!bar->running() || bar->stopButton()->isHidden())
-                return;
-            ++offered;
-            if (byKey)
-                QTest::keyClick(keyTarget, Qt::Key_Escape);
-            else
-                bar->stopButton()->click();
-        });
-        m_timer.start(150);
-    }
-    int offered = 0;
-
-private:
-    QTimer m_timer;
-};
 
 class EndlessReadingInWindow : public MainWindowTest
 {
