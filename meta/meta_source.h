@@ -378,6 +378,8 @@ private:
     void PrepareQuery();
     void PrepareTables();
     void OpenTables();
+    // The source in the genitive, as its statements out of time name it.
+    QString StatementSubject() const;
     void CreateFields();
     void CreateRelatedField(TDataSet* table, TDataSet* target, const QString& field,
                             const QString& alias);

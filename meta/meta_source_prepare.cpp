@@ -259,6 +259,11 @@ bool TQnMetaSource::Prepare()
     return true;
 }
 
+QString TQnMetaSource::StatementSubject() const
+{
+    return QStringLiteral("источника «%1»").arg(Caption());
+}
+
 void TQnMetaSource::ReleaseDataSets()
 {
     for (const auto& t : m_tables)
@@ -302,6 +307,7 @@ void TQnMetaSource::PrepareQuery()
         return;
     auto* query = new TSqlQuery(DataSetOwner());
     query->setObjectName(MakeDataSetName(m_dataSetPrefix, QStringLiteral("MainQuery")));
+    query->setStatementSubject(StatementSubject());
     QString text = SQLText();
     if (m_onSQLText)
         text = m_onSQLText(this, text);
@@ -336,6 +342,8 @@ void TQnMetaSource::PrepareTables()
         } else {
             auto* table = new TSqlTable(DataSetOwner());
             table->setObjectName(name);
+            // Its lookups' tables too: they are read as part of the source.
+            table->setStatementSubject(StatementSubject());
             table->setTableName(t->TableName);
             if (m_technology == dtBDE) {
                 table->setSession(m_bdeSession);

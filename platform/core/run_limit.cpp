@@ -125,6 +125,14 @@ TStatementLimit::TStatementLimit()
     }
 }
 
+TStatementLimit::TStatementLimit(TAct act, const QString& subject) : TStatementLimit()
+{
+    if (!m_bound.limit || subject.isEmpty())
+        return;
+    m_bound.limit->setTimedOutText(act == saRead ? QStringLiteral("Превышено время чтения %1.").arg(subject)
+                                                 : QStringLiteral("Превышено время записи %1.").arg(subject));
+}
+
 TStatementLimit::~TStatementLimit()
 {
     m_bound.limit.reset();

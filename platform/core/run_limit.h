@@ -35,6 +35,8 @@ public:
     // Whether the stop question is being asked now.
     bool asking() const { return m_asking; }
     const QString& text(TStopReason reason) const;
+    // What the work reports when it runs out of time, from now on.
+    void setTimedOutText(QString text) { m_timedOutText = std::move(text); }
     // Raises ERunStopped for the reason found (nothing when there is none).
     void raiseIfStopped() const;
 

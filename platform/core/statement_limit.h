@@ -20,7 +20,13 @@ public:
     // The program's window sets the maker; an empty one takes it away.
     static void setMaker(TMaker maker);
 
+    // What the statement does with the rows it is run for.
+    enum TAct { saRead, saWrite };
+
     TStatementLimit();
+    // Out of time, it says whose reading or writing it was: subject names
+    // the rows in the genitive ("источника «Товары»"); empty names nothing.
+    TStatementLimit(TAct act, const QString& subject);
     ~TStatementLimit();
     TStatementLimit(const TStatementLimit&) = delete;
     TStatementLimit& operator=(const TStatementLimit&) = delete;

@@ -273,7 +273,7 @@ void TSqlDataSet::finishQuery()
 
 void TSqlDataSet::runSelect(const QString& sql, const QVariantList& values)
 {
-    const TStatementLimit bound;
+    const TStatementLimit bound(TStatementLimit::saRead, m_statementSubject);
     TSqlDatabase& db = openedDatabase();
     finishQuery();
     if (values.isEmpty() && db.kind() == TDbKind::PostgreSQL) {
@@ -401,7 +401,7 @@ void TSqlDataSet::raiseIfStopped() const
 
 bool TSqlDataSet::fetchRows(int maxRows)
 {
-    const TStatementLimit bound;
+    const TStatementLimit bound(TStatementLimit::saRead, m_statementSubject);
     // Events that run while a statement of the connection asks its limit
     // do not step another of its statements.
     if ((m_native || m_query) && m_attached)

@@ -31,6 +31,12 @@ public:
     // The database this data set works on, opened; raises when none is named.
     TSqlDatabase& openedDatabase();
 
+    // What these rows are to the user, in the genitive ("источника «Товары»"):
+    // a statement of theirs that runs out of time says whose reading or
+    // writing it was. Empty names nothing.
+    const QString& statementSubject() const { return m_statementSubject; }
+    void setStatementSubject(const QString& subject) { m_statementSubject = subject; }
+
 protected:
     void doClose() override;
 
@@ -55,6 +61,7 @@ private:
 
     QPointer<TSqlDatabase> m_database;   // set by the user
     QPointer<TSqlDatabase> m_attached;   // the one whose closing we watch
+    QString m_statementSubject;
     QMetaObject::Connection m_closingConnection;
     QString m_databaseName;
     QPointer<TSqlSession> m_session;

@@ -224,7 +224,7 @@ void TSqlQuery::doRefresh()
 
 int TSqlQuery::execSql()
 {
-    const TStatementLimit bound;
+    const TStatementLimit bound(TStatementLimit::saWrite, statementSubject());
     close();
     if (m_sql.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("Не задан текст запроса"));

@@ -185,9 +185,9 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
-QSqlQuery runWrite(TSqlDatabase& db, const QString& sql, const QVariantList& values)
+QSqlQuery runWrite(TSqlDatabase& db, const QString& sql, const QVariantList& values, const QString& subject)
 {
-    const TStatementLimit bound;
+    const TStatementLimit bound(TStatementLimit::saWrite, subject);
     QSqlQuery q(db.qtDatabase());
     q.setForwardOnly(true);
     bool ok = q.prepare(sql);
@@ -238,7 +238,7 @@ void TSqlTable::doApplyInsert(TRowValues& newValues)
               .arg(m_quotedTable, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     if (generated >= 0 && kind == TDbKind::PostgreSQL)
         sql += QStringLiteral(" RETURNING ") + db.quoteIdentifier(fieldDefs().at(generated).name);
-    QSqlQuery q = runWrite(db, sql, values);
+    QSqlQuery q = runWrite(db, sql, values, statementSubject());
     if (generated >= 0) {
         QVariant id;
         if (kind == TDbKind::PostgreSQL) {
@@ -272,7 +272,7 @@ void TSqlTable::doApplyUpdate(const TRowValues& oldValues, TRowValues& newValues
     const QString where = whereForRow(db, oldValues, values);
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(m_quotedTable, sets.join(QStringLiteral(", ")), where);
-    QSqlQuery q = runWrite(db, sql, values);
+    QSqlQuery q = runWrite(db, sql, values, statementSubject());
     if (q.numRowsAffected() == 0)
         db.fail(recordChangedMessage(), QSqlError(), sql);
     // A key changed: the row is gone from its old key and found by the new.
@@ -285,7 +285,7 @@ void TSqlTable::doApplyDelete(const TRowValues& oldValues)
     QVariantList values;
     const QString where = whereForRow(db, oldValues, values);
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_quotedTable, where);
-    QSqlQuery q = runWrite(db, sql, values);
+    QSqlQuery q = runWrite(db, sql, values, statementSubject());
     if (q.numRowsAffected() == 0)
         db.fail(recordChangedMessage(), QSqlError(), sql);
     reportWritten(db, {&oldValues});
