@@ -229,6 +229,16 @@ public:
     // opens nothing: what shows the source says why it is empty.
     const QString& ConnectionFailure() const { return m_connectionFailure; }
     void SetConnectionFailure(const QString& text);
+    // What the source says when Prepare's reading was stopped (the stop
+    // button, Esc or the time limit), empty once it reads. Its data go as
+    // with a failed connection: what shows the source says it where its rows
+    // would be, and reads it again when asked to refresh.
+    const QString& ReadingStopped() const { return m_readingStopped; }
+    // While held (one reading of every view of the document), a source whose
+    // reading was stopped during the hold is not read again for each view
+    // over it: Prepare reads nothing and the stop stands.
+    void HoldStop(bool on);
+    bool StopHeld() const { return m_stopHeld; }
     // Rereads the data after a change.
     void RefreshData();
     // Reruns the main query with its text through OnSQLTextEvent, filtered
@@ -368,6 +378,8 @@ signals:
     void filterRefusalChanged();
     // The database was found not connected, or connected again.
     void connectionFailureChanged();
+    // The reading was stopped, or read through after a stop.
+    void readingStoppedChanged();
 
 protected:
     // A data set opened anew with fields made for the opening (a query whose
@@ -378,6 +390,9 @@ private:
     void PrepareQuery();
     void PrepareTables();
     void OpenTables();
+    // The data sets built and opened from the description.
+    void ReadData();
+    void SetReadingStopped(const QString& text);
     // The source in the genitive, as its statements out of time name it.
     QString StatementSubject() const;
     void CreateFields();
@@ -453,6 +468,9 @@ private:
     bool m_filterRefused = false;   // the data set refused its filter
     QString m_filterRefusal;
     QString m_connectionFailure;
+    QString m_readingStopped;
+    bool m_stopHeld = false;
+    bool m_stoppedWhileHeld = false;
     bool m_preparing = false;
     bool m_following = false;
     bool m_dataSetActive = false;   // as the last state change found it

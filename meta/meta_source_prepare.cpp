@@ -8,6 +8,7 @@
 #include "foundation/transliterate.h"
 #include "meta/filter_text.h"
 #include "platform/dataset/mem_table.h"
+#include "platform/core/run_limit.h"
 #include "platform/db/sql_query.h"
 #include "platform/db/sql_table.h"
 #include "platform/text/cp1251.h"
@@ -163,6 +164,8 @@ bool TQnMetaSource::Prepare()
 {
     if (!enabled())
         return false;
+    if (m_stopHeld && m_stoppedWhileHeld)
+        return false;
     struct Running
     {
         bool& flag;
@@ -198,32 +201,19 @@ bool TQnMetaSource::Prepare()
     ApplyDictionaryTerms();
 
     if (m_technology == dtBDE || m_technology == dtADO || m_technology == dtCDE) {
-        ReleaseDataSets();
-        switch (m_dataType) {
-        case dtQuery:
-            PrepareQuery();
-            SetEditDataSet(dataSet());
-            break;
-        case dtTable:
-            PrepareTables();
-            OpenTables();
-            break;
-        case dtQueryTable:
-            PrepareTables();
-            if (!m_tables.IsEmpty())
-                SetEditDataSet(MainTableDataSet());
-            OpenTables();
-            PrepareQuery();
-            break;
+        try {
+            ReadData();
+        } catch (const ERunStopped& e) {
+            // Half read data would pass for the source's rows.
+            ReleaseDataSets();
+            m_stoppedWhileHeld = m_stopHeld;
+            SetReadingStopped(e.reason() == TRunLimit::srStopped
+                                  ? QStringLiteral("Чтение %1 прервано.").arg(StatementSubject())
+                                  : QStringLiteral("Превышено время чтения %1.").arg(StatementSubject()));
+            throw;
         }
-        TDataSet* ds = dataSet();
-        if (!ds)
+        if (!dataSet())
             return true;
-        // A user filter outlives the preparing, as the link filter does.
-        m_filterRefused = false;
-        PutLinkFilter(ds);
-        OpenSourceData(ds);
-        ApplyFieldDisplay();
     }
     if (m_technology == dtClient) {
         if (!m_clientDataSet) {
@@ -250,6 +240,8 @@ bool TQnMetaSource::Prepare()
     if (m_onAfterPrepare)
         m_onAfterPrepare(this);
     m_prepared = true;
+    m_stoppedWhileHeld = false;
+    SetReadingStopped(QString());
     emit prepared();
     if (m_onExecuteScript) {
         if (m_onBeforeExecuteScript)
@@ -262,6 +254,36 @@ bool TQnMetaSource::Prepare()
 QString TQnMetaSource::StatementSubject() const
 {
     return QStringLiteral("источника «%1»").arg(Caption());
+}
+
+void TQnMetaSource::ReadData()
+{
+    ReleaseDataSets();
+    switch (m_dataType) {
+    case dtQuery:
+        PrepareQuery();
+        SetEditDataSet(dataSet());
+        break;
+    case dtTable:
+        PrepareTables();
+        OpenTables();
+        break;
+    case dtQueryTable:
+        PrepareTables();
+        if (!m_tables.IsEmpty())
+            SetEditDataSet(MainTableDataSet());
+        OpenTables();
+        PrepareQuery();
+        break;
+    }
+    TDataSet* ds = dataSet();
+    if (!ds)
+        return;
+    // A user filter outlives the preparing, as the link filter does.
+    m_filterRefused = false;
+    PutLinkFilter(ds);
+    OpenSourceData(ds);
+    ApplyFieldDisplay();
 }
 
 void TQnMetaSource::ReleaseDataSets()
@@ -765,6 +787,20 @@ void TQnMetaSource::SetConnectionFailure(const QString& text)
         return;
     m_connectionFailure = text;
     emit connectionFailureChanged();
+}
+
+void TQnMetaSource::SetReadingStopped(const QString& text)
+{
+    if (m_readingStopped == text)
+        return;
+    m_readingStopped = text;
+    emit readingStoppedChanged();
+}
+
+void TQnMetaSource::HoldStop(bool on)
+{
+    m_stopHeld = on;
+    m_stoppedWhileHeld = false;
 }
 
 void TQnMetaSource::SetUserFilter(const QString& text)

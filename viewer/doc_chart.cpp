@@ -152,9 +152,7 @@ void TQnExtDBChart::buildButtons()
 
 void TQnExtDBChart::prepare()
 {
-    if (m_face->takeNeedsPrepare())
-        MetaSource()->Prepare();
-    TQnDBChart::prepare();
+    m_face->prepareThen([this] { TQnDBChart::prepare(); });
 }
 
 void TQnExtDBChart::BindMetaSource(TQnMetaSource* source)

@@ -119,6 +119,11 @@ void TQnExtDBCube::FormEnabledButtons()
     exports |= f.addEnabled(line(10), [this](QObject* s) { RunExportHTML(s); });
     if (search || exports)
         addMenuLine();
+    // Its source read again when a stop left it unread; the arrangement stays.
+    f.addEnabled(line(11), [this](QObject*) {
+        const TQnSourceFollower::Hold hold;
+        refreshKeepingLayout();
+    });
     f.addScriptCommands([face = &f] { face->rereadSource(); });
 }
 
@@ -130,10 +135,10 @@ void TQnExtDBCube::buildButtons()
 
 void TQnExtDBCube::prepare()
 {
-    if (m_face->takeNeedsPrepare())
-        MetaSource()->Prepare();
-    Build();
-    TQnDBCube::prepare();
+    m_face->prepareThen([this] {
+        Build();
+        TQnDBCube::prepare();
+    });
 }
 
 void TQnExtDBCube::BindMetaSource(TQnMetaSource* source)

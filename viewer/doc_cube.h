@@ -10,7 +10,8 @@
 // "pages.ini". It refreshes itself when its meta source returns to browsing,
 // keeps the arrangement stored in the document across refreshes, and stores a
 // user's new arrangement (marking the document modified). It is built anew
-// too when the rows under it change while its source browses.
+// too when the rows under it change while its source browses, and its
+// «Обновить» reads the source again when a stop left it unread.
 class TQnExtDBCube : public TQnDBCube, public IQnExtContainerProvider
 {
     Q_OBJECT

@@ -15,7 +15,6 @@
 #include "visualizers/grid_marks.h"
 #include "visualizers/grid_sort.h"
 
-#include <exception>
 
 namespace {
 
@@ -211,24 +210,15 @@ void TQnExtDBGrid::buildButtons()
 void TQnExtDBGrid::prepare()
 {
     m_prepared = false;
-    // A source that fails to open leaves the grid its commands all the same.
-    std::exception_ptr failure;
-    if (m_face->takeNeedsPrepare()) {
-        try {
-            metaSource()->Prepare();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    TQnDBGrid::prepare();
-    m_prepared = true;
-    // The columns stand as the user left them from the start, whether the
-    // page shows or not: a grid never shown saves what it read, and data
-    // made anew (designer mode on and off) keeps the user's arrangement.
-    if (TDataSet* ds = dataSet(); ds && ds->active() && !columnLayout().isEmpty())
-        RestoreColumns();
-    if (failure)
-        std::rethrow_exception(failure);
+    m_face->prepareThen([this] {
+        TQnDBGrid::prepare();
+        m_prepared = true;
+        // The columns stand as the user left them from the start, whether the
+        // page shows or not: a grid never shown saves what it read, and data
+        // made anew (designer mode on and off) keeps the user's arrangement.
+        if (TDataSet* ds = dataSet(); ds && ds->active() && !columnLayout().isEmpty())
+            RestoreColumns();
+    });
 }
 
 void TQnExtDBGrid::SetMetaSource(TQnMetaSource* source)

@@ -154,9 +154,7 @@ void TQnExtDBReport::buildButtons()
 
 void TQnExtDBReport::prepare()
 {
-    if (m_face->takeNeedsPrepare())
-        MetaSource()->Prepare();
-    TQnDBReport::prepare();
+    m_face->prepareThen([this] { TQnDBReport::prepare(); });
 }
 
 void TQnExtDBReport::BindMetaSource(TQnMetaSource* source)

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <exception>
+
 const char* const kRunPascalLine = " Ctrl+R  | Запуск Pascal  | RUN_PASCALSCRIPT        | NOSELECT   |";
 const char* const kRunSQLLine = " Ctrl+Q  | Запуск SQL | RUN_SQLSCRIPT        | NOSELECT   |";
 
@@ -113,6 +115,21 @@ bool TQnExtContainerBase::takeNeedsPrepare()
     const bool needed = source && (!source->IsPrepared() || !source->dataSet() || m_resetPrepared);
     m_resetPrepared = false;
     return needed;
+}
+
+void TQnExtContainerBase::prepareThen(const std::function<void()>& show)
+{
+    std::exception_ptr failure;
+    if (takeNeedsPrepare()) {
+        try {
+            GetMetaSource()->Prepare();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    show();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 TQnBitmapsBin* TQnExtContainerBase::GetBitmapsBin()

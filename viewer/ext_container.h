@@ -187,6 +187,10 @@ public:
     // data let go, or ResetPrepared was called since the last time (the
     // flag is taken).
     bool takeNeedsPrepare();
+    // Prepares the meta source when it must be (takeNeedsPrepare), then
+    // shows the view: a source that fails to read (stopped, refused) leaves
+    // the view its commands all the same, and the failure is raised after.
+    void prepareThen(const std::function<void()>& show);
     // After buildButtons: the two script commands' buttons are enabled only with items.
     void markScriptButtons();
 

@@ -10,6 +10,7 @@
 #include "meta/meta_table.h"
 #include "platform/dataset/dataset.h"
 #include "platform/core/run_limit.h"
+#include "platform/core/statement_limit.h"
 #include "platform/db/sql_write_watch.h"
 #include "platform/ui/ui_service.h"
 #include "foundation/ui/container.h"
@@ -28,9 +29,6 @@
 using viewer_steps::guarded;
 
 namespace {
-
-// The notice a visualizer keeps while its source's reading was stopped.
-const char* const kStoppedNotice = "stoppedNotice";
 
 QString withoutAmpersands(QString caption)
 {
@@ -62,6 +60,15 @@ void TVeskViewForm::RefreshContainers()
     // Every source is read anew here.
     m_writtenUnread.clear();
     m_unreadWrites = TSqlWrites();
+    // A source the user stopped is read once, not again for each view over it.
+    for (int i = 0; i < m_metaSourceList.GetCount(); ++i)
+        m_metaSourceList.GetItem(i)->HoldStop(true);
+    const QPointer<TVeskViewForm> self(this);
+    const auto release = qScopeGuard([this, self] {
+        if (self)
+            for (int i = 0; i < m_metaSourceList.GetCount(); ++i)
+                m_metaSourceList.GetItem(i)->HoldStop(false);
+    });
     // A visualizer whose source fails to open says so; the ones after it are
     // prepared all the same.
     for (int i = 0; i < m_containers.Count(); ++i)
@@ -95,26 +102,18 @@ void TVeskViewForm::RefreshContainer(TQnContainer* container)
             report->AddDataSetAliases(source->dataSet(), caption);
         }
     }
-    // A reading the user stopped, or that ran out of time, says so where
-    // the data would stand; a later reading that goes through takes it away.
-    const QString former = container->property(kStoppedNotice).toString();
-    if (!former.isEmpty() && container->notice() == former)
-        container->setNotice(QString());
-    container->setProperty(kStoppedNotice, QVariant());
+    // A reading the user stopped, or that ran out of time, is said where the
+    // data would stand (the source says so until it reads).
     try {
         face->Prepare();
     } catch (const ERunStopped& e) {
-        const QString caption = face->GetMetaSource()->Caption();
-        const QString notice = e.reason() == TRunLimit::srStopped
-                                   ? QStringLiteral("Чтение источника «%1» прервано.").arg(caption)
-                                   : QStringLiteral("Превышено время чтения источника «%1».").arg(caption);
-        container->setNotice(notice);
-        container->setProperty(kStoppedNotice, notice);
+        const QString stopped = face->GetMetaSource()->ReadingStopped();
+        const QString text = stopped.isEmpty() ? e.message() : stopped;
         // The user who stopped it knows; a time limit is a failure to tell.
         if (e.reason() == TRunLimit::srStopped)
-            log(notice);
+            log(text);
         else
-            throw EQnError(notice);
+            throw EQnError(text);
     }
 }
 
@@ -127,6 +126,26 @@ void TVeskViewForm::RefreshReconnected(const QList<QPointer<TQnMetaSource>>& sou
             IQnExtContainer* face = GetExtContainer(container);
             TQnMetaSource* source = face ? face->GetMetaSource() : nullptr;
             if (source && sources.contains(source))
+                guarded([&] { RefreshContainer(container); });
+        }
+    });
+}
+
+void TVeskViewForm::RefreshOnceRead(const QPointer<TQnMetaSource>& source, int delayMs)
+{
+    QTimer::singleShot(delayMs, this, [this, source] {
+        if (!source)
+            return;
+        // Not from the events its reading lets run: each view shows it whole.
+        if (source->IsPreparing() || runLimitAsking()) {
+            RefreshOnceRead(source, 50);
+            return;
+        }
+        if (!source->IsPrepared() || !source->ReadingStopped().isEmpty())
+            return;
+        for (int i = 0; i < m_containers.Count(); ++i) {
+            TQnContainer* container = m_containers.Items(i);
+            if (IQnExtContainer* face = GetExtContainer(container); face && face->GetMetaSource() == source)
                 guarded([&] { RefreshContainer(container); });
         }
     });

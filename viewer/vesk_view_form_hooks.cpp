@@ -47,6 +47,11 @@ void TVeskViewForm::ConnectionListBeforeAliasReplace(TQnConnectionDescriptor* se
 
 void TVeskViewForm::MetaSourceListDBConnect(QObject* sender, const QString& databaseName)
 {
+    // Read again after a stop outside a reading of every view (a view's
+    // «Обновить»): the other views over the source show it too once it reads.
+    if (auto* source = qobject_cast<TQnMetaSource*>(sender); source && !source->ReadingStopped().isEmpty()
+                                                             && !source->StopHeld())
+        RefreshOnceRead(source);
     TQnConnectionDescriptor* descriptor = m_connectionList.FindConnection(databaseName);
     if (!descriptor)
         return;

@@ -327,7 +327,7 @@ void TQnDBChart::RunScaleY(QObject*)
 
 void TQnDBChart::RunRefresh(QObject*)
 {
-    if (m_sourceNotice->retryConnection())
+    if (m_sourceNotice->retryReading())
         return;
     TDataSet* ds = dataSet();
     if (!m_metaSource || !ds)

@@ -222,9 +222,11 @@ TQnStatusBarProgress* TQnDBCube::statusBar() const
 void TQnDBCube::prepare()
 {
     TQnContainer::prepare();
-    if (m_metaSource && m_metaSource->dataSet())
+    // Data its source failed to open was told about where it failed.
+    const TDataSet* ds = m_metaSource ? m_metaSource->dataSet() : nullptr;
+    if (ds && ds->active())
         Tune();
-    else if (!m_sourceNotice->connectionFailed())   // that one was told where the connection failed
+    else if (!ds && !m_sourceNotice->unread())   // an unread source's notice says why
         uiService().showMessage(noSourceText());
 }
 
@@ -671,7 +673,7 @@ void TQnDBCube::runExport(const QString& kind, const QString& extension)
 
 void TQnDBCube::RunRefresh(QObject*)
 {
-    if (m_sourceNotice->retryConnection())
+    if (m_sourceNotice->retryReading())
         return;
     Build();
     Tune();

@@ -437,7 +437,7 @@ void TQnDBGrid::applyFixedCols()
 
 void TQnDBGrid::RunRefresh(QObject*)
 {
-    if (m_sourceNotice->retryConnection())
+    if (m_sourceNotice->retryReading())
         return;
     TDataSet* ds = dataSet();
     if (!ds || !ds->active())

@@ -203,10 +203,13 @@ void TQnDBReport::buildButtons()
 void TQnDBReport::prepare()
 {
     TQnContainer::prepare();
-    if (m_metaSource && m_metaSource->dataSet())
+    // Data its source failed to open, or an unread source, was told about
+    // where it failed.
+    const TDataSet* ds = m_metaSource ? m_metaSource->dataSet() : nullptr;
+    if (ds && ds->active())
         ShowReport();
-    else if (m_sourceNotice->connectionFailed())
-        showNotice();   // told once where the connection failed
+    else if (ds || m_sourceNotice->unread())
+        showNotice();
     else if (m_metaSource)
         uiService().showMessage(QStringLiteral("Источник \"%1\" не открыт.").arg(m_metaSource->Caption()));
     else if (!m_missingSource.isEmpty())
@@ -608,7 +611,7 @@ void TQnDBReport::RunExportPDF(QObject*)
 
 void TQnDBReport::RunRefresh(QObject*)
 {
-    if (m_sourceNotice->retryConnection())
+    if (m_sourceNotice->retryReading())
         return;
     ShowReport();
 }

@@ -324,6 +324,8 @@ TEST_F(StoppedReadingViews, ATimeLimitNamesTheSourceItStopped)
         setGate(docPath, gNone);
         createForm(Hooks::None);
         ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
+        // Its sources are read at once after a write.
+        showPage("Главная");
         setGate(docPath, c.gate);
         ui.clear();
         QElapsedTimer clock;
