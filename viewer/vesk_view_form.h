@@ -73,8 +73,9 @@ public:
     // the visualizers over these sources, which said it failed, are prepared
     // again once the command that connected is over.
     void RefreshReconnected(const QList<QPointer<TQnMetaSource>>& sources);
-    // A source whose reading was stopped is read again (a view's refresh):
-    // once it has read, every visualizer over it is prepared again.
+    // A source whose reading was stopped is being read again (a view's
+    // refresh): once it has read, every visualizer over it is prepared again
+    // (RefreshReconnected).
     void RefreshOnceRead(const QPointer<TQnMetaSource>& source, int delayMs = 0);
     void RefreshSourceData();
     // A script run from a visualizer of the source ran wrote to databases:

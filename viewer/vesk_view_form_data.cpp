@@ -141,13 +141,8 @@ void TVeskViewForm::RefreshOnceRead(const QPointer<TQnMetaSource>& source, int d
             RefreshOnceRead(source, 50);
             return;
         }
-        if (!source->IsPrepared() || !source->ReadingStopped().isEmpty())
-            return;
-        for (int i = 0; i < m_containers.Count(); ++i) {
-            TQnContainer* container = m_containers.Items(i);
-            if (IQnExtContainer* face = GetExtContainer(container); face && face->GetMetaSource() == source)
-                guarded([&] { RefreshContainer(container); });
-        }
+        if (source->IsPrepared() && source->ReadingStopped().isEmpty())
+            RefreshReconnected({source});
     });
 }
 

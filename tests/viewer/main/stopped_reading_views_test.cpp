@@ -118,7 +118,7 @@ protected:
     // until stopped as stop says.
     void openStopped(Stop stop)
     {
-        setTimeLimit(stop == Stop::TimeLimit ? 1 : 5);
+        setTimeLimit(stop == Stop::TimeLimit ? 1 : 3);
         setGate(docPath, gCubeSource);
         createForm(Hooks::None);
         bar = form->findChild<TQnStatusBarProgress*>();
@@ -204,7 +204,7 @@ protected:
 TEST_F(StoppedReadingViews, EveryViewKeepsItsCommandsAndItsRefreshReadsTheSourceAgain)
 {
     // The commands each view shows when its source reads.
-    setTimeLimit(5);
+    setTimeLimit(3);
     createForm(Hooks::None);
     ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
     std::vector<std::string> commands;
@@ -235,6 +235,8 @@ TEST_F(StoppedReadingViews, EveryViewKeepsItsCommandsAndItsRefreshReadsTheSource
         const QString said = c.stop == Stop::TimeLimit
                                  ? QStringLiteral("Превышено время чтения источника «Итоги куба».")
                                  : QStringLiteral("Чтение источника «Итоги куба» прервано.");
+        // A stop that does not work ends the test here, at the time limit.
+        ASSERT_EQ(views().at(0)->notice(), said);
         for (int i = 0; i < views().size(); ++i) {
             EXPECT_EQ(views().at(i)->notice(), said) << i;
             EXPECT_EQ(commandsOf(views().at(i)), commands.at(i)) << i;
