@@ -384,7 +384,8 @@ TEST(ChargeRun, TheStatementsAndRowsOfARunAreOneTransaction)
             if (c.end == Stops && text.contains("после вставки") && ++afterReports == 3)
                 static_cast<TQnDBCharge*>(sender)->Stop();
         });
-        charge->SetTimeLimit(c.end == TimesOut ? 300 : 20000);
+        // A stop that fails to end the statement fails the case at the limit.
+        charge->SetTimeLimit(c.end == TimesOut ? 300 : 3000);
         if (c.end == Stops)
             EXPECT_FALSE(charge->Run());
         else
