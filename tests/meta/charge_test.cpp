@@ -14,6 +14,7 @@
 #include "platform/db/sql_query.h"
 #include "platform/core/run_limit.h"
 #include "platform/dataset/mem_table.h"
+#include "platform/dataset/record_store.h"
 
 namespace {
 
@@ -645,6 +646,28 @@ TEST(ChargeList, GroupsRunsAndStop)
     EXPECT_EQ(db->GetTableCount(), 0);
     EXPECT_EQ(list.StopText(), "Передача «T1» группы «A» прервана: её приёмник остался как был");
     EXPECT_FALSE(list.ChangedDocument());
+
+    // A stop asked as a transfer's rows go in (the views over its table
+    // reading them) comes too late for it and ends the group before the next.
+    struct StopOnChange : TRecordStoreListener
+    {
+        TQnDBCharge* charge = nullptr;
+        void storeChanged() override { charge->Stop(); }
+        void storeOwnerDestroyed() override {}
+        void storeRetired() override {}
+    } stopper;
+    stopper.charge = list.GetItem(0);
+    TMemTable* first = db->AddTable("T1");
+    first->fieldDefs().add("ID", TFieldType::ftInteger);
+    first->createDataSet();
+    first->store()->attach(&stopper);
+    list.SetOnShowProgress({});
+    EXPECT_FALSE(list.RunGroup("A"));
+    first->store()->detach(&stopper);
+    EXPECT_EQ(list.StopText(), "Группа передач «A» прервана перед передачей «T4»");
+    EXPECT_EQ(first->store()->rowCount(), 300);
+    EXPECT_FALSE(db->TableExists("T4"));
+    EXPECT_TRUE(list.ChangedDocument());
 
     // A run started while another runs is refused.
     QString refused;
