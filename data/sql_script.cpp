@@ -66,9 +66,7 @@ qsizetype dollarTagLength(const QString& text, qsizetype i)
 
 void reportFailure(const QString& message)
 {
-    const QString masked = maskSecrets(message);
-    uiLog(QStringLiteral("Ошибка: ") + masked);
-    uiService().error(masked);
+    uiReportError(maskSecrets(message));
 }
 
 } // namespace
@@ -331,8 +329,7 @@ bool TQnSQLScript::Execute()
         return true;
     // A stop the user asked for is a step not done; past the time limit the script failed.
     if (stopped) {
-        uiLog(failure);
-        uiService().failure(failure);
+        uiReportStop(failure);
     } else {
         reportFailure(failure);
     }

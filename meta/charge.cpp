@@ -1,5 +1,6 @@
 #include "meta/charge.h"
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <optional>
@@ -15,6 +16,9 @@
 #include "platform/db/sql_database.h"
 #include "platform/db/sql_functions.h"
 #include "platform/db/sql_session.h"
+#include "platform/db/sql_statement_tables.h"
+#include "platform/db/sql_transaction.h"
+#include "platform/db/sql_write_watch.h"
 #include "platform/db/sqlite_statement.h"
 #include "platform/dataset/record_store.h"
 
@@ -566,21 +570,19 @@ TSqlDatabase& TQnDBCharge::DestinationDatabase(std::unique_ptr<TSqlDatabase>& ow
     return *own;
 }
 
-void TQnDBCharge::runSqlList(const QStringList& lines)
+void TQnDBCharge::runSqlList(TSqlDatabase& db, const QStringList& lines, TStatementTables& written)
 {
-    if (m_technology != dtBDE && m_technology != dtADO)
-        return;
     QString text = lines.join(QStringLiteral("\r\n")).trimmed();
     if (text.isEmpty())
         return;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char(';'), QStringLiteral("\r\n"));
     text = replaceMacros(text);
-    std::unique_ptr<TSqlDatabase> own;
-    TSqlDatabase& db = DestinationDatabase(own);
     for (const QString& statement : text.split(QStringLiteral("\r\n")))
-        if (!statement.trimmed().isEmpty())
+        if (!statement.trimmed().isEmpty()) {
+            written.add(TablesWrittenBy(statement));
             db.execute(statement);
+        }
 }
 
 struct TQnDBCharge::RunState
@@ -600,6 +602,7 @@ bool TQnDBCharge::Run()
         throw EQnError(QStringLiteral("Передача уже выполняется"));
     RunGuard running;
     m_stopRequested = false;
+    m_wroteVirtual = false;
     if (m_destTable.trimmed().isEmpty())
         throw EQnError(QStringLiteral("Не указана таблица приёмник"));
     if (!m_source)
@@ -631,8 +634,8 @@ bool TQnDBCharge::Run()
             repeatProgress();
             return m_stopRequested;
         },
-        QStringLiteral("Превышено время выполнения передачи %1").arg(m_caption),
-        QStringLiteral("Передача %1 прервана").arg(m_caption));
+        QStringLiteral("Превышено время выполнения передачи «%1» группы «%2»").arg(m_caption, m_yoke),
+        QStringLiteral("Передача «%1» группы «%2» прервана").arg(m_caption, m_yoke));
     RunState rs(limit);
     try {
         return runBounded(rs);
@@ -668,7 +671,16 @@ bool TQnDBCharge::runBounded(RunState& rs)
         runVirtualDestination(*ds, rs);
     else if (!ds->isEmpty())
         throw EQnError(QStringLiteral("Приёмник этого вида не поддерживается: %1").arg(TechnologyToStr(m_technology)));
-    return !m_stopRequested;
+    return true;
+}
+
+void TQnDBCharge::stopPoint(RunState& rs)
+{
+    if (!m_stopRequested && rs.limit.check() == TRunLimit::srNone)
+        return;
+    if (m_stopRequested)
+        throw ERunStopped(TRunLimit::srStopped, rs.limit.text(TRunLimit::srStopped));
+    rs.limit.raiseIfStopped();
 }
 
 void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
@@ -702,50 +714,53 @@ void TQnDBCharge::runSqlDestination(TDataSet& ds, RunState& rs)
     if (rs.destFields.size() > 64)
         throw EQnError(QStringLiteral("Слишком много полей в соответствии: %1").arg(rs.destFields.size()));
 
+    // The source is read whole before anything is written: read on the
+    // connection the run writes on, it would meet the rows the run adds.
+    const int total = ds.recordCount();
+    // The statements before, the rows with their per-record statements and
+    // the statements after are one transaction: a stop or a failure anywhere
+    // leaves the destination as it was.
+    TSqlTransaction transaction(db);
+    // Views over what the run writes read it again, whether it stays or not.
+    TStatementTables written;
+    const auto told = qScopeGuard([&] {
+        if (!written.isEmpty())
+            TSqlWriteLog::report(TSqlWrites::keyOf(db), written);
+    });
     progress(0, 0, QStringLiteral("Выполнение SQL скрипта до вставки"));
-    runSqlList(m_sqlBefore);
-    if (!ds.isEmpty()) {
+    runSqlList(db, m_sqlBefore, written);
+    if (total > 0) {
         ControlsGuard controls(ds);
-        db.startTransaction();
-        try {
-            if (create)
-                db.createTable(table, ds.fieldDefs());
-            // The destination is emptied whenever asked, also when only the
-            // per-record statements fill it.
-            if (m_autoClear)
-                db.execute(QStringLiteral("DELETE FROM ") + db.qualifiedTableName(table));
-            RowInserter inserter(db, table, rs.destFields, rs.sourceFields, ds);
-            const int total = m_onShowProgress ? ds.recordCount() : 0;
-            const QString caption = QStringLiteral("Вставка записей в таблицу %1").arg(m_destTable);
-            int counter = 0;
-            for (ds.first(); !ds.eof(); ds.next()) {
-                if (m_stopRequested)
-                    break;
-                if (m_onShowProgress && (++counter % kProgressStep == 1 || counter == total))
-                    progress(counter, total, caption);
-                if (m_stopRequested)
-                    break;
-                if (rs.limit.check() != TRunLimit::srNone)
-                    rs.limit.raiseIfStopped();
-                if (!rs.nextText.isEmpty())
-                    db.execute(RecordStatement(rs.nextText, ds));
-                if (append)
-                    inserter.insertCurrent();
-            }
-            inserter.finish();
-            if (m_stopRequested)
-                db.rollback();
-            else
-                db.commit();
-        } catch (...) {
-            if (db.inTransaction())
-                db.rollback();
-            throw;
+        if (append || m_autoClear)
+            written.names.insert(PlainTableName(table));
+        if (!rs.nextText.isEmpty())
+            written.add(TablesWrittenBy(rs.nextText));
+        if (create)
+            db.createTable(table, ds.fieldDefs());
+        // The destination is emptied whenever asked, also when only the
+        // per-record statements fill it.
+        if (m_autoClear)
+            db.execute(QStringLiteral("DELETE FROM ") + db.qualifiedTableName(table));
+        RowInserter inserter(db, table, rs.destFields, rs.sourceFields, ds);
+        const QString caption = QStringLiteral("Вставка записей в таблицу %1").arg(m_destTable);
+        int counter = 0;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            if (m_onShowProgress && (++counter % kProgressStep == 1 || counter == total))
+                progress(counter, total, caption);
+            stopPoint(rs);
+            if (!rs.nextText.isEmpty())
+                db.execute(RecordStatement(rs.nextText, ds));
+            if (append)
+                inserter.insertCurrent();
         }
+        inserter.finish();
     }
     progress(0, 0, QStringLiteral("Выполнение SQL скрипта после вставки"));
-    if (!m_stopRequested)
-        runSqlList(m_sqlAfter);
+    stopPoint(rs);
+    runSqlList(db, m_sqlAfter, written);
+    // A stop asked while the last statement ran still undoes the whole.
+    stopPoint(rs);
+    transaction.commit();
 }
 
 void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
@@ -764,10 +779,12 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
     if (ds.isEmpty())
         return;
     if (m_onlySQL) {
+        stopPoint(rs);
         if (m_autoClear && dest) {
             if (!dest->active())
                 dest->open();
             dest->emptyDataSet();
+            m_wroteVirtual = true;
         }
         return;
     }
@@ -793,14 +810,9 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
         }
         int counter = 0;
         for (ds.first(); !ds.eof(); ds.next()) {
-            if (m_stopRequested)
-                return;
             if (m_onShowProgress && (++counter % kProgressStep == 1 || counter == total))
                 progress(counter, total, caption);
-            if (m_stopRequested)
-                return;
-            if (rs.limit.check() != TRunLimit::srNone)
-                rs.limit.raiseIfStopped();
+            stopPoint(rs);
             const TRowId from = source && ds.state() == TDataSetState::dsBrowse ? ds.rowAt(ds.currentViewRow()) : kNoRow;
             const TRowId to = staging.appendRow();
             for (int i = 0; i < n; ++i) {
@@ -815,7 +827,11 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
             }
         }
     }
-    if (!dest) {
+    progress(0, 0, QStringLiteral("Выполнение SQL скрипта после вставки"));
+    // The last look at a stop: from here the rows go in whole.
+    stopPoint(rs);
+    const bool made = !dest;
+    if (made) {
         dest = db->AddTable(table);
         dest->copyStructure(ds);
         dest->createDataSet();
@@ -823,17 +839,28 @@ void TQnDBCharge::runVirtualDestination(TDataSet& ds, RunState& rs)
         dest->open();
     }
     TRecordStore* store = dest->store();
-    std::vector<int> columns;
-    for (const QString& f : rs.destFields)
-        columns.push_back(store->columnOf(f));
-    if (m_autoClear)
-        store->clear();
-    store->reserve(int(store->order().size() + staging.order().size()));
-    for (const TRowId from : staging.order()) {
-        const TRowId row = store->appendRow();
-        for (int i = 0; i < n; ++i)
-            copyStoredValue(staging, from, stagingColumns[size_t(i)], *store, row, columns[size_t(i)]);
+    const size_t kept = store->order().size();
+    try {
+        std::vector<int> columns;
+        for (const QString& f : rs.destFields)
+            columns.push_back(store->columnOf(f));
+        if (m_autoClear)
+            store->clear();
+        store->reserve(int(store->order().size() + staging.order().size()));
+        for (const TRowId from : staging.order()) {
+            const TRowId row = store->appendRow();
+            for (int i = 0; i < n; ++i)
+                copyStoredValue(staging, from, stagingColumns[size_t(i)], *store, row, columns[size_t(i)]);
+        }
+    } catch (...) {
+        // Out of memory half-way: a table the run made goes, rows it added go.
+        if (made)
+            db->RemoveTable(table);
+        else if (!m_autoClear)
+            while (store->order().size() > kept)
+                store->deleteRow(store->order().back());
+        throw;
     }
+    m_wroteVirtual = true;
     store->notifyChanged(nullptr);
-    progress(0, 0, QStringLiteral("Выполнение SQL скрипта после вставки"));
 }

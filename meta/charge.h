@@ -15,6 +15,7 @@ class TSqlSession;
 class TSqlDatabase;
 class TDataSet;
 class TQnYoke;
+struct TStatementTables;
 
 // One pair of a transfer's field map: a field of the source data set and the
 // destination field it goes to.
@@ -145,6 +146,9 @@ public:
     // Asks the running transfer to stop: nothing it did to the destination stays.
     void Stop() { m_stopRequested = true; }
     bool StopRequested() const { return m_stopRequested; }
+    // Whether the last run changed a table of a virtual database (the
+    // document's own data): it went to its end and wrote or emptied one.
+    bool WroteVirtualTable() const { return m_wroteVirtual; }
     // True while any transfer of the program runs.
     static bool AnyRunning();
 
@@ -187,7 +191,10 @@ private:
     bool runBounded(RunState& rs);
     void runSqlDestination(TDataSet& source, RunState& rs);
     void runVirtualDestination(TDataSet& source, RunState& rs);
-    void runSqlList(const QStringList& lines);
+    // Runs the statements of a list on db, adding the tables they may write.
+    void runSqlList(TSqlDatabase& db, const QStringList& lines, TStatementTables& written);
+    // Ends the run here when a stop was asked or the time limit passed.
+    void stopPoint(RunState& rs);
     QString replaceMacros(const QString& text);
     void progress(int current, int total, const QString& text);
     // The last progress again: lets the window's events run while a
@@ -228,4 +235,5 @@ private:
     int m_progressTotal = 0;
     QString m_progressText;
     bool m_stopRequested = false;
+    bool m_wroteVirtual = false;
 };

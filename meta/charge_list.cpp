@@ -226,6 +226,8 @@ bool TQnDBChargeList::GroupInUse(const QString& name) const
 
 bool TQnDBChargeList::RunGroup(const QString& name)
 {
+    m_stopText.clear();
+    m_changedDocument = false;
     // No name is no group: running every transfer needs a name to ask for it.
     if (name.isEmpty())
         return true;
@@ -235,9 +237,25 @@ bool TQnDBChargeList::RunGroup(const QString& name)
             members.emplace_back(c.get());
     // Transfers empty tables and fill them again: the blocks freed serve the refill.
     const TRecordMemoryReuse reuse;
-    for (const QPointer<TQnDBCharge>& c : members)
-        if (c && !c->Run())
+    bool stopAsked = false;
+    for (const QPointer<TQnDBCharge>& c : members) {
+        if (!c)
+            continue;
+        // A stop asked as the transfer before was done ends the group here.
+        if (stopAsked) {
+            m_stopText = QStringLiteral("Группа передач «%1» прервана перед передачей «%2»").arg(name, c->ComponentCaption());
             return false;
+        }
+        const QString caption = c->ComponentCaption();
+        const bool done = c->Run();
+        if (!done) {
+            m_stopText = QStringLiteral("Передача «%1» группы «%2» прервана: её приёмник остался как был").arg(caption, name);
+            return false;
+        }
+        if (c && c->WroteVirtualTable())
+            m_changedDocument = true;
+        stopAsked = c && c->StopRequested();
+    }
     return true;
 }
 

@@ -76,8 +76,15 @@ public:
 
     // Runs, in list order, every enabled transfer whose group is exactly
     // name. An empty name runs nothing. The first error ends the group; a
-    // stop of one transfer ends the group too (false).
+    // stop of one transfer ends the group too (false), and StopText says
+    // which transfer of the group was stopped. Each transfer is done whole
+    // or not at all; the ones before it stay done.
     bool RunGroup(const QString& name);
+    // What the last group run that a stop ended says about it; empty otherwise.
+    const QString& StopText() const { return m_stopText; }
+    // Whether the last group run wrote into a virtual database of the document
+    // (the transfers before a failure too).
+    bool ChangedDocument() const { return m_changedDocument; }
 
     void LoadFromFile(const QString& path, const QString& section);
     void SaveToFile(const QString& path, const QString& section) const;
@@ -100,5 +107,7 @@ private:
     TQnDBCharge::TRunWatch m_runWatch;
     int m_timeLimit = 0;
     TGroupRemovedEvent m_onGroupRemoved;
+    QString m_stopText;
+    bool m_changedDocument = false;
     TDBConnectEvent m_onDBConnect;
 };

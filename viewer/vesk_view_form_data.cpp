@@ -276,9 +276,28 @@ void TVeskViewForm::RunChargeGroup(const QString& caption)
     const auto hide = qScopeGuard([this] { notify(OnHideProgress); });
     log(QStringLiteral("Запуск передачи: %1").arg(group));
     const TQnSourceFollower::Hold hold;
-    m_charges->RunGroup(group);
-    RefreshSourceData();
-    SetModified();
+    // What the transfers wrote on databases: after a stop or a failure it is
+    // undone there, and views that may have read it read the database again.
+    const TSqlWriteLog writes;
+    const auto settle = [this, &writes](bool finished) {
+        // Only a virtual table changes the document; databases keep their own.
+        if (m_charges->ChangedDocument())
+            SetModified();
+        if (finished)
+            RefreshSourceData();
+        else
+            guarded([&] { RereadAfterScript(writes.writes(), nullptr, false); });
+    };
+    bool finished = false;
+    try {
+        finished = m_charges->RunGroup(group);
+    } catch (...) {
+        settle(false);
+        throw;
+    }
+    settle(finished);
+    if (!finished)
+        uiReportStop(m_charges->StopText());
 }
 
 void TVeskViewForm::ClearCDSDatabase(const QString& caption)

@@ -93,6 +93,12 @@ TPgResult::TPgResult(pg_result* result) : m_result(result), m_rows(PQntuples(res
 {
 }
 
+bool pgInTransaction(QSqlDatabase& db)
+{
+    PGconn* conn = connectionOf(db);
+    return conn && PQtransactionStatus(conn) != PQTRANS_IDLE && PQtransactionStatus(conn) != PQTRANS_UNKNOWN;
+}
+
 TPgResult::~TPgResult()
 {
     PQclear(m_result);

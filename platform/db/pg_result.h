@@ -41,3 +41,7 @@ private:
     int m_rows = 0;
     int m_row = -1;
 };
+
+// Whether the open PostgreSQL connection is inside a transaction, whether a
+// statement of ours began it or one of the document's (false for another driver).
+bool pgInTransaction(QSqlDatabase& db);

@@ -317,6 +317,45 @@ void TSqlDatabase::rollback()
         fail(QStringLiteral("Не удалось отменить транзакцию"), m_db.lastError());
 }
 
+bool TSqlDatabase::serverInTransaction()
+{
+    requireOpen();
+    switch (m_driver->kind()) {
+    case TDbKind::SQLite: return sqliteInTransaction(m_db);
+    case TDbKind::PostgreSQL: return pgInTransaction(m_db);
+    default: return m_inTransaction;
+    }
+}
+
+void TSqlDatabase::savepoint(const QString& name)
+{
+    requireOpen();
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SAVEPOINT ") + quoteIdentifier(name)))
+        fail(QStringLiteral("Не удалось начать транзакцию"), q.lastError());
+}
+
+void TSqlDatabase::releaseSavepoint(const QString& name)
+{
+    requireOpen();
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("RELEASE SAVEPOINT ") + quoteIdentifier(name)))
+        fail(QStringLiteral("Не удалось завершить транзакцию"), q.lastError());
+}
+
+void TSqlDatabase::rollbackToSavepoint(const QString& name)
+{
+    requireOpen();
+    // A stopped SQLite statement may have ended the whole transaction already.
+    if (!serverInTransaction())
+        return;
+    const TStatementStop::Unstoppable whole(m_statementStop);
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + quoteIdentifier(name))
+        || !q.exec(QStringLiteral("RELEASE SAVEPOINT ") + quoteIdentifier(name)))
+        fail(QStringLiteral("Не удалось отменить транзакцию"), q.lastError());
+}
+
 QStringList TSqlDatabase::tableNames(bool systemTables)
 {
     requireOpen();

@@ -94,6 +94,14 @@ public:
     // Also after a stop: the rollback itself is never stopped.
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    // Whether the server holds a transaction open on this connection: one
+    // begun here, or one a statement began (a begin script's BEGIN).
+    bool serverInTransaction();
+    // Savepoints of the open transaction (TSqlTransaction); going back to
+    // one runs to its end also after a stop, and releases it.
+    void savepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
 
     QStringList tableNames(bool systemTables = false);
     bool tableExists(const QString& table);

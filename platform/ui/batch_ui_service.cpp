@@ -15,7 +15,8 @@ int BatchUiService::messageBox(const UiMessage& message)
     if (message.type == TMsgDlgType::mtError || message.failure)
         m_failed = true;
     const int answer = defaultModalResult(message);
-    write(message.text);
+    if (!message.logged)
+        write(message.text);
     return answer;
 }
 

@@ -86,6 +86,23 @@ void uiLog(const QString& line)
         logSink()(line);
 }
 
+void uiReportError(const QString& message)
+{
+    uiLog(QStringLiteral("Ошибка: ") + message);
+    UiMessage box{TMsgDlgType::mtError, applicationTitle(), message, mbOK, mbOK};
+    box.logged = true;
+    uiService().messageBox(box);
+}
+
+void uiReportStop(const QString& message)
+{
+    uiLog(message);
+    UiMessage box{TMsgDlgType::mtCustom, applicationTitle(), message, mbOK, mbOK};
+    box.failure = true;
+    box.logged = true;
+    uiService().messageBox(box);
+}
+
 QString applicationTitle()
 {
     if (!titleOverride().isEmpty())

@@ -56,6 +56,8 @@ struct UiMessage
     int buttons = mbOK;     // TMsgDlgBtn flags
     int defaultButton = 0;  // one TMsgDlgBtn; 0: the first of Yes, OK, No, Cancel... present
     bool failure = false;   // tells that a step failed, whatever the box looks like
+    bool logged = false;    // the text is in the log already: a service that
+                            // writes its boxes to the log writes no second line
 };
 
 // One file chooser request. The filter is in the "Описание|*.a;*.b|Все|*.*" form;
@@ -86,6 +88,13 @@ QStringList qtNameFilters(const QString& filter);
 using UiLogSink = std::function<void(const QString& line)>;
 void setUiLogSink(UiLogSink sink);
 void uiLog(const QString& line);
+
+// A failure told once: the log line "Ошибка: " and the message, and the
+// message in an error box (an unattended run writes the log line only).
+void uiReportError(const QString& message);
+// A step the user stopped, told once: the message in the log and in a box
+// of a step not done.
+void uiReportStop(const QString& message);
 
 // The title message boxes are captioned with; the application name by default.
 QString applicationTitle();

@@ -4,35 +4,14 @@
 // opens or a connection's begin script runs, on SQLite and on PostgreSQL; the
 // run says why and ends with an error, and nothing the statement would have
 // written is there.
-#include "support/endless_document.h"
-#include "support/program_run_test.h"
-
-#include "foundation/ini_file.h"
-
-#include <QDir>
-#include <gtest/gtest.h>
+#include "support/server_run_test.h"
 
 namespace {
 
-class EndlessStatementRun : public vesk::test::ProgramRunTest, public testing::WithParamInterface<const char*>
+class EndlessStatementRun : public vesk::test::ServerRunTest
 {
 protected:
-    EndlessStatementRun() : ProgramRunTest("endless.vesk") {}
-    void SetUp() override
-    {
-        ProgramRunTest::SetUp();
-        const QList<vesk::test::EndlessServer> servers = vesk::test::endlessServers();
-        const auto it = std::find_if(servers.begin(), servers.end(),
-                                     [](const auto& s) { return s.name == QString::fromUtf8(GetParam()); });
-        if (it == servers.end())
-            GTEST_SKIP() << "VESK_TEST_PG is not set: PostgreSQL cases skipped";
-        server = *it;
-        ASSERT_TRUE(QDir().mkpath(kav));
-        TQnIniFile ini(kav + "/veskviewer.ini");
-        ini.WriteString("SCRIPTS", "TIME_LIMIT", "1");
-    }
-
-    vesk::test::EndlessServer server;
+    EndlessStatementRun() : ServerRunTest("endless.vesk", "1") {}
 };
 
 TEST_P(EndlessStatementRun, TheTimeLimitEndsTheStatementAndTheRunFails)
@@ -47,7 +26,7 @@ TEST_P(EndlessStatementRun, TheTimeLimitEndsTheStatementAndTheRunFails)
     } cases[] = {
         {"ExecSQL", "ExecEndless", {}, {"Ошибка выполнения скрипта 'ExecEndless'", "превышено время выполнения скрипта"}},
         {"OpenQuery", "OpenEndless", {}, {"Ошибка выполнения скрипта 'OpenEndless'", "превышено время выполнения скрипта"}},
-        {"transfer", "", {"/loaddata", "Без конца"}, {"Превышено время выполнения передачи Без конца"}},
+        {"transfer", "", {"/loaddata", "Без конца"}, {"Превышено время выполнения передачи «Без конца» группы «Без конца»"}},
         {"source", "", {}, {"Превышено время чтения источника «Без конца»."}, vesk::test::eShownSource},
         {"begin script", "", {}, {"Превышено время выполнения запроса"}, vesk::test::eBeginScript},
     };
@@ -68,6 +47,6 @@ TEST_P(EndlessStatementRun, TheTimeLimitEndsTheStatementAndTheRunFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EndlessStatementRun, testing::Values("SQLite", "PostgreSQL"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         vesk::test::serverCaseName);
 
 } // namespace

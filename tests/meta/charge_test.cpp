@@ -14,6 +14,7 @@
 #include "platform/db/sql_query.h"
 #include "platform/core/run_limit.h"
 #include "platform/dataset/mem_table.h"
+#include "platform/dataset/record_store.h"
 
 namespace {
 
@@ -340,6 +341,124 @@ TEST(ChargeRun, FailureOrStopLeavesDestinationUntouched)
     }
 }
 
+// The statements before, the rows with their per-record statements and the
+// statements after are one transaction: a failure or a stop at any of them
+// leaves the destination and every table the statements touched as they
+// were; a run that goes through keeps all of it.
+TEST(ChargeRun, TheStatementsAndRowsOfARunAreOneTransaction)
+{
+    SqliteDest d;
+    d.db.execute("INSERT INTO LOG VALUES ('journal')");
+    d.db.execute("CREATE TRIGGER NO700 BEFORE INSERT ON DEST WHEN NEW.ID = 700 BEGIN SELECT RAISE(ABORT, 'no 700'); END");
+    d.db.execute("CREATE TRIGGER LOG9 BEFORE INSERT ON LOG WHEN NEW.LINE = '9' BEGIN SELECT RAISE(ABORT, 'no 9'); END");
+    Source s(20);
+    const QStringList dest = d.rows("SELECT * FROM DEST"), log = d.rows("SELECT * FROM LOG");
+    const QString endless = "INSERT INTO LOG SELECT count(*) FROM "
+                            "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r)";
+    enum End { Fails, Stops, TimesOut };
+    const struct
+    {
+        const char* what;
+        QStringList next, after;
+        int lastId;   // the source's last ID (700 meets the trigger on DEST)
+        End end;
+    } cases[] = {
+        {"the rows", {}, {}, 700, Fails},
+        {"a per-record statement", {"INSERT INTO LOG VALUES ('[ID]')"}, {}, 20, Fails},
+        {"the statements after", {}, {"INSERT INTO NOWHERE VALUES (1)"}, 20, Fails},
+        {"a stop in the statements after", {}, {endless}, 20, Stops},
+        {"the time limit in the statements after", {}, {endless}, 20, TimesOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.table.last();
+        s.table.edit();
+        s.table.fieldByName("ID")->setAsInteger(c.lastId);
+        s.table.post();
+        std::unique_ptr<TQnDBCharge> charge(sqlCharge(d, s));
+        charge->SQLBefore() = QStringList{"DELETE FROM LOG WHERE LINE = 'journal'"};
+        charge->SQLNext() = c.next;
+        charge->SQLAfter() = c.after;
+        int afterReports = 0;
+        charge->SetOnShowProgress([&](QObject* sender, int, int, const QString& text) {
+            // Reported again while the statement after runs.
+            if (c.end == Stops && text.contains("после вставки") && ++afterReports == 3)
+                static_cast<TQnDBCharge*>(sender)->Stop();
+        });
+        // A stop that fails to end the statement fails the case at the limit.
+        charge->SetTimeLimit(c.end == TimesOut ? 300 : 3000);
+        if (c.end == Stops)
+            EXPECT_FALSE(charge->Run());
+        else
+            EXPECT_THROW(charge->Run(), EQnError);
+        EXPECT_EQ(d.rows("SELECT * FROM DEST"), dest);
+        EXPECT_EQ(d.rows("SELECT * FROM LOG"), log);
+        EXPECT_FALSE(d.db.serverInTransaction());
+        EXPECT_FALSE(TQnDBCharge::AnyRunning());
+    }
+    // Gone through, the run keeps what each of its statements did.
+    std::unique_ptr<TQnDBCharge> charge(sqlCharge(d, s));
+    charge->SQLBefore() = QStringList{"DELETE FROM LOG WHERE LINE = 'journal'"};
+    charge->SQLAfter() = QStringList{"INSERT INTO LOG VALUES ('done')"};
+    EXPECT_TRUE(charge->Run());
+    EXPECT_EQ(d.rows("SELECT count(*) FROM DEST"), QStringList{"21"});
+    EXPECT_EQ(d.rows("SELECT * FROM LOG"), QStringList{"done"});
+}
+
+// A transfer into a connection that holds a transaction of its own (a BEGIN
+// of the document's) is a part of it: undone alone when it fails, and
+// committed with it, never by itself.
+TEST(ChargeRun, InsideAnOpenTransactionARunIsAPartOfIt)
+{
+    SqliteDest d;
+    Source s(20);
+    d.db.execute("BEGIN");
+    d.db.execute("INSERT INTO LOG VALUES ('outer')");
+    {
+        std::unique_ptr<TQnDBCharge> charge(sqlCharge(d, s));
+        charge->SQLBefore() = QStringList{"DELETE FROM LOG"};
+        charge->SQLAfter() = QStringList{"INSERT INTO NOWHERE VALUES (1)"};
+        EXPECT_THROW(charge->Run(), EQnError);
+    }
+    EXPECT_EQ(d.rows("SELECT * FROM LOG"), QStringList{"outer"});
+    EXPECT_EQ(d.rows("SELECT count(*) FROM DEST"), QStringList{"1"});
+    std::unique_ptr<TQnDBCharge> charge(sqlCharge(d, s));
+    EXPECT_TRUE(charge->Run());
+    EXPECT_EQ(d.rows("SELECT count(*) FROM DEST"), QStringList{"21"});
+    ASSERT_TRUE(d.db.serverInTransaction());
+    d.db.execute("ROLLBACK");
+    EXPECT_EQ(d.rows("SELECT count(*) FROM DEST"), QStringList{"1"});
+    EXPECT_TRUE(d.rows("SELECT * FROM LOG").isEmpty());
+}
+
+// A source read on the connection the run writes on is read whole first: it
+// never meets the rows the run adds to the table it reads.
+TEST(ChargeRun, ASourceOnTheDestinationsConnectionIsReadBeforeTheWrites)
+{
+    SqliteDest d;
+    d.db.execute("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 2500) "
+                 "INSERT INTO DEST (ID, TITLE) SELECT n + 2000, 'row' FROM r");
+    TSqlQuery rows;
+    rows.setDatabase(&d.db);
+    rows.setSql("SELECT ID + 100000 AS ID, TITLE AS NAME FROM DEST");
+    TQnMetaSource meta;
+    meta.SetCaption("Строки");
+    meta.setDataSet(&rows);
+    rows.open();
+    auto* charge = new TQnDBCharge;
+    std::unique_ptr<TQnDBCharge> owned(charge);
+    charge->SetDataTechnology(dtADO);
+    charge->SetADOConnection(&d.db);
+    charge->SetDestTableName("DEST");
+    charge->SetMetaSource(&meta);
+    charge->Accordance().Add({"ID", "ID"});
+    charge->Accordance().Add({"NAME", "TITLE"});
+    // Rows read as they are written would go on for ever: the limit ends that.
+    charge->SetTimeLimit(5000);
+    EXPECT_TRUE(charge->Run());
+    EXPECT_EQ(d.rows("SELECT count(*) FROM DEST"), QStringList{"5002"});
+}
+
 // A statement of the run that never ends (here the per-record one, after the
 // clearing) ends at the run's time limit, an error, or at a stop, a run that
 // did nothing: either way the destination is as it was and the run is over.
@@ -370,7 +489,7 @@ TEST(ChargeRun, AStatementThatNeverEndsEndsAtTheTimeLimitOrAStop)
                 c->Run();
                 ADD_FAILURE() << "the run ended by itself";
             } catch (const ERunStopped& e) {
-                EXPECT_EQ(e.message(), "Превышено время выполнения передачи Копия");
+                EXPECT_EQ(e.message(), "Превышено время выполнения передачи «Копия» группы «Группа передач»");
             }
         }
         EXPECT_EQ(d.rows("SELECT * FROM DEST"), before);
@@ -525,6 +644,30 @@ TEST(ChargeList, GroupsRunsAndStop)
     });
     EXPECT_FALSE(list.RunGroup("A"));
     EXPECT_EQ(db->GetTableCount(), 0);
+    EXPECT_EQ(list.StopText(), "Передача «T1» группы «A» прервана: её приёмник остался как был");
+    EXPECT_FALSE(list.ChangedDocument());
+
+    // A stop asked as a transfer's rows go in (the views over its table
+    // reading them) comes too late for it and ends the group before the next.
+    struct StopOnChange : TRecordStoreListener
+    {
+        TQnDBCharge* charge = nullptr;
+        void storeChanged() override { charge->Stop(); }
+        void storeOwnerDestroyed() override {}
+        void storeRetired() override {}
+    } stopper;
+    stopper.charge = list.GetItem(0);
+    TMemTable* first = db->AddTable("T1");
+    first->fieldDefs().add("ID", TFieldType::ftInteger);
+    first->createDataSet();
+    first->store()->attach(&stopper);
+    list.SetOnShowProgress({});
+    EXPECT_FALSE(list.RunGroup("A"));
+    first->store()->detach(&stopper);
+    EXPECT_EQ(list.StopText(), "Группа передач «A» прервана перед передачей «T4»");
+    EXPECT_EQ(first->store()->rowCount(), 300);
+    EXPECT_FALSE(db->TableExists("T4"));
+    EXPECT_TRUE(list.ChangedDocument());
 
     // A run started while another runs is refused.
     QString refused;

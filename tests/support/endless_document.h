@@ -37,6 +37,16 @@ inline QList<EndlessServer> endlessServers()
     return servers;
 }
 
+// A connection to the server, opened: on SQLite to the file sqliteFile.
+inline std::unique_ptr<TSqlDatabase> openServerDatabase(const EndlessServer& server, const QString& sqliteFile)
+{
+    auto db = std::make_unique<TSqlDatabase>();
+    db->setConnectionString(server.connectionString.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=") + sqliteFile
+                                                              : server.connectionString);
+    db->open();
+    return db;
+}
+
 struct EndlessDocument
 {
     QString docPath;
@@ -58,13 +68,7 @@ struct EndlessDocument
     // A database of the document's server, opened (for the checks).
     std::unique_ptr<TSqlDatabase> openDatabase() const
     {
-        auto db = std::make_unique<TSqlDatabase>();
-        db->setConnectionString(server.connectionString.isEmpty()
-                                    ? QStringLiteral("Provider=SQLite;Data Source=")
-                                          + QFileInfo(docPath).dir().filePath(QStringLiteral("endless.db"))
-                                    : server.connectionString);
-        db->open();
-        return db;
+        return openServerDatabase(server, QFileInfo(docPath).dir().filePath(QStringLiteral("endless.db")));
     }
     // The goods' names in ID order.
     QStringList goods() const

@@ -57,10 +57,8 @@ QString exceptionMessage(const std::exception_ptr& error)
 
 void reportException(const std::exception_ptr& error)
 {
-    const QString message = maskSecrets(exceptionMessage(error));
-    uiLog(QStringLiteral("Ошибка: ") + message);
     try {
-        uiService().error(message);
+        uiReportError(maskSecrets(exceptionMessage(error)));
     } catch (...) {
         // Showing must not throw back into the event loop.
     }

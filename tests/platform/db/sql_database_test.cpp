@@ -1,4 +1,5 @@
 #include "db_test_support.h"
+#include "platform/db/sql_transaction.h"
 #include "platform/db/sql_field_types.h"
 #include "platform/db/sql_session.h"
 #include <QDir>
@@ -163,6 +164,52 @@ TEST_P(SqlDatabaseOn, TransactionsCommitAndRollBack)
     while (q.next())
         seen << q.value(0).toInt();
     EXPECT_EQ(seen, QList<int>{2});
+}
+
+// Work that takes effect whole or not at all: a transaction of its own, or
+// inside one the connection already holds (a BEGIN of the document's own) a
+// savepoint, so it neither commits nor undoes what is not its own.
+TEST_P(SqlDatabaseOn, AWorkTransactionIsItsOwnOrASavepointOfTheOpenOne)
+{
+    TestDatabase t(GetParam());
+    VESK_REQUIRE_DB(t);
+    t.dropTables({QStringLiteral("db_work")});
+    t.db->execute(QStringLiteral("CREATE TABLE db_work (a INTEGER)"));
+    const auto seen = [&t] {
+        QSqlQuery q(t.db->qtDatabase());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT a FROM db_work ORDER BY a")));
+        QList<int> values;
+        while (q.next())
+            values << q.value(0).toInt();
+        return values;
+    };
+    {
+        TSqlTransaction work(*t.db);
+        t.db->execute(QStringLiteral("INSERT INTO db_work VALUES (1)"));
+    }
+    {
+        TSqlTransaction work(*t.db);
+        t.db->execute(QStringLiteral("INSERT INTO db_work VALUES (2)"));
+        work.commit();
+    }
+    EXPECT_EQ(seen(), QList<int>{2});
+    EXPECT_FALSE(t.db->serverInTransaction());
+
+    t.db->execute(QStringLiteral("BEGIN"));
+    t.db->execute(QStringLiteral("INSERT INTO db_work VALUES (10)"));
+    {
+        TSqlTransaction work(*t.db);
+        t.db->execute(QStringLiteral("INSERT INTO db_work VALUES (20)"));
+    }
+    EXPECT_EQ(seen(), (QList<int>{2, 10}));
+    {
+        TSqlTransaction work(*t.db);
+        t.db->execute(QStringLiteral("INSERT INTO db_work VALUES (30)"));
+        work.commit();
+    }
+    EXPECT_TRUE(t.db->serverInTransaction());
+    t.db->execute(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(seen(), QList<int>{2});
 }
 
 TEST_P(SqlDatabaseOn, ListsTablesAndDeclaredColumnTypes)

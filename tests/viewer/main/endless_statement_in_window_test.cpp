@@ -65,7 +65,8 @@ TEST_P(EndlessStatementInWindow, TheStopButtonAndEscEndAStatementInProgress)
          ": выполнение скрипта прервано"},
         {"SQL script", [this] { window->SQLScriptList().GetScript(0)->Execute(); },
          "Выполнение SQL скрипта SQLEndless прервано"},
-        {"transfer", [this] { window->RunChargeGroup(QStringLiteral("Без конца")); }, nullptr},
+        {"transfer", [this] { window->RunChargeGroup(QStringLiteral("Без конца")); },
+         "Передача «Без конца» группы «Без конца» прервана: её приёмник остался как был"},
     };
     for (const auto& c : cases) {
         for (const bool byKey : {false, true}) {
