@@ -249,9 +249,13 @@ void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
         const qsizetype n = text.size();
         qsizetype pos = 0;
         int lineNo = 0;
+        int read = 0;
         auto nextLine = [&]() -> QStringView {
+            // The file ends inside a record: say which, and where.
             if (pos >= n)
-                throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(lineNo));
+                throw EQnStorageError(
+                    QStringLiteral("Файл %1 повреждён или имеет неверный формат: запись %2 оборвана на строке %3")
+                        .arg(fileName, QString::number(read + 1), QString::number(lineNo + 1)));
             qsizetype end = pos;
             while (end < n && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
                 ++end;
@@ -263,7 +267,6 @@ void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
             return line;
         };
         const QString message = QStringLiteral("Загрузка таблицы %1").arg(m_tableName);
-        int read = 0;
         TProgressPace pace;
         // Without a field that takes a line, no line would ever be used up.
         while (pos < n && !columns.empty()) {
