@@ -81,6 +81,22 @@ bool quickDateTime(QStringView t, double& out)
     return true;
 }
 
+// What an empty text gives the field, worked out once rather than per value:
+// null for numbers, dates and flags; text, binary and variant kinds keep an
+// empty value apart from none.
+bool emptyTextIsNull(const TField& f)
+{
+    const TFieldType t = f.dataType();
+    if (isTextColumn(t))
+        return false;
+    try {
+        return !toCanonical(QVariant(QString()), t, f.size(), f.fieldName()).isValid()
+               && !toCanonical(QVariant(QStringLiteral("")), t, f.size(), f.fieldName()).isValid();
+    } catch (const EQnError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 TQnCDSRowWriter::TQnCDSRowWriter(TMemTable& table)
@@ -93,17 +109,7 @@ TQnCDSRowWriter::TQnCDSRowWriter(TMemTable& table)
         if (f->fieldKind() != TFieldKind::fkData || f->fieldNo() <= 0)
             continue;
         const TFieldType t = f->dataType();
-        // What an empty text gives, worked out once rather than per value
-        // (binary and variant kinds keep an empty text apart from none).
-        bool emptyIsNull = false;
-        if (!isTextColumn(t)) {
-            try {
-                emptyIsNull = !toCanonical(QVariant(QString()), t, f->size(), f->fieldName()).isValid()
-                              && !toCanonical(QVariant(QStringLiteral("")), t, f->size(), f->fieldName()).isValid();
-            } catch (const EQnError&) {
-            }
-        }
-        m_columns.push_back({f, f->fieldNo() - 1, t, isTextColumn(t), isBinaryColumn(t), emptyIsNull});
+        m_columns.push_back({f, f->fieldNo() - 1, t, isTextColumn(t), isBinaryColumn(t), emptyTextIsNull(*f)});
     }
 }
 
@@ -197,7 +203,7 @@ TQnCDSRowReader::TQnCDSRowReader(TMemTable& table)
         if (f->fieldKind() != TFieldKind::fkData || f->fieldNo() <= 0)
             continue;
         const TFieldType t = f->dataType();
-        m_columns.push_back({f, f->fieldNo() - 1, t, isTextColumn(t), isBinaryColumn(t)});
+        m_columns.push_back({f, f->fieldNo() - 1, t, isTextColumn(t), isBinaryColumn(t), emptyTextIsNull(*f)});
     }
     m_rows = table.recordCount();
 }
@@ -234,6 +240,18 @@ QStringView TQnCDSRowReader::textView(int column) const
 QByteArray TQnCDSRowReader::bytes(int column) const
 {
     return m_store->bytesValue(m_row, m_columns[column].store);
+}
+
+bool TQnCDSRowReader::isEmpty(int column) const
+{
+    const Column& c = m_columns[column];
+    if (m_store->isNull(m_row, c.store))
+        return false;
+    if (c.text)
+        return m_store->stringValue(m_row, c.store).isEmpty();
+    if (c.binary)
+        return m_store->bytesValue(m_row, c.store).isEmpty();
+    return text(column).isEmpty();
 }
 
 namespace {

@@ -60,6 +60,9 @@ public:
     bool isBinary(int column) const { return m_columns[column].binary; }
     // String and memo columns, whose stored text is the value itself.
     bool isText(int column) const { return m_columns[column].text; }
+    // Whether an empty text gives the column null (numbers, dates, flags)
+    // rather than an empty value (text, binary and variant kinds).
+    bool emptyIsNull(int column) const { return m_columns[column].emptyIsNull; }
     // Fixes the row to read (0-based in view order).
     void seek(int viewRow);
     bool isNull(int column) const;
@@ -69,12 +72,14 @@ public:
     // valid until the table changes.
     QStringView textView(int column) const;
     QByteArray bytes(int column) const;
+    // Whether the value is there and empty (an empty text, no bytes).
+    bool isEmpty(int column) const;
     // The stored text as XML text straight into out (nothing for null): no
     // string is made for strings, numbers and dates.
     void addXmlText(int column, class TCp1251FileWriter& out) const;
 
 private:
-    struct Column { TField* field; int store; TFieldType type; bool text; bool binary; };
+    struct Column { TField* field; int store; TFieldType type; bool text; bool binary; bool emptyIsNull; };
     TMemTable& m_table;
     TRecordStore* m_store;
     std::vector<Column> m_columns;

@@ -474,13 +474,13 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int wr
         lines.clear();
         // Each column's ` name="` in the file's bytes, made once.
         std::vector<QByteArray> names;
-        // A record's attribute left out reads back as an empty text in a
-        // string or memo column, as empty bytes in a base64 blob column, and
-        // as null in any other: a value equal to that is left out.
-        std::vector<char> emptyWhenAbsent;
+        // A record's attribute left out reads back as what an empty text
+        // gives the column: null for numbers, dates and flags, an empty value
+        // for texts, blobs and variants. A value equal to that is left out.
+        std::vector<char> nullWhenAbsent;
         for (int c = 0; c < rows->columnCount(); ++c) {
             names.push_back(toCp1251(xmlAttributeNameOfField(rows->field(c)->fieldName()) + QLatin1String("=\"")));
-            emptyWhenAbsent.push_back(rows->isText(c) || (base64Blobs && rows->isBinary(c)));
+            nullWhenAbsent.push_back(rows->emptyIsNull(c));
         }
         const QString message = QStringLiteral("Сохранение таблицы %1").arg(tableName);
         const int end = packet < 0 ? rows->rowCount() : std::min(rows->rowCount(), writtenSoFar + packet);
@@ -489,9 +489,7 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int wr
             file.addBytes("<record ");
             for (int c = 0; c < rows->columnCount(); ++c) {
                 const bool isNull = rows->isNull(c);
-                if (emptyWhenAbsent[size_t(c)]
-                        ? !isNull && (rows->isText(c) ? rows->textView(c).isEmpty() : rows->bytes(c).isEmpty())
-                        : isNull)
+                if (nullWhenAbsent[size_t(c)] ? isNull : rows->isEmpty(c))
                     continue;
                 file.addBytes(names[size_t(c)]);
                 if (isNull)

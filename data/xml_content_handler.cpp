@@ -142,8 +142,7 @@ void TQnContentHandler::prepareRecordFields()
     for (int c = 0; c < m_rows->columnCount(); ++c) {
         m_rows->field(c)->setDisplayWidth(25);
         m_attrNames.push_back(xmlAttributeNameOfField(m_rows->field(c)->fieldName()));
-        m_absentGivesValue.push_back(m_rows->isText(c) || (m_blobBase64 && m_rows->isBinary(c))
-                                     || !m_rows->emptyIsNull(c));
+        m_absentGivesValue.push_back(!m_rows->emptyIsNull(c));
     }
     m_progressMessage = QStringLiteral("Загрузка таблицы %1").arg(m_loader.m_tableName);
 }

@@ -484,6 +484,52 @@ TEST_F(CDSStorageTest, EmptyFieldsCostNoMoreWrittenThanRead)
     EXPECT_EQ(tableRows(loadInto(QStringLiteral("db"))->GetTable(0)), before);
 }
 
+// Null and empty values of every kind come back as they were after a save
+// and a reopen (a null text stays null, an empty one empty; a null variant
+// stays null), and a file of the older form, every field written, reads the
+// same: an attribute left out gives what an empty one gives.
+TEST_F(CDSStorageTest, NullAndEmptyValuesComeBackAsWritten)
+{
+    TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("db"));
+    TMemTable* t = db->AddTable(QStringLiteral("T"));
+    const struct { const char* name; TFieldType type; int size; } fields[] = {
+        {"S", TFieldType::ftString, 10}, {"M", TFieldType::ftMemo, 0},    {"I", TFieldType::ftInteger, 0},
+        {"F", TFieldType::ftFloat, 0},   {"D", TFieldType::ftDate, 0},    {"B", TFieldType::ftBoolean, 0},
+        {"BIN", TFieldType::ftBlob, 0},  {"V", TFieldType::ftVariant, 0},
+    };
+    for (const auto& f : fields)
+        t->fieldDefs().add(QString::fromLatin1(f.name), f.type, f.size);
+    t->createDataSet();
+    t->appendRecord({});
+    t->appendRecord({QStringLiteral(""), QStringLiteral(""), QVariant(), QVariant(), QVariant(), QVariant(),
+                     QByteArray(""), QStringLiteral("")});
+    t->appendRecord({QStringLiteral("a"), QStringLiteral("m"), 0, 0.0, EncodeDate(2020, 2, 1), false,
+                     QByteArray("xy"), QStringLiteral("v")});
+    const QStringList written = tableRows(t);
+    ASSERT_EQ(written, (QStringList{"<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>",
+                                    "||<null>|<null>|<null>|<null>||", "a|m|0|0|01.02.2020|False|xy|v"}));
+    save(db);
+    const QByteArray file = readBytes(dataPath + QStringLiteral("/db/T.xml"));
+    // Nulls of texts, blobs and variants are written, empty values of them and
+    // nulls of the rest left out.
+    EXPECT_TRUE(file.contains("<record S=\"#NULL\" M=\"#NULL\" BIN=\"#NULL\" V=\"#NULL\"  />\r\n"
+                              "<record  />\r\n"))
+        << file.constData();
+    session->Clear();
+    EXPECT_EQ(tableRows(loadInto(QStringLiteral("db"))->GetTable(0)), written);
+
+    // The older form: every field of every record written.
+    QByteArray older = file;
+    older.replace("<record  />", "<record S=\"\" M=\"\" I=\"\" F=\"\" D=\"\" B=\"\" BIN=\"\" V=\"\"  />");
+    older.replace("<record S=\"#NULL\" M=\"#NULL\" BIN=\"#NULL\" V=\"#NULL\"",
+                  "<record S=\"#NULL\" M=\"#NULL\" I=\"#NULL\" F=\"#NULL\" D=\"#NULL\" B=\"#NULL\" BIN=\"#NULL\" "
+                  "V=\"#NULL\"");
+    ASSERT_NE(older, file);
+    writeBytes(dataPath + QStringLiteral("/db/T.xml"), older);
+    session->Clear();
+    EXPECT_EQ(tableRows(loadInto(QStringLiteral("db"))->GetTable(0)), written);
+}
+
 // A save stopped between moving the old folder aside and moving the new one
 // in leaves no database folder; loading puts the previous folder back, and
 // the working folders of saves are never taken for databases.

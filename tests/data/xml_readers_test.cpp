@@ -25,7 +25,7 @@ QByteArray fieldsBlock()
         {"ID", "ftInteger", "0"},   {"NAME", "ftString", "40"},  {"PRICE", "ftFloat", "0"},
         {"D", "ftDate", "0"},       {"DT", "ftDateTime", "0"},   {"OK", "ftBoolean", "0"},
         {"MEMO", "ftMemo", "0"},    {"Сумма", "ftCurrency", "0"}, {"my field", "ftString", "10"},
-        {"BIG", "ftLargeint", "0"}, {"BIN", "ftBlob", "0"},
+        {"BIG", "ftLargeint", "0"}, {"BIN", "ftBlob", "0"},      {"V", "ftVariant", "0"},
     };
     QByteArray out = "<fields>\r\n";
     int index = 0;
