@@ -1,12 +1,18 @@
 // Saving and loading a 1,000,000-record virtual table as XML (one file, and
 // parts of 100,000) and as text, against a bare streaming XML pass over the
-// same file. Prints records per second, the load/bare ratio and peak memory.
+// same file. Prints records per second, the load/bare ratio, the load/save
+// ratio and peak memory.
+//
+// Loading tables of 4,000,000 empty records ("<record />", every field
+// absent) of 20 and of 100 fields, and saving them again: the time, and the
+// bytes written against the bytes read (an absent field stays absent).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cstdio>
@@ -148,6 +154,76 @@ void runBare(benchmark::State& state, const std::string& key)
     }
 }
 
+// ---- empty records ----
+
+constexpr int kEmptyRows = 4000000;
+
+struct EmptyFigures
+{
+    double load = 0, save = 0;
+    qint64 readBytes = 0, writtenBytes = 0;
+};
+std::map<int, EmptyFigures> g_empty;   // by field count
+
+// The fields a designer adds: strings, numbers, dates, flags in turn.
+TFieldType emptyFieldType(int i)
+{
+    constexpr TFieldType kinds[] = {TFieldType::ftString, TFieldType::ftInteger, TFieldType::ftFloat,
+                                    TFieldType::ftDate, TFieldType::ftBoolean};
+    return kinds[i % 5];
+}
+
+// A database "empty" holding the table "e": fields of every kind, records without attributes.
+QString writeEmptyTable(const QString& root, int fields)
+{
+    const QString dataPath = root + QStringLiteral("/data%1").arg(fields);
+    QDir().mkpath(dataPath + QStringLiteral("/empty"));
+    QFile db(dataPath + QStringLiteral("/empty/database.xml"));
+    db.open(QIODevice::WriteOnly);
+    db.write("<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n<database name=\"empty\" type=\"XML\" "
+             "enabled=\"True\"><table name=\"e\"/></database>\r\n");
+    QFile t(dataPath + QStringLiteral("/empty/e.xml"));
+    t.open(QIODevice::WriteOnly);
+    QByteArray head = "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\" ?>\r\n<table name=\"e\">\r\n<fields>\r\n";
+    for (int i = 0; i < fields; ++i) {
+        const TFieldType type = emptyFieldType(i);
+        head += "<field name=\"F" + QByteArray::number(i) + "\" type=\"" + FieldTypeToName(type).toLatin1()
+              + "\" size=\"" + (type == TFieldType::ftString ? "20" : "0") + "\" />\r\n";
+    }
+    head += "</fields>\r\n<data record_count=\"" + QByteArray::number(kEmptyRows)
+          + "\" file_name=\"\" packet_size=\"-1\" >\r\n";
+    t.write(head);
+    t.write(QByteArray("<record />\r\n").repeated(kEmptyRows));
+    t.write("</data>\r\n</table>\r\n");
+    return dataPath;
+}
+
+void BM_EmptyRecords(benchmark::State& state)
+{
+    const int fields = int(state.range(0));
+    QTemporaryDir dir;
+    const QString dataPath = writeEmptyTable(dir.path(), fields);
+    EmptyFigures& f = g_empty[fields];
+    f.readBytes = QFileInfo(dataPath + QStringLiteral("/empty/e.xml")).size();
+    for (auto _ : state) {
+        TQnCDSSession session;
+        TQnCDSDatabase* db = session.AddDatabase(QStringLiteral("empty"));
+        TQnCDSStorage storage;
+        storage.SetDataPath(dataPath);
+        storage.SetDatabase(db);
+        QElapsedTimer t;
+        t.start();
+        storage.Load();
+        f.load = t.nsecsElapsed() / 1e9;
+        if (db->GetTable(0)->recordCount() != kEmptyRows)
+            state.SkipWithError("wrong record count");
+        t.start();
+        storage.Save();
+        f.save = t.nsecsElapsed() / 1e9;
+        f.writtenBytes = QFileInfo(dataPath + QStringLiteral("/empty/e.xml")).size();
+    }
+}
+
 void BM_SaveXmlOneFile(benchmark::State& s) { runSave(s, cffXML, -1, "xml -1"); }
 void BM_LoadXmlOneFile(benchmark::State& s) { runLoad(s, "xml -1"); }
 void BM_BareXmlOneFile(benchmark::State& s) { runBare(s, "xml -1"); }
@@ -165,6 +241,7 @@ BENCHMARK(BM_SaveXmlParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXmlParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveText)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadText)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyRecords)->Arg(20)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -178,6 +255,14 @@ int main(int argc, char** argv)
     if (g_seconds.count("bare xml -1") && g_seconds.count("load xml -1"))
         std::printf("XML load speed / bare XML pass: %.2f (goal >= 0.5)\n",
                     g_seconds["bare xml -1"] / g_seconds["load xml -1"]);
+    if (g_seconds.count("save xml -1") && g_seconds.count("load xml -1"))
+        std::printf("ratio load / save of %d records in one XML file: %.2f\n", kRows,
+                    g_seconds["load xml -1"] / g_seconds["save xml -1"]);
+    for (const auto& [fields, e] : g_empty)
+        std::printf("%d empty records of %d fields: load %.3f s, save %.3f s, %lld bytes read, %lld written "
+                    "(%.2fx)\n",
+                    kEmptyRows, fields, e.load, e.save, e.readBytes, e.writtenBytes,
+                    e.readBytes > 0 ? double(e.writtenBytes) / e.readBytes : 0.0);
     std::printf("table in memory: %.1f MB\n", fixture().tableKb / 1024.0);
     for (const auto& [key, kb] : g_peakKb)
         std::printf("peak growth during %s: %.1f MB (%.2fx the table)\n", key.c_str(), kb / 1024.0,

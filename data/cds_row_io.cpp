@@ -61,6 +61,42 @@ bool quickDate(QStringView t, double& out)
     return TryEncodeDate(y1 * 100 + y2, m, d, out);
 }
 
+// Exactly "dd.MM.yyyy H:mm:ss" or "dd.MM.yyyy HH:mm:ss", the stored form of
+// a date-time off midnight, put together as the general reading does.
+bool quickDateTime(QStringView t, double& out)
+{
+    const qsizetype n = t.size();
+    if ((n != 18 && n != 19) || t[10] != QLatin1Char(' ') || t[n - 3] != QLatin1Char(':')
+        || t[n - 6] != QLatin1Char(':'))
+        return false;
+    double date = 0, time = 0;
+    if (!quickDate(t.first(10), date))
+        return false;
+    const char16_t h1 = t[11].unicode();
+    const int h = n == 19 ? twoDigits(t, 11) : (h1 >= '0' && h1 <= '9' ? h1 - '0' : -1);
+    const int mi = twoDigits(t, n - 5), s = twoDigits(t, n - 2);
+    if (h < 0 || mi < 0 || s < 0 || !TryEncodeTime(h, mi, s, 0, time))
+        return false;
+    out = date < 0 ? date - time : date + time;
+    return true;
+}
+
+// What an empty text gives the field, worked out once rather than per value:
+// null for numbers, dates and flags; text, binary and variant kinds keep an
+// empty value apart from none.
+bool emptyTextIsNull(const TField& f)
+{
+    const TFieldType t = f.dataType();
+    if (isTextColumn(t))
+        return false;
+    try {
+        return !toCanonical(QVariant(QString()), t, f.size(), f.fieldName()).isValid()
+               && !toCanonical(QVariant(QStringLiteral("")), t, f.size(), f.fieldName()).isValid();
+    } catch (const EQnError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 TQnCDSRowWriter::TQnCDSRowWriter(TMemTable& table)
@@ -73,7 +109,7 @@ TQnCDSRowWriter::TQnCDSRowWriter(TMemTable& table)
         if (f->fieldKind() != TFieldKind::fkData || f->fieldNo() <= 0)
             continue;
         const TFieldType t = f->dataType();
-        m_columns.push_back({f, f->fieldNo() - 1, t, isTextColumn(t), isBinaryColumn(t)});
+        m_columns.push_back({f, f->fieldNo() - 1, t, isTextColumn(t), isBinaryColumn(t), emptyTextIsNull(*f)});
     }
 }
 
@@ -103,6 +139,9 @@ void TQnCDSRowWriter::setText(int column, QStringView text)
         m_store->setString(m_row, c.store, text);
         return;
     }
+    // A new row's values are null.
+    if (c.emptyIsNull && text.isEmpty())
+        return;
     if (c.type == TFieldType::ftInteger || c.type == TFieldType::ftLargeint || c.type == TFieldType::ftAutoInc) {
         // The common case without the general conversion's detours.
         bool ok = false;
@@ -120,8 +159,13 @@ void TQnCDSRowWriter::setText(int column, QStringView text)
         }
     } else if (c.type == TFieldType::ftDate || c.type == TFieldType::ftDateTime) {
         double v = 0;
-        if (quickDate(text, v)) {
+        if (quickDate(text, v) || (c.type == TFieldType::ftDateTime && quickDateTime(text, v))) {
             m_store->setFloat(m_row, c.store, v);
+            return;
+        }
+    } else if (c.type == TFieldType::ftBoolean) {
+        if (text == QLatin1String("True") || text == QLatin1String("False")) {
+            m_store->setInt(m_row, c.store, text.size() == 4 ? 1 : 0);
             return;
         }
     }
@@ -159,7 +203,7 @@ TQnCDSRowReader::TQnCDSRowReader(TMemTable& table)
         if (f->fieldKind() != TFieldKind::fkData || f->fieldNo() <= 0)
             continue;
         const TFieldType t = f->dataType();
-        m_columns.push_back({f, f->fieldNo() - 1, t, isTextColumn(t), isBinaryColumn(t)});
+        m_columns.push_back({f, f->fieldNo() - 1, t, isTextColumn(t), isBinaryColumn(t), emptyTextIsNull(*f)});
     }
     m_rows = table.recordCount();
 }
@@ -196,6 +240,18 @@ QStringView TQnCDSRowReader::textView(int column) const
 QByteArray TQnCDSRowReader::bytes(int column) const
 {
     return m_store->bytesValue(m_row, m_columns[column].store);
+}
+
+bool TQnCDSRowReader::isEmpty(int column) const
+{
+    const Column& c = m_columns[column];
+    if (m_store->isNull(m_row, c.store))
+        return false;
+    if (c.text)
+        return m_store->stringValue(m_row, c.store).isEmpty();
+    if (c.binary)
+        return m_store->bytesValue(m_row, c.store).isEmpty();
+    return text(column).isEmpty();
 }
 
 namespace {

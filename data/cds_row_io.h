@@ -23,11 +23,14 @@ public:
     bool isBinary(int column) const { return m_columns[column].binary; }
     // String and memo columns, whose stored text is the value itself.
     bool isText(int column) const { return m_columns[column].text; }
+    // Whether an empty text leaves the column's value null (no text kind, no binary or variant one).
+    bool emptyIsNull(int column) const { return m_columns[column].emptyIsNull; }
     // Room for rows still to come (an announced count), so columns grow once.
     void reserve(int rows);
     void beginRow();
-    // The stored text of a value; an empty text is null for every non-text
-    // type. Raises EConvertError (naming the field) for text that does not fit.
+    // The stored text of a value in the row begun last, each column once; an
+    // empty text is null for every non-text type, and costs no conversion.
+    // Raises EConvertError (naming the field) for text that does not fit.
     void setText(int column, QStringView text);
     void setBytes(int column, const QByteArray& bytes);
     // Drops the row begun last (after a failed value).
@@ -36,7 +39,8 @@ public:
     void finish();
 
 private:
-    struct Column { TField* field; int store; TFieldType type; bool text; bool binary; };
+    // emptyIsNull: an empty text leaves the column's value null.
+    struct Column { TField* field; int store; TFieldType type; bool text; bool binary; bool emptyIsNull; };
     TMemTable& m_table;
     TRecordStore* m_store;
     std::vector<Column> m_columns;
@@ -56,6 +60,9 @@ public:
     bool isBinary(int column) const { return m_columns[column].binary; }
     // String and memo columns, whose stored text is the value itself.
     bool isText(int column) const { return m_columns[column].text; }
+    // Whether an empty text gives the column null (numbers, dates, flags)
+    // rather than an empty value (text, binary and variant kinds).
+    bool emptyIsNull(int column) const { return m_columns[column].emptyIsNull; }
     // Fixes the row to read (0-based in view order).
     void seek(int viewRow);
     bool isNull(int column) const;
@@ -65,12 +72,14 @@ public:
     // valid until the table changes.
     QStringView textView(int column) const;
     QByteArray bytes(int column) const;
+    // Whether the value is there and empty (an empty text, no bytes).
+    bool isEmpty(int column) const;
     // The stored text as XML text straight into out (nothing for null): no
     // string is made for strings, numbers and dates.
     void addXmlText(int column, class TCp1251FileWriter& out) const;
 
 private:
-    struct Column { TField* field; int store; TFieldType type; bool text; bool binary; };
+    struct Column { TField* field; int store; TFieldType type; bool text; bool binary; bool emptyIsNull; };
     TMemTable& m_table;
     TRecordStore* m_store;
     std::vector<Column> m_columns;

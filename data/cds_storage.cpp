@@ -249,9 +249,13 @@ void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
         const qsizetype n = text.size();
         qsizetype pos = 0;
         int lineNo = 0;
+        int read = 0;
         auto nextLine = [&]() -> QStringView {
+            // The file ends inside a record: say which, and where.
             if (pos >= n)
-                throw EListError(QStringLiteral("Индекс списка вне границ (%1)").arg(lineNo));
+                throw EQnStorageError(
+                    QStringLiteral("Файл %1 повреждён или имеет неверный формат: запись %2 оборвана на строке %3")
+                        .arg(fileName, QString::number(read + 1), QString::number(lineNo + 1)));
             qsizetype end = pos;
             while (end < n && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
                 ++end;
@@ -263,7 +267,6 @@ void TQnCDSTXTDataProvider::LoadFromFile(const QString& fileName)
             return line;
         };
         const QString message = QStringLiteral("Загрузка таблицы %1").arg(m_tableName);
-        int read = 0;
         TProgressPace pace;
         // Without a field that takes a line, no line would ever be used up.
         while (pos < n && !columns.empty()) {
@@ -471,16 +474,25 @@ int TQnCDSStorage::appendDataBlock(QString& lines, TQnCDSRowReader* rows, int wr
         lines.clear();
         // Each column's ` name="` in the file's bytes, made once.
         std::vector<QByteArray> names;
-        for (int c = 0; c < rows->columnCount(); ++c)
+        // A record's attribute left out reads back as what an empty text
+        // gives the column: null for numbers, dates and flags, an empty value
+        // for texts, blobs and variants. A value equal to that is left out.
+        std::vector<char> nullWhenAbsent;
+        for (int c = 0; c < rows->columnCount(); ++c) {
             names.push_back(toCp1251(xmlAttributeNameOfField(rows->field(c)->fieldName()) + QLatin1String("=\"")));
+            nullWhenAbsent.push_back(rows->emptyIsNull(c));
+        }
         const QString message = QStringLiteral("Сохранение таблицы %1").arg(tableName);
         const int end = packet < 0 ? rows->rowCount() : std::min(rows->rowCount(), writtenSoFar + packet);
         for (int r = writtenSoFar; r < end; ++r) {
             rows->seek(r);
             file.addBytes("<record ");
             for (int c = 0; c < rows->columnCount(); ++c) {
+                const bool isNull = rows->isNull(c);
+                if (nullWhenAbsent[size_t(c)] ? isNull : rows->isEmpty(c))
+                    continue;
                 file.addBytes(names[size_t(c)]);
-                if (rows->isNull(c))
+                if (isNull)
                     file.addBytes("#NULL");
                 else if (base64Blobs && rows->isBinary(c))
                     file.addBytes(rows->bytes(c).toBase64());

@@ -1,12 +1,12 @@
 #include "data/xml_sax_loader.h"
 
-#include "foundation/progress_pace.h"
-
 #include <QFile>
 #include <QXmlStreamReader>
 #include "data/cds_row_io.h"
+#include "data/xml_content_handler.h"
+#include "data/xml_narrow_reader.h"
+#include "platform/dataset/record_store.h"
 #include "platform/text/cp1251.h"
-#include "platform/ui/ui_service.h"
 
 #include <algorithm>
 
@@ -40,13 +40,6 @@ bool escapeAt(const QString& s, int i)
     return i + 6 < s.size() + 0 && s.at(i) == QLatin1Char('_') && s.at(i + 1) == QLatin1Char('x')
         && isHex(s.at(i + 2)) && isHex(s.at(i + 3)) && isHex(s.at(i + 4)) && isHex(s.at(i + 5))
         && s.at(i + 6) == QLatin1Char('_');
-}
-
-int intOr(QStringView text, int fallback)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : fallback;
 }
 
 } // namespace
@@ -233,208 +226,69 @@ bool xmlValueNeedsEscapes(QStringView value)
     return false;
 }
 
-// Turns the elements of a table or part file into field definitions and
-// records of the data set.
-class TQnContentHandler
-{
-public:
-    explicit TQnContentHandler(TQnXMLSAXLoader& loader) : m_loader(loader) {}
-
-    void startElement(const QXmlStreamReader& reader);
-    void endElement(const QXmlStreamReader& reader);
-
-private:
-    void addField(const QXmlStreamAttributes& attrs);
-    void addRecord(const QXmlStreamAttributes& attrs);
-    void prepareRecordFields();
-    void checkAnnouncedRecords(const QXmlStreamReader& reader);
-
-    TQnXMLSAXLoader& m_loader;
-    int m_recordsDue = 0;   // what this file holds by its data element, within its size
-    bool m_inTable = false;
-    bool m_inFields = false;
-    bool m_fieldsRead = false;
-    bool m_inData = false;
-    bool m_blobBase64 = false;
-    std::unique_ptr<TQnCDSRowWriter> m_rows;
-    std::vector<QString> m_attrNames;
-    QString m_progressMessage;
-    TProgressPace m_pace;
-};
-
-void TQnContentHandler::startElement(const QXmlStreamReader& reader)
-{
-    const QStringView name = reader.qualifiedName();
-    const QXmlStreamAttributes attrs = reader.attributes();
-    if (name == QLatin1String("table")) {
-        const QString tableName = attrs.value(QLatin1String("name")).toString();
-        if (tableName.isEmpty())
-            throw EQnStorageError(QStringLiteral("Не задано имя таблицы"));
-        m_loader.m_tableName = tableName;
-        m_inTable = true;
-    } else if (name == QLatin1String("fields")) {
-        if (m_inTable) {
-            // One field list, before the records: another would rebuild the
-            // table under the rows being read.
-            if (m_inFields || m_fieldsRead || m_inData)
-                throw EQnStorageError(QStringLiteral("Ошибка чтения XML в файле \"%1\", строка %2: второй список полей")
-                                          .arg(m_loader.m_fileName, QString::number(reader.lineNumber())));
-            m_inFields = true;
-        }
-    } else if (name == QLatin1String("field")) {
-        if (m_inFields)
-            addField(attrs);
-    } else if (name == QLatin1String("data")) {
-        if (m_inTable || m_loader.m_partMode) {
-            m_inData = true;
-            m_loader.m_recordCount = intOr(attrs.value(QLatin1String("record_count")), 0);
-            m_loader.m_packetSize = intOr(attrs.value(QLatin1String("packet_size")), -1);
-            m_loader.m_textFileName = attrs.value(QLatin1String("file_name")).toString();
-            m_loader.m_textEscaped = attrs.hasAttribute(QLatin1String("line_breaks"));
-            m_blobBase64 = attrs.value(QLatin1String("blob_encoding")) == QLatin1String("base64");
-            if (m_loader.m_dataSet)
-                m_loader.m_dataSet->setPacketRecords(m_loader.m_packetSize);
-            checkAnnouncedRecords(reader);
-        }
-    } else if (name == QLatin1String("record")) {
-        if (m_inData && m_loader.m_textFileName.isEmpty() && m_loader.m_loadRecords)
-            addRecord(attrs);
-    }
-}
-
-void TQnContentHandler::endElement(const QXmlStreamReader& reader)
-{
-    const QStringView name = reader.qualifiedName();
-    if (name == QLatin1String("table")) {
-        m_inTable = false;
-    } else if (name == QLatin1String("fields")) {
-        if (!m_inFields)
-            return;
-        m_inFields = false;
-        m_fieldsRead = true;
-        TMemTable* ds = m_loader.m_dataSet;
-        if (ds && ds->fieldDefs().count() > 0)
-            ds->createDataSet();
-    } else if (name == QLatin1String("data")) {
-        m_inData = false;
-        m_rows.reset();   // the table and its clones learn of the new rows
-    }
-}
-
-void TQnContentHandler::addField(const QXmlStreamAttributes& attrs)
-{
-    TMemTable* ds = m_loader.m_dataSet;
-    if (!ds)
-        return;
-    TFieldDef def;
-    def.name = attrs.value(QLatin1String("name")).toString();
-    if (attrs.hasAttribute(QLatin1String("caption")))
-        def.name = attrs.value(QLatin1String("caption")).toString();
-    def.dataType = NameToFieldType(attrs.value(QLatin1String("type")).toString());
-    def.size = intOr(attrs.value(QLatin1String("size")), 0);
-    def.precision = intOr(attrs.value(QLatin1String("precision")), 0);
-    def.hidden = attrs.value(QLatin1String("visible")) == QLatin1String("0");
-    def.required = attrs.value(QLatin1String("required")) == QLatin1String("-1");
-    def.link = attrs.value(QLatin1String("link")) == QLatin1String("-1");
-    def.unnamed = attrs.value(QLatin1String("unnamed")) == QLatin1String("-1");
-    def.fixed = attrs.value(QLatin1String("fixed")) == QLatin1String("-1");
-    ds->fieldDefs().add(def);
-}
-
-// The records a file must hold by its data element (all that are still to
-// come, or one packet of them) each take some bytes of it: a count its size
-// cannot back makes the table damaged, before room is made for any record.
-void TQnContentHandler::checkAnnouncedRecords(const QXmlStreamReader& reader)
-{
-    m_recordsDue = 0;
-    if (!m_loader.m_loadRecords || !m_loader.m_textFileName.isEmpty() || !m_loader.m_dataSet)
-        return;
-    qint64 due = qint64(m_loader.m_recordCount) - m_loader.m_recordsLoaded;
-    if (m_loader.m_packetSize > 0)
-        due = std::min<qint64>(due, m_loader.m_packetSize);
-    if (due <= 0)
-        return;
-    // "<record/>", the least a record can be.
-    constexpr qint64 kLeastRecordBytes = 9;
-    const qint64 left = std::max<qint64>(0, m_loader.m_fileSize - reader.characterOffset());
-    if (due > left / kLeastRecordBytes) {
-        uiLog(QStringLiteral("Файл %1: record_count=%2, а записей в нём может быть не больше %3")
-                  .arg(m_loader.m_fileName, QString::number(m_loader.m_recordCount),
-                       QString::number(left / kLeastRecordBytes)));
-        throw EQnStorageError(
-            QStringLiteral("Файл %1 повреждён или имеет неверный формат").arg(m_loader.m_fileName));
-    }
-    m_recordsDue = int(due);
-}
-
-void TQnContentHandler::prepareRecordFields()
-{
-    m_rows = std::make_unique<TQnCDSRowWriter>(*m_loader.m_dataSet);
-    m_rows->reserve(m_recordsDue);
-    m_attrNames.clear();
-    for (int c = 0; c < m_rows->columnCount(); ++c) {
-        m_rows->field(c)->setDisplayWidth(25);
-        m_attrNames.push_back(xmlAttributeNameOfField(m_rows->field(c)->fieldName()));
-    }
-    m_progressMessage = QStringLiteral("Загрузка таблицы %1").arg(m_loader.m_tableName);
-}
-
-void TQnContentHandler::addRecord(const QXmlStreamAttributes& attrs)
-{
-    if (m_loader.m_onLoadCancel) {
-        bool cancel = false;
-        m_loader.m_onLoadCancel(cancel);
-        if (cancel)
-            throw EQnParseCancel(QStringLiteral("Загрузка таблицы %1 отменена").arg(m_loader.m_tableName));
-    }
-    TMemTable* ds = m_loader.m_dataSet;
-    if (!ds)
-        return;
-    if (!ds->active())
-        throw EQnStorageError(QStringLiteral("Набор данных %1 закрыт").arg(m_loader.m_tableName));
-    if (!m_rows)
-        prepareRecordFields();
-    static const QString nullText = QStringLiteral("#NULL");
-    m_rows->beginRow();
-    try {
-        const int n = m_rows->columnCount();
-        for (int i = 0; i < n; ++i) {
-            // Attributes come in field order: look there first.
-            QStringView value;
-            bool found = false;
-            if (i < attrs.size() && attrs.at(i).qualifiedName() == m_attrNames[i]) {
-                value = attrs.at(i).value();
-                found = true;
-            } else {
-                for (const QXmlStreamAttribute& a : attrs) {
-                    if (a.qualifiedName() == m_attrNames[i]) {
-                        value = a.value();
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (found && value == nullText)
-                continue;
-            if (m_blobBase64 && m_rows->isBinary(i))
-                m_rows->setBytes(i, QByteArray::fromBase64(value.toLatin1()));
-            else if (m_loader.m_textEscaped && m_rows->isText(i))
-                m_rows->setText(i, unescapeTextLine(value));
-            else
-                m_rows->setText(i, value);
-        }
-    } catch (...) {
-        m_rows->discardRow();
-        throw;
-    }
-    ++m_loader.m_recordsLoaded;
-    if (m_loader.m_onProgress && m_pace.due(m_loader.m_recordsLoaded, m_loader.m_recordCount))
-        m_loader.m_onProgress(&m_loader, m_loader.m_recordsLoaded, m_loader.m_recordCount, m_progressMessage);
-}
-
 TQnXMLSAXLoader::TQnXMLSAXLoader(QObject* owner) : QObject(owner) {}
 
 TQnXMLSAXLoader::~TQnXMLSAXLoader() = default;
+
+// What a read changes, kept to undo a narrow read that gave up.
+struct TQnXMLSAXLoader::State
+{
+    bool active = false;
+    TFieldDefs fieldDefs;
+    int rows = 0;
+    int packetRecords = -1;
+    QString tableName;
+    int recordsLoaded = 0;
+    int recordCount = 0;
+    int packetSize = -1;
+    QString textFileName;
+    bool textEscaped = false;
+};
+
+TQnXMLSAXLoader::State TQnXMLSAXLoader::state() const
+{
+    State s;
+    if (TMemTable* ds = m_dataSet) {
+        s.active = ds->active();
+        s.fieldDefs = ds->fieldDefs();
+        s.rows = ds->store() ? ds->store()->rowCount() : 0;
+        s.packetRecords = ds->packetRecords();
+    }
+    s.tableName = m_tableName;
+    s.recordsLoaded = m_recordsLoaded;
+    s.recordCount = m_recordCount;
+    s.packetSize = m_packetSize;
+    s.textFileName = m_textFileName;
+    s.textEscaped = m_textEscaped;
+    return s;
+}
+
+void TQnXMLSAXLoader::restore(const State& s)
+{
+    m_tableName = s.tableName;
+    m_recordsLoaded = s.recordsLoaded;
+    m_recordCount = s.recordCount;
+    m_packetSize = s.packetSize;
+    m_textFileName = s.textFileName;
+    m_textEscaped = s.textEscaped;
+    TMemTable* ds = m_dataSet;
+    if (!ds)
+        return;
+    if (!s.active) {
+        // The table the read made goes, rows and all.
+        if (ds->active()) {
+            ds->emptyDataSet();
+            ds->close();
+        }
+        ds->fieldDefs() = s.fieldDefs;
+    } else if (TRecordStore* store = ds->active() ? ds->store() : nullptr) {
+        // A part file only adds rows at the end.
+        while (store->rowCount() > s.rows)
+            store->deleteRow(store->order().back());
+        store->notifyChanged(nullptr);
+    }
+    ds->setPacketRecords(s.packetRecords);
+}
 
 void TQnXMLSAXLoader::Execute()
 {
@@ -442,7 +296,31 @@ void TQnXMLSAXLoader::Execute()
     if (!file.open(QIODevice::ReadOnly))
         throw EQnStorageError(QStringLiteral("Не могу открыть файл \"%1\"").arg(m_fileName));
     m_fileSize = file.size();
+    m_readNarrow = false;
 
+    // A table file fills a table not made yet, a part file one made by its table file.
+    TMemTable* ds = m_dataSet;
+    if (m_narrowReader && ds && ds->active() == m_partMode) {
+        const State before = state();
+        try {
+            TQnContentHandler handler(*this, true);
+            m_readNarrow = TQnXMLNarrowReader(file, handler, m_partMode).read();
+        } catch (const EQnParseCancel&) {
+            throw;
+        } catch (...) {
+            // Damaged: the general reader says how, in its words.
+        }
+        if (m_readNarrow)
+            return;
+        restore(before);
+        if (!file.seek(0))
+            throw EQnStorageError(QStringLiteral("Не могу открыть файл \"%1\"").arg(m_fileName));
+    }
+    readGeneral(file);
+}
+
+void TQnXMLSAXLoader::readGeneral(QFile& file)
+{
     TQnContentHandler handler(*this);
     QXmlStreamReader reader;
     // The files are code page 1251 whatever they declare; decode here and hand
@@ -469,9 +347,10 @@ void TQnXMLSAXLoader::Execute()
                                            reader.errorString()));
         }
         if (token == QXmlStreamReader::StartElement)
-            handler.startElement(reader);
+            handler.startElement(reader.qualifiedName(), reader.attributes(), reader.lineNumber(),
+                                 reader.characterOffset());
         else if (token == QXmlStreamReader::EndElement)
-            handler.endElement(reader);
+            handler.endElement(reader.qualifiedName());
         else if (token == QXmlStreamReader::EndDocument)
             break;
     }

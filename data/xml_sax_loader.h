@@ -58,11 +58,16 @@ public:
     void SetLoadRecords(bool on) { m_loadRecords = on; }
     void SetOnProgress(TProgressNotifyEvent fn) { m_onProgress = std::move(fn); }
     void SetOnLoadCancel(TOnCancel fn) { m_onLoadCancel = std::move(fn); }
+    // Whether a file of the narrow form the storage writes is read by the
+    // narrow reader (on by default); off, every file goes the general way.
+    void SetNarrowReader(bool on) { m_narrowReader = on; }
 
     // Parses the file. Raises on a missing file, malformed XML, a table
     // without a name, a cancel, a value a field refuses, or a data element
     // announcing more records for the file than its size can hold.
     void Execute();
+    // Whether the last Execute read the file the narrow way (else the general way).
+    bool ReadNarrow() const { return m_readNarrow; }
 
     // What the file's "data" element announced.
     int RecordCount() const { return m_recordCount; }
@@ -74,6 +79,11 @@ public:
 
 private:
     friend class TQnContentHandler;
+    struct State;
+    State state() const;
+    void restore(const State& state);
+    void readGeneral(class QFile& file);
+
     QPointer<TMemTable> m_dataSet;
     QString m_fileName;
     QString m_tableName;
@@ -87,6 +97,8 @@ private:
     qint64 m_fileSize = 0;
     QString m_textFileName;
     bool m_textEscaped = false;
+    bool m_narrowReader = true;
+    bool m_readNarrow = false;
 };
 
 // Backslash escapes of stored text values, used in a file whose data element

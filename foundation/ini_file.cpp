@@ -106,6 +106,27 @@ void TQnIniFile::load()
         m_loadFailed = true;
         return;
     }
+    // A first look counts the lines, so what is kept of them is made room
+    // for once: a part of millions of sections is then read without moving
+    // or indexing them anew while it grows.
+    qsizetype sections = 0, lines = 0;
+    ForEachByteLine(
+        f, [](const char*, qsizetype) { return true; },
+        [&](const char* b, qsizetype size) {
+            const char* e = b + size;
+            while (b < e && static_cast<unsigned char>(*b) <= ' ')
+                ++b;
+            while (e > b && static_cast<unsigned char>(e[-1]) <= ' ')
+                --e;
+            if (b < e)
+                ++(e - b >= 2 && *b == '[' && e[-1] == ']' ? sections : lines);
+            return true;
+        });
+    if (!f.seek(0)) {
+        m_loadFailed = true;
+        return;
+    }
+    m_store.reserveRead(f.size(), sections, lines);
     parseStream(f);
     m_store.finishRead();
     if (m_kind == TIniKind::Part)
@@ -149,8 +170,11 @@ void TQnIniFile::parseStream(QIODevice& in)
                 && std::memcmp(b, currentLine.constData(), size_t(e - b)) == 0)
                 return true;
             parseBytes(line, size, current);
-            if (sectionLine)
-                currentLine = QByteArray(b, e - b);
+            if (sectionLine) {
+                // Kept in the same room from line to line.
+                currentLine.resize(e - b);
+                std::memcpy(currentLine.data(), b, size_t(e - b));
+            }
             return true;
         });
 }

@@ -1,5 +1,6 @@
 #include "foundation/ini_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/error.h"
@@ -132,14 +133,15 @@ void IniStore::index(uint32_t s, size_t hash)
         }
 }
 
-void IniStore::rebuildIndex()
+void IniStore::rebuildIndex(size_t room)
 {
     m_slots = std::vector<uint32_t>();   // freed before the larger one is made
-    if (m_entries.isEmpty())
+    room = std::max(room, size_t(m_entries.size()));
+    if (room == 0)
         return;
     // At most two slots in three taken, so a missing name ends its search soon.
     size_t capacity = 16;
-    while (size_t(m_entries.size()) * 3 > capacity * 2)
+    while (room * 3 > capacity * 2)
         capacity *= 2;
     m_slots.assign(capacity, kNoSection);
     for (qsizetype s = 0; s < m_entries.size(); ++s)
@@ -382,6 +384,17 @@ void IniStore::readLine(int s, const char* key, qsizetype keyLength, const char*
         return;
     }
     edit(s).appendBytes(key, keyLength, value, valueLength, hasEquals);
+}
+
+void IniStore::reserveRead(qint64 bytes, qsizetype sections, qsizetype lines)
+{
+    // What is kept of a file's lines never takes more bytes than the file.
+    if (bytes > 0 && bytes <= kMaxBytes)
+        m_bytes.reserve(m_bytes.size() + qsizetype(bytes));
+    m_entries.reserve(m_entries.size() + sections);
+    m_lines.reserve(m_lines.size() + lines);
+    if (size_t(m_entries.size() + sections) * 3 > m_slots.size() * 2)
+        rebuildIndex(size_t(m_entries.size() + sections));
 }
 
 void IniStore::finishRead()

@@ -52,6 +52,10 @@ public:
     bool readHasKey(int s, const char* key, qsizetype size) const;
     void readLine(int s, const char* key, qsizetype keyLength, const char* value, qsizetype valueLength,
                   bool hasEquals);
+    // Room for what a file of that many bytes, section lines and other
+    // lines can hold, before it is read: nothing then moves or is indexed
+    // anew while it grows.
+    void reserveRead(qint64 bytes, qsizetype sections, qsizetype lines);
     // Gives back the room the read kept for growth.
     void finishRead();
 
@@ -80,7 +84,8 @@ private:
     bool sameBytes(uint32_t offset, uint32_t length, const char* bytes, qsizetype size) const;
     size_t hashOf(const Entry& e) const;
     void index(uint32_t s, size_t hash);
-    void rebuildIndex();
+    // The index anew, with room for at least that many sections.
+    void rebuildIndex(size_t room = 0);
     // A new section at the end, found by its name's hash.
     int push(const Entry& entry, size_t hash);
     uint32_t store(const char* bytes, qsizetype size);

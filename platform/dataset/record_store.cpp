@@ -288,6 +288,13 @@ void TRecordStore::setString(TRowId row, int column, QStringView value)
         setCanonical(row, column, toCanonical(QVariant(value.toString()), c.type));
         return;
     }
+    if (value.isEmpty() && c.isNull(row)) {
+        // A null text holds no characters: an empty one needs only its flag
+        // (a new row's room is not even touched).
+        c.setNullBit(row, false);
+        ++m_version;
+        return;
+    }
     c.dropText(row);
     const size_t len = size_t(value.size());
     TextRef ref;

@@ -271,6 +271,10 @@ struct TRecordStore::Column
     }
     QStringView textAt(TRowId r) const
     {
+        // A column that never held a character: every text is empty, and its
+        // references (maybe never written, so never made) need not be read.
+        if (text.held() == 0)
+            return QStringView(u"", 0);
         const TextRef& ref = refs[r];
         return ref.len ? QStringView(text.at(ref.off), qsizetype(ref.len)) : QStringView(u"", 0);
     }

@@ -249,3 +249,37 @@ TEST_F(TableCountRun, ARecordCountTheTableFileCannotHoldIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+using TextTableRun = vesk::test::ShopDocumentRunTest;
+
+// A text table whose file ends inside its third record: the open is refused
+// naming the file and the record, and nothing is saved.
+TEST_F(TextTableRun, ATextTableCutOffInsideARecordNamesItsFileAndRecord)
+{
+    putZipEntry(docPath, "data/Plans/database.xml",
+                "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n<database name=\"Plans\" type=\"TXT\" "
+                "enabled=\"True\"><table name=\"PLANS\"/></database>\r\n");
+    putZipEntry(docPath, "data/Plans/PLANS.xml",
+                "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\" ?>\r\n<table name=\"PLANS\">\r\n<fields>\r\n"
+                "<field name=\"CITY\" caption=\"CITY\" type=\"ftString\" size=\"20\" />\r\n"
+                "<field name=\"PLAN\" caption=\"PLAN\" type=\"ftInteger\" size=\"0\" />\r\n"
+                "<field name=\"NOTE\" caption=\"NOTE\" type=\"ftString\" size=\"20\" />\r\n"
+                "</fields>\r\n<data record_count=\"3\" file_name=\"PLANS.txt\" packet_size=\"-1\" />\r\n</table>\r\n");
+    putZipEntry(docPath, "data/Plans/PLANS.txt", "Tver\r\n10\r\na\r\nOrel\r\n20\r\nb\r\nKursk\r\n");
+    for (const QStringList& switches : {QStringList{"/save", "/autoexit"}, QStringList{"/autoexit"}}) {
+        SCOPED_TRACE(switches.join(' ').toStdString());
+        const QByteArray before = readBytes(docPath);
+        const vesk::test::ProgramRun ran = run(QStringList{docPath} + switches);
+        EXPECT_NE(ran.exitCode, 0) << qPrintable(ran.err);
+        EXPECT_NE(ran.exitCode, -1) << qPrintable(ran.err);
+        EXPECT_TRUE(ran.err.contains(
+            QStringLiteral("PLANS.txt повреждён или имеет неверный формат: запись 3 оборвана на строке 8")))
+            << qPrintable(ran.err);
+        EXPECT_FALSE(ran.err.contains(QStringLiteral("Индекс списка"))) << qPrintable(ran.err);
+        EXPECT_EQ(readBytes(docPath), before);
+    }
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include "data/cds_storage.h"
 #include "data/cds_session.h"
+#include "platform/dataset/field_type.h"
 #include "platform/text/cp1251.h"
 #include "platform/text/date_time.h"
 #include "support/test_support.h"
@@ -436,6 +437,97 @@ TEST_F(CDSStorageTest, NoValueChangesOnTheWayToDisk)
             EXPECT_TRUE(bytes.contains("S=\"x\\u0001y\"")) << bytes.constData();
         }
     }
+}
+
+// A table read with its fields left out of most records (1,000 records of
+// 100 fields: two of its own, 98 added) is written back as it was read: a
+// field left out stays out, a null text and a value stay in, and every value
+// comes back the same.
+TEST_F(CDSStorageTest, EmptyFieldsCostNoMoreWrittenThanRead)
+{
+    const TFieldType added[] = {TFieldType::ftString, TFieldType::ftInteger, TFieldType::ftFloat,
+                                TFieldType::ftDate,   TFieldType::ftBoolean, TFieldType::ftMemo,
+                                TFieldType::ftCurrency, TFieldType::ftDateTime, TFieldType::ftBlob};
+    QByteArray fields;
+    for (int i = 0; i < 100; ++i) {
+        const TFieldType type = i == 0 ? TFieldType::ftInteger : i == 1 ? TFieldType::ftString : added[i % 9];
+        const QByteArray name = i == 0 ? "ID" : i == 1 ? "NAME" : "A" + QByteArray::number(i);
+        fields += "<field name=\"" + name + "\" caption=\"" + name + "\" type=\"" + FieldTypeToName(type).toLatin1()
+                + "\" size=\"" + (type == TFieldType::ftString ? "20" : "0") + "\" precision=\"0\" index=\""
+                + QByteArray::number(i)
+                + "\" visible=\"-1\" readonly=\"0\" required=\"0\" link=\"0\" unnamed=\"0\" fixed=\"0\"  />\r\n";
+    }
+    QByteArray records;
+    for (int r = 0; r < 1000; ++r) {
+        if (r % 10 == 0)   // a key, a null name, numbers, a text
+            records += "<record ID=\"" + QByteArray::number(r) + "\" NAME=\"#NULL\" A2=\"1,5\" A10=\"7\" A18=\"x\"  />\r\n";
+        else if (r % 10 == 1)   // a null memo and a null blob
+            records += "<record A14=\"#NULL\" A17=\"#NULL\"  />\r\n";
+        else
+            records += "<record  />\r\n";
+    }
+    const QByteArray read = "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\" ?>\r\n<table name=\"T\">\r\n<fields>\r\n"
+                            + fields + "</fields>\r\n<data record_count=\"1000\" file_name=\"\" packet_size=\"-1\" "
+                            "blob_encoding=\"base64\" >\r\n" + records + "</data>\r\n</table>\r\n";
+    writeBytes(dataPath + QStringLiteral("/db/database.xml"),
+               "<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n<database name=\"db\" type=\"XML\" "
+               "enabled=\"True\"><table name=\"T\"/></database>\r\n");
+    writeBytes(dataPath + QStringLiteral("/db/T.xml"), read);
+    TQnCDSDatabase* db = loadInto(QStringLiteral("db"));
+    ASSERT_EQ(db->GetTable(0)->recordCount(), 1000);
+    const QStringList before = tableRows(db->GetTable(0));
+    save(db);
+    const QByteArray written = readBytes(dataPath + QStringLiteral("/db/T.xml"));
+    EXPECT_EQ(written.size(), read.size());
+    EXPECT_EQ(written, read);
+    session->Clear();
+    EXPECT_EQ(tableRows(loadInto(QStringLiteral("db"))->GetTable(0)), before);
+}
+
+// Null and empty values of every kind come back as they were after a save
+// and a reopen (a null text stays null, an empty one empty; a null variant
+// stays null), and a file of the older form, every field written, reads the
+// same: an attribute left out gives what an empty one gives.
+TEST_F(CDSStorageTest, NullAndEmptyValuesComeBackAsWritten)
+{
+    TQnCDSDatabase* db = session->AddDatabase(QStringLiteral("db"));
+    TMemTable* t = db->AddTable(QStringLiteral("T"));
+    const struct { const char* name; TFieldType type; int size; } fields[] = {
+        {"S", TFieldType::ftString, 10}, {"M", TFieldType::ftMemo, 0},    {"I", TFieldType::ftInteger, 0},
+        {"F", TFieldType::ftFloat, 0},   {"D", TFieldType::ftDate, 0},    {"B", TFieldType::ftBoolean, 0},
+        {"BIN", TFieldType::ftBlob, 0},  {"V", TFieldType::ftVariant, 0},
+    };
+    for (const auto& f : fields)
+        t->fieldDefs().add(QString::fromLatin1(f.name), f.type, f.size);
+    t->createDataSet();
+    t->appendRecord({});
+    t->appendRecord({QStringLiteral(""), QStringLiteral(""), QVariant(), QVariant(), QVariant(), QVariant(),
+                     QByteArray(""), QStringLiteral("")});
+    t->appendRecord({QStringLiteral("a"), QStringLiteral("m"), 0, 0.0, EncodeDate(2020, 2, 1), false,
+                     QByteArray("xy"), QStringLiteral("v")});
+    const QStringList written = tableRows(t);
+    ASSERT_EQ(written, (QStringList{"<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>",
+                                    "||<null>|<null>|<null>|<null>||", "a|m|0|0|01.02.2020|False|xy|v"}));
+    save(db);
+    const QByteArray file = readBytes(dataPath + QStringLiteral("/db/T.xml"));
+    // Nulls of texts, blobs and variants are written, empty values of them and
+    // nulls of the rest left out.
+    EXPECT_TRUE(file.contains("<record S=\"#NULL\" M=\"#NULL\" BIN=\"#NULL\" V=\"#NULL\"  />\r\n"
+                              "<record  />\r\n"))
+        << file.constData();
+    session->Clear();
+    EXPECT_EQ(tableRows(loadInto(QStringLiteral("db"))->GetTable(0)), written);
+
+    // The older form: every field of every record written.
+    QByteArray older = file;
+    older.replace("<record  />", "<record S=\"\" M=\"\" I=\"\" F=\"\" D=\"\" B=\"\" BIN=\"\" V=\"\"  />");
+    older.replace("<record S=\"#NULL\" M=\"#NULL\" BIN=\"#NULL\" V=\"#NULL\"",
+                  "<record S=\"#NULL\" M=\"#NULL\" I=\"#NULL\" F=\"#NULL\" D=\"#NULL\" B=\"#NULL\" BIN=\"#NULL\" "
+                  "V=\"#NULL\"");
+    ASSERT_NE(older, file);
+    writeBytes(dataPath + QStringLiteral("/db/T.xml"), older);
+    session->Clear();
+    EXPECT_EQ(tableRows(loadInto(QStringLiteral("db"))->GetTable(0)), written);
 }
 
 // A save stopped between moving the old folder aside and moving the new one
