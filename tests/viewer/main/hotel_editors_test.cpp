@@ -96,6 +96,7 @@ protected:
         ADD_FAILURE() << "no command " << caption;
         return nullptr;
     }
+    static QString text(TQnCoolDBGrid* grid, const char* field)
     {
         return grid->dataSet()->fieldByName(QString::fromLatin1(field))->asString();
     }
@@ -186,6 +187,7 @@ TEST_F(HotelEditors, ANewVariableTakesTheOutputValueAndIsLocal)
     QString field, type;
     int rows = 0;
     editVariables([&](TfrmQnEnvironmentEdit* editor) {
+        TQnCoolDBGrid* grid = editor->variableGrid();
         const int before = grid->model()->rowCount();
         barCommand(editor->variableBar(), "Добавить переменную")->trigger();
         rows = grid->model()->rowCount() - before;
@@ -206,6 +208,7 @@ TEST_F(HotelEditors, TheActionTypePickerShowsEachTypeWithItsDescription)
     QString preselected, described, chosen;
     editVariables([&](TfrmQnEnvironmentEdit* editor) {
         editor->pages()->setCurrentIndex(1);
+        TQnCoolDBGrid* grid = editor->actionGrid();
         grid->dataSet()->first();
         const int column = grid->dataModel()->columnOf(grid->dataSet()->fieldByName(QStringLiteral("ACTTYPE")));
         ASSERT_GE(column, 0);
@@ -248,7 +251,7 @@ TEST_F(HotelEditors, TheActionTypePickerShowsEachTypeWithItsDescription)
 TEST_F(HotelEditors, AnInputBoxStartsFromTheDefaultOrTheActionsOutput)
 {
     editVariables([&](TfrmQnEnvironmentEdit* editor) {
-        TMemTable* t = grid->dataSet();
+        TMemTable* t = editor->variableGrid()->dataSet();
         for (const char* defaultValue : {"", "15"}) {
             barCommand(editor->variableBar(), "Добавить переменную")->trigger();
             t->edit();
