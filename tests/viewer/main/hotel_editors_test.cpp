@@ -44,49 +44,36 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openHandwritten("hotel"));
-        window->FindAction(QStringLiteral("actEditMode"))->trigger();
-        QApplication::processEvents();
-        ASSERT_TRUE(window->EditMode());
+        ASSERT_NO_FATAL_FAILURE(designerMode());
         ui.clear();
     }
-    void runOnNode(TQnDesignerNode* node, const char* action)
-    {
-        ASSERT_NE(node, nullptr);
-        window->DesignerTree()->SelectNode(node);
-        window->FindAction(QString::fromLatin1(action))->trigger();
-        QApplication::processEvents();
-    }
-    // The source's editor, opened from its node, runs step and is cancelled.
-    void editSource(const char* caption, std::function<void(TTfrmMetaSourceColumn*)> step)
+    // The editor a node's command opens runs step, then closes with result.
+    template <class Editor>
+    void edit(TQnDesignerNode* node, const std::function<void(Editor*)>& step, int result = QDialog::Rejected)
     {
         bool shown = false;
         onNextModal(
             [&](QDialog* d) {
-                auto* editor = qobject_cast<TTfrmMetaSourceColumn*>(d);
-                ASSERT_NE(editor, nullptr) << d->metaObject()->className();
-                shown = true;
-                step(editor);
-            },
-            QDialog::Rejected);
-        runOnNode(window->DesignerTree()->FindChildByText(window->DesignerTree()->Root(Tree::rtSources),
-                                                          QString::fromUtf8(caption)),
-                  "actEditNode");
-        EXPECT_TRUE(shown);
-    }
-    // The variables editor, opened from «Переменные», runs step; OK or Cancel then.
-    void editVariables(std::function<void(TfrmQnEnvironmentEdit*)> step, int result = QDialog::Rejected)
-    {
-        bool shown = false;
-        onNextModal(
-            [&](QDialog* d) {
-                auto* editor = qobject_cast<TfrmQnEnvironmentEdit*>(d);
+                auto* editor = qobject_cast<Editor*>(d);
                 ASSERT_NE(editor, nullptr) << d->metaObject()->className();
                 shown = true;
                 step(editor);
             },
             result);
-        runOnNode(window->DesignerTree()->Root(Tree::rtVariables), "actEditNode");
+        runOnNode(node, "actEditNode");
         EXPECT_TRUE(shown);
+    }
+    // The source's editor, opened from its node; cancelled.
+    void editSource(const char* caption, const std::function<void(TTfrmMetaSourceColumn*)>& step)
+    {
+        edit<TTfrmMetaSourceColumn>(window->DesignerTree()->FindChildByText(
+                                        window->DesignerTree()->Root(Tree::rtSources), QString::fromUtf8(caption)),
+                                    step);
+    }
+    // The variables editor, opened from «Переменные»; cancelled.
+    void editVariables(const std::function<void(TfrmQnEnvironmentEdit*)>& step)
+    {
+        edit<TfrmQnEnvironmentEdit>(window->DesignerTree()->Root(Tree::rtVariables), step);
     }
     static QAction* barCommand(TQnCommandBar* bar, const char* caption)
     {
@@ -107,15 +94,6 @@ protected:
             if (fields->item(r, 0) && fields->item(r, 0)->text() == QString::fromLatin1(name))
                 return r;
         return -1;
-    }
-    // The texts of the input boxes shown, as they opened.
-    QStringList proposals() const
-    {
-        QStringList texts;
-        for (const auto& shown : ui.shown())
-            if (shown.kind == ScriptedUiService::Kind::Input)
-                texts << shown.proposal;
-        return texts;
     }
 };
 
@@ -269,7 +247,7 @@ TEST_F(HotelEditors, AnInputBoxStartsFromTheDefaultOrTheActionsOutput)
         ui.answerCancel();
         barCommand(editor->actionBar(), "Запустить действие")->trigger();
     });
-    EXPECT_EQ(proposals(), (QStringList{"10", "15", "10"}));
+    EXPECT_EQ(inputProposals(), (QStringList{"10", "15", "10"}));
 }
 
 } // namespace

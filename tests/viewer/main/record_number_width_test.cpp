@@ -53,25 +53,39 @@ bool fits(const QLineEdit* edit, const QString& text)
     return edit->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * frame + 4 <= edit->width();
 }
 
+// What the editor of a field showed in the record window of a visit: its
+// text, and whether that text and a sample of the field's size fit in it.
+struct EditorFit
+{
+    QString shown;
+    bool whole = false;
+    bool sample = false;
+};
+
+EditorFit editorOf(TQnExtDBGrid* grid, int visit, const char* field, const QString& sample)
+{
+    EditorFit fit;
+    EXPECT_TRUE(grid->dataSet()->locate(QStringLiteral("ID"), visit));
+    vesk::test::onNextModal([&](QDialog* record) {
+        auto* edit = record->findChild<QLineEdit*>(QStringLiteral("edt") + QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr);
+        fit.shown = edit->text();
+        fit.whole = fits(edit, fit.shown);
+        fit.sample = fits(edit, sample);
+        vesk::test::saveScreenshot(record, QStringLiteral("record_%1_%2").arg(QString::fromLatin1(field)).arg(visit));
+    }, mrCancel);
+    vesk::test::command(grid, "GRID_EDIT")->trigger();
+    return fit;
+}
+
 TEST_F(RecordNumberWidth, TheNumbersEditorShowsEveryDigitOfItsField)
 {
-    for (const char* number : {"10", "15"}) {
-        SCOPED_TRACE(number);
-        ASSERT_TRUE(grid->dataSet()->locate(QStringLiteral("ID"), QString::fromUtf8(number).toInt()));
-        QString shown;
-        bool whole = false;
-        bool threeDigits = false;
-        vesk::test::onNextModal([&](QDialog* record) {
-            auto* edit = record->findChild<QLineEdit*>(QStringLiteral("edtID"));
-            ASSERT_NE(edit, nullptr);
-            shown = edit->text();
-            whole = fits(edit, shown);
-            threeDigits = fits(edit, QStringLiteral("999"));
-        }, mrCancel);
-        vesk::test::command(grid, "GRID_EDIT")->trigger();
-        EXPECT_EQ(shown.toStdString(), number);
-        EXPECT_TRUE(whole);
-        EXPECT_TRUE(threeDigits);
+    for (int visit : {10, 15}) {
+        SCOPED_TRACE(visit);
+        const EditorFit fit = editorOf(grid, visit, "ID", QStringLiteral("999"));
+        EXPECT_EQ(fit.shown, QString::number(visit));
+        EXPECT_TRUE(fit.whole);
+        EXPECT_TRUE(fit.sample);
     }
 }
 
@@ -79,24 +93,12 @@ TEST_F(RecordNumberWidth, TheNumbersEditorShowsEveryDigitOfItsField)
 // seven characters its field holds.
 TEST_F(RecordNumberWidth, TheTextsEditorShowsAsManyCharactersAsItsFieldHolds)
 {
-    for (const char* number : {"10", "15"}) {
-        SCOPED_TRACE(number);
-        ASSERT_TRUE(grid->dataSet()->locate(QStringLiteral("ID"), QString::fromUtf8(number).toInt()));
-        QString shown;
-        bool whole = false;
-        bool sevenCharacters = false;
-        vesk::test::onNextModal([&](QDialog* record) {
-            auto* edit = record->findChild<QLineEdit*>(QStringLiteral("edtPERIOD"));
-            ASSERT_NE(edit, nullptr);
-            shown = edit->text();
-            whole = fits(edit, shown);
-            sevenCharacters = fits(edit, QStringLiteral("2024-12"));
-            vesk::test::saveScreenshot(record, QStringLiteral("record_period_%1").arg(QString::fromUtf8(number)));
-        }, mrCancel);
-        vesk::test::command(grid, "GRID_EDIT")->trigger();
-        EXPECT_EQ(shown.toStdString(), std::string(number) == "10" ? "2024-12" : "");
-        EXPECT_TRUE(whole);
-        EXPECT_TRUE(sevenCharacters);
+    for (const auto& [visit, period] : {std::pair{10, "2024-12"}, std::pair{15, ""}}) {
+        SCOPED_TRACE(visit);
+        const EditorFit fit = editorOf(grid, visit, "PERIOD", QStringLiteral("2024-12"));
+        EXPECT_EQ(fit.shown, QString::fromLatin1(period));
+        EXPECT_TRUE(fit.whole);
+        EXPECT_TRUE(fit.sample);
     }
 }
 
