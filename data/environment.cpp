@@ -396,7 +396,8 @@ bool TQnEnvironment::CallVariable(const QString& name)
     }
     const QString actionName = v->actionName;
     const QString varType = v->varType;
-    const bool result = CallAction(actionName, v->value);
+    // A variable not set yet starts from its default value.
+    const bool result = CallAction(actionName, v->value.isEmpty() ? v->defaultValue : v->value);
     const TQnEnvAction* action = m_actions.FindAction(actionName);
     if (!action)
         return false;
@@ -482,7 +483,8 @@ bool TQnEnvironment::RunYesNo(TQnEnvAction& action)
 
 bool TQnEnvironment::RunInputString(TQnEnvAction& action, const QString& value)
 {
-    QString text = value;
+    // Nothing to start from: the box shows the action's last output.
+    QString text = value.isEmpty() ? action.fieldValues : value;
     if (!uiService().inputQuery(QStringLiteral("Ввод строки"), action.name, text))
         return false;
     setActionOutput(action, text);

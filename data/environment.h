@@ -158,10 +158,12 @@ public:
     void GetVariableValue(const QString& name, QString& value);
     QString GetVariableValue(const QString& name);
     int GetVariableIndex(const QString& name) const;
-    // Runs the variable's action and spreads its outputs; the action's result.
+    // Runs the variable's action, starting from its value (its default value
+    // while it has none), and spreads its outputs; the action's result.
     bool CallVariable(const QString& name);
     // Runs the action of that name by its type; value is the start value of
-    // YESNO, INPUTSTRING and INPUTDIRECTORY. An unknown name shows
+    // YESNO, INPUTSTRING and INPUTDIRECTORY (INPUTSTRING without one starts
+    // from the action's last output). An unknown name shows
     // "Действие не найдено <name>" and gives false.
     bool CallAction(const QString& actionName, const QString& value);
 

@@ -242,7 +242,7 @@ void TfrmMain::createActions()
         UiFileRequest request;
         request.filter = QStringLiteral("VESK файл (*.vesk)|*.vesk");
         request.defaultExt = QStringLiteral("vesk");
-        request.initialDir = m_recent.lastDir();
+        request.initialDir = m_recent.startFolder();
         if (uiService().openFile(request))
             OpenFile(request.fileName);
     })->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));

@@ -226,10 +226,10 @@ bool TfrmMain::saveWindowAs(TVeskViewForm* window)
     UiFileRequest request;
     request.filter = QStringLiteral("Файлы VESK|*.vesk");
     request.defaultExt = QStringLiteral("vesk");
-    request.initialDir = m_recent.lastDir();
+    request.initialDir = m_recent.startFolder();
     request.mustExist = false;
     const QString path = window->VeskFile().fileName();
-    request.fileName = path.isEmpty() ? QDir(m_programDir).filePath(window->windowTitle()) : path;
+    request.fileName = path.isEmpty() ? QDir(request.initialDir).filePath(window->windowTitle()) : path;
     if (!AskSaveAsName(request))
         return false;
     const QString chosen = request.fileName;

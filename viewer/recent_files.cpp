@@ -44,6 +44,13 @@ void TQnRecentFiles::load(const QString& iniPath, const QString& defaultDir)
     }
 }
 
+QString TQnRecentFiles::startFolder() const
+{
+    if (!m_lastDir.isEmpty() && QFileInfo(m_lastDir).isDir())
+        return m_lastDir;
+    return QDir::homePath();
+}
+
 void TQnRecentFiles::save(const QString& iniPath) const
 {
     TQnIniFile ini(iniPath, TIniKind::User);

@@ -30,6 +30,9 @@ public:
     const QStringList& files() const { return m_files; }
     const QString& lastDir() const { return m_lastDir; }
     void setLastDir(const QString& dir) { m_lastDir = dir; }
+    // The folder the file choosers start in and a new document is proposed
+    // in: the one last used while it is there, else the user's home folder.
+    QString startFolder() const;
 
     // The caption of the recent-menu item of entry index ("&1 path"), and the
     // path back from such a caption.

@@ -720,11 +720,14 @@ void TCubeGrid::CellDetail()
         if (!caption.isEmpty())
             m_detail->fields()[size_t(i)]->setDisplayLabel(caption);
     }
-    // Facts read as the cube shows them.
+    // Facts read as the cube shows them; the values a count counts (codes,
+    // numbers of documents) read as they are.
     for (int i = 0; i < facts; ++i)
         for (int c = 0; c < m_engine->cases().count(); ++c)
-            if (m_engine->cases().item(c)->fieldName.compare(cache->factColumn(i)->name, Qt::CaseInsensitive) == 0) {
-                m_detail->fields()[size_t(dims + i)]->setDisplayFormat(m_engine->cases().item(c)->displayFormat);
+            if (const TCubeCase* fact = m_engine->cases().item(c);
+                fact->fieldName.compare(cache->factColumn(i)->name, Qt::CaseInsensitive) == 0) {
+                if (fact->aggregationType != atCount)
+                    m_detail->fields()[size_t(dims + i)]->setDisplayFormat(fact->displayFormat);
                 break;
             }
     TCubeCellInfo info;

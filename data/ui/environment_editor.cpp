@@ -22,6 +22,9 @@
 
 namespace {
 
+// The output a variable takes and an action gives when none is named.
+const QString kDefaultOutput = QStringLiteral("VALUE");
+
 // Widens each shown column whose rows hold a longer text than it shows, up
 // to maxWidth pixels; never narrows one.
 void widenColumnsToValues(QTableView* grid, int maxWidth)
@@ -195,6 +198,11 @@ void TfrmQnEnvironmentEdit::defineVariableColumns(const QString& actionChoices)
     g->addColumn(QStringLiteral("VARDEFAULTVALUE"), QStringLiteral("Знач.по-умолчанию"), 10, QString(), 0);
     g->addColumn(QStringLiteral("VARDETECTED"), QStringLiteral("Указано"), 5, QString(), 0);
     g->open();
+    // A new variable shows what storing it would give: the output VALUE, a local variable.
+    g->dataSet()->setOnNewRecord([](TDataSet* ds) {
+        ds->fieldByName(QStringLiteral("VARFIELDNAME"))->setAsString(kDefaultOutput);
+        ds->fieldByName(QStringLiteral("VAR_TYPE"))->setAsString(kEnvVarLocal);
+    });
     TField* detected = g->dataSet()->fieldByName(QStringLiteral("VARDETECTED"));
     detected->setReadOnly(true);
     const int column = g->dataModel()->columnOf(detected);
@@ -213,6 +221,8 @@ void TfrmQnEnvironmentEdit::defineActionColumns()
     g->addColumn(QStringLiteral("ACTREMARK"), QStringLiteral("Описание"), 30, QString(), 0);
     g->addColumn(QStringLiteral("ACTVALUELIST"), QStringLiteral("Список значений"), 10, QString(), 4);
     g->open();
+    g->dataSet()->setOnNewRecord(
+        [](TDataSet* ds) { ds->fieldByName(QStringLiteral("ACTFIELDNAMES"))->setAsString(kDefaultOutput); });
 }
 
 void TfrmQnEnvironmentEdit::setEnvironment(TQnEnvironment* environment)
@@ -315,7 +325,7 @@ void TfrmQnEnvironmentEdit::StoreGrids()
             const QString type = text(vt, "VAR_TYPE");
             vars.AddVariable(text(vt, "VARNAME"), text(vt, "VARACTIONNAME"), text(vt, "VARDETECTED") == QLatin1String("TRUE"),
                              text(vt, "VARDEFAULTVALUE"), type.isEmpty() ? kEnvVarLocal : type,
-                             text(vt, "VARVALUE"), field.isEmpty() ? QStringLiteral("VALUE") : field);
+                             text(vt, "VARVALUE"), field.isEmpty() ? kDefaultOutput : field);
         }
         TQnEnvActions& acts = m_environment->Actions();
         acts.ClearActions();
@@ -323,7 +333,7 @@ void TfrmQnEnvironmentEdit::StoreGrids()
             const QStringList list = memoLines(text(at, "ACTVALUELIST"));
             const QString fields = text(at, "ACTFIELDNAMES");
             acts.AddAction(text(at, "ACTNAME"), text(at, "ACTTYPE"), &list, text(at, "ACTREMARK"),
-                           text(at, "ACTFIELDVALUES"), fields.isEmpty() ? QStringLiteral("VALUE") : fields);
+                           text(at, "ACTFIELDVALUES"), fields.isEmpty() ? kDefaultOutput : fields);
         }
     } catch (...) {
         restore();

@@ -337,7 +337,14 @@ void TQnCoolDBGrid::runColumnEditor()
             return;
         QStringList choices = CoolGridChoices::editorChoices(pick);
         TQnStringsDialog dialog(this);
+        // Choices are words with what they mean ("INPUTSTRING=Ввод строки"): both show.
+        dialog.setShowHints(true);
+        // The cell's own word ("WINDOW" of "WINDOW ORDERS") is the one chosen at first.
         int index = -1;
+        const QString current = field->asString().section(QLatin1Char(' '), 0, 0);
+        for (int i = 0; kind == 2 && !current.isEmpty() && i < choices.size() && index < 0; ++i)
+            if (CoolGridChoices::apply(kind, QString(), choices[i], m_separator) == current)
+                index = i;
         if (!dialog.execute(index, choices, QStringLiteral("Выберите из списка")))
             return;
         if (m_table->isEmpty() && m_table->state() == TDataSetState::dsBrowse)

@@ -5,9 +5,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TQnStringsDialog::TQnStringsDialog(QWidget* parent)
     : QDialog(parent)
@@ -56,6 +59,11 @@ TQnStringsDialog::TQnStringsDialog(QWidget* parent)
     });
     connect(m_tree, &QTreeWidget::itemEntered, this,
             [this](QTreeWidgetItem* item) { showHint(m_tree->indexOfTopLevelItem(item)); });
+    // The item chosen by the keys or a click shows its hint too.
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            showHint(m_tree->indexOfTopLevelItem(item));
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -98,12 +106,33 @@ void TQnStringsDialog::fill()
         return;
     TStringsListLogic logic(*m_list);
     const QStringList names = logic.names();
+    bool hints = false;
     for (int i = 0; i < names.size(); ++i) {
         auto* item = new QTreeWidgetItem(m_tree, QStringList{names[i]});
         const QString hint = logic.hint(i);
         item->setToolTip(0, TStringsListLogic::shortHint(hint));
+        if (m_showHints && !hint.isEmpty()) {
+            item->setText(1, hint);
+            hints = true;
+        }
     }
+    m_tree->setColumnCount(hints ? 2 : 1);
+    if (hints)
+        fitHints();
     updateCommands();
+}
+
+void TQnStringsDialog::fitHints()
+{
+    for (int column = 0; column < m_tree->columnCount(); ++column)
+        m_tree->resizeColumnToContents(column);
+    int wanted = 2 * m_tree->frameWidth() + m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    for (int column = 0; column < m_tree->columnCount(); ++column)
+        wanted += m_tree->columnWidth(column);
+    if (const QScreen* screen = this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    if (width() < wanted)
+        resize(wanted, height());
 }
 
 void TQnStringsDialog::updateCommands()
@@ -132,8 +161,8 @@ bool TQnStringsDialog::execute(int& index, QStringList& list, const QString& cap
     TStringsListLogic logic(list);
     logic.prepare();
     fill();
-    selectRow(index >= 0 && index < list.size() ? index : -1);
     m_memo->clear();
+    selectRow(index >= 0 && index < list.size() ? index : -1);
     const int result = exec();
     const int row = selectedRow();
     m_list = nullptr;

@@ -19,6 +19,10 @@ public:
 
     int options() const { return m_options; }
     void setOptions(int options) { m_options = options; }
+    // Shows each line's hint beside its name (a list whose hints describe
+    // the names, as a pick list of type words does), the dialog widened to
+    // show them whole.
+    void setShowHints(bool on) { m_showHints = on; }
 
     // Shows the list (edited in place); true on OK with a selected item, whose
     // position is then in index. After OK every line is cut to its name.
@@ -47,7 +51,11 @@ private:
     void showHint(int row);
     void updateCommands();
 
+    // The dialog as wide as its names and hints need, within the screen.
+    void fitHints();
+
     int m_options = TStringsListLogic::ooChoose;
+    bool m_showHints = false;
     QStringList* m_list = nullptr;
     QTreeWidget* m_tree;
     QPlainTextEdit* m_memo;

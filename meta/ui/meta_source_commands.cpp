@@ -220,8 +220,45 @@ void TTfrmMetaSourceColumn::showData()
     FitColumnsToFields(m_resultGrid);
 }
 
+bool TTfrmMetaSourceColumn::refuseQueryRecords()
+{
+    // A query's rows are read only: the record window has no table to write to.
+    if (TDataType(kindIndex()) != dtQuery)
+        return false;
+    uiService().showMessage(QStringLiteral("У источника типа «Запрос» нет таблицы, поля которой можно "
+                                           "редактировать. Для редактирования выберите тип «Таблица» "
+                                           "или «Запрос и Таблица»."));
+    return true;
+}
+
+void TTfrmMetaSourceColumn::showCaption(int row)
+{
+    TDataSet* shown = m_copy->dataSet();
+    if (!shown || !shown->active())
+        return;
+    TQnMetaField meta;
+    meta.FieldName = m_fieldsGrid->item(row, 0) ? m_fieldsGrid->item(row, 0)->text() : QString();
+    const QString caption = m_fieldsGrid->item(row, 1) ? m_fieldsGrid->item(row, 1)->text().trimmed() : QString();
+    // As the source labels its fields: a blank caption shows the field's name.
+    const QString label = caption.isEmpty() ? meta.FieldName.trimmed() : caption;
+    const QString name = meta.GetDataFieldName().trimmed();
+    TField* field = shown->findField(name);
+    if (name.isEmpty() || !field)
+        return;
+    field->setDisplayLabel(label);
+    if (TField* edited = m_copy->EditDataSet() ? m_copy->EditDataSet()->findField(name) : nullptr)
+        edited->setDisplayLabel(label);
+    const int column = m_resultModel->columnOf(field);
+    if (column < 0)
+        return;
+    emit m_resultModel->headerDataChanged(Qt::Horizontal, column, column);
+    m_resultGrid->setColumnWidth(column, std::max(m_resultGrid->columnWidth(column), FieldColumnWidth(m_resultGrid, column)));
+}
+
 void TTfrmMetaSourceColumn::recordCommand(int which)
 {
+    if (refuseQueryRecords())
+        return;
     if (!m_recordDialog) {
         if (!uiService().confirmOk(QStringLiteral("Открыть источник?")))
             return;
@@ -238,6 +275,8 @@ void TTfrmMetaSourceColumn::recordCommand(int which)
 
 void TTfrmMetaSourceColumn::editWindow()
 {
+    if (refuseQueryRecords())
+        return;
     SaveForm();
     m_copy->Prepare();
     ensureRecordDialog()->Edit();

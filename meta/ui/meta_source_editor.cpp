@@ -128,6 +128,10 @@ TTfrmMetaSourceColumn::TTfrmMetaSourceColumn(TQnMetaSource* copy, QWidget* paren
     resize(std::max(width(), m_pageWidth + 2 * layout->contentsMargins().left() + 24), height());
     addCommand(this, nullptr, QStringLiteral("DB Explorer"), QKeySequence(Qt::CTRL | Qt::Key_F9),
                [this] { startExplorer(); });
+    connect(m_fieldsGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == 1)
+            showCaption(item->row());
+    });
     LoadForm();
 }
 

@@ -105,6 +105,8 @@ private:
     void fillAliases();
     void showKeywordHelp();
     void showData();
+    // The caption of a fields row shown at once over its column of the data.
+    void showCaption(int row);
     void tryOpen();
     void showSqlText();
     void collectSql();
@@ -119,6 +121,9 @@ private:
     void listFields();
     void editWindow();
     void recordCommand(int which);
+    // True, with the message why, when the source is a query: it has no
+    // table whose records the record window could edit.
+    bool refuseQueryRecords();
     void setupConnection();
     void testConnection();
     void startExplorer();

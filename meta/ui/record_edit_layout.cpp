@@ -2,10 +2,16 @@
 #include "meta/meta_field.h"
 #include "meta/meta_source.h"
 #include "meta/record_edit_plan.h"
+#include "foundation/ui/db_combo_edit.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TQnDBCell::TQnDBCell(const TQnMetaField& field, TQnMetaSource* source, int line, const QString& page,
                      QWidget* parent)
@@ -34,10 +40,39 @@ void TQnDBCell::setEditor(QWidget* editor)
     m_layout->insertWidget(1, editor);
 }
 
+namespace {
+
+// A text wider than this many digits scrolls in its edit: a long field must
+// not push the window past the screen.
+constexpr int kMaxTextChars = 40;
+
+// The width a plain edit of a text field needs to show as many characters
+// as the field holds (its declared size) and its current value whole, both
+// up to kMaxTextChars; 0 for any other editor.
+int textEditorWidth(QWidget* editor)
+{
+    auto* e = qobject_cast<TQnDBEdit*>(editor);
+    const TField* field = e ? e->field() : nullptr;
+    if (!field || (!isStringType(field->dataType()) && field->dataType() != TFieldType::ftMemo))
+        return 0;
+    const QFontMetrics fm(e->font());
+    const int limit = fm.horizontalAdvance(QString(kMaxTextChars, QLatin1Char('0')));
+    int text = fm.horizontalAdvance(QString(std::min(field->size(), kMaxTextChars), QLatin1Char('0')));
+    if (field->dataSet() && field->dataSet()->active() && !field->isNull())
+        text = std::max(text, std::min(limit, fm.horizontalAdvance(field->displayText())));
+    if (text == 0)
+        return 0;
+    // The edit's own margins and cursor, and its frame.
+    const QMargins m = e->textMargins();
+    return text + 6 + m.left() + m.right() + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+}
+
+} // namespace
+
 void TQnDBCell::fitContents(int editorWidth)
 {
     const int label = m_label->isHidden() ? 0 : m_label->sizeHint().width();
-    const int inner = std::max(label, editorWidth);
+    const int inner = std::max({label, editorWidth, textEditorWidth(m_editor)});
     if (inner <= width() - 10)
         return;
     setFixedWidth(inner + 10);

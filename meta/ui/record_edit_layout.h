@@ -25,7 +25,8 @@ public:
     // cell grows to hold it.
     void setEditor(QWidget* editor);
     // Widens the cell, when it is narrower, so that its shown caption and an
-    // editor of the given width fit.
+    // editor of the given width fit; a plain edit of a text field as wide as
+    // its field's declared size and its value need.
     void fitContents(int editorWidth);
     int line() const { return m_line; }
     const QString& page() const { return m_page; }

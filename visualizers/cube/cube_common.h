@@ -111,6 +111,8 @@ public:
     bool visible = true;
     TAggregationType aggregationType = atSum;
     void assign(const TCubeCase& other) { *this = other; }
+    // The format its values are shown in: a count is whole.
+    QString shownFormat() const { return aggregationType == atCount ? QStringLiteral(",0") : displayFormat; }
 };
 
 class TCubeCases : public TCubeCollection<TCubeCase>

@@ -61,7 +61,7 @@ void TCubeGridCells::getCell(qint64 col, qint64 row, TCubeCellInfo& info) const
         info.kind |= ckEmpty;
         return;
     }
-    info.displayFormat = theCase->displayFormat;
+    info.displayFormat = theCase->shownFormat();
     info.alignment = theCase->alignment;
     info.value = m_engine.caseValue(*info.cell, m_engine.visibleCaseIndex(visibleIndex));
     info.caption = m_engine.caseCaption(*theCase);

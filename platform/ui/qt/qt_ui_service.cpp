@@ -1,5 +1,6 @@
 #include "platform/ui/qt/qt_ui_service.h"
 #include "platform/ui/qt/file_dialog_texts.h"
+#include "platform/ui/qt/typed_name_file_dialog.h"
 #include "platform/core/statement_limit.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ void fitFileColumns(QFileDialog& dialog)
 
 bool runFileDialog(QWidget* parent, UiFileRequest& request, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(parent, request.caption, request.initialDir);
+    TQnTypedNameFileDialog dialog(parent, request.caption, request.initialDir);
     // Qt's own dialog speaks the program's language; the desktop's follows the machine's locale.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     useProgramLocaleTexts(dialog);
@@ -171,9 +172,9 @@ bool runFileDialog(QWidget* parent, UiFileRequest& request, QFileDialog::AcceptM
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     fitFileColumns(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenFiles().isEmpty())
         return false;
-    request.fileNames = dialog.selectedFiles();
+    request.fileNames = dialog.chosenFiles();
     request.fileName = request.fileNames.first();
     const int index = filters.indexOf(dialog.selectedNameFilter());
     if (index >= 0)

@@ -38,19 +38,6 @@ using vesk::test::shownNotice;
 class ConnectionRoad : public vesk::test::MainWindowTest
 {
 protected:
-    void designerMode()
-    {
-        window->FindAction(QStringLiteral("actEditMode"))->trigger();
-        QApplication::processEvents();
-        ASSERT_TRUE(window->EditMode());
-    }
-    void runOnNode(TQnDesignerNode* node, const char* action)
-    {
-        ASSERT_NE(node, nullptr);
-        window->DesignerTree()->SelectNode(node);
-        window->FindAction(QString::fromLatin1(action))->trigger();
-        QApplication::processEvents();
-    }
     // The message a missing database file gives, for a file of the test's folder.
     QString missingFile(const char* path) const
     {

@@ -27,26 +27,8 @@ protected:
     {
         MainWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openHandwritten("clinic"));
-        window->FindAction(QStringLiteral("actEditMode"))->trigger();
-        QApplication::processEvents();
-        ASSERT_TRUE(window->EditMode());
+        ASSERT_NO_FATAL_FAILURE(designerMode());
         ui.clear();
-    }
-    void runOnNode(TQnDesignerNode* node, const char* action)
-    {
-        ASSERT_NE(node, nullptr);
-        window->DesignerTree()->SelectNode(node);
-        window->FindAction(QString::fromLatin1(action))->trigger();
-        QApplication::processEvents();
-    }
-    // The texts the name prompts opened with, in order.
-    QStringList proposals() const
-    {
-        QStringList texts;
-        for (const auto& shown : ui.shown())
-            if (shown.kind == ScriptedUiService::Kind::Input)
-                texts << shown.proposal;
-        return texts;
     }
 };
 
@@ -59,7 +41,7 @@ TEST_F(DesignerRefusals, ARefusedScriptNameIsAskedAgainAsTyped)
     ui.answerText(QStringLiteral("Raschet_ceny"));
     runOnNode(window->DesignerTree()->Root(Tree::rtPascalScripts), "actAddInnerNode");
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Имя должно содержать только латинские символы.")});
-    EXPECT_EQ(proposals(), (QStringList{QStringLiteral("Script_%1").arg(before), QStringLiteral("Расчёт цены")}));
+    EXPECT_EQ(inputProposals(), (QStringList{QStringLiteral("Script_%1").arg(before), QStringLiteral("Расчёт цены")}));
     EXPECT_NE(window->MetaScript().FindScript(QStringLiteral("Raschet_ceny")), nullptr);
     EXPECT_EQ(window->MetaScript().GetScriptCount(), before + 1);
 
@@ -68,7 +50,7 @@ TEST_F(DesignerRefusals, ARefusedScriptNameIsAskedAgainAsTyped)
     ui.answerCancel();
     runOnNode(window->DesignerTree()->Root(Tree::rtPascalScripts), "actAddInnerNode");
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Имя должно содержать только латинские символы.")});
-    EXPECT_EQ(proposals().value(1), QStringLiteral("Счёт"));
+    EXPECT_EQ(inputProposals().value(1), QStringLiteral("Счёт"));
     EXPECT_EQ(window->MetaScript().GetScriptCount(), before + 1);
 }
 

@@ -14,6 +14,8 @@
 #include "visualizers/cube_filter_popup.h"
 #include "visualizers/cube_pivot_view.h"
 #include "visualizers/db_cube.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
 #include "visualizers/export_file_name.h"
 
 #include <QListWidget>
@@ -169,6 +171,57 @@ TEST_F(LibraryCube, AMonthUncheckedInItsValueListLeavesTheRowsAndTotals)
     QTest::qWait(20);
     EXPECT_TRUE(rows->isFiltered(0));
     EXPECT_EQ(exportedRows().join('\n').toStdString(), storedRows(false, "01.2024").join('\n').toStdString());
+}
+
+// The loans are counted: every figure of «Выдач» is whole, the fees keep
+// their kopecks; the drill-down of a month lists the loans it counted by
+// their numbers as the database holds them.
+TEST_F(LibraryCube, ACountIsWholeAndItsDrillDownShowsTheCountedNumbers)
+{
+    QAbstractItemModel* model = cube->CubeGrid()->dataView()->model();
+    QStringList counts, fees;
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString tip = model->index(r, c).data(Qt::ToolTipRole).toString();
+            if (tip.startsWith(QStringLiteral("Выдач = ")))
+                counts << tip.mid(8);
+            else if (tip.startsWith(QStringLiteral("Сбор = ")))
+                fees << tip.mid(7);
+        }
+    ASSERT_FALSE(counts.isEmpty());
+    static const QRegularExpression whole(QStringLiteral("^[0-9]+$"));
+    for (const QString& count : counts)
+        EXPECT_TRUE(whole.match(count).hasMatch()) << qPrintable(count);
+    for (const QString& fee : fees)
+        EXPECT_TRUE(fee.contains(QLatin1Char(','))) << qPrintable(fee);
+
+    // The first month's loans, as the pivot view's first cell holds them.
+    cube->CubeGrid()->dataView()->setCurrentIndex(model->index(0, 0));
+    QStringList shown;
+    cube->setDetailWindow([&](TDataSet* detail) {
+        TField* loan = nullptr;
+        for (TField* field : detail->fields())
+            if (field->displayLabel() == QStringLiteral("Выдач"))
+                loan = field;
+        ASSERT_NE(loan, nullptr);
+        for (detail->first(); !detail->eof(); detail->next())
+            shown << loan->displayText();
+    });
+    run("CUBE_DRILLDOWN");
+    QStringList stored;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "loan_numbers");
+        db.setDatabaseName(tmp.filePath("library.sqlite"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q("SELECT LOAN_ID FROM LOANS WHERE MONTH = (SELECT MIN(MONTH) FROM LOANS) ORDER BY LOAN_ID", db);
+        while (q.next())
+            stored << q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase("loan_numbers");
+    shown.sort();
+    stored.sort();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_EQ(shown.join(' ').toStdString(), stored.join(' ').toStdString());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/ui/scripted_ui_service.h"
 #include "support/handwritten_document.h"
 #include "support/test_support.h"
+#include "viewer/designer_tree.h"
 #include "viewer/layout_page_control.h"
 #include "viewer/main_form.h"
 #include "viewer/program_hooks.h"
@@ -81,6 +82,31 @@ protected:
         EXPECT_EQ(pages->tabText(pages->currentIndex()).toStdString(), caption.toStdString());
     }
     void showPage(const char* caption) { showPage(QString::fromUtf8(caption)); }
+
+    // Designer mode switched on in the document window, as its button does.
+    void designerMode()
+    {
+        window->FindAction(QStringLiteral("actEditMode"))->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(window->EditMode());
+    }
+    // The designer tree's node selected and the window's action run on it.
+    void runOnNode(TQnDesignerNode* node, const char* action)
+    {
+        ASSERT_NE(node, nullptr);
+        window->DesignerTree()->SelectNode(node);
+        window->FindAction(QString::fromLatin1(action))->trigger();
+        QApplication::processEvents();
+    }
+    // The texts the input boxes shown opened with, in order.
+    QStringList inputProposals() const
+    {
+        QStringList texts;
+        for (const auto& shown : ui.shown())
+            if (shown.kind == ScriptedUiService::Kind::Input)
+                texts << shown.proposal;
+        return texts;
+    }
 
     // A copy of the built demo in the test's folder, opened in a new form.
     void openDemo(Hooks hooks = Hooks::None)
