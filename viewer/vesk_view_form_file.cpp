@@ -152,11 +152,7 @@ void TVeskViewForm::LoadDocument()
     m_file->LoadCharges(m_charges.get());
     m_file->LoadData(CDSSession());
 
-    switch (m_file->windowState()) {
-    case 1: setWindowState(Qt::WindowMinimized); break;
-    case 2: setWindowState(Qt::WindowMaximized); break;
-    default: setWindowState(Qt::WindowNoState); break;
-    }
+    applyWindowState(m_file->windowState());
 
     QStringList names, values, actions;
     m_environment.GetVariableNames(&names);
