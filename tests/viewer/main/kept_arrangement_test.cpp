@@ -180,7 +180,7 @@ const QStringList kTotalsArranged{"Пекари 215", "Изделие 160", "П�
 TEST_F(KeptArrangement, VisualizersOfAPageNeverShownAreSavedAsTheyWereRead)
 {
     ASSERT_NO_FATAL_FAILURE(openHandwritten("bakery"));
-    ASSERT_EQ(ui.messages(), QStringList{kBakeryWithoutTemplate});
+    ASSERT_EQ(joined(ui.messages()), kBakeryWithoutTemplate.toStdString());
     ui.clear();
     const PagesPart original(bakeryPath());
     ASSERT_EQ(pages()->currentIndex(), 1);
@@ -228,7 +228,7 @@ TEST_F(KeptArrangement, VisualizersOfAPageNeverShownAreSavedAsTheyWereRead)
 TEST_F(KeptArrangement, DesignerModeOnAndOffLeavesEveryArrangementAsItWas)
 {
     ASSERT_NO_FATAL_FAILURE(openHandwritten("bakery"));
-    ASSERT_EQ(ui.messages(), QStringList{kBakeryWithoutTemplate});
+    ASSERT_EQ(joined(ui.messages()), kBakeryWithoutTemplate.toStdString());
     ui.clear();
     const PagesPart original(bakeryPath());
     ASSERT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
@@ -453,7 +453,7 @@ TEST_F(KeptArrangement, AReportWithoutItsTemplateKeepsItsCommandsOnEveryRoad)
         ASSERT_GT(count, 0);
         ui.clear();
         ASSERT_NO_FATAL_FAILURE(reopen(path));
-        EXPECT_EQ(ui.messages(), QStringList{c.said});
+        EXPECT_EQ(joined(ui.messages()), c.said.toStdString());
         ASSERT_NE(pages()->currentIndex(), c.page);
         auto enabled = [this, &c] {
             return GetExtContainer(container(c.page, c.k))->GetEnabledButtons()->count();

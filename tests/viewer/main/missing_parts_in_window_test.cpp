@@ -3,8 +3,6 @@
 // the link's name; designer mode and other pages say nothing more of it.
 #include "main_window_fixture.h"
 
-#include "foundation/log_manager.h"
-#include "platform/text/cp1251.h"
 #include "support/demo_without_source.h"
 
 #include <QTest>
@@ -12,16 +10,7 @@
 
 namespace {
 
-class MissingPartsInWindow : public vesk::test::MainWindowTest
-{
-protected:
-    // The day's log as written so far.
-    QString logged() const
-    {
-        form->logManager()->Flush();
-        return fromCp1251(vesk::test::readBytes(form->logManager()->fileName()));
-    }
-};
+using MissingPartsInWindow = vesk::test::MainWindowTest;
 
 TEST_F(MissingPartsInWindow, ALinkWithoutItsSourcesIsToldOnceAsTheDocumentOpens)
 {
@@ -40,9 +29,9 @@ TEST_F(MissingPartsInWindow, ALinkWithoutItsSourcesIsToldOnceAsTheDocumentOpens)
         const QStringList lines = vesk::test::lostLinkLines(how);
         ASSERT_EQ(ui.shown().size(), 1) << qPrintable(ui.messages().join('\n'));
         EXPECT_EQ(ui.shown().first().type, TMsgDlgType::mtWarning);
-        EXPECT_EQ(ui.messages(), QStringList{lines.join(QLatin1Char('\n'))});
+        EXPECT_EQ(ui.messages().join('\n').toStdString(), lines.join('\n').toStdString());
         for (const QString& line : lines)
-            EXPECT_EQ(logged().count(line), 1) << qPrintable(line + QStringLiteral("\nlog:\n") + logged());
+            EXPECT_EQ(loggedText().count(line), 1) << qPrintable(line + QStringLiteral("\nlog:\n") + loggedText());
 
         // Said once: designer mode on and off and the other pages add nothing.
         ui.clear();
@@ -57,7 +46,7 @@ TEST_F(MissingPartsInWindow, ALinkWithoutItsSourcesIsToldOnceAsTheDocumentOpens)
         }
         EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
         for (const QString& line : lines)
-            EXPECT_EQ(logged().count(line), 1) << qPrintable(line);
+            EXPECT_EQ(loggedText().count(line), 1) << qPrintable(line);
         form.reset();
         window = nullptr;
     }

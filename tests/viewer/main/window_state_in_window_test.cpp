@@ -3,9 +3,7 @@
 // as a plain window.
 #include "main_window_fixture.h"
 
-#include "foundation/log_manager.h"
 #include "foundation/ui/modal_driver.h"
-#include "platform/text/cp1251.h"
 #include "support/shop_document.h"
 
 #include <QMdiArea>
@@ -40,13 +38,7 @@ protected:
         return items;
     }
 
-    // The day's log as written so far.
-    QString logged() const
-    {
-        form->logManager()->Flush();
-        return fromCp1251(vesk::test::readBytes(form->logManager()->fileName()));
-    }
-
+    // The WINDOW_STATE line of the archive's settings.ini.
     QByteArray savedState(const QString& path) const
     {
         const QByteArray settings = vesk::test::zipEntries(path).value(QStringLiteral("settings.ini"));
@@ -125,11 +117,11 @@ TEST_F(WindowStateInWindow, ADocumentComesBackInTheStateItWasSavedIn)
         ui.clear();
         if (window->Modified())
             ui.answer(mrNo);
-        const qsizetype closed = logged().count(QStringLiteral("Закрытие файла"));
+        const qsizetype closed = loggedText().count(QStringLiteral("Закрытие файла"));
         ASSERT_TRUE(frame()->close());
         QTest::qWait(20);
         EXPECT_TRUE(form->documents().isEmpty());
-        EXPECT_EQ(logged().count(QStringLiteral("Закрытие файла")), closed + 1) << qPrintable(logged());
+        EXPECT_EQ(loggedText().count(QStringLiteral("Закрытие файла")), closed + 1) << qPrintable(loggedText());
         form.reset();
         window = nullptr;
     }
