@@ -91,7 +91,7 @@ TEST_F(ChangedDemoRun, AReportWithoutItsTemplateKeepsItsCommandsAndTheRunSaysSo)
         EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
         EXPECT_EQ(result.err.count(c.said), 1) << qPrintable(result.err);
         EXPECT_EQ(loggedText().count(c.said), 1) << qPrintable(loggedText());
-        EXPECT_EQ(pagesSection(path, commands), before);
+        EXPECT_EQ(pagesSection(path, commands).join('\n').toStdString(), before.join('\n').toStdString());
         EXPECT_TRUE(zipEntries(path).contains(QStringLiteral("Reports/_%1.frf").arg(QString::fromLatin1(c.section))));
     }
 }
