@@ -26,6 +26,11 @@ const QString kStars = QString(45, QLatin1Char('*'));
 const QString kDashes = QString(45, QLatin1Char('-'));
 const QString kDeactivated = QStringLiteral("Связь деактивирована");
 
+QString linkWithoutSource(const QString& link, const QString& source)
+{
+    return QStringLiteral("Связь \"%1\": не найден источник \"%2\"").arg(link, source);
+}
+
 // The condition of a pattern sign: "LIKE %" finds texts that start with the
 // value, "LIKE %%" texts that hold it. Empty when the sign is no pattern sign.
 QString likeCondition(const QString& field, const QString& sign, const QString& value)
@@ -130,6 +135,24 @@ QString TQnMetaCoordinator::MissingSourceOf(const TQnFilterStruct& link) const
     return QString();
 }
 
+QStringList TQnMetaCoordinator::LinksWithoutSource() const
+{
+    QStringList lines;
+    if (!m_sourceList)
+        return lines;
+    for (const auto& link : m_links) {
+        if (!link->ACTIVE)
+            continue;
+        const bool dependentMissing = !link->SOURCE_NAME.isEmpty() && !FindSource(link->SOURCE_NAME);
+        if (dependentMissing)
+            lines << linkWithoutSource(link->NAME, link->SOURCE_NAME);
+        if (link->TYPE_VALUE == TQnFilterStruct::kValueSource && !link->MASTER_SOURCE.isEmpty()
+            && !FindSource(link->MASTER_SOURCE) && !(dependentMissing && link->MASTER_SOURCE == link->SOURCE_NAME))
+            lines << linkWithoutSource(link->NAME, link->MASTER_SOURCE);
+    }
+    return lines;
+}
+
 void TQnMetaCoordinator::note(const QString& line)
 {
     if (m_debug)
@@ -216,7 +239,7 @@ bool TQnMetaCoordinator::ApplyLinks()
         if (missing.isEmpty())
             continue;
         note(QString());
-        note(QStringLiteral("Связь \"%1\": не найден источник \"%2\"").arg(link->NAME, missing));
+        note(linkWithoutSource(link->NAME, missing));
         note(kDeactivated);
     }
     return ok;

@@ -113,6 +113,10 @@ public:
     // dependent, or its master when the value comes from one); empty when
     // the link has all it names, or without a source list.
     QString MissingSourceOf(const TQnFilterStruct& link) const;
+    // One line for each source an active link names and the list has not,
+    // its dependent before its master: "Связь "<link>": не найден источник
+    // "<source>"". Said when the document opens: such a link filters nothing.
+    QStringList LinksWithoutSource() const;
 
     // The editors (forms layer): one link ("Условие фильтрации") and the whole
     // set ("Связи источников") on a working copy; true on OK.

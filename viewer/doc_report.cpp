@@ -44,11 +44,14 @@ public:
         if (!ini)
             return;
         readCaption(ini, section);
-        // Without its template the rest of the settings stays as it was.
+        // The commands and scripts are the visualizer's own, template or
+        // not: read only with one, they would be saved empty without it.
         const QString path = TemplatePath(ini->FileName(), section);
-        if (!QFileInfo::exists(path))
-            return;
-        m_report->LoadTemplate(path);
+        m_report->m_missingTemplate.clear();
+        if (QFileInfo::exists(path))
+            m_report->LoadTemplate(path);
+        else
+            m_report->m_missingTemplate = QDir(QFileInfo(ini->FileName()).absolutePath()).relativeFilePath(path);
         readLists(ini, section);
     }
     void WriteSettings(TQnIniFile* ini, const QString& section) override
@@ -61,6 +64,7 @@ public:
         if (!QDir().mkpath(folder))
             throw EQnError(QStringLiteral("Не могу создать директорию %1").arg(QDir::toNativeSeparators(folder)));
         m_report->SaveTemplate(path);
+        m_report->m_missingTemplate.clear();
         writeLists(ini, section);
     }
     void ReadUserSettings(TQnIniFile* ini, const QString& section) override

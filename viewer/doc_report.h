@@ -22,6 +22,11 @@ public:
     // The template file of a settings section of the ini file at iniPath.
     static QString TemplatePath(const QString& iniPath, const QString& section);
 
+    // The template file the settings named and the document did not hold,
+    // relative to the part file ("Reports/_PAGE_0_CONTAINER_0.frf"); empty
+    // when it was read, or written since.
+    const QString& MissingTemplate() const { return m_missingTemplate; }
+
     void FormEnabledButtons();
     void BindMetaSource(TQnMetaSource* source);
     void buildButtons() override;
@@ -31,5 +36,6 @@ private:
     class Face;
 
     std::unique_ptr<Face> m_face;
+    QString m_missingTemplate;
     TQnSourceFollower m_follower;
 };

@@ -79,7 +79,7 @@ TQnLayoutManager::TQnLayoutManager(QWidget* parent) : QFrame(parent), m_containe
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_emptyLabel);
     m_rowsPanel = makeSplitter(Qt::Vertical);
-    connect(m_rowsPanel, &QSplitter::splitterMoved, this, [this] { dropStoredLayout(); });
+    connect(m_rowsPanel, &QSplitter::splitterMoved, this, [this] { dividerDragged(); });
     layout->addWidget(m_rowsPanel);
     updateEmptyText();
 }
@@ -114,6 +114,14 @@ void TQnLayoutManager::change()
         OnChange(this);
 }
 
+void TQnLayoutManager::dividerDragged()
+{
+    // Only the user's drag moves a splitter so: the layout's own sizing sets
+    // sizes, which tells nobody.
+    dropStoredLayout();
+    change();
+}
+
 bool TQnLayoutManager::AddContainer(TQnContainer* container)
 {
     dropStoredLayout();
@@ -123,7 +131,7 @@ bool TQnLayoutManager::AddContainer(TQnContainer* container)
 
     if (int(m_rows.size()) < rowIndex + 1) {
         QSplitter* panel = makeSplitter(Qt::Horizontal);
-        connect(panel, &QSplitter::splitterMoved, this, [this] { dropStoredLayout(); });
+        connect(panel, &QSplitter::splitterMoved, this, [this] { dividerDragged(); });
         m_rowsPanel->addWidget(panel);
         m_rows.push_back({panel, 0});
         lastTakesTheRest(m_rowsPanel);

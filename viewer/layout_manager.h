@@ -89,6 +89,8 @@ private:
         int count;
     };
     void change();
+    // A bar between rows or containers dragged: the sizes on screen are the layout now.
+    void dividerDragged();
     // Puts the sizes read by ReadLayout in place; again at every size of the page.
     void applyStoredLayout();
     void enterEditMode();

@@ -138,8 +138,9 @@ TVeskViewForm* TfrmMain::OpenFile(const QString& path)
             AddRecentFile(path);
         });
     }
-    // A cancelled archive password closed the document window.
-    if (sub && (!window || window->BusyState() == TVeskViewForm::bsClosing || window->isHidden())) {
+    // A cancelled archive password closed the document window; a hidden
+    // one may be a minimised document, which stays.
+    if (sub && (!window || window->BusyState() == TVeskViewForm::bsClosing)) {
         delete sub;
         UpdateCommands();
         return nullptr;

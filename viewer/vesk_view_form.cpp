@@ -29,6 +29,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSet>
 #include <QSignalBlocker>
@@ -509,6 +510,21 @@ void TVeskViewForm::showEvent(QShowEvent* event)
         m_tuneSplitter->hide();
     }
     m_pages->show();
+}
+
+void TVeskViewForm::applyWindowState(int state)
+{
+    // In the work area the frame takes the state: minimised there, the
+    // window is a bar the user restores, not a window gone from view.
+    QWidget* target = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    const Qt::WindowStates wanted = state == 1   ? Qt::WindowMinimized
+                                    : state == 2 ? Qt::WindowMaximized
+                                                 : Qt::WindowNoState;
+    // Only the state changes: an active frame stays active.
+    const Qt::WindowStates now = target->windowState();
+    const Qt::WindowStates next = (now & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) | wanted;
+    if (next != now)
+        target->setWindowState(next);
 }
 
 int TVeskViewForm::currentWindowState() const

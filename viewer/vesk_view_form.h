@@ -208,6 +208,8 @@ private:
     QAction* addAction(const QString& name, const QString& category, bool checkable = false);
     void addDesignerActions();
     int currentWindowState() const;
+    // The state stored with the document (0 normal, 1 minimised, 2 maximised).
+    void applyWindowState(int state);
 
     TQnConnectionList m_connectionList;
     TQnEnvironment m_environment;

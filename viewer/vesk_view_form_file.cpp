@@ -10,6 +10,7 @@
 #include "platform/dataset/record_memory.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/designer_tree.h"
+#include "viewer/missing_parts.h"
 #include "viewer/vesk_file.h"
 #include "viewer/view_form_services.h"
 #include "viewer/view_form_steps.h"
@@ -152,11 +153,7 @@ void TVeskViewForm::LoadDocument()
     m_file->LoadCharges(m_charges.get());
     m_file->LoadData(CDSSession());
 
-    switch (m_file->windowState()) {
-    case 1: setWindowState(Qt::WindowMinimized); break;
-    case 2: setWindowState(Qt::WindowMaximized); break;
-    default: setWindowState(Qt::WindowNoState); break;
-    }
+    applyWindowState(m_file->windowState());
 
     QStringList names, values, actions;
     m_environment.GetVariableNames(&names);
@@ -184,6 +181,8 @@ void TVeskViewForm::AfterLoad()
     guarded([this] { m_coordinator.ApplyLinks(); });
     guarded([this] { RefreshContainers(); });
     sayChargesWithoutSource(*m_charges);
+    TellMissingParts(m_coordinator.LinksWithoutSource());
+    TellMissingParts(ReportsWithoutTemplate(m_containers));
     // The page last current, unless it is hidden (the designer may have left
     // a hidden page current): then the page the load chose stays.
     const int active = m_pages->ActivePageIndexRead();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using vesk::test::readBytes;
+using vesk::test::removeZipEntry;
 using vesk::test::zipEntries;
 
 namespace {
@@ -95,18 +96,6 @@ TEST_F(DocumentPartsRun, ReportTemplatesAreKeptByteForByteOrRefusedAsDamaged)
         EXPECT_EQ(readBytes(docPath), before);
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("shop.~vesk")));
     }
-}
-
-// The archive without the entry name.
-void removeZipEntry(const QString& path, const char* name)
-{
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &code);
-    ASSERT_NE(z, nullptr);
-    const zip_int64_t index = zip_name_locate(z, name, 0);
-    ASSERT_GE(index, 0) << name;
-    ASSERT_EQ(zip_delete(z, zip_uint64_t(index)), 0);
-    ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
 }
 
 // A part that is there but holds no section, or not the one its reader

@@ -3,6 +3,8 @@
 // layout and names a source the document has not: a name of another letter
 // case, a name with a line break inside, or its source lost with a damaged
 // part (its section of sources.ini gone, so it reads as a source of defaults).
+// The demo without its report's template, and the demo whose link names
+// sources the document has not.
 #include "support/damaged_document.h"
 #include "support/shop_document.h"
 #include "support/test_support.h"
@@ -90,6 +92,52 @@ inline void copyDemoWithoutSource(const QString& demoDir, const QString& root, T
     ASSERT_TRUE(copyBuiltDemo(demoDir, folder));
     *path = QDir(folder).filePath(QStringLiteral("demo.vesk"));
     ASSERT_NO_FATAL_FAILURE(loseDemoSalesSource(*path, how));
+}
+
+// The template of the demo's report «Продажи по городам», as the archive names it.
+inline const char* const kDemoReportTemplate = "Reports/_PAGE_2_CONTAINER_3.frf";
+
+// What the open says of the demo without that template.
+inline QString demoReportWithoutTemplate()
+{
+    return QStringLiteral("Отчёт \"Продажи по городам\": не найден шаблон \"%1\"")
+        .arg(QString::fromLatin1(kDemoReportTemplate));
+}
+
+// How the demo's link «Строки текущей продажи» loses its sources:
+// coordinator.ini written as UTF-8 (every name then reads otherwise), or its
+// master renamed to a source no list holds.
+enum class TLostLink { Utf8, UnknownMaster };
+
+inline void loseDemoLink(const QString& docPath, TLostLink how)
+{
+    QByteArray part = zipEntries(docPath).value(QStringLiteral("coordinator.ini"));
+    ASSERT_FALSE(part.isEmpty());
+    if (how == TLostLink::Utf8) {
+        part = fromCp1251(part).toUtf8();
+    } else {
+        const QByteArray master = "FILTER_0_MASTER_SOURCE=" + toCp1251(QStringLiteral("Продажи")) + "\r\n";
+        ASSERT_EQ(part.count(master), 1);
+        part.replace(master, "FILTER_0_MASTER_SOURCE=" + toCp1251(QStringLiteral("Продажи 2023")) + "\r\n");
+    }
+    replaceZipEntry(docPath, "coordinator.ini", part);
+}
+
+// What the open says of the link lost so, line by line.
+inline QStringList lostLinkLines(TLostLink how)
+{
+    // A name as the program reads it from the part.
+    auto read = [how](const char* name) {
+        const QString text = QString::fromUtf8(name);
+        return how == TLostLink::Utf8 ? fromCp1251(text.toUtf8()) : text;
+    };
+    const QString link = read("Строки текущей продажи");
+    auto line = [&link](const QString& source) {
+        return QStringLiteral("Связь \"%1\": не найден источник \"%2\"").arg(link, source);
+    };
+    if (how == TLostLink::Utf8)
+        return {line(read("Строки продажи")), line(read("Продажи"))};
+    return {line(QStringLiteral("Продажи 2023"))};
 }
 
 } // namespace vesk::test

@@ -174,6 +174,18 @@ inline void replaceZipEntry(const QString& path, const char* name, const QByteAr
     ASSERT_EQ(zip_close(z), 0);
 }
 
+// The archive without the entry name, which it must hold.
+inline void removeZipEntry(const QString& path, const char* name)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &code);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t index = zip_name_locate(z, name, 0);
+    ASSERT_GE(index, 0) << name;
+    ASSERT_EQ(zip_delete(z, zip_uint64_t(index)), 0);
+    ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
+}
+
 // An archive as a map: ini part files as "section/key" -> value (their
 // sections may come in another order after a save into a fresh folder),
 // every other entry as its bytes.

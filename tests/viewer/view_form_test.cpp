@@ -33,17 +33,6 @@ using vesk::test::messageOf;
 
 namespace {
 
-void dropZipEntry(const QString& path, const char* name)
-{
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &code);
-    ASSERT_NE(z, nullptr);
-    const zip_int64_t index = zip_name_locate(z, name, 0);
-    ASSERT_GE(index, 0);
-    ASSERT_EQ(zip_delete(z, zip_uint64_t(index)), 0);
-    ASSERT_EQ(zip_close(z), 0);
-}
-
 TMemTable* table(TVeskViewForm& w, const char* database, const char* name)
 {
     TQnCDSDatabase* db = w.CDSSession()->FindDatabase(QString::fromUtf8(database));
@@ -195,7 +184,7 @@ TEST_F(ViewForm, BusyStatesAndFailedLoadsProtectTheFile)
               QStringLiteral("Файл %1 не найден").arg(tmp.filePath(QStringLiteral("none.vesk"))));
 
     // A document missing a part file loads what it can and is never saved over.
-    dropZipEntry(docPath, "pages.ini");
+    vesk::test::removeZipEntry(docPath, "pages.ini");
     const QByteArray damaged = vesk::test::readBytes(docPath);
     EXPECT_NE(messageOf([&] { w.OpenFile(docPath); }), QStringLiteral("(no error)"));
     EXPECT_EQ(w.BusyState(), TVeskViewForm::bsIdle);

@@ -18,6 +18,7 @@
 #include "viewer/layout_page_control.h"
 
 #include <QHeaderView>
+#include <QSplitter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,19 @@ protected:
         QTest::qWait(20);
     }
 
+    // The user drags the divider before part index of splitter by delta
+    // pixels (across for a row, down between rows).
+    static void dragDivider(QSplitter* splitter, int index, int delta)
+    {
+        QSplitterHandle* handle = splitter->handle(index);
+        const QPoint start = handle->rect().center();
+        const QPoint end = start + (splitter->orientation() == Qt::Horizontal ? QPoint(delta, 0) : QPoint(0, delta));
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(handle, end);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end);
+        QTest::qWait(20);
+    }
+
     void save()
     {
         QAction* save = form->command(QStringLiteral("actSave"));
@@ -151,6 +165,10 @@ protected:
     QString bakeryPath() const { return tmp.filePath(QStringLiteral("bakery.vesk")); }
 };
 
+// What the bakery's open says: its report of batches was never designed.
+const QString kBakeryWithoutTemplate =
+    QStringLiteral("Отчёт \"Партии за неделю\": не найден шаблон \"Reports/_PAGE_0_CONTAINER_1.frf\"");
+
 const QStringList kBatchesArranged{"№ партии 107", "Пекарь 120", "Дата выпечки 110", "Изделие 170", "Количество 70"};
 const QStringList kTotalsArranged{"Пекари 215", "Изделие 160", "Партий 60", "Штук 70"};
 
@@ -162,6 +180,8 @@ const QStringList kTotalsArranged{"Пекари 215", "Изделие 160", "П�
 TEST_F(KeptArrangement, VisualizersOfAPageNeverShownAreSavedAsTheyWereRead)
 {
     ASSERT_NO_FATAL_FAILURE(openHandwritten("bakery"));
+    ASSERT_EQ(joined(ui.messages()), kBakeryWithoutTemplate.toStdString());
+    ui.clear();
     const PagesPart original(bakeryPath());
     ASSERT_EQ(pages()->currentIndex(), 1);
     ASSERT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
@@ -208,6 +228,8 @@ TEST_F(KeptArrangement, VisualizersOfAPageNeverShownAreSavedAsTheyWereRead)
 TEST_F(KeptArrangement, DesignerModeOnAndOffLeavesEveryArrangementAsItWas)
 {
     ASSERT_NO_FATAL_FAILURE(openHandwritten("bakery"));
+    ASSERT_EQ(joined(ui.messages()), kBakeryWithoutTemplate.toStdString());
+    ui.clear();
     const PagesPart original(bakeryPath());
     ASSERT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
     ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
@@ -318,6 +340,150 @@ TEST_F(KeptArrangement, AGridWithoutItsSourceSaysWhyAndKeepsItsColumns)
         EXPECT_EQ(joined(stored), joined(vesk::test::demoSalesLayout() << QStringLiteral("<none>")));
         EXPECT_EQ(saved.value(QStringLiteral("PAGE_0_CONTAINER_0"), QStringLiteral("METASOURCE_NAME")).toStdString(),
                   name.toStdString());
+    }
+}
+
+// The demo's dividers: the one between the cube and the chart of «Анализ»
+// dragged marks the document modified and a close asks to save it; sizing
+// the window does not. Saved, the width stands in the file, and comes back
+// over designer mode on and off, a save from another page with «Анализ»
+// never shown since the open, and a row's height dragged on the third page.
+TEST_F(KeptArrangement, ADividerTheUserDragsMarksTheDocumentAndComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(openDemo(Hooks::Program));
+    ASSERT_NO_FATAL_FAILURE(activateForm());
+    const QString path = tmp.filePath(QStringLiteral("demo.vesk"));
+    const PagesPart original(path);
+    ASSERT_EQ(original.value("PAGE_1", "CONTAINER_0_0_WIDTH").toStdString(), "430");
+    // Maximised, as the test opened it: so it is saved and opens again.
+    window->SaveFile();
+    ASSERT_NO_FATAL_FAILURE(showPage(1));
+    form->resize(form->width() - 60, form->height() - 40);
+    QTest::qWait(50);
+    EXPECT_FALSE(window->Modified());
+    TQnLayoutManager* analysis = pages()->ManagerOf(pages()->widget(1));
+    QSplitter* row = analysis->rowPanel(0);
+    const int before = row->sizes().value(0);
+    ASSERT_NO_FATAL_FAILURE(dragDivider(row, 1, 60));
+    const int dragged = row->sizes().value(0);
+    ASSERT_GT(dragged, before + 30);
+    EXPECT_TRUE(window->Modified());
+    EXPECT_TRUE(form->command(QStringLiteral("actSave"))->isEnabled());
+    vesk::test::saveScreenshot(form.get(), QStringLiteral("kept_divider_dragged"));
+
+    // Closing asks; Cancel keeps the document open.
+    ui.clear();
+    ui.answer(mrCancel);
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(ui.shown().size(), 1);
+    EXPECT_TRUE(ui.shown().first().text.startsWith(QStringLiteral("Сохранить изменения в "))) << qPrintable(ui.shown().first().text);
+    ui.clear();
+
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(window->Modified());
+    const QString width = QString::number(dragged);
+    EXPECT_EQ(PagesPart(path).value("PAGE_1", "CONTAINER_0_0_WIDTH"), width);
+
+    // Designer mode on and off marks nothing and keeps the width.
+    ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
+    EXPECT_FALSE(window->Modified());
+    EXPECT_EQ(row->sizes().value(0), dragged);
+
+    // Saved on the third page, opened there: «Анализ» is never shown while a
+    // row of the third page is made higher, and both come back.
+    ASSERT_NO_FATAL_FAILURE(showPage(2));
+    window->SaveFile();
+    ASSERT_NO_FATAL_FAILURE(reopen(path));
+    ASSERT_EQ(pages()->currentIndex(), 2);
+    EXPECT_FALSE(window->Modified());
+    TQnLayoutManager* third = pages()->ManagerOf(pages()->widget(2));
+    auto* rows = qobject_cast<QSplitter*>(third->rowPanel(0)->parentWidget());
+    ASSERT_NE(rows, nullptr);
+    const int height = third->rowHeight(0);
+    ASSERT_NO_FATAL_FAILURE(dragDivider(rows, 1, 40));
+    ASSERT_GT(third->rowHeight(0), height + 20);
+    EXPECT_TRUE(window->Modified());
+    ASSERT_NO_FATAL_FAILURE(save());
+    const PagesPart saved(path);
+    EXPECT_EQ(saved.value("PAGE_1", "CONTAINER_0_0_WIDTH"), width);
+    EXPECT_EQ(saved.value("PAGE_2", "RAW_0_HEIGHT"), QString::number(third->rowHeight(0)));
+    for (const char* key : {"CONTAINER_0_0_WIDTH", "CONTAINER_1_0_WIDTH"})
+        EXPECT_EQ(saved.value("PAGE_2", key), original.value("PAGE_2", key)) << key;
+    ASSERT_NO_FATAL_FAILURE(reopen(path));
+    ASSERT_NO_FATAL_FAILURE(showPage(1));
+    EXPECT_EQ(pages()->ManagerOf(pages()->widget(1))->rowPanel(0)->sizes().value(0), dragged);
+    EXPECT_FALSE(window->Modified());
+    EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
+}
+
+// The demo without its report's template, and the bakery whose report of
+// batches was never designed: the open says once which template is missing,
+// and each road to a save keeps the report's commands as the file held them
+// (the report's page never shown, designer mode on and off, the document
+// opened again on the report's page, where it shows them).
+TEST_F(KeptArrangement, AReportWithoutItsTemplateKeepsItsCommandsOnEveryRoad)
+{
+    const struct
+    {
+        const char* document;
+        int page;
+        int k;
+        QString said;
+    } cases[] = {
+        {"demo", 2, 3, vesk::test::demoReportWithoutTemplate()},
+        {"bakery", 0, 1, kBakeryWithoutTemplate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        const QDir folder(tmp.filePath(QString::fromLatin1(c.document)));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        QString path;
+        if (QByteArray(c.document) == "demo") {
+            ASSERT_TRUE(vesk::test::copyBuiltDemo(QStringLiteral(VESK_DEMO_DIR), folder.path()));
+            path = folder.filePath(QStringLiteral("demo.vesk"));
+            ASSERT_NO_FATAL_FAILURE(vesk::test::removeZipEntry(path, vesk::test::kDemoReportTemplate));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(vesk::test::makeHandwrittenFixture(QStringLiteral("bakery"), folder));
+            path = folder.filePath(QStringLiteral("bakery.vesk"));
+        }
+        const QString section = QStringLiteral("PAGE_%1_CONTAINER_%2").arg(c.page).arg(c.k);
+        const QString commands = section + QStringLiteral("_BUTTONS");
+        const PagesPart original(path);
+        const int count = original.value(commands, QStringLiteral("BUTTON_COUNT")).toInt();
+        ASSERT_GT(count, 0);
+        ui.clear();
+        ASSERT_NO_FATAL_FAILURE(reopen(path));
+        EXPECT_EQ(joined(ui.messages()), c.said.toStdString());
+        ASSERT_NE(pages()->currentIndex(), c.page);
+        auto enabled = [this, &c] {
+            return GetExtContainer(container(c.page, c.k))->GetEnabledButtons()->count();
+        };
+        EXPECT_EQ(enabled(), count);
+
+        auto expectSaved = [&](const char* road) {
+            SCOPED_TRACE(road);
+            window->SaveFile();
+            const PagesPart saved(path);
+            EXPECT_EQ(joined(saved.section(commands)), joined(original.section(commands)));
+            EXPECT_EQ(saved.value(section, QStringLiteral("ENABLED_SCRIPTS")),
+                      original.value(section, QStringLiteral("ENABLED_SCRIPTS")));
+        };
+        expectSaved("its page never shown");
+        ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
+        expectSaved("designer mode on and off");
+        ASSERT_NO_FATAL_FAILURE(showPage(c.page));
+        EXPECT_GT(container(c.page, c.k)->bill().count(), 0);
+        expectSaved("saved on its page");
+        ui.clear();
+        ASSERT_NO_FATAL_FAILURE(reopen(path));
+        ASSERT_EQ(pages()->currentIndex(), c.page);
+        EXPECT_EQ(enabled(), count);
+        EXPECT_GT(container(c.page, c.k)->bill().count(), 0);
+        if (QByteArray(c.document) == "demo")
+            vesk::test::saveScreenshot(form.get(), QStringLiteral("kept_report_commands_without_template"));
+        expectSaved("opened again on its page");
+        // The template written by the first save is there now: nothing more is said.
+        EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
     }
 }
 

@@ -4,6 +4,8 @@
 // user-interface service that records what the program says; the main form
 // and the document window it opened.
 #include "foundation/command_line.h"
+#include "foundation/log_manager.h"
+#include "platform/text/cp1251.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "support/handwritten_document.h"
 #include "support/test_support.h"
@@ -140,6 +142,13 @@ protected:
         createForm(Hooks::Program);
         ASSERT_NO_FATAL_FAILURE(openDocument(path));
         ASSERT_NO_FATAL_FAILURE(activateForm());
+    }
+
+    // The day's log of the main form as written so far.
+    QString loggedText() const
+    {
+        form->logManager()->Flush();
+        return fromCp1251(readBytes(form->logManager()->fileName()));
     }
 
     QTemporaryDir tmp;
