@@ -97,18 +97,6 @@ TEST_F(DocumentPartsRun, ReportTemplatesAreKeptByteForByteOrRefusedAsDamaged)
     }
 }
 
-// The archive without the entry name.
-void removeZipEntry(const QString& path, const char* name)
-{
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &code);
-    ASSERT_NE(z, nullptr);
-    const zip_int64_t index = zip_name_locate(z, name, 0);
-    ASSERT_GE(index, 0) << name;
-    ASSERT_EQ(zip_delete(z, zip_uint64_t(index)), 0);
-    ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
-}
-
 // A part that is there but holds no section, or not the one its reader
 // starts from, is damaged as a missing one is: read as an empty list, it
 // would be saved over the document. Opened alone or with a save, the run
@@ -231,7 +219,7 @@ TEST_F(DocumentPartsRun, PartsAnOlderDocumentMayLackAreNotMissed)
     const QString docPath = tmp.filePath("shop.vesk");
     vesk::test::makeShopDocument(docPath);
     for (const char* entry : {"scripts.ini", "sql_scripts.ini", "charges.ini"})
-        removeZipEntry(docPath, entry);
+        vesk::test::removeZipEntry(docPath, entry);
     QByteArray environment = zipEntries(docPath).value(QStringLiteral("environments.ini"));
     const qsizetype variables = environment.indexOf("[VARIABLES]");
     ASSERT_GE(variables, 0);
