@@ -14,6 +14,7 @@
 #include "viewer/save_as_question.h"
 #include "viewer/vesk_file.h"
 #include "viewer/vesk_view_form.h"
+#include "viewer/switch_rules.h"
 #include "viewer/view_form_services.h"
 
 #include <QAction>
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <cstdio>
 
 namespace {
 
@@ -162,7 +164,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     QString refusal;
     if (!m_cmdLine.Parse())
         refusal = m_cmdLine.errorText();
-    else
+    else if (refusal = JudgeSwitches(m_cmdLine).fault; refusal.isEmpty())
         refusal = EnvironmentSwitchFault(m_cmdLine);
     if (!refusal.isEmpty()) {
         m_cmdLine.Clear();
@@ -186,6 +188,17 @@ void TfrmMain::setProgramDir(const QString& dir)
 {
     m_programDir = dir;
     m_helpFile = ProgramDataFile(QStringLiteral("Help/VeskViewer.html"), dir);
+}
+
+void TfrmMain::tell(const QString& line)
+{
+    logLine(line);
+    // An unattended run echoes its log lines there already.
+    if (!m_logEcho) {
+        const QByteArray bytes = line.toLocal8Bit();
+        std::fprintf(stderr, "%s\n", bytes.constData());
+        std::fflush(stderr);
+    }
 }
 
 void TfrmMain::logLine(const QString& line)
@@ -634,6 +647,10 @@ void TfrmMain::FormActivate()
     if (m_started)
         return;
     m_started = true;
+    // What the line's rules leave unused is said before anything acts.
+    if (!m_lineRefused)
+        for (const QString& line : JudgeSwitches(m_cmdLine).ignored)
+            tell(QStringLiteral("Предупреждение: ") + line);
     const QString first = m_cmdLine.GetPositional(0);
     if (!first.isEmpty()) {
         runGuarded([&] {

@@ -104,6 +104,8 @@ public:
     // Every log line also goes here (batch runs print them).
     void setLogEcho(std::function<void(const QString& line)> echo) { m_logEcho = std::move(echo); }
     void logLine(const QString& line);
+    // A line for the log and for stderr (once, whether or not lines are echoed).
+    void tell(const QString& line);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

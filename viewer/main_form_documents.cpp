@@ -279,7 +279,9 @@ void TfrmMain::CloseQueryDocument(TVeskViewForm* window, bool& canClose)
             question.buttons = mbYesNoCancel;
             answer = uiService().messageBox(question);
         }
-        if (answer == mrYes) {
+        if (answer == mrYes && m_autoExit && window->RefuseFailedRunSave()) {
+            // An unattended run that failed saves nothing, on close neither.
+        } else if (answer == mrYes) {
             // A document that was not saved stays open: its changes would be lost.
             bool saved = false;
             runGuarded([&] { saved = path.isEmpty() ? saveWindowAs(window) : saveWindow(window); });

@@ -42,6 +42,8 @@ public:
     void watchTransfers(TQnDBChargeList& transfers);
     // The window is going: no progress is shown from now on.
     void forgetWindow();
+    // The time limit the runs are made with (0: none).
+    int timeLimitMs() const { return m_timeLimit; }
 
 private:
     // The limit of one statement outside the runs above.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,6 +17,7 @@
 #include "data/cds_storage.h"
 #include "foundation/folder_utils.h"
 #include "foundation/ini_file.h"
+#include "platform/core/run_limit.h"
 #include "platform/core/sibling_files.h"
 #include "platform/core/whole_file.h"
 #include "foundation/system_utils.h"
@@ -151,6 +153,19 @@ const QRegularExpression& workFolderPattern()
 }
 
 const QString kGuardSuffix = QStringLiteral(".pid");
+
+// The bytes of the regular files below a folder, as its archive would hold
+// them (links are not packed).
+qint64 FolderFilesSize(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
 
 } // namespace
 
@@ -459,15 +474,32 @@ void TQnVeskFile::save()
     if (target.isEmpty())
         throw EQnError(QStringLiteral("Не удалось сохранить файл %1: %2").arg(document, errnoText()));
     removeSaveLeftovers();
+    // A document the next open would refuse never replaces one it opens:
+    // what the folder unpacks to is known before anything is packed.
+    const TZipLimits limits = unpackLimits();
+    const qint64 unpacked = FolderFilesSize(m_workDir);
+    if (limits.totalBytes > 0 && unpacked > limits.totalBytes)
+        throw EQnError(QStringLiteral("Не удалось сохранить файл %1: документ распаковывался бы в %2 байт, "
+                                      "больше предела %3 байт, и не открылся бы")
+                           .arg(document)
+                           .arg(unpacked)
+                           .arg(limits.totalBytes));
     const QString packed = UnusedSibling(target, QStringLiteral("~tmp"));
     try {
         zipfile::packFolder(m_workDir, packed, m_password);
-        // The new archive must read back whole before it replaces anything.
+        // The new archive must pass what the open checks, and read back
+        // whole, before it replaces anything.
+        zipfile::checkExtractable(packed, limits, canonicalEntryPath);
         zipfile::verify(packed, m_password, {kSettingsFile});
         replaceDocument(packed, target);
+    } catch (const ERunStopped&) {
+        QFile::remove(packed);
+        throw;
     } catch (const EQnError& e) {
         QFile::remove(packed);
-        throw EQnError(QStringLiteral("Не удалось сохранить файл %1: %2").arg(document, e.message()));
+        // The archive checked is the document to be.
+        throw EQnError(QStringLiteral("Не удалось сохранить файл %1: %2")
+                           .arg(document, QString(e.message()).replace(packed, document)));
     }
 }
 

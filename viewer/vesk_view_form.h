@@ -29,6 +29,7 @@ class TSqlWrites;
 class TQnDesignerTree;
 class TQnDesignerCommands;
 class TScriptRunProgress;
+class UiFailureTally;
 
 // The document to open does not exist.
 VESK_DECLARE_ERROR(EVeskFileNotFound, EQnError)
@@ -54,12 +55,23 @@ public:
     // Loads the document into this window, then acts on the command-line
     // switches once. Raises EVeskFileNotFound for a missing file and the
     // message of any other load failure; a cancelled archive password closes
-    // the window without an error.
+    // the window without an error. A switch's work that fails is shown, and
+    // ends the switches. When anything failed from the start of the open on
+    // (a message of an error or of a failed step was shown), "save" and
+    // "saveas" write nothing: "Документ не сохранён: " and the first failure
+    // is shown instead.
     void OpenFile(const QString& path);
+    // After a run (the open with its switches) that failed: says once that
+    // the document is not saved, with the first failure, and returns true;
+    // the run's save (a switch, or an unattended close) is then not made.
+    // False after a run without failure.
+    bool RefuseFailedRunSave();
     // Makes this window a new empty document in designer mode.
     void NewDocument();
     // Saves into the document file's name. Refused over the window's own file
     // after a load that failed part-way. Raises on failure; Modified stays.
+    // The save ends at the window's time limit (ERunStopped), the document
+    // left as it was.
     void SaveFile();
     // Saves under a new name; on failure the former name comes back.
     void SaveFileAs(const QString& path);
@@ -195,7 +207,7 @@ private:
     // The document matches its file: the window and every visualizer.
     void settleModified();
     void settleContainers();
-    void runSwitches();
+    void runSwitches(const UiFailureTally& run);
     // Reads the rows of the sources anew, each back on its record, with
     // their tables of other rows that read what was written.
     void rereadSources(const QList<TQnMetaSource*>& sources, const TSqlWrites& writes);
@@ -239,6 +251,10 @@ private:
     QString m_lastProgress;
     // The file whose load failed part-way; it is never saved over.
     QString m_incompleteFile;
+    // The first failure of the last open and its switches; whether the
+    // refused save was said.
+    QString m_runFailure;
+    bool m_notSavedSaid = false;
     TBusyState m_busy = bsIdle;
     bool m_modified = false;
     bool m_editMode = false;

@@ -7,10 +7,14 @@
 #include "data/connection_descriptor.h"
 #include "data/sql_script.h"
 #include "meta/charge_list.h"
+#include "platform/core/run_limit_due.h"
 #include "platform/dataset/record_memory.h"
+#include "platform/ui/ui_failure_tally.h"
 #include "platform/ui/ui_service.h"
 #include "viewer/designer_tree.h"
 #include "viewer/missing_parts.h"
+#include "viewer/script_run_progress.h"
+#include "viewer/switch_rules.h"
 #include "viewer/vesk_file.h"
 #include "viewer/view_form_services.h"
 #include "viewer/view_form_steps.h"
@@ -45,6 +49,10 @@ void TVeskViewForm::OpenFile(const QString& path)
         throw EVeskFileNotFound(QStringLiteral("Файл %1 не найден").arg(path));
     m_busy = bsOpening;
     UpdateActions();
+    // Whatever fails from here on fails the run: its switches save nothing.
+    const UiFailureTally run;
+    m_runFailure.clear();
+    m_notSavedSaid = false;
     bool cancelled = false;
     bool shown = false;
     QString failure;
@@ -99,13 +107,14 @@ void TVeskViewForm::OpenFile(const QString& path)
         return;
     }
     if (!failure.isNull()) {
+        m_runFailure = failure;
         m_cmdLine.Clear();
         throw EQnError(failure);
     }
-    runSwitches();
+    runSwitches(run);
 }
 
-void TVeskViewForm::runSwitches()
+void TVeskViewForm::runSwitches(const UiFailureTally& run)
 {
     m_batch = true;
     const auto done = qScopeGuard([this] {
@@ -115,28 +124,55 @@ void TVeskViewForm::runSwitches()
     const TViewSwitches switches = ReadViewSwitches(m_cmdLine);
     // Work the line names but the document lacks fails the run before
     // anything is saved: done without it, the job would pass for done.
-    if (switches.clearData && !switches.clearDatabase.isEmpty()) {
-        TQnCDSSession* session = CDSSession();
-        bool found = false;
-        for (int i = 0; session && i < session->GetDatabaseCount(); ++i)
-            if (session->GetDatabase(i)->DatabaseName() == switches.clearDatabase) {
-                session->GetDatabase(i)->EmptyAllTables();
-                found = true;
-            }
-        if (!found)
-            throw EQnError(QStringLiteral("Виртуальная БД %1 не найдена").arg(switches.clearDatabase));
+    // The first step that fails ends the steps.
+    guarded([&] {
+        if (const QString fault = JudgeSwitches(m_cmdLine).fault; !fault.isEmpty())
+            throw EQnError(fault);
+        if (switches.clearData) {
+            TQnCDSSession* session = CDSSession();
+            bool found = false;
+            for (int i = 0; session && i < session->GetDatabaseCount(); ++i)
+                if (session->GetDatabase(i)->DatabaseName() == switches.clearDatabase) {
+                    session->GetDatabase(i)->EmptyAllTables();
+                    found = true;
+                }
+            if (!found)
+                throw EQnError(QStringLiteral("Виртуальная БД %1 не найдена").arg(switches.clearDatabase));
+        }
+        if (switches.loadData) {
+            if (!m_charges->GroupInUse(switches.loadGroup))
+                throw EQnError(QStringLiteral("Группа передач %1 не найдена").arg(switches.loadGroup));
+            m_charges->RunGroup(switches.loadGroup);
+        }
+        if (switches.edit)
+            SetEditMode(true);
+    });
+    if (run.failed())
+        m_runFailure = run.first();
+    if ((switches.save || switches.saveAs) && RefuseFailedRunSave())
+        return;
+    try {
+        if (switches.save)
+            SaveFile();
+        if (switches.saveAs)
+            SaveFileAs(switches.saveAsPath);
+    } catch (const EQnError& e) {
+        // Said by whoever shows the failure; the close of the run tries no other save.
+        m_runFailure = e.message();
+        m_notSavedSaid = true;
+        throw;
     }
-    if (switches.loadData && !switches.loadGroup.isEmpty()) {
-        if (!m_charges->GroupInUse(switches.loadGroup))
-            throw EQnError(QStringLiteral("Группа передач %1 не найдена").arg(switches.loadGroup));
-        m_charges->RunGroup(switches.loadGroup);
+}
+
+bool TVeskViewForm::RefuseFailedRunSave()
+{
+    if (m_runFailure.isEmpty())
+        return false;
+    if (!m_notSavedSaid) {
+        m_notSavedSaid = true;
+        viewer_steps::showFailure(QStringLiteral("Документ не сохранён: ") + m_runFailure);
     }
-    if (switches.edit)
-        SetEditMode(true);
-    if (switches.save)
-        SaveFile();
-    if (switches.saveAs && !switches.saveAsPath.isEmpty())
-        SaveFileAs(switches.saveAsPath);
+    return true;
 }
 
 void TVeskViewForm::LoadDocument()
@@ -210,6 +246,11 @@ void TVeskViewForm::SaveFile()
         notify(OnTreeCommandsUpdate);
     });
     UpdateActions();
+    // A save ends at the time limit as any other work does: the tables'
+    // progress, the packing and the check ask it.
+    const TRunLimit limit(m_scriptRuns->timeLimitMs(), {},
+                          QStringLiteral("Превышено время сохранения файла %1").arg(m_file->fileName()),
+                          QStringLiteral("Сохранение файла %1 прервано").arg(m_file->fileName()));
     const TRecordMemoryReuse reuse;
     m_file->setWindowState(currentWindowState());
     m_file->createWorkDir();
@@ -223,6 +264,7 @@ void TVeskViewForm::SaveFile()
     m_file->SavePages(m_pages);
     m_file->SaveCharges(m_charges.get());
     m_file->SaveData(CDSSession());
+    RaiseIfRunLimitDue();
     shown = false;
     notify(OnHideProgress);
     m_file->save();

@@ -7,6 +7,7 @@
 #include "foundation/log_manager.h"
 #include "meta/charge.h"
 #include "meta/meta_source.h"
+#include "platform/core/run_limit_due.h"
 #include "viewer/pick_window.h"
 #include "viewer/vesk_file.h"
 #include "viewer/view_form_services.h"
@@ -131,6 +132,9 @@ TAskWindowRec TVeskViewForm::CallLayoutWindow(TAskWindowRec& request)
 
 void TVeskViewForm::ShowProgress(QObject* sender, int current, int max, const QString& message)
 {
+    // A save's tables report as they are written: the save's limit ends it there.
+    if (m_busy == bsSaving)
+        RaiseIfRunLimitDue();
     if (message != m_lastProgress)
         log(message);
     m_lastProgress = message;

@@ -1,4 +1,5 @@
 #include "platform/ui/batch_ui_service.h"
+#include "platform/ui/ui_failure_tally.h"
 
 #include <cstdio>
 
@@ -12,6 +13,7 @@ void BatchUiService::write(const QString& line)
 
 int BatchUiService::messageBox(const UiMessage& message)
 {
+    UiFailureTally::note(message);
     if (message.type == TMsgDlgType::mtError || message.failure)
         m_failed = true;
     const int answer = defaultModalResult(message);

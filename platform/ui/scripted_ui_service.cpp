@@ -1,4 +1,5 @@
 #include "platform/ui/scripted_ui_service.h"
+#include "platform/ui/ui_failure_tally.h"
 #include "platform/core/statement_limit.h"
 #include "platform/ui/scripted_ui_wait.h"
 
@@ -65,6 +66,7 @@ void ScriptedUiService::clear()
 
 int ScriptedUiService::messageBox(const UiMessage& message)
 {
+    UiFailureTally::note(message);
     asked();
     Shown record;
     record.kind = Kind::Message;

@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include "platform/core/run_limit_due.h"
 #include "platform/text/cp1251.h"
 
 namespace {
@@ -201,6 +203,11 @@ bool isDataError(int code)
 // missing password, and a CRC, inflate or size failure of an encrypted entry,
 // give WrongPassword: the traditional scheme lets about one wrong password in
 // 256 pass its header check, and those fail only on the data.
+struct ZipFileCloser
+{
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
 template <typename Sink>
 ReadResult readEntryData(zip_t* z, const Entry& e, const QByteArray& password, const QString& archive,
                          Sink&& sink)
@@ -217,8 +224,9 @@ ReadResult readEntryData(zip_t* z, const Entry& e, const QByteArray& password, c
         throw EZipCorrupt(QStringLiteral("Архив %1 повреждён (%2): %3")
                               .arg(archive, e.name, archiveMessage(z)));
     }
+    // Closed however the reading ends, a sink that throws included.
+    const std::unique_ptr<zip_file_t, ZipFileCloser> open(f);
     const auto wrongSize = [&] {
-        zip_fclose(f);
         if (e.encrypted)
             return ReadResult::WrongPassword;
         throw EZipCorrupt(QStringLiteral("Архив %1 повреждён (%2): размер данных не совпадает с указанным")
@@ -233,7 +241,6 @@ ReadResult readEntryData(zip_t* z, const Entry& e, const QByteArray& password, c
         if (n < 0) {
             const int code = zip_error_code_zip(zip_file_get_error(f));
             const QString detail = QString::fromLocal8Bit(zip_file_strerror(f));
-            zip_fclose(f);
             if (e.encrypted && isDataError(code))
                 return ReadResult::WrongPassword;
             throw EZipCorrupt(QStringLiteral("Архив %1 повреждён (%2): %3").arg(archive, e.name, detail));
@@ -245,7 +252,6 @@ ReadResult readEntryData(zip_t* z, const Entry& e, const QByteArray& password, c
     }
     if (e.sizeKnown && total != e.size)
         return wrongSize();
-    zip_fclose(f);
     return ReadResult::Ok;
 }
 
@@ -617,16 +623,20 @@ QString safeRelativePath(const QString& entryName)
     return name;
 }
 
-bool extractAll(const QString& archive, const QString& targetDir, QString& password,
-                const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath, const TZipLimits& limits)
+} // namespace zipfile
+
+namespace {
+
+// What an extraction checks before it writes the first byte, on the
+// entries of the open archive: names, links, sizes, clashes, local
+// headers, limits. The entries get their paths.
+void checkBeforeWriting(QList<Entry>& entries, const QString& archive, const TZipPathMapper& mapPath,
+                        const TZipLimits& limits)
 {
-    ZipHandle z = openForReading(archive);
-    QList<Entry> entries = readEntries(z.get(), archive);
-    // Every name is judged before the first byte is written.
     for (Entry& e : entries) {
-        e.path = safeRelativePath(e.name);
+        e.path = zipfile::safeRelativePath(e.name);
         if (!e.path.isEmpty() && mapPath)
-            e.path = safeRelativePath(mapPath(e.path));
+            e.path = zipfile::safeRelativePath(mapPath(e.path));
         if (e.path.isEmpty())
             throw EZipCorrupt(QStringLiteral("Архив %1 содержит недопустимое имя \"%2\"").arg(archive, e.name));
         if (e.special)
@@ -645,6 +655,26 @@ bool extractAll(const QString& archive, const QString& targetDir, QString& passw
     const CentralDirectory directory = readCentralDirectory(archive, entries.size());
     checkLocalHeaders(directory, archive);
     checkLimits(entries, directory, archive, limits);
+}
+
+} // namespace
+
+namespace zipfile {
+
+void checkExtractable(const QString& archive, const TZipLimits& limits, const TZipPathMapper& mapPath)
+{
+    ZipHandle z = openForReading(archive);
+    QList<Entry> entries = readEntries(z.get(), archive);
+    checkBeforeWriting(entries, archive, mapPath, limits);
+}
+
+bool extractAll(const QString& archive, const QString& targetDir, QString& password,
+                const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath, const TZipLimits& limits)
+{
+    ZipHandle z = openForReading(archive);
+    QList<Entry> entries = readEntries(z.get(), archive);
+    // Every name is judged before the first byte is written.
+    checkBeforeWriting(entries, archive, mapPath, limits);
     checkFreeSpace(entries, archive, targetDir);
 
     if (!QDir().mkpath(targetDir))
@@ -755,9 +785,16 @@ void packFolder(const QString& folder, const QString& archive, const QString& pa
     };
     walk(root.absoluteFilePath(), QString());
 
+    // Work that a limit bounds ends while the archive is written, too.
+    if (TRunLimit* limit = TRunLimit::current())
+        zip_register_cancel_callback_with_state(
+            z.get(), [](zip_t*, void* state) { return static_cast<TRunLimit*>(state)->check() != TRunLimit::srNone ? 1 : 0; },
+            nullptr, limit);
     const bool empty = zip_get_num_entries(z.get(), 0) == 0;
-    if (zip_close(z.get()) != 0)
+    if (zip_close(z.get()) != 0) {
+        RaiseIfRunLimitDue();
         fail(QFileInfo(archive).fileName());
+    }
     z.release();
     if (empty && !QFileInfo::exists(archive)) {
         // libzip writes no file for an empty archive; an empty folder still
@@ -778,7 +815,7 @@ void verify(const QString& archive, const QString& password, const QStringList& 
         names.insert(e.name);
         if (e.isDir)
             continue;
-        if (readEntryData(z.get(), e, passwordBytes, archive, [](const char*, qint64) {})
+        if (readEntryData(z.get(), e, passwordBytes, archive, [](const char*, qint64) { RaiseIfRunLimitDue(); })
             == ReadResult::WrongPassword)
             throw EZipWrongPassword(QStringLiteral("Неверный пароль архива %1").arg(archive));
     }

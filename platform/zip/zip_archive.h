@@ -80,17 +80,25 @@ bool extractAll(const QString& archive, const QString& targetDir, QString& passw
                 const TZipPasswordHandler& onPassword, const TZipPathMapper& mapPath = {},
                 const TZipLimits& limits = {});
 
+// Throws EZipCorrupt for whatever makes extractAll refuse the archive before
+// it writes anything (names, links, sizes, clashes, local headers, limits),
+// the free space of a disk aside; reads only the archive's headers.
+void checkExtractable(const QString& archive, const TZipLimits& limits, const TZipPathMapper& mapPath = {});
+
 // Replaces how extraction learns the free space of a disk (tests); an empty
 // query restores the real one.
 void setFreeSpaceQuery(const TZipFreeSpaceQuery& query);
 
 // Packs every regular file and folder below `folder` (links are skipped) into
 // a new archive, names relative to folder. An existing archive file is
-// replaced. With a non-empty password every file entry is encrypted.
+// replaced. With a non-empty password every file entry is encrypted. Inside
+// work a run limit bounds (TRunLimit), writing ends when the limit says stop
+// (ERunStopped), leaving no archive.
 void packFolder(const QString& folder, const QString& archive, const QString& password);
 
 // Reads every entry of the archive through its CRC check and checks that each
-// name of `required` is present. Throws EZipWrongPassword, EZipCorrupt.
+// name of `required` is present. Throws EZipWrongPassword, EZipCorrupt, and
+// ERunStopped when a run limit around it says stop.
 void verify(const QString& archive, const QString& password, const QStringList& required = {});
 
 // The whole content of one entry (name as listed). Throws as verify does, and

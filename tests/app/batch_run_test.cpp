@@ -38,7 +38,6 @@ TEST_F(BatchRun, SwitchesActAndTheProgramEnds)
     } cases[] = {
         {"cleardata + save", {"/cleardata", "Склад", "/save"}, "shop.vesk", 0, -1, "Сохранение файла"},
         {"loaddata + save", {"/loaddata", "Загрузка", "/save"}, "shop.vesk", 2, 3, "Вставка записей в таблицу COPY"},
-        {"loaddata without a group", {"/loaddata", "/save"}, "shop.vesk", 2, -1, "Сохранение файла"},
         {"saveas to an absolute path", {"/saveas", saveAs}, "out/копия.vesk", 2, -1, "Сохранение файла"},
     };
     for (const auto& c : cases) {

@@ -220,7 +220,7 @@ TEST_F(DocumentPartsRun, PartsAnOlderDocumentMayLackAreNotMissed)
     const QString docPath = tmp.filePath("shop.vesk");
     vesk::test::makeShopDocument(docPath);
     for (const char* entry : {"scripts.ini", "sql_scripts.ini", "charges.ini"})
-        removeZipEntry(docPath, entry);
+        vesk::test::removeZipEntry(docPath, entry);
     QByteArray environment = zipEntries(docPath).value(QStringLiteral("environments.ini"));
     const qsizetype variables = environment.indexOf("[VARIABLES]");
     ASSERT_GE(variables, 0);

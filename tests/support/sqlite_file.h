@@ -23,12 +23,15 @@ inline void makeSqliteFile(const QString& path, const QStringList& statements, c
         QSqlQuery q(db);
         for (const QString& statement : statements)
             ASSERT_TRUE(q.exec(statement)) << qPrintable(q.lastError().text() + '\n' + statement);
+        // One transaction: a row each would wait for the disk each time.
+        ASSERT_TRUE(db.transaction());
         for (const QVariantList& row : rows) {
             q.prepare(insert);
             for (const QVariant& value : row)
                 q.addBindValue(value);
             ASSERT_TRUE(q.exec()) << qPrintable(q.lastError().text() + '\n' + insert);
         }
+        ASSERT_TRUE(db.commit());
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

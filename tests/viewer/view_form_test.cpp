@@ -4,6 +4,7 @@
 #include "data/cds_session.h"
 #include "data/connection_descriptor.h"
 #include "foundation/command_line.h"
+#include "foundation/ini_file.h"
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/mem_table.h"
@@ -19,6 +20,7 @@
 #include "viewer/container_factory.h"
 #include "viewer/doc_grid.h"
 #include "viewer/ext_container.h"
+#include "viewer/recent_files.h"
 #include "viewer/vesk_file.h"
 #include "viewer/view_form_services.h"
 
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -102,14 +105,14 @@ TEST_F(ViewForm, SwitchesActOnceAfterTheOpen)
         int restRows;   // after reopening the document
         int copyRows;   // -1: no COPY table
         bool edit;
-        const char* error = "(no error)";   // what the open raises
+        const char* failure = "";   // what the run shows; nothing is saved then
     };
     const Case cases[] = {
         {"/cleardata Склад /save", 0, -1, false},
         // Names match exactly: work the document lacks fails, and nothing is saved.
         {"/cleardata склад /save", 2, -1, false, "Виртуальная БД склад не найдена"},
         {"/loaddata загрузка /save", 2, -1, false, "Группа передач загрузка не найдена"},
-        {"/loaddata /save", 2, -1, false},          // no group, nothing runs
+        {"/loaddata /save", 2, -1, false, "Ключ /loaddata указан без значения: нужно имя группы передач"},
         {"/loaddata Загрузка /save", 2, 3, false},
         {"/edit", 2, -1, true},
     };
@@ -119,7 +122,12 @@ TEST_F(ViewForm, SwitchesActOnceAfterTheOpen)
         TQnCommandLine::setProcessCommandLine(QStringLiteral("veskviewer ") + QString::fromUtf8(c.arguments));
         {
             TVeskViewForm w;
-            EXPECT_EQ(messageOf([&] { w.OpenFile(docPath); }), QString::fromUtf8(c.error));
+            ui.clear();
+            EXPECT_EQ(messageOf([&] { w.OpenFile(docPath); }), QStringLiteral("(no error)"));
+            const QString failure = QString::fromUtf8(c.failure);
+            const QStringList said =
+                failure.isEmpty() ? QStringList() : QStringList{failure, "Документ не сохранён: " + failure};
+            EXPECT_EQ(ui.messages(), said);
             EXPECT_EQ(w.EditMode(), c.edit);
             // The switches are spent: a second open in this window repeats none.
             table(w, "Склад", "REST")->appendRecord({9, 9});
@@ -203,6 +211,38 @@ TEST_F(ViewForm, BusyStatesAndFailedLoadsProtectTheFile)
     EXPECT_EQ(messageOf([&] { other.OpenFile(locked); }), QStringLiteral("(no error)"));
     EXPECT_EQ(ui.lastMessage(), QStringLiteral("Открытие файла отменено"));
     EXPECT_FALSE(other.isVisible());
+}
+
+// A save past the window's time limit ends there: the document and its
+// backup stay as they were, the window goes back to idle and keeps its
+// changes, and a save within the limit writes them.
+TEST_F(ViewForm, ASavePastTheTimeLimitKeepsTheDocument)
+{
+    const QString ini = TQnRecentFiles::programIniPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
+    TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), QStringLiteral("1"));
+    const QString backup = tmp.filePath(QStringLiteral("shop.~vesk"));
+    TVeskViewForm w;
+    w.OpenFile(docPath);
+    table(w, "Склад", "REST")->appendRecord({3, 30});
+    // The status bar the tables report to is slow to draw, past the limit.
+    bool slow = true;
+    w.SetOnProgress([&](QObject*, int, int, const QString&) {
+        if (slow)
+            QThread::msleep(1100);
+    });
+    const QByteArray before = vesk::test::readBytes(docPath);
+    EXPECT_EQ(messageOf([&] { w.SaveFile(); }), QStringLiteral("Превышено время сохранения файла ") + docPath);
+    EXPECT_EQ(vesk::test::readBytes(docPath), before);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_EQ(w.BusyState(), TVeskViewForm::bsIdle);
+
+    slow = false;
+    w.SaveFile();
+    EXPECT_EQ(vesk::test::readBytes(backup), before);
+    TVeskViewForm again;
+    again.OpenFile(docPath);
+    EXPECT_EQ(rowsOf(again, "Остатки"), 3);
 }
 
 // A damaged document is refused whole: the damaged-document message, no

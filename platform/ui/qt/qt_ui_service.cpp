@@ -1,4 +1,5 @@
 #include "platform/ui/qt/qt_ui_service.h"
+#include "platform/ui/ui_failure_tally.h"
 #include "platform/ui/qt/file_dialog_texts.h"
 #include "platform/ui/qt/typed_name_file_dialog.h"
 #include "platform/core/statement_limit.h"
@@ -193,6 +194,7 @@ QWidget* QtUiService::parentWidget()
 
 int QtUiService::messageBox(const UiMessage& message)
 {
+    UiFailureTally::note(message);
     // The user's thinking time counts towards no time limit.
     const TRunPause pause;
     QMessageBox box(parentWidget());

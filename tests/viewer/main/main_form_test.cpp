@@ -422,6 +422,30 @@ TEST_F(MainForm, CloseQuestionAndAutoExit)
     EXPECT_EQ(unnamed->documents().size(), 1);
 }
 
+// An unattended run that failed saves nothing on its close either: a
+// document changed after its open failed stays as it was, and says so once.
+TEST_F(MainForm, AFailedUnattendedRunClosesWithoutSaving)
+{
+    const QString second = tmp.filePath("second.vesk");
+    vesk::test::makeShopDocument(second);
+    const QString database = tmp.filePath("shop.db");
+    ASSERT_TRUE(QFile::remove(database));
+    TQnCommandLine::setProcessCommandLine("veskviewer \"" + docPath + "\" /autoexit");
+    auto form = makeForm();
+    TVeskViewForm* other = form->OpenFile(second);
+    ASSERT_NE(other, nullptr);
+    other->CDSSession()->FindDatabase("Склад")->FindTable("REST")->appendRecord({3, 30});
+    other->SetModified();
+    const QByteArray before = readBytes(second);
+    ui.clear();
+    form->FormActivate();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(readBytes(second), before);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("second.~vesk")));
+    const QString failed = "Не удалось подключиться к базе данных: файл " + database + " не найден";
+    EXPECT_EQ(ui.messages().count("Документ не сохранён: " + failed), 1) << qPrintable(ui.messages().join('\n'));
+}
+
 TEST_F(MainForm, AboutLoadsTheModuleByItsPath)
 {
     auto form = makeForm();
