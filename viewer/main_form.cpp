@@ -169,7 +169,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     if (!refusal.isEmpty()) {
         m_cmdLine.Clear();
         m_lineRefused = true;
-        runGuarded([&] { throw EQnError(refusal); });
+        // Said at the start-up step, once the run's echo to stderr is set.
+        m_lineRefusal = refusal;
     }
     UpdateCommands();
 }
@@ -647,8 +648,11 @@ void TfrmMain::FormActivate()
     if (m_started)
         return;
     m_started = true;
-    // What the line's rules leave unused is said before anything acts.
-    if (!m_lineRefused)
+    // A refused line is said, or else what its rules leave unused, before
+    // anything acts.
+    if (m_lineRefused)
+        runGuarded([this] { throw EQnError(m_lineRefusal); });
+    else
         for (const QString& line : JudgeSwitches(m_cmdLine).ignored)
             tell(QStringLiteral("Предупреждение: ") + line);
     const QString first = m_cmdLine.GetPositional(0);

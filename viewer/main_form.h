@@ -162,5 +162,6 @@ private:
     bool m_closeAllowed = true;
     bool m_started = false;
     bool m_lineRefused = false;  // the command line failed its parse or its check
+    QString m_lineRefusal;       // and what was wrong with it
     bool m_destroying = false;
 };
