@@ -14,6 +14,7 @@
 #include "platform/db/sql_query.h"
 #include "platform/core/run_limit.h"
 #include "platform/dataset/mem_table.h"
+#include "support/run_watchdog.h"
 
 namespace {
 
@@ -356,22 +357,21 @@ TEST(ChargeRun, AStatementThatNeverEndsEndsAtTheTimeLimitOrAStop)
         c->SQLNext() = QStringList{"INSERT INTO LOG SELECT count(*) FROM "
                                    "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r)"};
         int asked = 0;
+        // The stop is bounded by a time limit, the time limit by a stop.
+        const vesk::test::RunWatchdog watchdog;
         c->SetOnShowProgress([&](QObject* sender, int, int, const QString&) {
             // The first reports come before the statement; later ones while it runs.
-            if (stop && ++asked == 4)
+            if (stop ? ++asked == 4 : watchdog.ranOut())
                 static_cast<TQnDBCharge*>(sender)->Stop();
         });
-        if (stop) {
-            EXPECT_FALSE(c->Run());
+        c->SetTimeLimit(stop ? vesk::test::kStopCaseLimitMs : 300);
+        try {
+            ASSERT_FALSE(c->Run()) << "the run ended by itself";
+            ASSERT_TRUE(stop) << "the run outlived its time limit: stopped by the test";
             EXPECT_GE(asked, 4);
-        } else {
-            c->SetTimeLimit(300);
-            try {
-                c->Run();
-                ADD_FAILURE() << "the run ended by itself";
-            } catch (const ERunStopped& e) {
-                EXPECT_EQ(e.message(), "Превышено время выполнения передачи Копия");
-            }
+        } catch (const ERunStopped& e) {
+            ASSERT_FALSE(stop) << "the stop did not end the run: " << qPrintable(e.message());
+            EXPECT_EQ(e.message(), "Превышено время выполнения передачи Копия");
         }
         EXPECT_EQ(d.rows("SELECT * FROM DEST"), before);
         EXPECT_TRUE(d.rows("SELECT * FROM LOG").isEmpty());

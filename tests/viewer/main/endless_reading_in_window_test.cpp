@@ -14,6 +14,7 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
 #include "support/gated_document.h"
+#include "support/run_watchdog.h"
 #include "support/ui_log_capture.h"
 #include "viewer/layout_manager.h"
 #include "viewer/recent_files.h"
@@ -26,7 +27,8 @@ namespace {
 
 using namespace vesk::test;
 
-// Presses the stop button (or Esc) whenever the progress offers it, while it lives.
+// Presses the stop button (or Esc) whenever the progress offers it, while it
+// lives; what it stops must end before a stop case's time limit ends it.
 class Stopper
 {
 public:
@@ -44,9 +46,11 @@ public:
         m_timer.start(150);
     }
     int offered = 0;
+    bool ranOut() const { return m_watchdog.ranOut(); }
 
 private:
     QTimer m_timer;
+    RunWatchdog m_watchdog;
 };
 
 class EndlessReadingInWindow : public MainWindowTest
@@ -60,7 +64,8 @@ protected:
         // A stop that fails ends the test at this limit instead of hanging it.
         const QString ini = TQnRecentFiles::programIniPath();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
-        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), QStringLiteral("20"));
+        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"),
+                                    QString::number(kStopCaseLimitMs / 1000));
         createForm(Hooks::None);
         bar = form->findChild<TQnStatusBarProgress*>();
         ASSERT_NE(bar, nullptr);
@@ -137,6 +142,7 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndTheOpeningOfEachKindOfSourc
                 form->show();
                 window = form->OpenFile(path);
                 EXPECT_GT(stopper.offered, 0);
+                ASSERT_FALSE(stopper.ranOut()) << "the stop did not end the work";
             }
             ASSERT_NE(window, nullptr);
             EXPECT_FALSE(bar->running());
@@ -173,6 +179,7 @@ TEST_F(EndlessReadingInWindow, AStoppedBeginScriptRunsOnceAndTheNextReadingTries
             form->show();
             window = form->OpenFile(docPath);
             EXPECT_GT(stopper.offered, 0);
+            ASSERT_FALSE(stopper.ranOut()) << "the stop did not end the work";
         }
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(log.lines.count(stopped), 1) << log.lines.join('\n').toStdString();
@@ -234,6 +241,7 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWin
                 Stopper stopper(bar, form.get(), byKey);
                 c.act();
                 EXPECT_GT(stopper.offered, 0);
+                ASSERT_FALSE(stopper.ranOut()) << "the stop did not end the work";
             }
             EXPECT_FALSE(bar->running());
             EXPECT_TRUE(bar->stopButton()->isHidden());
