@@ -5,6 +5,7 @@
 // part (its section of sources.ini gone, so it reads as a source of defaults).
 #include "support/damaged_document.h"
 #include "support/shop_document.h"
+#include "support/stored_pages.h"
 #include "support/test_support.h"
 
 #include "platform/text/cp1251.h"
@@ -23,6 +24,8 @@ inline QStringList demoSalesLayout()
 }
 
 enum class TLostSource { OtherCase, LineBreak, DamagedPart };
+inline constexpr TLostSource kEveryLostSource[] = {TLostSource::OtherCase, TLostSource::LineBreak,
+                                                   TLostSource::DamagedPart};
 
 // The name the grid goes on naming, as the program reads it.
 inline QString lostSourceName(TLostSource how)
@@ -90,6 +93,23 @@ inline void copyDemoWithoutSource(const QString& demoDir, const QString& root, T
     ASSERT_TRUE(copyBuiltDemo(demoDir, folder));
     *path = QDir(folder).filePath(QStringLiteral("demo.vesk"));
     ASSERT_NO_FATAL_FAILURE(loseDemoSalesSource(*path, how));
+}
+
+// What the saved document at docPath holds of the sales grid: each stored
+// column line as it reads, then the name of the source it shows.
+inline QStringList storedSalesGrid(const QString& docPath)
+{
+    const StoredPages pages(docPath);
+    QStringList out;
+    for (int i = 0; i < 100; ++i) {
+        const QString line =
+            pages.value(QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"), QStringLiteral("COLUMN_PROPERTIES_Line_%1").arg(i));
+        if (line == QStringLiteral("<none>"))
+            break;
+        out << line;
+    }
+    return out << QStringLiteral("METASOURCE_NAME=")
+                      + pages.value(QStringLiteral("PAGE_0_CONTAINER_0"), QStringLiteral("METASOURCE_NAME"));
 }
 
 } // namespace vesk::test
