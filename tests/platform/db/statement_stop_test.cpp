@@ -161,7 +161,8 @@ TEST_P(StatementStopOn, EventsWhileAStatementAsksDoNotReachIntoItsConnection)
                 } catch (const EDatabaseError& e) {
                     refused = e.message();
                 }
-                other.execute(QStringLiteral("CREATE TABLE x (a INTEGER)"));
+                if (!otherServed)
+                    other.execute(QStringLiteral("CREATE TABLE x (a INTEGER)"));
                 otherServed = true;
                 return true;
             },
