@@ -4,6 +4,9 @@
 // shows the small grid alone. What the script wrote is read again; what it
 // could not have changed is not, so the two should cost about the same.
 // Prints both figures and "ratio script write beside 500000 rows / alone: X".
+// Every run is checked in the database (a row added, a record deleted or
+// holding what was written) and must say nothing but its question: when one
+// failed, the bench prints the failures and no figure, and exits with 1.
 // The same for a record of the small grid deleted through its "Удалить":
 // "ratio record delete beside 500000 rows / alone: X". And a Pascal script
 // that writes the small grid's record a thousand times through the source
@@ -225,17 +228,98 @@ double timed(QAction* command)
     return vesk::bench::nowSec() - start;
 }
 
-// The small grid's current record deleted as the user deletes it, the
-// question answered yes.
-double deleteOnce(Window& w)
+// What the runs did, read from the database by a connection of its own:
+// a run that failed is no figure.
+QStringList g_failures;
+const QString kCheck = QStringLiteral("benchCheck");
+
+qint64 storedNumber(const QString& sql)
 {
+    QSqlQuery q(QSqlDatabase::database(kCheck));
+    if (!q.exec(sql) || !q.next())
+        qFatal("the check cannot read the database: %s", qPrintable(q.lastError().text()));
+    return q.value(0).toLongLong();
+}
+
+qint64 rowsOf(const char* table)
+{
+    return storedNumber(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromUtf8(table)));
+}
+
+// Empty when the record id of table holds that amount (-1: when there is no such record).
+QString amountWrong(const char* table, const QVariant& id, qint64 expected)
+{
+    const qint64 amount = storedNumber(QStringLiteral("SELECT coalesce(max(AMOUNT), -1) FROM %1 WHERE ID = %2")
+                                           .arg(QString::fromUtf8(table), QString::number(id.toLongLong())));
+    return amount == expected ? QString()
+                              : QStringLiteral("record %1 of %2 holds the amount %3, not %4 (-1: no record)")
+                                    .arg(id.toLongLong())
+                                    .arg(QString::fromUtf8(table))
+                                    .arg(amount)
+                                    .arg(expected);
+}
+
+// The current record's key in the grid.
+QVariant currentId(const Window& w)
+{
+    return w.small->dataSet()->fieldByName(QStringLiteral("ID"))->value();
+}
+
+// A timed run of what, then its check: what the run left must be what
+// wrong() finds nothing against, and it may say nothing but the question
+// it asks (asked). A failure is noted under what.
+double checked(const QString& what, const std::function<double()>& run, const std::function<QString()>& wrong,
+               const QString& asked = QString())
+{
+    const qsizetype before = g_ui->shown().size();
+    const double took = run();
+    QStringList problems;
+    for (qsizetype i = before; i < g_ui->shown().size(); ++i)
+        if (const QString& text = g_ui->shown().at(i).text; text != asked)
+            problems << QStringLiteral("«%1»").arg(text);
+    if (const QString left = wrong(); !left.isEmpty())
+        problems << left;
+    if (!problems.isEmpty())
+        g_failures << what + QStringLiteral(": ") + problems.join(QStringLiteral(", "));
+    return took;
+}
+
+// The SQL script "Добавить" run from the grid: one row more in table.
+double scriptWrite(Window& w, const char* what, const char* table)
+{
+    const qint64 rows = rowsOf(table);
+    return checked(
+        QString::fromUtf8(what), [&w] { return timed(w.run); },
+        [rows, table] {
+            const qint64 now = rowsOf(table);
+            return now == rows + 1 ? QString() : QStringLiteral("%1 rows in place of %2").arg(now).arg(rows + 1);
+        });
+}
+
+// The small grid's current record deleted as the user deletes it, the
+// question answered yes: the row is gone from the table.
+double deleteOnce(Window& w, const char* what)
+{
+    const QVariant id = currentId(w);
     g_ui->answer(mrOk);
-    return timed(w.remove);
+    return checked(
+        QString::fromUtf8(what), [&w] { return timed(w.remove); },
+        [id] { return amountWrong("SMALL", id, -1); }, QStringLiteral("Удалить запись"));
+}
+
+// The Pascal script "Writes" run from the small grid: its current record
+// holds the last amount written.
+double pascalWrites(Window& w, const char* what)
+{
+    const QVariant id = currentId(w);
+    return checked(
+        QString::fromUtf8(what), [&w] { return timed(w.pascal); },
+        [id] { return amountWrong("SMALL", id, 1000); });
 }
 
 // The current record of the grid edited as the user edits it: «Сумма»
 // typed anew in the record window, OK.
-double editOnce(Window& w, int amount)
+double editInWindow(Window& w, int amount)
 {
     auto step = std::make_shared<std::function<void()>>();
     *step = [amount, step] {
@@ -257,6 +341,15 @@ double editOnce(Window& w, int amount)
     return timed(w.edit);
 }
 
+// The same, checked: the table holds the amount typed.
+double editOnce(Window& w, int amount)
+{
+    const QVariant id = currentId(w);
+    return checked(
+        QStringLiteral("record edit"), [&w, amount] { return editInWindow(w, amount); },
+        [id, amount] { return amountWrong("BIG", id, amount); });
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -275,6 +368,10 @@ void BM_ScriptWrite(benchmark::State& state)
         fill(db, QStringLiteral("BIG"), bigRows());
         fill(db, QStringLiteral("FACTS"), kCubeRows);
     }
+    QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kCheck);
+    check.setDatabaseName(dir.filePath("data.db"));
+    if (!check.open())
+        qFatal("the check cannot open the database");
     makeDocument(dir.filePath("alone.vesk"), false);
     makeDocument(dir.filePath("beside.vesk"), true);
     Window alone = open(dir.filePath("alone.vesk"));
@@ -284,20 +381,22 @@ void BM_ScriptWrite(benchmark::State& state)
     std::vector<double> a, b, da, db, pa, pb;
     for (auto _ : state) {
         for (int i = 0; i < kRuns; ++i) {
-            a.push_back(timed(alone.run));
-            b.push_back(timed(beside.run));
+            a.push_back(scriptWrite(alone, "script write alone", "SMALL"));
+            b.push_back(scriptWrite(beside, "script write beside", "SMALL"));
         }
-        // Records go again one at a time, from the first in one window and
-        // from the last in the other, so that neither deletes a record the
-        // other has deleted.
+        // Records go again one at a time from the last, each window's own:
+        // a window reads again only the rows it wrote, so each shows the ten
+        // first rows and its own. Neither deletes a record the other shows,
+        // and both end on the tenth row, which the Pascal script writes.
+        alone.small->dataSet()->last();
         beside.small->dataSet()->last();
         for (int i = 0; i < kRuns; ++i) {
-            da.push_back(deleteOnce(alone));
-            db.push_back(deleteOnce(beside));
+            da.push_back(deleteOnce(alone, "record delete alone"));
+            db.push_back(deleteOnce(beside, "record delete beside"));
         }
         for (int i = 0; i < 3; ++i) {
-            pa.push_back(timed(alone.pascal));
-            pb.push_back(timed(beside.pascal));
+            pa.push_back(pascalWrites(alone, "Pascal writes alone"));
+            pb.push_back(pascalWrites(beside, "Pascal writes beside"));
         }
         state.SetIterationTime(median(b));
     }
@@ -316,7 +415,7 @@ void BM_ScriptWrite(benchmark::State& state)
         eb.push_back(editOnce(twice, 200 + i));
     }
     for (int i = 0; i < kRuns; ++i)
-        own.push_back(timed(big.run));
+        own.push_back(scriptWrite(big, "script write into its own table", "BIG"));
     figures.editAlone = median(ea);
     figures.editBeside = median(eb);
     figures.ownWrite = median(own);
@@ -326,6 +425,8 @@ void BM_ScriptWrite(benchmark::State& state)
     figures.deleteBeside = median(db);
     figures.pascalAlone = median(pa);
     figures.pascalBeside = median(pb);
+    if (!g_failures.isEmpty())
+        state.SkipWithError("a timed run failed");
 }
 BENCHMARK(BM_ScriptWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -349,6 +450,13 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // A run that failed is no figure: none is printed, and the bench fails.
+    if (!g_failures.isEmpty()) {
+        std::printf("%d runs failed, no figures:\n", int(g_failures.size()));
+        for (const QString& failure : std::as_const(g_failures))
+            std::printf("  %s\n", qPrintable(failure));
+        return 1;
+    }
     std::printf("SQL script writing one row, median of %d runs:\n", kRuns);
     std::printf("  alone (a grid of 10 rows):                     %.2f ms\n", figures.alone * 1000);
     std::printf("  beside a %d-row grid and a %d-row cube: %.2f ms\n", figures.besideRows, kCubeRows,

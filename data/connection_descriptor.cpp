@@ -25,7 +25,8 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-// A failure shown to the user: secrets of connection texts hidden.
+// What a failure says, a database's error with its details; failed() hides
+// the secrets of connection texts in it before the user sees it.
 QString errorText(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const EDatabaseError*>(&e))

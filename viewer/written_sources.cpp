@@ -8,6 +8,16 @@
 
 #include <QSqlDatabase>
 
+namespace {
+
+// The database a data set reads: its own, or the one its session names.
+TSqlDatabase* databaseOf(const TSqlDataSet& ds)
+{
+    return ds.database() ? ds.database() : ds.session()->findDatabase(ds.databaseName());
+}
+
+} // namespace
+
 bool TQnWrittenSources::Reads(const TQnMetaSource* source)
 {
     if (!source)
@@ -26,7 +36,7 @@ bool TQnWrittenSources::ReadsDataSet(TDataSet* ds)
     auto* sql = qobject_cast<TSqlDataSet*>(ds);
     if (!sql || !sql->active())
         return false;
-    TSqlDatabase* db = sql->database() ? sql->database() : sql->session()->findDatabase(sql->databaseName());
+    TSqlDatabase* db = databaseOf(*sql);
     if (!db)
         return false;
     const QString key = TSqlWrites::keyOf(*db);
@@ -54,7 +64,7 @@ bool TQnWrittenSources::RereadRows(TDataSet* ds)
     auto* table = qobject_cast<TSqlTable*>(ds);
     if (!table || !table->active())
         return false;
-    TSqlDatabase* db = table->database() ? table->database() : table->session()->findDatabase(table->databaseName());
+    TSqlDatabase* db = databaseOf(*table);
     if (!db)
         return false;
     // A view shows rows of other tables, which its own rows do not name.

@@ -63,8 +63,13 @@ TRunLimit* TRunLimit::current()
 
 TRunLimit::TStopReason TRunLimit::check()
 {
-    if (m_reason != srNone || m_asking)
+    if (m_reason != srNone)
         return m_reason;
+    // Work the stop question lets run is not stopped by it, but the time
+    // limits hold meanwhile: a question that never says stop does not keep
+    // the work past its deadline.
+    if (m_asking)
+        return pastDeadline() ? m_reason = srTimedOut : srNone;
     if (m_outer) {
         const TStopReason outer = m_outer->check();
         if (outer != srNone)
@@ -72,11 +77,9 @@ TRunLimit::TStopReason TRunLimit::check()
     }
     if (!m_hasDeadline && !m_askStop)
         return srNone;
-    const Clock::time_point now = Clock::now();
-    // The time spent waiting for the user moves the deadline on.
-    if (m_hasDeadline && now - pausedSince(this) >= m_deadline)
+    if (pastDeadline())
         return m_reason = srTimedOut;
-    if (m_askStop && now >= m_nextAsk) {
+    if (m_askStop && Clock::now() >= m_nextAsk) {
         struct Asking
         {
             bool& flag;
@@ -87,10 +90,23 @@ TRunLimit::TStopReason TRunLimit::check()
         const std::function<bool()> ask = m_askStop;
         const bool stop = ask();
         m_nextAsk = Clock::now() + kAskEvery;
-        if (stop)
-            return m_reason = srStopped;
+        // The deadline may have passed while the question was asked.
+        if (m_reason == srNone && stop)
+            m_reason = srStopped;
     }
-    return srNone;
+    return m_reason;
+}
+
+// Whether this limit's deadline, or one of the limits around it, has passed.
+// The time spent waiting for the user moves each deadline on.
+bool TRunLimit::pastDeadline() const
+{
+    const Clock::time_point now = Clock::now();
+    for (const TRunLimit* limit = this; limit; limit = limit->m_outer)
+        if (limit->m_reason == srTimedOut
+            || (limit->m_hasDeadline && now - pausedSince(limit) >= limit->m_deadline))
+            return true;
+    return false;
 }
 
 const QString& TRunLimit::text(TStopReason reason) const

@@ -29,7 +29,8 @@ public:
 
     // Whether the work must end now. The stop question is asked at most every
     // 50 ms and never while it is being asked (what it lets run is not
-    // stopped by it).
+    // stopped by it); the time limits of this limit and of the ones around it
+    // hold meanwhile.
     TStopReason check();
     TStopReason reason() const { return m_reason; }
     // Whether the stop question is being asked now.
@@ -42,6 +43,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    bool pastDeadline() const;
     TRunLimit* m_outer;
     std::function<bool()> m_askStop;
     QString m_timedOutText;

@@ -191,7 +191,7 @@ TEST_F(BatchRun, AScriptPastItsTimeLimitEndsTheRunWithAnError)
         TQnIniFile ini(kav + "/veskviewer.ini");
         ini.WriteString("SCRIPTS", "TIME_LIMIT", "1");
     }
-    const vesk::test::ProgramRun result = run({docPath, "/autoexit"});
+    const vesk::test::ProgramRun result = runToItsLimit({docPath, "/autoexit"});
     EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("Ошибка выполнения скрипта 'Loop'")) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("превышено время выполнения скрипта")) << qPrintable(result.err);

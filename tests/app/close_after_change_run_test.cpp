@@ -99,7 +99,7 @@ TEST_F(CloseAfterChangeRun, AScriptStoppedByItsTimeLimitEndsTheRunWithoutACrash)
 {
     ASSERT_NO_FATAL_FAILURE(makeKioskDocument(docPath, QStringLiteral("Loop")));
     ASSERT_NO_FATAL_FAILURE(setTimeLimit(3));
-    const vesk::test::ProgramRun result = run({docPath, "/autoexit"});
+    const vesk::test::ProgramRun result = runToItsLimit({docPath, "/autoexit"});
     EXPECT_EQ(result.exitCode, 1) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("Ошибка выполнения скрипта 'Loop'")) << qPrintable(result.err);
     EXPECT_TRUE(result.err.contains("превышено время выполнения скрипта")) << qPrintable(result.err);

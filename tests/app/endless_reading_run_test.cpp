@@ -49,8 +49,8 @@ TEST_F(EndlessReadingRun, TheTimeLimitEndsEachKindOfStatementAndTheRunFails)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         vesk::test::setGate(docPath, c.gate);
-        const vesk::test::ProgramRun result = run({docPath, "/autoexit"});
-        EXPECT_TRUE(result.ended);
+        const vesk::test::ProgramRun result = runToItsLimit({docPath, "/autoexit"});
+        ASSERT_TRUE(result.ended);
         EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
         EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.said))) << qPrintable(result.err);
         EXPECT_EQ(vesk::test::zipEntries(docPath), before);
@@ -66,8 +66,8 @@ TEST_F(EndlessReadingRun, AStoppedBeginScriptRunsOnceForTheWholeOpening)
     vesk::test::setGate(docPath, vesk::test::gBeginScript);
     vesk::test::keepForHand(tmp.path(), {"gated.vesk", "gated.db"});
     const QString stopped = QStringLiteral("Подключение DB: начальный скрипт остановлен: Превышено время выполнения запроса");
-    const vesk::test::ProgramRun result = run({docPath, "/autoexit"});
-    EXPECT_TRUE(result.ended);
+    const vesk::test::ProgramRun result = runToItsLimit({docPath, "/autoexit"});
+    ASSERT_TRUE(result.ended);
     EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
     // The failure told once; its line in the log, once too.
     const QStringList lines = result.err.split(QLatin1Char('\n'));

@@ -34,8 +34,8 @@ TEST_P(EndlessStatementRun, TheTimeLimitEndsTheStatementAndTheRunFails)
         SCOPED_TRACE(c.what);
         const vesk::test::EndlessDocument doc =
             vesk::test::makeEndlessDocument(docPath, server, QString::fromUtf8(c.afterOpen), c.parts);
-        const vesk::test::ProgramRun result = run(QStringList{docPath} + c.switches + QStringList{"/autoexit"});
-        EXPECT_TRUE(result.ended);
+        const vesk::test::ProgramRun result = runToItsLimit(QStringList{docPath} + c.switches + QStringList{"/autoexit"});
+        ASSERT_TRUE(result.ended);
         EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
         for (const QString& line : c.said)
             EXPECT_TRUE(result.err.contains(line)) << qPrintable(line + "\n" + result.err);

@@ -5,9 +5,6 @@
 #include "support/program_run_test.h"
 #include "support/test_support.h"
 
-#include "foundation/ini_file.h"
-#include "platform/text/cp1251.h"
-
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -18,7 +15,7 @@ using LostSourceRun = vesk::test::ProgramRunTest;
 TEST_F(LostSourceRun, TheRunSaysWhichSourceIsMissingAndTheSaveKeepsTheColumns)
 {
     using vesk::test::TLostSource;
-    for (const TLostSource how : {TLostSource::OtherCase, TLostSource::LineBreak, TLostSource::DamagedPart}) {
+    for (const TLostSource how : vesk::test::kEveryLostSource) {
         const QString name = vesk::test::lostSourceName(how);
         SCOPED_TRACE(name.toStdString());
         QString path;
@@ -28,21 +25,13 @@ TEST_F(LostSourceRun, TheRunSaysWhichSourceIsMissingAndTheSaveKeepsTheColumns)
         const vesk::test::ProgramRun result = run({path, "/save", "/autoexit"});
         const QString missing = QStringLiteral("Визуализатор \"Продажи\" (PAGE_0_CONTAINER_0): Не найден источник \"%1\".").arg(name);
         EXPECT_TRUE(result.err.contains(missing)) << qPrintable(result.err);
-        QString logged;
-        for (const QFileInfo& file : QDir(kav + "/Log").entryInfoList({"*.log"}, QDir::Files))
-            logged += fromCp1251(vesk::test::readBytes(file.filePath()));
         // The log writes a name's line break as a line of its own.
-        EXPECT_TRUE(logged.contains(missing.section(QLatin1Char('\r'), 0, 0))) << qPrintable(logged);
+        EXPECT_TRUE(loggedText().contains(missing.section(QLatin1Char('\r'), 0, 0))) << qPrintable(loggedText());
         if (how != TLostSource::DamagedPart) {
             EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
         }
-
-        const QString pages = QFileInfo(path).dir().filePath(QStringLiteral("pages.ini"));
-        vesk::test::writeBytes(pages, vesk::test::zipEntries(path).value(QStringLiteral("pages.ini")));
-        const TQnIniFile ini(pages);
-        EXPECT_EQ(ini.ReadStringList(QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"), QStringLiteral("COLUMN_PROPERTIES")),
-                  vesk::test::demoSalesLayout());
-        EXPECT_EQ(ini.ReadString(QStringLiteral("PAGE_0_CONTAINER_0"), QStringLiteral("METASOURCE_NAME"), QString()), name);
+        EXPECT_EQ(vesk::test::joined(vesk::test::storedSalesGrid(path)),
+                  vesk::test::joined(vesk::test::demoSalesLayout() << QStringLiteral("METASOURCE_NAME=") + name));
     }
 }
 

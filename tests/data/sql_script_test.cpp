@@ -15,6 +15,7 @@
 #include "platform/db/sql_write_watch.h"
 #include "platform/ui/scripted_ui_service.h"
 #include "platform/db/db_test_support.h"
+#include "support/run_watchdog.h"
 
 namespace {
 
@@ -428,15 +429,17 @@ TEST_P(SqlScriptRunTest, TheTimeLimitAndAStopEndAStatementInProgress)
         const char* said;
     } cases[] = {
         {"time limit", 300, false, TMsgDlgType::mtError, "Превышено время выполнения SQL скрипта Долгий"},
-        {"stop", 0, true, TMsgDlgType::mtCustom, "Выполнение SQL скрипта Долгий прервано"},
+        {"stop", vesk::test::kStopCaseLimitMs, true, TMsgDlgType::mtCustom, "Выполнение SQL скрипта Долгий прервано"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         check->dropTables({"vesk_script_t"});
         ui.clear();
         watched.clear();
+        // The stop is bounded by a time limit, the time limit by a stop.
+        const vesk::test::RunWatchdog watchdog;
         scripts.setTimeLimit(c.timeLimit);
-        scripts.setCancelCallback([&c] { return c.stop; });
+        scripts.setCancelCallback([&] { return c.stop || watchdog.ranOut(); });
         TQnSQLScript* s = addScript("create table vesk_script_t (id integer, name varchar(40));\n"
                                     "insert into vesk_script_t values (1, 'a');\n"
                                     + endless + ";\ninsert into vesk_script_t values (2, 'b');");
@@ -444,7 +447,7 @@ TEST_P(SqlScriptRunTest, TheTimeLimitAndAStopEndAStatementInProgress)
         EXPECT_FALSE(s->Execute());
         ASSERT_EQ(ui.shown().size(), 1);
         EXPECT_EQ(ui.shown().back().type, c.type);
-        EXPECT_EQ(ui.lastMessage(), QString::fromUtf8(c.said));
+        ASSERT_EQ(ui.lastMessage(), QString::fromUtf8(c.said));
         EXPECT_EQ(rows(), QStringList{"1=a"});
         EXPECT_EQ(watched, (QStringList{"Долгий +", "Долгий -"}));
         scripts.removeAt(scripts.count() - 1);

@@ -15,6 +15,7 @@
 #include "platform/core/run_limit.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/dataset/record_store.h"
+#include "support/run_watchdog.h"
 
 namespace {
 
@@ -380,13 +381,16 @@ TEST(ChargeRun, TheStatementsAndRowsOfARunAreOneTransaction)
         charge->SQLNext() = c.next;
         charge->SQLAfter() = c.after;
         int afterReports = 0;
+        // A stop that fails to end the statement fails the case at the limit;
+        // a limit that fails, at the watchdog's stop.
+        const vesk::test::RunWatchdog watchdog;
         charge->SetOnShowProgress([&](QObject* sender, int, int, const QString& text) {
             // Reported again while the statement after runs.
-            if (c.end == Stops && text.contains("после вставки") && ++afterReports == 3)
+            if ((c.end == Stops && text.contains("после вставки") && ++afterReports == 3)
+                || (c.end == TimesOut && watchdog.ranOut()))
                 static_cast<TQnDBCharge*>(sender)->Stop();
         });
-        // A stop that fails to end the statement fails the case at the limit.
-        charge->SetTimeLimit(c.end == TimesOut ? 300 : 3000);
+        charge->SetTimeLimit(c.end == TimesOut ? 300 : vesk::test::kStopCaseLimitMs);
         if (c.end == Stops)
             EXPECT_FALSE(charge->Run());
         else
@@ -475,22 +479,21 @@ TEST(ChargeRun, AStatementThatNeverEndsEndsAtTheTimeLimitOrAStop)
         c->SQLNext() = QStringList{"INSERT INTO LOG SELECT count(*) FROM "
                                    "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r)"};
         int asked = 0;
+        // The stop is bounded by a time limit, the time limit by a stop.
+        const vesk::test::RunWatchdog watchdog;
         c->SetOnShowProgress([&](QObject* sender, int, int, const QString&) {
             // The first reports come before the statement; later ones while it runs.
-            if (stop && ++asked == 4)
+            if (stop ? ++asked == 4 : watchdog.ranOut())
                 static_cast<TQnDBCharge*>(sender)->Stop();
         });
-        if (stop) {
-            EXPECT_FALSE(c->Run());
+        c->SetTimeLimit(stop ? vesk::test::kStopCaseLimitMs : 300);
+        try {
+            ASSERT_FALSE(c->Run()) << "the run ended by itself";
+            ASSERT_TRUE(stop) << "the run outlived its time limit: stopped by the test";
             EXPECT_GE(asked, 4);
-        } else {
-            c->SetTimeLimit(300);
-            try {
-                c->Run();
-                ADD_FAILURE() << "the run ended by itself";
-            } catch (const ERunStopped& e) {
-                EXPECT_EQ(e.message(), "Превышено время выполнения передачи «Копия» группы «Группа передач»");
-            }
+        } catch (const ERunStopped& e) {
+            ASSERT_FALSE(stop) << "the stop did not end the run: " << qPrintable(e.message());
+            EXPECT_EQ(e.message(), "Превышено время выполнения передачи «Копия» группы «Группа передач»");
         }
         EXPECT_EQ(d.rows("SELECT * FROM DEST"), before);
         EXPECT_TRUE(d.rows("SELECT * FROM LOG").isEmpty());

@@ -5,6 +5,7 @@
 #include "meta/meta_script.h"
 #include "meta/script_runner.h"
 #include "platform/ui/scripted_ui_service.h"
+#include "support/run_watchdog.h"
 
 namespace {
 
@@ -200,8 +201,13 @@ TEST_F(ScriptComponent, StopFlagAndTimeLimitEndARun)
     scripts.SetCancelFlag(nullptr);
     ui.clear();
     scripts.SetTimeLimit(50);
+    // A time limit that fails ends at the test's stop.
+    const vesk::test::RunWatchdog watchdog;
+    scripts.SetCancelCallback(watchdog.question());
     scripts.RunScript("Loop");
+    scripts.SetCancelCallback(nullptr);
     EXPECT_TRUE(ui.lastMessage().startsWith("Ошибка выполнения скрипта 'Loop'"));
+    EXPECT_TRUE(ui.lastMessage().endsWith(": превышено время выполнения скрипта")) << ui.lastMessage().toStdString();
 }
 
 // However a run ends (stopped, out of time, a failing or raising script),
@@ -220,7 +226,7 @@ TEST_F(ScriptComponent, StoppedAndTimedOutRunsEndCleanlyAndTellTheWatch)
         TMsgDlgType type;
         const char* message;   // the end of the message
     } cases[] = {
-        {"Loop", 0, true, TMsgDlgType::mtCustom, ": выполнение скрипта прервано"},
+        {"Loop", vesk::test::kStopCaseLimitMs, true, TMsgDlgType::mtCustom, ": выполнение скрипта прервано"},
         {"Loop", 50, false, TMsgDlgType::mtError, ": превышено время выполнения скрипта"},
         {"Raise", 50, false, TMsgDlgType::mtCustom, ""},
     };
@@ -229,8 +235,10 @@ TEST_F(ScriptComponent, StoppedAndTimedOutRunsEndCleanlyAndTellTheWatch)
         ui.clear();
         watched.clear();
         int asked = 0;
+        // The stop is bounded by a time limit, the time limit by a stop.
+        const vesk::test::RunWatchdog watchdog;
         scripts.SetTimeLimit(c.limitMs);
-        scripts.SetCancelCallback([&] { return ++asked >= 2 && c.callbackStops; });
+        scripts.SetCancelCallback([&] { return c.callbackStops ? ++asked >= 2 : watchdog.ranOut(); });
         try {
             scripts.RunScript(c.script);
         } catch (const EScriptException& e) {

@@ -7,6 +7,7 @@
 // sources the document has not.
 #include "support/damaged_document.h"
 #include "support/shop_document.h"
+#include "support/stored_pages.h"
 #include "support/test_support.h"
 
 #include "platform/text/cp1251.h"
@@ -25,6 +26,8 @@ inline QStringList demoSalesLayout()
 }
 
 enum class TLostSource { OtherCase, LineBreak, DamagedPart };
+inline constexpr TLostSource kEveryLostSource[] = {TLostSource::OtherCase, TLostSource::LineBreak,
+                                                   TLostSource::DamagedPart};
 
 // The name the grid goes on naming, as the program reads it.
 inline QString lostSourceName(TLostSource how)
@@ -138,6 +141,23 @@ inline QStringList lostLinkLines(TLostLink how)
     if (how == TLostLink::Utf8)
         return {line(read("Строки продажи")), line(read("Продажи"))};
     return {line(QStringLiteral("Продажи 2023"))};
+}
+
+// What the saved document at docPath holds of the sales grid: each stored
+// column line as it reads, then the name of the source it shows.
+inline QStringList storedSalesGrid(const QString& docPath)
+{
+    const StoredPages pages(docPath);
+    QStringList out;
+    for (int i = 0; i < 100; ++i) {
+        const QString line =
+            pages.value(QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"), QStringLiteral("COLUMN_PROPERTIES_Line_%1").arg(i));
+        if (line == QStringLiteral("<none>"))
+            break;
+        out << line;
+    }
+    return out << QStringLiteral("METASOURCE_NAME=")
+                      + pages.value(QStringLiteral("PAGE_0_CONTAINER_0"), QStringLiteral("METASOURCE_NAME"));
 }
 
 } // namespace vesk::test

@@ -24,6 +24,12 @@ protected:
     {
         return runToEnd(program, arguments, tmp.filePath("home"), 120000);
     }
+    // A run that its time limit of a second or two must end: a limit that
+    // fails fails the test in half a minute instead of hanging it.
+    ProgramRun runToItsLimit(const QStringList& arguments)
+    {
+        return runToEnd(QStringLiteral(VESK_VIEWER_EXE), arguments, tmp.filePath("home"), 30000);
+    }
 
     // The runs' per-user folder.
     const QString kav = tmp.filePath("home/Quenlor/Kav");

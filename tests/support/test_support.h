@@ -3,8 +3,15 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <string>
 
 namespace vesk::test {
+
+// A list as one line, as a failure shows it.
+inline std::string joined(const QStringList& list)
+{
+    return list.join(QStringLiteral(" | ")).toStdString();
+}
 
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& relative);

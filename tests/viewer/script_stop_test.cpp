@@ -7,6 +7,7 @@
 #include "meta/charge_list.h"
 #include "meta/meta_source.h"
 #include "support/document_test.h"
+#include "support/run_watchdog.h"
 #include "support/shop_document.h"
 #include "viewer/recent_files.h"
 #include "platform/ui/scripted_ui_wait.h"
@@ -49,6 +50,8 @@ protected:
         TQnIniFile ini(path);
         ini.WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), value);
     }
+    // The time limit of a case that tries a stop.
+    static void setStopCaseLimit() { setTimeLimit(QString::number(vesk::test::kStopCaseLimitMs / 1000)); }
     // The document open in a window of a main window with the progress
     // status bar, with the endless script "Loop" beside its source "Товары".
     struct BarWindow
@@ -110,7 +113,11 @@ TEST_F(ScriptStop, TheTimeLimitEndsAnEndlessScriptOfAnOpeningSource)
     setTimeLimit(QStringLiteral("1"));
     ui.clear();
     TVeskViewForm w;
+    // A time limit that fails ends at the test's stop (the window has no stop button).
+    const vesk::test::RunWatchdog watchdog;
+    w.MetaScript().SetCancelCallback(watchdog.question());
     w.OpenFile(docPath);
+    w.MetaScript().SetCancelCallback(nullptr);
     const auto& all = ui.shown();
     const auto found = std::find_if(all.begin(), all.end(), [](const ScriptedUiService::Shown& m) {
         return m.text.contains(QStringLiteral("'Loop'"));
@@ -129,7 +136,7 @@ TEST_F(ScriptStop, TheTimeLimitEndsAnEndlessScriptOfAnOpeningSource)
 TEST_F(ScriptStop, TheStatusBarStopEndsARunningScript)
 {
     // A stop that fails ends the test at this limit instead of hanging it.
-    setTimeLimit(QStringLiteral("30"));
+    setStopCaseLimit();
     const BarWindow win = openWithLoop();
     TQnStatusBarProgress* bar = win.bar;
     TVeskViewForm* w = win.form;
@@ -146,7 +153,9 @@ TEST_F(ScriptStop, TheStatusBarStopEndsARunningScript)
             else
                 bar->stopButton()->click();
         });
+        const vesk::test::RunWatchdog watchdog;
         w->ExecuteSourceScript(source, QStringLiteral("Loop"));
+        ASSERT_FALSE(watchdog.ranOut()) << "the stop did not end the run: " << qPrintable(ui.lastMessage());
         EXPECT_TRUE(showing);
         EXPECT_FALSE(bar->running());
         ASSERT_EQ(ui.shown().size(), 1);
@@ -165,7 +174,7 @@ TEST_F(ScriptStop, TheStatusBarStopEndsARunningScript)
 // button stops that operation again, and the progress goes on.
 TEST_F(ScriptStop, ARunInsideAnotherOperationGivesTheStopButtonBack)
 {
-    setTimeLimit(QStringLiteral("30"));
+    setStopCaseLimit();
     const BarWindow win = openWithLoop();
     TQnStatusBarProgress* bar = win.bar;
     TVeskViewForm* w = win.form;
@@ -176,7 +185,9 @@ TEST_F(ScriptStop, ARunInsideAnotherOperationGivesTheStopButtonBack)
     bar->start();
     ui.clear();
     QTimer::singleShot(200, w, [&] { bar->stopButton()->click(); });
+    const vesk::test::RunWatchdog watchdog;
     w->ExecuteSourceScript(source, QStringLiteral("Loop"));
+    ASSERT_FALSE(watchdog.ranOut()) << "the stop did not end the run: " << qPrintable(ui.lastMessage());
     EXPECT_TRUE(ui.lastMessage().endsWith(": выполнение скрипта прервано")) << ui.lastMessage().toStdString();
     EXPECT_EQ(exportStops, 0);
     EXPECT_TRUE(bar->running());

@@ -1,6 +1,7 @@
 // The limit of bounded work: its time limit, its stop question (asked not at
 // once, never within itself), limits around limits, and the stop it keeps.
 #include "platform/core/run_limit.h"
+#include "support/run_watchdog.h"
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -50,12 +51,41 @@ TEST(RunLimit, TheStopQuestionIsAskedLaterAndNeverWithinItself)
     // A short piece of work is never asked (the question may show a progress).
     EXPECT_EQ(limit.check(), TRunLimit::srNone);
     EXPECT_EQ(asked, 0);
-    while (limit.check() == TRunLimit::srNone)
+    // A question that never says stop fails the test in seconds.
+    const vesk::test::RunWatchdog watchdog;
+    while (limit.check() == TRunLimit::srNone && !watchdog.ranOut())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(limit.reason(), TRunLimit::srStopped);
     EXPECT_EQ(limit.check(), TRunLimit::srStopped);
     EXPECT_EQ(asked, 2);
+}
+
+// A question that keeps the work going (it lets the window's events run, and
+// they take long) does not keep it past its time limit or one around it:
+// the work it lets run ends with the time, and so does the work that asked.
+TEST(RunLimit, TheTimeLimitHoldsWhileTheStopQuestionIsAsked)
+{
+    for (const bool outerDeadline : {false, true}) {
+        SCOPED_TRACE(outerDeadline ? "the limit around it" : "its own");
+        TRunLimit outer(outerDeadline ? 100 : 0, nullptr, QStringLiteral("передача: время вышло"), QString());
+        TRunLimit* self = nullptr;
+        std::vector<TRunLimit::TStopReason> within;
+        TRunLimit limit(
+            outerDeadline ? 0 : 100,
+            [&] {
+                within.push_back(self->check());
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                within.push_back(self->check());
+                return false;
+            },
+            QStringLiteral("время вышло"), QStringLiteral("остановлено"));
+        self = &limit;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_EQ(limit.check(), TRunLimit::srTimedOut);
+        EXPECT_EQ(within, (std::vector<TRunLimit::TStopReason>{TRunLimit::srNone, TRunLimit::srTimedOut}));
+        EXPECT_EQ(limit.text(limit.reason()), "время вышло");
+    }
 }
 
 TEST(RunLimit, AnInnerLimitEndsWithTheOuterOne)

@@ -6,6 +6,7 @@
 #include "db_test_support.h"
 #include "platform/core/run_limit.h"
 #include "platform/db/sql_query.h"
+#include "support/run_watchdog.h"
 #include <QUuid>
 #include <functional>
 #include <optional>
@@ -110,15 +111,18 @@ TEST_P(StatementStopOn, TheTimeLimitAndTheStopQuestionEndAStatementInProgress)
         for (const TRunLimit::TStopReason reason : {TRunLimit::srTimedOut, TRunLimit::srStopped}) {
             SCOPED_TRACE(std::string(road.what) + (reason == TRunLimit::srTimedOut ? " / time limit" : " / stop"));
             int asked = 0;
+            // The stop is bounded by a time limit, the time limit by a stop.
+            const vesk::test::RunWatchdog watchdog;
             try {
                 const TRunLimit limit(
-                    reason == TRunLimit::srTimedOut ? 300 : 0,
-                    [&] { return reason == TRunLimit::srStopped && ++asked == 3; },
+                    reason == TRunLimit::srTimedOut ? 300 : vesk::test::kStopCaseLimitMs,
+                    [&] { return reason == TRunLimit::srStopped ? ++asked == 3 : watchdog.ranOut(); },
                     QStringLiteral("время вышло"), QStringLiteral("остановлено"));
                 road.run(*this);
                 ADD_FAILURE() << "the statement ended by itself";
             } catch (const ERunStopped& e) {
-                EXPECT_EQ(e.reason(), reason);
+                // Ended the other way: the test's bound, not what it tries.
+                ASSERT_EQ(e.reason(), reason) << qPrintable(e.message());
                 EXPECT_EQ(e.message(), reason == TRunLimit::srTimedOut ? "время вышло" : "остановлено");
             }
             if (reason == TRunLimit::srStopped) {
@@ -147,23 +151,27 @@ TEST_P(StatementStopOn, EventsWhileAStatementAsksDoNotReachIntoItsConnection)
     listed.open();
     QString refused;
     bool otherServed = false;
+    TRunLimit::TStopReason ended = TRunLimit::srNone;
     try {
         const TRunLimit limit(
-            0,
+            vesk::test::kStopCaseLimitMs,
             [&] {
                 try {
                     t->db->execute(QStringLiteral("DELETE FROM %1").arg(table));
                 } catch (const EDatabaseError& e) {
                     refused = e.message();
                 }
-                other.execute(QStringLiteral("CREATE TABLE x (a INTEGER)"));
+                if (!otherServed)
+                    other.execute(QStringLiteral("CREATE TABLE x (a INTEGER)"));
                 otherServed = true;
                 return true;
             },
             QString(), QStringLiteral("остановлено"));
         t->db->execute(endless("SELECT count(*) FROM r"));
-    } catch (const ERunStopped&) {
+    } catch (const ERunStopped& e) {
+        ended = e.reason();
     }
+    EXPECT_EQ(ended, TRunLimit::srStopped);
     EXPECT_TRUE(refused.contains(QStringLiteral("занята: выполняется запрос"))) << qPrintable(refused);
     EXPECT_TRUE(otherServed);
     EXPECT_EQ(rows(), 2);
@@ -175,8 +183,9 @@ TEST_P(StatementStopOn, EventsWhileAStatementAsksDoNotReachIntoItsConnection)
 TEST_P(StatementStopOn, ARollbackAfterAStopTakesBackTheTransaction)
 {
     VESK_REQUIRE_DB(*t);
+    const vesk::test::RunWatchdog watchdog;
     try {
-        const TRunLimit limit(200, nullptr, QStringLiteral("время вышло"), QString());
+        const TRunLimit limit(200, watchdog.question(), QStringLiteral("время вышло"), QStringLiteral("остановлено"));
         t->db->startTransaction();
         t->db->execute(QStringLiteral("INSERT INTO %1 VALUES (3, 'c')").arg(table));
         try {

@@ -8,6 +8,7 @@
 #include <thread>
 #include "platform/core/run_limit.h"
 #include "platform/pascal/pascal_interpreter.h"
+#include "support/run_watchdog.h"
 
 namespace {
 
@@ -164,11 +165,14 @@ TEST(PascalLimits, TheTimeLimitStopsEveryKindOfEndlessScript)
         TPascalInterpreter in;
         in.setTimeLimit(100);
         EXPECT_EQ(in.timeLimit(), 100);
+        // A time limit that fails ends at the test's stop.
+        const vesk::test::RunWatchdog watchdog;
+        in.setCancelCallback(watchdog.question());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(in.run(c.script)) << c.script;
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(100)) << c.script;
-        EXPECT_EQ(in.errorCode(), I::TimedOut) << c.script;
+        ASSERT_EQ(in.errorCode(), I::TimedOut) << c.script;
         EXPECT_EQ(in.errorMessage(), QStringLiteral("Строка %1: превышено время выполнения скрипта").arg(c.line))
             << c.script;
         expectUsable(in);
@@ -181,13 +185,15 @@ TEST(PascalLimits, TheCancelFlagStopsARunFromAnotherThread)
         std::atomic<bool> stop{false};
         TPascalInterpreter in;
         in.setCancelFlag(&stop);
+        // A stop that fails ends at this limit.
+        in.setTimeLimit(vesk::test::kStopCaseLimitMs);
         std::thread button([&stop] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             stop = true;
         });
         EXPECT_FALSE(in.run(c.script)) << c.script;
         button.join();
-        EXPECT_EQ(in.errorCode(), I::Cancelled) << c.script;
+        ASSERT_EQ(in.errorCode(), I::Cancelled) << c.script;
         EXPECT_EQ(in.errorMessage(), QStringLiteral("Строка %1: выполнение скрипта прервано").arg(c.line)) << c.script;
 
         // The flag stays the caller's: once cleared, scripts run again.
@@ -229,6 +235,8 @@ TEST(PascalLimits, TheCancelCallbackIsAskedWhileTheScriptRuns)
     int calls = 0;
     TPascalInterpreter in;
     in.setCancelCallback([&calls] { return ++calls == 3; });
+    // A stop that fails ends at this limit.
+    in.setTimeLimit(vesk::test::kStopCaseLimitMs);
     EXPECT_FALSE(in.run(kEndless[0].script));
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(in.errorCode(), I::Cancelled);

@@ -3,10 +3,17 @@
 #include "viewer/commands/saved_parts.h"
 #include "viewer/commands/shown_views.h"
 
+#include "platform/text/cp1251.h"
+#include "support/shop_document.h"
+#include "support/stored_pages.h"
+#include "viewer/ext_container.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 
 #include "platform/ui/qt/application.h"
 #include "viewer/layout_manager.h"
@@ -106,6 +113,22 @@ void CommandRun::saveDocument()
         problem(QStringLiteral("the document stays modified after «Сохранить»"));
 }
 
+bool CommandRun::openAside(TVeskViewForm& aside, const QString& path)
+{
+    aside.resize(window->size());
+    aside.show();
+    bool opened = true;
+    try {
+        aside.OpenFile(path);
+    } catch (...) {
+        problem(QStringLiteral("the saved document does not open: %1").arg(exceptionMessage(std::current_exception())));
+        opened = false;
+    }
+    collect();
+    QTest::qWait(5);
+    return opened;
+}
+
 void CommandRun::freshOpenCheck()
 {
     if (!form || !window || !form->documents().contains(window))
@@ -131,15 +154,7 @@ void CommandRun::freshOpenCheck()
     // main form's active document, and the copy stays out of the recent files.
     {
         TVeskViewForm fresh;
-        fresh.resize(window->size());
-        fresh.show();
-        try {
-            fresh.OpenFile(copy);
-        } catch (...) {
-            problem(QStringLiteral("the saved document does not open: %1").arg(exceptionMessage(std::current_exception())));
-        }
-        collect();
-        QTest::qWait(5);
+        openAside(fresh, copy);
         // Each page as the user shows it: a page's views are read and drawn
         // once it shows.
         for (const QString& difference : shown_views::differencesOnEveryPage(window, &fresh))
@@ -158,6 +173,7 @@ void CommandRun::freshOpenCheck()
         if (walkRoads) {
             // The longer road opens the document twice more: every third time.
             otherPage = freshOpens % 3 == 1 ? pageWithAGrid(&fresh) : -1;
+            onAnotherPage += otherPage >= 0 ? 1 : 0;
             if (otherPage >= 0) {
                 // The user shows another page and saves: the document opens on it next time.
                 fresh.PageControl()->setCurrentIndex(otherPage);
@@ -184,6 +200,10 @@ void CommandRun::freshOpenCheck()
         }
     }
     collect();
+    // The grids' sources lost from a copy of the copy, as the window opened
+    // afresh saved it: the first fresh open, then one in three.
+    if (walkRoads && (freshOpens == 1 || freshOpens % 3 == 2))
+        reopenedWithoutTheGridsSources(where, copy);
     if (otherPage >= 0)
         reopenedOnAnotherPage(where, copy, otherPage);
     m_current = where;
@@ -198,16 +218,8 @@ void CommandRun::reopenedOnAnotherPage(const QString& where, const QString& copy
     {
         TVeskViewForm reopened;
         m_current = where + QStringLiteral(" (открыт на закладке «%1»)").arg(window->PageControl()->tabText(page));
-        reopened.resize(window->size());
-        reopened.show();
-        try {
-            reopened.OpenFile(copy);
-        } catch (...) {
-            problem(QStringLiteral("the saved document does not open: %1").arg(exceptionMessage(std::current_exception())));
+        if (!openAside(reopened, copy))
             return;
-        }
-        collect();
-        QTest::qWait(5);
         if (reopened.PageControl()->currentIndex() != page) {
             problem(QStringLiteral("the document opens on page %1, saved on %2")
                         .arg(reopened.PageControl()->currentIndex())
@@ -238,27 +250,110 @@ void CommandRun::reopenedOnAnotherPage(const QString& where, const QString& copy
                             .arg(window->PageControl()->tabText(page));
     {
         TVeskViewForm again;
-        again.resize(window->size());
-        again.show();
-        try {
-            again.OpenFile(copy);
-        } catch (...) {
-            problem(QStringLiteral("the saved document does not open: %1").arg(exceptionMessage(std::current_exception())));
+        if (!openAside(again, copy))
             return;
-        }
-        collect();
-        QTest::qWait(5);
         for (const QString& difference : shown_views::differencesOnEveryPage(window, &again, widened))
             problem(difference);
     }
     collect();
 }
 
+void CommandRun::reopenedWithoutTheGridsSources(const QString& where, const QString& copy)
+{
+    m_current = where + QStringLiteral(" (открыт заново без источников таблиц)");
+    const QFileInfo info(copy);
+    const QString lost = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
+                         + QStringLiteral(" без источников.") + info.suffix();
+    QFile::remove(lost);
+    if (!QFile::copy(copy, lost)) {
+        problem(QStringLiteral("the saved document cannot be copied"));
+        return;
+    }
+    // Each grid's source named as the document names none. Sections of
+    // visualizers the document no longer holds stay in the part unread.
+    QSet<QString> held;
+    {
+        const vesk::test::StoredPages stored(lost);
+        const int pages = stored.value(QStringLiteral("MAIN"), QStringLiteral("PAGE_COUNT")).toInt();
+        for (int p = 0; p < pages; ++p) {
+            const QString page = QStringLiteral("PAGE_%1").arg(p);
+            const int containers = stored.value(page, QStringLiteral("CONTAINER_COUNT")).toInt();
+            for (int k = 0; k < containers; ++k)
+                held << QStringLiteral("[%1_CONTAINER_%2]").arg(page).arg(k);
+        }
+    }
+    const QString gone = QStringLiteral("_НЕТ");
+    QStringList sections = fromCp1251(vesk::test::zipEntries(lost).value(QStringLiteral("pages.ini")))
+                               .split(QRegularExpression(QStringLiteral("(?m)^(?=\\[)")));
+    QStringList lostGrids;
+    for (QString& section : sections)
+        if (const QString name = section.section(QLatin1Char('\n'), 0, 0).trimmed();
+            held.contains(name) && section.contains(QRegularExpression(QStringLiteral("(?m)^CONTAINER_TYPE=Grid\\s*$")))
+            && section.replace(QRegularExpression(QStringLiteral("(?m)^(METASOURCE_NAME=\\S.*?)(\\r?)$")),
+                               QStringLiteral("\\1") + gone + QStringLiteral("\\2"))
+                   .contains(gone))
+            lostGrids << name;
+    const int grids = int(lostGrids.size());
+    if (grids == 0) {
+        problem(QStringLiteral("no grid with a source to lose"));
+        QFile::remove(lost);
+        return;
+    }
+    vesk::test::replaceZipEntry(lost, "pages.ini", toCp1251(sections.join(QString())));
+    const QMap<QString, QByteArray> written = saved_parts::partsOf(lost);
+    {
+        TVeskViewForm opened;
+        openAside(opened, lost);
+        // Saved as it opened, and again once every page has shown: each
+        // grid then says which source it misses.
+        for (const bool shown : {false, true}) {
+            if (shown) {
+                const int current = opened.PageControl()->currentIndex();
+                for (int p = 0; p < opened.PageControl()->count(); ++p) {
+                    opened.PageControl()->setCurrentIndex(p);
+                    QTest::qWait(5);
+                }
+                opened.PageControl()->setCurrentIndex(current);
+                QStringList found;
+                for (int i = 0; i < opened.ContainerList().Count(); ++i)
+                    if (auto* grid = qobject_cast<TQnDBGrid*>(opened.ContainerList().Items(i));
+                        grid && GetExtContainer(grid)->GetMissingSource().endsWith(gone))
+                        found << GetExtContainer(grid)->GetMissingSource();
+                if (found.size() != grids)
+                    problem(QStringLiteral("%1 grids of %2 (%3) say which source they miss: %4")
+                                .arg(found.size())
+                                .arg(grids)
+                                .arg(lostGrids.join(QStringLiteral(", ")), found.join(QStringLiteral(", "))));
+            }
+            try {
+                opened.SaveFile();
+            } catch (...) {
+                problem(QStringLiteral("the document does not save: %1").arg(exceptionMessage(std::current_exception())));
+            }
+            collect();
+            for (const QString& difference : saved_parts::differences(written, saved_parts::partsOf(lost)))
+                problem(QStringLiteral("saved %1: %2")
+                            .arg(shown ? QStringLiteral("after every page showed") : QStringLiteral("as it opened"),
+                                 difference));
+        }
+    }
+    collect();
+    ++withoutSources;
+    QFile::remove(lost);
+    QFile::remove(info.absolutePath() + QLatin1Char('/') + QFileInfo(lost).completeBaseName() + QStringLiteral(".~vesk"));
+}
+
 void CommandRun::report()
 {
     for (auto known = knownFaults.cbegin(); known != knownFaults.cend(); ++known)
         std::printf("  known fault: %s; first at %s\n", qPrintable(known.key()), qPrintable(known.value()));
-    std::printf("%d fresh opens, %lld ms\n", freshOpens, freshOpenMs);
+    std::printf("%d fresh opens (%d on another page, %d without the grids' sources), %lld ms\n", freshOpens,
+                onAnotherPage, withoutSources, freshOpenMs);
+    // Each road is walked in every run.
+    if (walkRoads && freshOpens > 0) {
+        EXPECT_GT(onAnotherPage, 0) << "no fresh open took the road of another page";
+        EXPECT_GT(withoutSources, 0) << "no fresh open took the road of the grids' sources lost";
+    }
     for (const QString& p : problems)
         ADD_FAILURE() << qPrintable(p);
 }

@@ -42,9 +42,12 @@ protected:
     // each visualizer shows there, page by page, what it shows in the live
     // window; the copy saved again holds what it held, byte for byte. With
     // walkRoads, the same after the roads a user takes: designer mode on and
-    // off in that window; and (every third time) the copy saved there with
-    // another page shown, opened on that page alone, a column of a grid there
-    // widened and saved, then opened afresh once more.
+    // off in that window; the copy saved there with another page shown,
+    // opened on that page alone, a column of a grid there widened and saved,
+    // then opened afresh once more; and the copy opened with the sources of
+    // its grids lost, saved as it opened and again after every page showed.
+    // The first fresh open walks every road, later ones take the two longer
+    // roads by turns, one in three each.
     void freshOpenCheck();
 
     // The known faults seen, then every problem as a failure.
@@ -57,11 +60,21 @@ protected:
     int freshOpens = 0;
     qint64 freshOpenMs = 0;
     bool walkRoads = false;
+    int onAnotherPage = 0;       // fresh opens that took the road of another page
+    int withoutSources = 0;      // ... and of the grids' sources lost
 
 private:
+    // The saved document opened in a window of its own beside the main form,
+    // as large as the live window; false, the problem told, when it does not open.
+    bool openAside(TVeskViewForm& aside, const QString& path);
     // The copy, saved with page shown, opened on it: a column of a grid there
     // widened, saved, and opened afresh to compare.
     void reopenedOnAnotherPage(const QString& where, const QString& copy, int page);
+    // A copy of the copy whose grids name sources the document has not (each
+    // name changed in pages.ini), opened: every grid says which source it
+    // misses, and each save holds what the copy held, the grids' columns
+    // among it.
+    void reopenedWithoutTheGridsSources(const QString& where, const QString& copy);
 
     std::span<const vesk::test::AllowedMessage> m_allowed;
     std::span<const vesk::test::KnownFault> m_known;

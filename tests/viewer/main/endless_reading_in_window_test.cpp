@@ -15,6 +15,7 @@
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
 #include "support/gated_document.h"
+#include "support/run_watchdog.h"
 #include "support/ui_log_capture.h"
 #include "viewer/layout_manager.h"
 #include "viewer/recent_files.h"
@@ -38,7 +39,8 @@ protected:
         // A stop that fails ends the test at this limit instead of hanging it.
         const QString ini = TQnRecentFiles::programIniPath();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
-        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), QStringLiteral("20"));
+        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"),
+                                    QString::number(kStopCaseLimitMs / 1000));
         createForm(Hooks::None);
         bar = form->findChild<TQnStatusBarProgress*>();
         ASSERT_NE(bar, nullptr);
@@ -115,6 +117,7 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndTheOpeningOfEachKindOfSourc
                 form->show();
                 window = form->OpenFile(path);
                 EXPECT_GT(stopper.offered, 0);
+                ASSERT_FALSE(stopper.ranOut()) << "the stop did not end the work";
             }
             ASSERT_NE(window, nullptr);
             EXPECT_FALSE(bar->running());
@@ -151,6 +154,7 @@ TEST_F(EndlessReadingInWindow, AStoppedBeginScriptRunsOnceAndTheNextReadingTries
             form->show();
             window = form->OpenFile(docPath);
             EXPECT_GT(stopper.offered, 0);
+            ASSERT_FALSE(stopper.ranOut()) << "the stop did not end the work";
         }
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(log.lines.count(stopped), 1) << log.lines.join('\n').toStdString();
@@ -212,6 +216,7 @@ TEST_F(EndlessReadingInWindow, TheStopButtonAndEscEndAReadingOrAWriteInAnOpenWin
                 Stopper stopper(bar, form.get(), byKey);
                 c.act();
                 EXPECT_GT(stopper.offered, 0);
+                ASSERT_FALSE(stopper.ranOut()) << "the stop did not end the work";
             }
             EXPECT_FALSE(bar->running());
             EXPECT_TRUE(bar->stopButton()->isHidden());

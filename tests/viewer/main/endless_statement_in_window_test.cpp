@@ -9,6 +9,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/ui/status_bar_progress.h"
 #include "support/endless_document.h"
+#include "support/run_watchdog.h"
 #include "viewer/recent_files.h"
 
 #include <QLabel>
@@ -32,7 +33,8 @@ protected:
         // A stop that fails ends the test at this limit instead of hanging it.
         const QString ini = TQnRecentFiles::programIniPath();
         ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
-        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), QStringLiteral("20"));
+        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"),
+                                    QString::number(vesk::test::kStopCaseLimitMs / 1000));
         ui.clear();
         createForm(Hooks::None);
         ASSERT_NO_FATAL_FAILURE(openDocument(doc.docPath));
@@ -80,7 +82,9 @@ TEST_P(EndlessStatementInWindow, TheStopButtonAndEscEndAStatementInProgress)
                 else
                     bar->stopButton()->click();
             });
+            const vesk::test::RunWatchdog watchdog;
             c.run();
+            ASSERT_FALSE(watchdog.ranOut()) << "the stop did not end the run: " << qPrintable(ui.messages().join('\n'));
             EXPECT_TRUE(offered);
             EXPECT_FALSE(bar->running());
             EXPECT_TRUE(bar->stopButton()->isHidden());
@@ -133,7 +137,9 @@ TEST_P(EndlessStatementInWindow, TheStopButtonAndEscEndAnOpening)
                 else
                     bar->stopButton()->click();
             });
+            const vesk::test::RunWatchdog watchdog;
             ASSERT_NO_FATAL_FAILURE(openDocument(doc.docPath));
+            ASSERT_FALSE(watchdog.ranOut()) << "the stop did not end the opening: " << qPrintable(ui.messages().join('\n'));
             EXPECT_TRUE(offered);
             EXPECT_FALSE(bar->running());
             EXPECT_EQ(window->BusyState(), TVeskViewForm::bsIdle);

@@ -6,6 +6,7 @@
 #include "main_window_fixture.h"
 
 #include "support/shop_document.h"
+#include "support/title_drags.h"
 
 #include "foundation/ui/modal_driver.h"
 #include "platform/dataset/data_set_model.h"
@@ -23,13 +24,10 @@
 
 namespace {
 
+using vesk::test::dragEdge;
+using vesk::test::dragTitle;
+using vesk::test::joined;
 using vesk::test::shownColumns;
-
-// A list as one line, as a failure shows it.
-std::string joined(const QStringList& list)
-{
-    return list.join(QStringLiteral(" | ")).toStdString();
-}
 
 class GridColumnsInWindow : public vesk::test::MainWindowTest
 {
@@ -65,35 +63,6 @@ protected:
         for (int v = 0; v < header->count(); ++v)
             out << grid->DBGrid()->model()->index(0, header->logicalIndex(v)).data().toString();
         return out;
-    }
-
-    // The user drags the title of column from to the left half of column to.
-    void dragTitle(TQnDBGrid* grid, int from, int to)
-    {
-        QHeaderView* header = grid->DBGrid()->horizontalHeader();
-        QWidget* titles = header->viewport();
-        const int y = header->height() / 2;
-        const QPoint start(header->sectionViewportPosition(header->logicalIndex(from)) + header->sectionSize(header->logicalIndex(from)) / 2, y);
-        const QPoint end(header->sectionViewportPosition(header->logicalIndex(to)) + 4, y);
-        QTest::mousePress(titles, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 8; ++step)
-            QTest::mouseMove(titles, start + (end - start) * step / 8);
-        QTest::mouseRelease(titles, Qt::LeftButton, Qt::NoModifier, end);
-        QTest::qWait(20);
-    }
-
-    // The user drags the right edge of column's title by dx pixels.
-    void dragEdge(TQnDBGrid* grid, int column, int dx)
-    {
-        QHeaderView* header = grid->DBGrid()->horizontalHeader();
-        QWidget* titles = header->viewport();
-        const int logical = header->logicalIndex(column);
-        const QPoint start(header->sectionViewportPosition(logical) + header->sectionSize(logical) - 1, header->height() / 2);
-        QTest::mousePress(titles, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(titles, start + QPoint(dx * step / 4, 0));
-        QTest::mouseRelease(titles, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
-        QTest::qWait(20);
     }
 
     // The grid's stored layout in the saved document.

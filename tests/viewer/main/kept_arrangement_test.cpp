@@ -7,12 +7,11 @@
 #include "main_window_fixture.h"
 
 #include "support/demo_without_source.h"
+#include "support/stored_pages.h"
+#include "support/title_drags.h"
 
-#include "foundation/ini_file.h"
-#include "foundation/log_manager.h"
 #include "foundation/ui/modal_driver.h"
 #include "platform/dataset/dataset.h"
-#include "platform/text/cp1251.h"
 #include "viewer/doc_grid.h"
 #include "viewer/layout_manager.h"
 #include "viewer/layout_page_control.h"
@@ -24,36 +23,11 @@
 
 namespace {
 
+using vesk::test::dragEdge;
+using vesk::test::dragTitle;
+using vesk::test::joined;
 using vesk::test::shownColumns;
-
-using vesk::test::zipEntries;
-
-std::string joined(const QStringList& list)
-{
-    return list.join(QStringLiteral(" | ")).toStdString();
-}
-
-// The part pages.ini of a document's archive, read as the program reads it.
-class PagesPart
-{
-public:
-    PagesPart(const QString& docPath)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("pages.ini"));
-        vesk::test::writeBytes(path, zipEntries(docPath).value(QStringLiteral("pages.ini")));
-        m_ini = std::make_unique<TQnIniFile>(path);
-    }
-    // "key=value" as stored, in the section's order.
-    QStringList section(const QString& name) const { return m_ini->ReadSectionValues(name); }
-    QString value(const QString& section, const QString& key) const
-    {
-        return m_ini->ReadString(section, key, QStringLiteral("<none>"));
-    }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<TQnIniFile> m_ini;
-};
+using vesk::test::StoredPages;
 
 class KeptArrangement : public vesk::test::MainWindowTest
 {
@@ -82,39 +56,6 @@ protected:
         QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, strip->tabRect(index).center());
         QTest::qWait(20);
         ASSERT_EQ(pages()->currentIndex(), index);
-    }
-
-    // The user drags the right edge of the title of the column shown at
-    // place column by dx pixels.
-    static void dragEdge(TQnDBGrid* grid, int column, int dx)
-    {
-        QHeaderView* header = grid->DBGrid()->horizontalHeader();
-        QWidget* titles = header->viewport();
-        const int logical = header->logicalIndex(column);
-        const QPoint start(header->sectionViewportPosition(logical) + header->sectionSize(logical) - 1,
-                           header->height() / 2);
-        QTest::mousePress(titles, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(titles, start + QPoint(dx * step / 4, 0));
-        QTest::mouseRelease(titles, Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
-        QTest::qWait(20);
-    }
-
-    // The user drags the title of the column at place from to the left half
-    // of the column at place to.
-    static void dragTitle(TQnDBGrid* grid, int from, int to)
-    {
-        QHeaderView* header = grid->DBGrid()->horizontalHeader();
-        QWidget* titles = header->viewport();
-        const int y = header->height() / 2;
-        const int fromLogical = header->logicalIndex(from);
-        const QPoint start(header->sectionViewportPosition(fromLogical) + header->sectionSize(fromLogical) / 2, y);
-        const QPoint end(header->sectionViewportPosition(header->logicalIndex(to)) + 4, y);
-        QTest::mousePress(titles, Qt::LeftButton, Qt::NoModifier, start);
-        for (int step = 1; step <= 8; ++step)
-            QTest::mouseMove(titles, start + (end - start) * step / 8);
-        QTest::mouseRelease(titles, Qt::LeftButton, Qt::NoModifier, end);
-        QTest::qWait(20);
     }
 
     // The user drags the divider before part index of splitter by delta
@@ -152,7 +93,7 @@ protected:
     }
 
     // Every value a section held before stands in it after.
-    static void expectKept(const PagesPart& before, const PagesPart& after, const QString& section)
+    static void expectKept(const StoredPages& before, const StoredPages& after, const QString& section)
     {
         const QStringList was = before.section(section);
         ASSERT_FALSE(was.isEmpty()) << qPrintable(section);
@@ -182,14 +123,14 @@ TEST_F(KeptArrangement, VisualizersOfAPageNeverShownAreSavedAsTheyWereRead)
     ASSERT_NO_FATAL_FAILURE(openHandwritten("bakery"));
     ASSERT_EQ(joined(ui.messages()), kBakeryWithoutTemplate.toStdString());
     ui.clear();
-    const PagesPart original(bakeryPath());
+    const StoredPages original(bakeryPath());
     ASSERT_EQ(pages()->currentIndex(), 1);
     ASSERT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
     ASSERT_NO_FATAL_FAILURE(dragEdge(grid(1, 0), 1, 30));
     ASSERT_TRUE(window->Modified());
     ASSERT_NO_FATAL_FAILURE(save());
     {
-        const PagesPart saved(bakeryPath());
+        const StoredPages saved(bakeryPath());
         for (const char* section : {"PAGE_0_CONTAINER_0_USERSETTINGS", "PAGE_0_CONTAINER_1_USERSETTINGS"})
             expectKept(original, saved, QString::fromLatin1(section));
         EXPECT_EQ(saved.value("PAGE_1_CONTAINER_0_USERSETTINGS", "COLUMN_PROPERTIES_Line_1").toStdString(),
@@ -202,14 +143,14 @@ TEST_F(KeptArrangement, VisualizersOfAPageNeverShownAreSavedAsTheyWereRead)
 
     // Saved on the batches, the document opens there next time.
     window->SaveFile();
-    const PagesPart onBatches(bakeryPath());
+    const StoredPages onBatches(bakeryPath());
     ASSERT_EQ(onBatches.value("MAIN", "ACTIVE_PAGE_INDEX").toStdString(), "0");
     ASSERT_NO_FATAL_FAILURE(reopen(bakeryPath()));
     ASSERT_EQ(pages()->currentIndex(), 0);
     EXPECT_EQ(joined(shownColumns(grid(0, 0))), joined(kBatchesArranged));
     ASSERT_NO_FATAL_FAILURE(dragEdge(grid(0, 0), 3, 20));
     ASSERT_NO_FATAL_FAILURE(save());
-    const PagesPart saved(bakeryPath());
+    const StoredPages saved(bakeryPath());
     for (const char* section : {"PAGE_1_CONTAINER_0_USERSETTINGS", "PAGE_1_CONTAINER_1_USERSETTINGS",
                                 "PAGE_1_CONTAINER_2_USERSETTINGS", "PAGE_0_CONTAINER_1_USERSETTINGS"})
         expectKept(onBatches, saved, QString::fromLatin1(section));
@@ -230,7 +171,7 @@ TEST_F(KeptArrangement, DesignerModeOnAndOffLeavesEveryArrangementAsItWas)
     ASSERT_NO_FATAL_FAILURE(openHandwritten("bakery"));
     ASSERT_EQ(joined(ui.messages()), kBakeryWithoutTemplate.toStdString());
     ui.clear();
-    const PagesPart original(bakeryPath());
+    const StoredPages original(bakeryPath());
     ASSERT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
     ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
     EXPECT_EQ(joined(shownColumns(grid(1, 0))), joined(kTotalsArranged));
@@ -243,7 +184,7 @@ TEST_F(KeptArrangement, DesignerModeOnAndOffLeavesEveryArrangementAsItWas)
     const QStringList moved{"№ партии 107", "Изделие 170", "Пекарь 120", "Дата выпечки 110", "Количество 70"};
     ASSERT_EQ(joined(shownColumns(grid(0, 0))), joined(moved));
     ASSERT_NO_FATAL_FAILURE(save());
-    const PagesPart arranged(bakeryPath());
+    const StoredPages arranged(bakeryPath());
     ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
     EXPECT_EQ(joined(shownColumns(grid(0, 0))), joined(moved));
     EXPECT_FALSE(window->Modified());
@@ -252,7 +193,7 @@ TEST_F(KeptArrangement, DesignerModeOnAndOffLeavesEveryArrangementAsItWas)
     vesk::test::saveScreenshot(form.get(), QStringLiteral("kept_totals_after_designer"));
 
     window->SaveFile();
-    const PagesPart saved(bakeryPath());
+    const StoredPages saved(bakeryPath());
     for (const char* section : {"PAGE_0_CONTAINER_0_USERSETTINGS", "PAGE_0_CONTAINER_1_USERSETTINGS",
                                 "PAGE_1_CONTAINER_0_USERSETTINGS", "PAGE_1_CONTAINER_1_USERSETTINGS",
                                 "PAGE_1_CONTAINER_2_USERSETTINGS"})
@@ -285,7 +226,7 @@ TEST_F(KeptArrangement, TheDemosSalesKeepTheirColumnsSavedFromAnotherPage)
     ASSERT_EQ(arranged.first().toStdString(), "Сумма 150");
     ASSERT_NO_FATAL_FAILURE(showPage(2));
     ASSERT_NO_FATAL_FAILURE(save());
-    const PagesPart before(path);
+    const StoredPages before(path);
     ASSERT_TRUE(before.value("PAGE_0_CONTAINER_0_USERSETTINGS", "COLUMN_PROPERTIES_Line_0").startsWith("TOTAL|Сумма|150|0|"));
 
     ASSERT_NO_FATAL_FAILURE(reopen(path));
@@ -297,14 +238,14 @@ TEST_F(KeptArrangement, TheDemosSalesKeepTheirColumnsSavedFromAnotherPage)
     ASSERT_NE(plans, nullptr);
     ASSERT_NO_FATAL_FAILURE(dragEdge(plans, 0, 25));
     ASSERT_NO_FATAL_FAILURE(save());
-    const PagesPart after(path);
+    const StoredPages after(path);
     expectKept(before, after, QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"));
 
     ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
     ASSERT_NO_FATAL_FAILURE(showPage(0));
     EXPECT_EQ(joined(shownColumns(grid(0, 0))), joined(arranged));
     window->SaveFile();
-    expectKept(before, PagesPart(path), QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"));
+    expectKept(before, StoredPages(path), QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS"));
     EXPECT_TRUE(ui.messages().isEmpty()) << qPrintable(ui.messages().join('\n'));
 }
 
@@ -316,7 +257,7 @@ TEST_F(KeptArrangement, TheDemosSalesKeepTheirColumnsSavedFromAnotherPage)
 TEST_F(KeptArrangement, AGridWithoutItsSourceSaysWhyAndKeepsItsColumns)
 {
     using vesk::test::TLostSource;
-    for (const TLostSource how : {TLostSource::OtherCase, TLostSource::LineBreak, TLostSource::DamagedPart}) {
+    for (const TLostSource how : vesk::test::kEveryLostSource) {
         const QString name = vesk::test::lostSourceName(how);
         SCOPED_TRACE(name.toStdString());
         QString path;
@@ -332,14 +273,8 @@ TEST_F(KeptArrangement, AGridWithoutItsSourceSaysWhyAndKeepsItsColumns)
             vesk::test::saveScreenshot(form.get(), QStringLiteral("kept_grid_without_source"));
 
         window->SaveFile();
-        const PagesPart saved(path);
-        const QString user = QStringLiteral("PAGE_0_CONTAINER_0_USERSETTINGS");
-        QStringList stored;
-        for (int i = 0; i < 7; ++i)
-            stored << saved.value(user, QStringLiteral("COLUMN_PROPERTIES_Line_%1").arg(i));
-        EXPECT_EQ(joined(stored), joined(vesk::test::demoSalesLayout() << QStringLiteral("<none>")));
-        EXPECT_EQ(saved.value(QStringLiteral("PAGE_0_CONTAINER_0"), QStringLiteral("METASOURCE_NAME")).toStdString(),
-                  name.toStdString());
+        EXPECT_EQ(joined(vesk::test::storedSalesGrid(path)),
+                  joined(vesk::test::demoSalesLayout() << QStringLiteral("METASOURCE_NAME=") + name));
     }
 }
 
@@ -353,7 +288,7 @@ TEST_F(KeptArrangement, ADividerTheUserDragsMarksTheDocumentAndComesBack)
     ASSERT_NO_FATAL_FAILURE(openDemo(Hooks::Program));
     ASSERT_NO_FATAL_FAILURE(activateForm());
     const QString path = tmp.filePath(QStringLiteral("demo.vesk"));
-    const PagesPart original(path);
+    const StoredPages original(path);
     ASSERT_EQ(original.value("PAGE_1", "CONTAINER_0_0_WIDTH").toStdString(), "430");
     // Maximised, as the test opened it: so it is saved and opens again.
     window->SaveFile();
@@ -382,7 +317,7 @@ TEST_F(KeptArrangement, ADividerTheUserDragsMarksTheDocumentAndComesBack)
     QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_FALSE(window->Modified());
     const QString width = QString::number(dragged);
-    EXPECT_EQ(PagesPart(path).value("PAGE_1", "CONTAINER_0_0_WIDTH"), width);
+    EXPECT_EQ(StoredPages(path).value("PAGE_1", "CONTAINER_0_0_WIDTH"), width);
 
     // Designer mode on and off marks nothing and keeps the width.
     ASSERT_NO_FATAL_FAILURE(designerOnAndOff());
@@ -404,7 +339,7 @@ TEST_F(KeptArrangement, ADividerTheUserDragsMarksTheDocumentAndComesBack)
     ASSERT_GT(third->rowHeight(0), height + 20);
     EXPECT_TRUE(window->Modified());
     ASSERT_NO_FATAL_FAILURE(save());
-    const PagesPart saved(path);
+    const StoredPages saved(path);
     EXPECT_EQ(saved.value("PAGE_1", "CONTAINER_0_0_WIDTH"), width);
     EXPECT_EQ(saved.value("PAGE_2", "RAW_0_HEIGHT"), QString::number(third->rowHeight(0)));
     for (const char* key : {"CONTAINER_0_0_WIDTH", "CONTAINER_1_0_WIDTH"})
@@ -448,7 +383,7 @@ TEST_F(KeptArrangement, AReportWithoutItsTemplateKeepsItsCommandsOnEveryRoad)
         }
         const QString section = QStringLiteral("PAGE_%1_CONTAINER_%2").arg(c.page).arg(c.k);
         const QString commands = section + QStringLiteral("_BUTTONS");
-        const PagesPart original(path);
+        const StoredPages original(path);
         const int count = original.value(commands, QStringLiteral("BUTTON_COUNT")).toInt();
         ASSERT_GT(count, 0);
         ui.clear();
@@ -463,7 +398,7 @@ TEST_F(KeptArrangement, AReportWithoutItsTemplateKeepsItsCommandsOnEveryRoad)
         auto expectSaved = [&](const char* road) {
             SCOPED_TRACE(road);
             window->SaveFile();
-            const PagesPart saved(path);
+            const StoredPages saved(path);
             EXPECT_EQ(joined(saved.section(commands)), joined(original.section(commands)));
             EXPECT_EQ(saved.value(section, QStringLiteral("ENABLED_SCRIPTS")),
                       original.value(section, QStringLiteral("ENABLED_SCRIPTS")));

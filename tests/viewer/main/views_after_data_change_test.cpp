@@ -14,6 +14,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/report/report_template.h"
+#include "support/run_watchdog.h"
 #include "support/sqlite_file.h"
 #include "viewer/doc_chart.h"
 #include "viewer/doc_grid.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
@@ -537,7 +539,17 @@ TEST_F(ViewsAfterDataChange, TheWindowClosedAtOnceAfterEachDataCommandGoesCleanl
         if (std::string(c.what) == "clearing")
             ui.answer(mrOk);
         ui.answer(mrNo);
+        // A time limit that fails ends at the test's stop.
+        const vesk::test::RunWatchdog watchdog;
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            if (auto* bar = form->findChild<TQnStatusBarProgress*>(); bar && watchdog.ranOut())
+                bar->stopButton()->click();
+        });
+        stopper.start(100);
         EXPECT_EQ(closedRightAfter(*form, c.command), "gone");
+        stopper.stop();
+        ASSERT_FALSE(watchdog.ranOut()) << "the time limit did not end the run";
         EXPECT_TRUE(form->mdiArea()->subWindowList().isEmpty());
         QStringList said;
         for (const QString& text : ui.messages())
