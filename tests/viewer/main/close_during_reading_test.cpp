@@ -154,7 +154,8 @@ TEST_F(CloseDuringReading, ACloseStopsTheReadingAndClosesAsEver)
         QTest::qWait(50);
 
         const QString question = QStringLiteral("Сохранить изменения в %1 ?").arg(docPath);
-        EXPECT_EQ(ui.messages(), (QStringList{QStringLiteral("Выполнение запроса прервано"), question}));
+        EXPECT_EQ(ui.messages(), (QStringList{QStringLiteral("Выполнение запроса прервано"), question}))
+            << ui.messages().join('\n').toStdString();
         EXPECT_FALSE(bar->running());
         if (c.answer == mrNo) {
             EXPECT_FALSE(document);
@@ -205,7 +206,8 @@ TEST_F(ReadingBesideOtherWindow, AReadingShowsItsOwnWindowsProgressAndStops)
         EXPECT_LT(clock.elapsed(), 4000) << "the reading was not stopped";
         ASSERT_FALSE(captions.isEmpty()) << "no progress shown";
         EXPECT_EQ(captions.first(), "Выполнение запроса");
-        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Выполнение запроса прервано")});
+        EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("Выполнение запроса прервано")})
+            << ui.messages().join('\n').toStdString();
         EXPECT_FALSE(bar->running());
         setGate(docPath, gNone);
         runCommand(totals(), "GRID_REFRESH");
