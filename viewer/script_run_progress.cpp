@@ -4,6 +4,7 @@
 #include "foundation/ui/status_bar_progress.h"
 #include "meta/charge_list.h"
 #include "meta/meta_script.h"
+#include "platform/db/statement_stop.h"
 #include "viewer/recent_files.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -20,9 +22,7 @@ constexpr int kUnattendedSeconds = 600;
 // How long a statement outside the runs goes before it shows its progress.
 constexpr auto kStatementMoment = std::chrono::milliseconds(250);
 
-// The windows' progresses, the newest last: statements outside any run show
-// the newest one's progress (every document window shares the main window's
-// status bar and the program's time limit).
+// The windows' progresses, the newest last.
 std::vector<TScriptRunProgress*>& liveProgresses()
 {
     static std::vector<TScriptRunProgress*> list;
@@ -30,6 +30,74 @@ std::vector<TScriptRunProgress*>& liveProgresses()
 }
 
 } // namespace
+
+// One statement outside the runs: it shows the progress of the window whose
+// document owns its database, found when it first asks (an ordinary
+// statement ends before that, and touches no window).
+class TStatementRun
+{
+public:
+    static TStatementLimit::TBound make()
+    {
+        auto run = std::make_shared<TStatementRun>();
+        TStatementLimit::TBound bound;
+        bound.limit = std::make_unique<TRunLimit>(
+            timeLimit(), [run] { return run->ask(); }, QStringLiteral("Превышено время выполнения запроса"),
+            QStringLiteral("Выполнение запроса прервано"));
+        bound.ended = [run] {
+            if (run->m_progress)
+                run->m_progress->runChanged(QString(), false);
+        };
+        return bound;
+    }
+
+private:
+    // The program's limit, which every window has: the smallest, should
+    // they differ.
+    static int timeLimit()
+    {
+        int limit = 0;
+        for (const TScriptRunProgress* p : liveProgresses())
+            if (p->m_timeLimit > 0 && (limit == 0 || p->m_timeLimit < limit))
+                limit = p->m_timeLimit;
+        return limit;
+    }
+
+    // The window of the document whose database asks; without one that
+    // tells (a database of no document), the newest window still shown.
+    static TScriptRunProgress* owner(const TSqlDatabase* db)
+    {
+        const auto& live = liveProgresses();
+        if (db)
+            for (TScriptRunProgress* p : live)
+                if (p->m_window && p->m_ownsDatabase && p->m_ownsDatabase(db))
+                    return p;
+        for (auto it = live.rbegin(); it != live.rend(); ++it)
+            if ((*it)->m_window)
+                return *it;
+        return nullptr;
+    }
+
+    bool ask()
+    {
+        if (std::chrono::steady_clock::now() - m_started < kStatementMoment)
+            return false;
+        if (!m_placed) {
+            m_placed = true;
+            m_progress = owner(TStatementStop::askingDatabase());
+            if (m_progress)
+                m_progress->runChanged(QStringLiteral("Выполнение запроса"), true);
+        }
+        // Without a window to show it in, the log's timer still writes its lines.
+        if (!m_progress || !m_progress->statusBar())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return m_progress && m_progress->askStop();
+    }
+
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    bool m_placed = false;
+    QPointer<TScriptRunProgress> m_progress;
+};
 
 int ScriptTimeLimitMs(bool unattended)
 {
@@ -50,11 +118,14 @@ TScriptRunProgress::TScriptRunProgress(TQnMetaScript& scripts, QWidget* window, 
     : m_scripts(scripts), m_window(window), m_timeLimit(timeLimitMs)
 {
     m_scripts.SetTimeLimit(timeLimitMs);
-    m_scripts.SetCancelCallback([this] { return askStop(); });
-    m_scripts.SetRunWatch(
-        [this](const QString& name, bool running) { runChanged(QStringLiteral("Скрипт ") + name, running); });
+    QPointer<TScriptRunProgress> self(this);
+    m_scripts.SetCancelCallback([self] { return self && self->askStop(); });
+    m_scripts.SetRunWatch([self](const QString& name, bool running) {
+        if (self)
+            self->runChanged(QStringLiteral("Скрипт ") + name, running);
+    });
     liveProgresses().push_back(this);
-    TStatementLimit::setMaker([] { return liveProgresses().back()->statementLimit(); });
+    TStatementLimit::setMaker(&TStatementRun::make);
 }
 
 TScriptRunProgress::~TScriptRunProgress()
@@ -71,37 +142,22 @@ TScriptRunProgress::~TScriptRunProgress()
 void TScriptRunProgress::watchSQLScripts(TQnSQLScriptList& scripts)
 {
     scripts.setTimeLimit(m_timeLimit);
-    scripts.setCancelCallback([this] { return askStop(); });
-    scripts.setRunWatch(
-        [this](const QString& caption, bool running) { runChanged(QStringLiteral("SQL скрипт ") + caption, running); });
+    QPointer<TScriptRunProgress> self(this);
+    scripts.setCancelCallback([self] { return self && self->askStop(); });
+    scripts.setRunWatch([self](const QString& caption, bool running) {
+        if (self)
+            self->runChanged(QStringLiteral("SQL скрипт ") + caption, running);
+    });
 }
 
 void TScriptRunProgress::watchTransfers(TQnDBChargeList& transfers)
 {
     transfers.SetTimeLimit(m_timeLimit);
-    transfers.SetRunWatch([this](TQnDBCharge* charge, bool running) { transferChanged(charge, running); });
-}
-
-TStatementLimit::TBound TScriptRunProgress::statementLimit()
-{
-    runChanged(QStringLiteral("Выполнение запроса"), true);
-    // An ordinary statement ends before its progress would show: it lets no
-    // event of the window run in the middle of it.
-    const auto started = std::chrono::steady_clock::now();
-    TStatementLimit::TBound bound;
-    bound.limit = std::make_unique<TRunLimit>(
-        m_timeLimit,
-        [this, started] {
-            if (std::chrono::steady_clock::now() - started < kStatementMoment)
-                return false;
-            // Without a window to show it in, the log's timer still writes its lines.
-            if (!statusBar())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return askStop();
-        },
-        QStringLiteral("Превышено время выполнения запроса"), QStringLiteral("Выполнение запроса прервано"));
-    bound.ended = [this] { runChanged(QString(), false); };
-    return bound;
+    QPointer<TScriptRunProgress> self(this);
+    transfers.SetRunWatch([self](TQnDBCharge* charge, bool running) {
+        if (self)
+            self->transferChanged(charge, running);
+    });
 }
 
 void TScriptRunProgress::forgetWindow()
@@ -168,10 +224,13 @@ bool TScriptRunProgress::takeBar()
     // A run inside a load or a save keeps that progress going.
     m_startedBar = !bar->running();
     m_formerStop = bar->onStop();
-    bar->setOnStop([this](QObject*) {
-        m_stop = true;
-        if (m_transfer)
-            m_transfer->Stop();
+    QPointer<TScriptRunProgress> self(this);
+    bar->setOnStop([self](QObject*) {
+        if (!self)
+            return;
+        self->m_stop = true;
+        if (self->m_transfer)
+            self->m_transfer->Stop();
     });
     if (m_startedBar)
         bar->start();

@@ -80,6 +80,12 @@ TVeskViewForm::TVeskViewForm(QWidget* parent)
     // An unattended run must end even when a script never does.
     m_scriptRuns = std::make_unique<TScriptRunProgress>(
         m_metaScript, this, ScriptTimeLimitMs(m_cmdLine.HasSwitch(QStringLiteral("autoexit"))));
+    m_scriptRuns->setOwnsDatabase([this](const TSqlDatabase* db) {
+        for (int i = 0; i < m_connectionList.GetConnectionCount(); ++i)
+            if (m_connectionList.GetConnection(i)->GetConnectionObject() == db)
+                return true;
+        return false;
+    });
 
     m_file = new TQnVeskFile(this);
     m_file->setGenerator(QString());

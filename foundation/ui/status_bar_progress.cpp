@@ -6,14 +6,20 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QProgressBar>
+#include <QShortcutEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
 
-// Starts made while the progress ran, each still to be stopped.
-const char* const kNestedStarts = "nestedStarts";
+// How often a close put off waits for a box of the ended operation to go.
+constexpr int kCloseRetryMs = 100;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -36,6 +42,44 @@ bool isUserInput(QEvent::Type type)
     default:
         return false;
     }
+}
+
+// The document window (a subwindow of an MDI area) that holds widget.
+QMdiSubWindow* subWindowOf(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    return nullptr;
+}
+
+// The subwindow whose close button a click at pos of widget hits: the button
+// of its title bar, or, while it is maximized, the one the menu bar of its
+// main window holds for it.
+QWidget* closedByClick(QWidget* widget, const QPoint& pos)
+{
+    QStyle* style = widget->style();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget)) {
+        QStyleOptionTitleBar title;
+        title.initFrom(sub);
+        title.subControls = QStyle::SC_All;
+        title.titleBarFlags = sub->windowFlags();
+        title.titleBarState = uint(sub->windowState());
+        title.rect = QRect(0, 0, sub->width(), style->pixelMetric(QStyle::PM_TitleBarHeight, &title, sub));
+        if (style->hitTestComplexControl(QStyle::CC_TitleBar, &title, pos, sub) == QStyle::SC_TitleBarCloseButton)
+            return sub;
+        return nullptr;
+    }
+    // Qt's own class, not cast to (its qt_metacast does not know its scoped name).
+    if (qstrcmp(widget->metaObject()->className(), "QMdi::ControllerWidget") != 0)
+        return nullptr;
+    auto* area = widget->window()->findChild<QMdiArea*>();
+    QStyleOptionComplex controls;
+    controls.initFrom(widget);
+    controls.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    if (area && style->hitTestComplexControl(QStyle::CC_MdiControls, &controls, pos, area) == QStyle::SC_MdiCloseButton)
+        return area->currentSubWindow();
+    return nullptr;
 }
 
 } // namespace
@@ -78,7 +122,7 @@ TQnStatusBarProgress::TQnStatusBarProgress(QWidget* owner)
     m_stop->hide();
     m_run->hide();
     connect(m_pause, &QToolButton::clicked, this, [this] { if (m_onPause) guardedCall([this] { m_onPause(this); }); });
-    connect(m_stop, &QToolButton::clicked, this, [this] { if (m_onStop) guardedCall([this] { m_onStop(this); }); });
+    connect(m_stop, &QToolButton::clicked, this, [this] { pressStop(); });
     connect(m_run, &QToolButton::clicked, this, [this] { if (m_onRun) guardedCall([this] { m_onRun(this); }); });
     layout->addWidget(m_caption);
     layout->addWidget(m_bar, 1);
@@ -176,7 +220,7 @@ QToolButton* TQnStatusBarProgress::addButton(const QString& caption, const QStri
 void TQnStatusBarProgress::start()
 {
     if (m_running) {
-        setProperty(kNestedStarts, property(kNestedStarts).toInt() + 1);
+        ++m_nestedStarts;
         return;
     }
     // A new operation starts without the last one's text.
@@ -185,18 +229,21 @@ void TQnStatusBarProgress::start()
     m_caption->setFixedWidth(m_captionWidth);
     m_bar->setValue(0);
     m_progressArea->show();
-    if (!m_running) {
-        m_running = true;
-        qApp->installEventFilter(this);
-    }
+    // What the user sees now waits; what the operation opens from now on is its own.
+    m_blocked.clear();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            m_blocked << window;
+    m_running = true;
+    qApp->installEventFilter(this);
     if (m_onDisable)
         m_onDisable(this);
 }
 
 void TQnStatusBarProgress::stop()
 {
-    if (const int nested = property(kNestedStarts).toInt(); nested > 0) {
-        setProperty(kNestedStarts, nested - 1);
+    if (m_nestedStarts > 0) {
+        --m_nestedStarts;
         return;
     }
     m_caption->clear();
@@ -207,12 +254,52 @@ void TQnStatusBarProgress::stop()
         m_running = false;
         qApp->removeEventFilter(this);
     }
+    m_blocked.clear();
     if (m_onEnable)
         m_onEnable(this);
-    const QList<QPointer<QWidget>> deferred = std::exchange(m_deferredClose, {});
-    for (const QPointer<QWidget>& window : deferred)
-        if (window)
-            QTimer::singleShot(0, window.data(), [w = window] { if (w) w->close(); });
+    // The operation still unwinds its stack from here: the closes wait for it.
+    if (!m_deferredClose.isEmpty())
+        QTimer::singleShot(0, this, [this] { closeDeferred(); });
+}
+
+void TQnStatusBarProgress::pressStop()
+{
+    // A copy: the handler may put another in its place while it runs.
+    if (const TNotifyEvent onStop = m_onStop)
+        guardedCall([&] { onStop(this); });
+}
+
+void TQnStatusBarProgress::deferClose(QWidget* window, bool byUser)
+{
+    if (!window)
+        return;
+    if (!m_deferredClose.contains(window))
+        m_deferredClose << window;
+    if (byUser)
+        pressStop();
+}
+
+// Closes the windows once the operation has let them go: not while it runs
+// again, nor while one of its boxes is open (the box's own caller is still on
+// the stack, and so may be what the window's close would destroy).
+void TQnStatusBarProgress::closeDeferred()
+{
+    QList<QPointer<QWidget>> waiting;
+    for (const QPointer<QWidget>& window : std::exchange(m_deferredClose, {})) {
+        if (!window)
+            continue;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (m_running || (modal && modal != window->window()))
+            waiting << window;
+        else
+            guardedCall([&] { window->close(); });
+    }
+    for (const QPointer<QWidget>& window : std::as_const(waiting))
+        if (window && !m_deferredClose.contains(window))
+            m_deferredClose << window;
+    // A running operation closes them at its stop.
+    if (!m_deferredClose.isEmpty() && !m_running)
+        QTimer::singleShot(kCloseRetryMs, this, [this] { closeDeferred(); });
 }
 
 void TQnStatusBarProgress::setProgress(QObject*, int current, int max, const QString& message)
@@ -247,9 +334,16 @@ bool TQnStatusBarProgress::allowed(QObject* target) const
     }
     if (widget == m_progressArea || m_progressArea->isAncestorOf(widget))
         return true;
-    // A message box or prompt that the operation itself opened stays usable.
+    // A message box or prompt that the operation itself opened stays usable,
+    // with the lists it pops up; a window that was open before it began
+    // (the record window whose record is being written) does not.
     QWidget* modal = QApplication::activeModalWidget();
-    return modal && (widget->window() == modal || modal->isAncestorOf(widget));
+    if (!modal || m_blocked.contains(modal))
+        return false;
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (w == modal)
+            return true;
+    return false;
 }
 
 bool TQnStatusBarProgress::eventFilter(QObject* watched, QEvent* event)
@@ -260,21 +354,41 @@ bool TQnStatusBarProgress::eventFilter(QObject* watched, QEvent* event)
         auto* widget = static_cast<QWidget*>(watched);
         if (widget->isWindow() && !allowed(widget)) {
             event->ignore();
-            if (!m_deferredClose.contains(widget))
-                m_deferredClose << widget;
+            // The user's close (Alt+F4) stops the operation; one the program
+            // asks for waits for it.
+            deferClose(widget, event->spontaneous());
             return true;
         }
     }
     if (isUserInput(event->type()) && !allowed(watched)) {
-        // Esc anywhere in the blocked windows stands for the stop button.
-        if (event->type() == QEvent::KeyPress && m_onStop
-            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            guardedCall([this] { m_onStop(this); });
+        // Only widgets get here: allowed() lets every other receiver through.
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::KeyPress) {
+            // Esc anywhere in the blocked windows stands for the stop button;
+            // the document window's close key asks its close.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape)
+                pressStop();
+            else if (key->matches(QKeySequence::Close))
+                deferClose(subWindowOf(widget), true);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton)
+                deferClose(closedByClick(widget, mouse->position().toPoint()), true);
+        }
         return true;
     }
     // Shortcuts reach actions, which are no widgets: only a dialog that the
-    // operation itself opened may use them.
-    if (event->type() == QEvent::Shortcut && !watched->isWidgetType() && !QApplication::activeModalWidget())
+    // operation itself opened may use them. The document window's close key
+    // asks its close.
+    if (event->type() == QEvent::Shortcut && !watched->isWidgetType() && !QApplication::activeModalWidget()) {
+        if (QKeySequence::keyBindings(QKeySequence::Close).contains(static_cast<QShortcutEvent*>(event)->key()))
+            for (QObject* o = watched; o; o = o->parent())
+                if (o->isWidgetType()) {
+                    deferClose(subWindowOf(static_cast<QWidget*>(o)), true);
+                    break;
+                }
         return true;
+    }
     return QStatusBar::eventFilter(watched, event);
 }

@@ -11,10 +11,13 @@ class QToolButton;
 
 // The main window's status bar: command buttons on the left and a progress
 // area (caption, bar, pause / stop / run buttons) shown while a long
-// operation runs. Between Start and Stop every user input outside the
-// progress area is dropped (Esc there presses the stop button when it has a
-// handler) and closing a window is put off until Stop, since SetProgress lets
-// the event loop run inside the operation.
+// operation runs. SetProgress lets the event loop run inside the operation,
+// so between Start and Stop the windows shown at Start take no user input
+// but what stops the operation: the stop button, and Esc anywhere in them.
+// Boxes and prompts the operation opens meanwhile stay usable. A close the
+// user asks of one of those windows (its close button, Alt+F4, Ctrl+F4)
+// presses the stop button and closes the window once the operation has
+// ended and no box of it is open any more.
 class TQnStatusBarProgress : public QStatusBar
 {
     Q_OBJECT
@@ -63,6 +66,11 @@ protected:
 private:
     QToolButton* makeFlatButton(QWidget* parent, const QString& picture, const QString& hint);
     bool allowed(QObject* target) const;
+    void pressStop();
+    // A close of window asked while the progress runs: done after Stop; a
+    // close the user asked also stops the operation.
+    void deferClose(QWidget* window, bool byUser);
+    void closeDeferred();
 
     int m_captionWidth = 150;
     QWidget* m_buttonsArea;
@@ -81,5 +89,9 @@ private:
     TNotifyEvent m_onDisable;
     TNotifyEvent m_onEnable;
     bool m_running = false;
+    // Starts made while the progress ran, each still to be stopped.
+    int m_nestedStarts = 0;
+    // The windows shown when the progress started: they wait for its end.
+    QList<QPointer<QWidget>> m_blocked;
     QList<QPointer<QWidget>> m_deferredClose;
 };

@@ -4,6 +4,20 @@
 
 using namespace dataset_internal;
 
+namespace {
+
+const QString kChangedWhileWritten = QStringLiteral("Набор данных изменён во время записи");
+
+// Whether the rows are still those of store at that generation, row (when
+// one is named) among them: a statement's write lets events run that may
+// have closed, emptied or read the data set anew.
+bool sameRows(const TRecordStore* now, const TRecordStore* store, quint32 generation, TRowId row)
+{
+    return now == store && store->generation() == generation && (row == kNoRow || store->isLive(row));
+}
+
+} // namespace
+
 // ---- editing ----
 
 bool TDataSet::canModify() const
@@ -168,6 +182,10 @@ void TDataSet::post()
     // own does nothing with them, so they are not built for it and the
     // buffer goes straight into the row.
     const bool hooked = !applyHookIsDefault(inserting);
+    const TDataSetState posting = m_state;
+    const TRowId editRow = m_editRow;
+    const TRecordStore* store = m_store.get();
+    const quint32 generation = store->generation();
     TRowValues newValues;
     while (hooked) {
         newValues = bufferValues();
@@ -186,6 +204,11 @@ void TDataSet::post()
             throw;
         }
     }
+    // A database's statement lets the window's events run: the record it
+    // wrote has nowhere to go here when they closed, cancelled or read
+    // this data set again meanwhile.
+    if (hooked && (m_state != posting || m_editRow != editRow || !sameRows(m_store.get(), store, generation, editRow)))
+        fail(kChangedWhileWritten);
     const bool fresh = !m_viewDirty && m_viewStore == m_store.get() && m_viewGeneration == m_store->generation()
                        && m_viewVersion == m_store->version();
     TRowId row;
@@ -340,6 +363,8 @@ void TDataSet::deleteRecord()
     }
     const TRowId row = currentRow();
     const TRowValues old = rowValues(row);
+    const TRecordStore* store = m_store.get();
+    const quint32 generation = store->generation();
     while (true) {
         try {
             doApplyDelete(old);
@@ -353,6 +378,8 @@ void TDataSet::deleteRecord()
             throw;
         }
     }
+    if (m_state != TDataSetState::dsBrowse || !sameRows(m_store.get(), store, generation, row))
+        fail(kChangedWhileWritten);
     const int pos = m_pos;
     const bool fresh = !m_viewDirty && m_viewVersion == m_store->version();
     m_store->deleteRow(row);

@@ -141,7 +141,7 @@ private:
     QString m_connectionName;
     QSqlDatabase m_db;
     std::unique_ptr<TSqlDriver> m_driver;
-    TStatementStop m_statementStop;
+    TStatementStop m_statementStop{this};
     bool m_inTransaction = false;
     TDbResult m_lastResult;
     std::function<void(TSqlDatabase&)> m_afterConnect;

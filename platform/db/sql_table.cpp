@@ -273,10 +273,26 @@ void TSqlTable::doApplyUpdate(const TRowValues& oldValues, TRowValues& newValues
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(m_quotedTable, sets.join(QStringLiteral(", ")), where);
     QSqlQuery q = runWrite(db, sql, values, statementSubject());
-    if (q.numRowsAffected() == 0)
+    // A view's INSTEAD OF trigger writes its rows uncounted (SQLite): the
+    // row found under its key tells it was written.
+    if (q.numRowsAffected() == 0 && !rowStored(db, newValues))
         db.fail(recordChangedMessage(), QSqlError(), sql);
     // A key changed: the row is gone from its old key and found by the new.
     reportWritten(db, {&oldValues, &newValues});
+}
+
+bool TSqlTable::rowStored(TSqlDatabase& db, const TRowValues& values) const
+{
+    QVariantList keys;
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(m_quotedTable, whereForRow(db, values, keys));
+    const TStatementLimit bound;
+    QSqlQuery q(db.qtDatabase());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant& v : std::as_const(keys))
+        q.addBindValue(v);
+    return q.exec() && q.next();
 }
 
 void TSqlTable::doApplyDelete(const TRowValues& oldValues)

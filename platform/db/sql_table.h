@@ -7,7 +7,9 @@ struct TWrittenRows;
 // inserts, updates and deletes are written back through parameterised
 // INSERT, UPDATE and DELETE that find the row by its key (the primary key,
 // or KeyFields when given, else every comparable column). An update or
-// delete that finds no row raises, and the client rows stay as they were.
+// delete that finds no row raises, and the client rows stay as they were;
+// an update that counts no row but whose row stands under its key (a view
+// written by its trigger) went through.
 class TSqlTable : public TSqlDataSet
 {
     Q_OBJECT
@@ -60,6 +62,8 @@ private:
     // Appends the rows of those keys (canonical values of columns) as they are now.
     void readKeys(TSqlDatabase& db, const std::vector<int>& columns, const QList<QVariantList>& wanted);
     QString whereForRow(TSqlDatabase& db, const TRowValues& oldValues, QVariantList& values) const;
+    // Whether the table holds a row under the key of those values.
+    bool rowStored(TSqlDatabase& db, const TRowValues& values) const;
     QString selectSql();
 
     QString m_tableName;

@@ -6,6 +6,7 @@ namespace {
 // SQLite instructions between two calls of the progress handler: a few
 // microseconds of work, so a stop lands at once and the look costs nothing.
 constexpr int kSqliteSteps = 1000;
+thread_local const TSqlDatabase* t_askingDatabase = nullptr;
 }
 
 TStatementStop::~TStatementStop()
@@ -37,9 +38,20 @@ TRunLimit::TStopReason TStatementStop::ask()
     struct Done
     {
         bool& flag;
-        ~Done() { flag = false; }
-    } done{m_asking};
+        const TSqlDatabase* outer;
+        ~Done()
+        {
+            flag = false;
+            t_askingDatabase = outer;
+        }
+    } done{m_asking, t_askingDatabase};
+    t_askingDatabase = m_database;
     return limit->check();
+}
+
+const TSqlDatabase* TStatementStop::askingDatabase()
+{
+    return t_askingDatabase;
 }
 
 int TStatementStop::sqliteProgress(void* self)

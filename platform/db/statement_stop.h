@@ -2,6 +2,7 @@
 #include "platform/core/run_limit.h"
 
 class QSqlDatabase;
+class TSqlDatabase;
 struct sqlite3;
 
 // How the statements of one connection answer the run limit of the work they
@@ -15,7 +16,8 @@ struct sqlite3;
 class TStatementStop
 {
 public:
-    TStatementStop() = default;
+    // database: the one whose statements this stops (named to the limit's question).
+    explicit TStatementStop(const TSqlDatabase* database = nullptr) : m_database(database) {}
     ~TStatementStop();
     TStatementStop(const TStatementStop&) = delete;
     TStatementStop& operator=(const TStatementStop&) = delete;
@@ -28,6 +30,9 @@ public:
     // Asks the current limit (srNone without one); the connection is busy meanwhile.
     TRunLimit::TStopReason ask();
     bool busy() const { return m_asking; }
+    // The database whose statement asks its limit now on this thread
+    // (nullptr outside a question): the work it belongs to.
+    static const TSqlDatabase* askingDatabase();
 
     // While one lives, statements of the connection run to their end (the
     // rollback after a stop).
@@ -46,6 +51,7 @@ public:
 private:
     static int sqliteProgress(void* self);
 
+    const TSqlDatabase* m_database;
     sqlite3* m_handle = nullptr;
     bool m_asking = false;
     int m_unstoppable = 0;

@@ -219,6 +219,58 @@ TEST(EditBuffer, DerivedTablesSeeThePostedValues)
     EXPECT_EQ(u.fieldByName("NAME")->asString(), "y");
 }
 
+// A table whose write lets events run (a database's statement): what they
+// do to the table meanwhile (a cancel, a close) leaves the post nothing to
+// store; it raises and the rows stay as those events left them.
+class EventfulTable : public TMemTable
+{
+public:
+    std::function<void(TMemTable&)> during;
+
+protected:
+    void doApplyInsert(TRowValues&) override { during(*this); }
+    void doApplyUpdate(const TRowValues&, TRowValues&) override { during(*this); }
+};
+
+TEST(EditBuffer, APostWhoseTableChangedDuringTheWriteStoresNothing)
+{
+    const struct
+    {
+        const char* what;
+        bool adding;
+        std::function<void(TMemTable&)> during;
+        bool open;   // afterwards
+    } cases[] = {
+        {"edit cancelled", false, [](TMemTable& t) { t.cancel(); }, true},
+        {"new record cancelled", true, [](TMemTable& t) { t.cancel(); }, true},
+        {"closed", false, [](TMemTable& t) { t.close(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventfulTable t;
+        t.fieldDefs().add("NAME", TFieldType::ftString, 10);
+        t.createDataSet();
+        t.during = [](TMemTable&) {};
+        t.append();
+        t.fieldByName("NAME")->setAsString("a");
+        t.post();
+        t.during = c.during;
+        if (c.adding)
+            t.append();
+        else
+            t.edit();
+        t.fieldByName("NAME")->setAsString("b");
+        EXPECT_THROW(t.post(), EDataSetError);
+        ASSERT_EQ(t.active(), c.open);
+        if (!c.open)
+            continue;
+        EXPECT_EQ(t.state(), TDataSetState::dsBrowse);
+        EXPECT_EQ(t.recordCount(), 1);
+        t.first();
+        EXPECT_EQ(t.fieldByName("NAME")->asString(), "a");
+    }
+}
+
 // Tables made one after another reuse the memory of those that died: texts
 // and numbers read back as written and rows never written stay null.
 TEST(EditBuffer, TablesReusingMemoryReadBackWhatTheyHold)

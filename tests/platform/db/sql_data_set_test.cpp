@@ -235,6 +235,56 @@ TEST_P(SqlDataSetOn, TableWritesInsertsUpdatesAndDeletes)
     tbl.cancel();
 }
 
+// A view written by its INSTEAD OF trigger: SQLite counts no row changed,
+// yet the record went through and is no conflict; a row gone from under the
+// view still is one.
+TEST_P(SqlDataSetOn, ARecordWrittenThroughAViewsTriggerIsNoConflict)
+{
+    VESK_REQUIRE_DB(*t);
+    t->db->execute(QStringLiteral("DROP VIEW IF EXISTS db_stock_v"));
+    t->dropTables({QStringLiteral("db_stock")});
+    t->db->execute(QStringLiteral("CREATE TABLE db_stock (id INTEGER PRIMARY KEY, name VARCHAR(20), qty INTEGER)"));
+    t->db->execute(QStringLiteral("INSERT INTO db_stock VALUES (1, 'Чай', 5), (2, 'Кофе', 7)"));
+    t->db->execute(QStringLiteral("CREATE VIEW db_stock_v AS SELECT id, name, qty FROM db_stock"));
+    if (pg) {
+        t->db->execute(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION db_stock_v_write() RETURNS trigger AS $$ BEGIN "
+            "UPDATE db_stock SET name = NEW.name, qty = NEW.qty WHERE id = OLD.id; RETURN NEW; END $$ LANGUAGE plpgsql"));
+        t->db->execute(QStringLiteral("CREATE TRIGGER db_stock_v_update INSTEAD OF UPDATE ON db_stock_v "
+                                      "FOR EACH ROW EXECUTE FUNCTION db_stock_v_write()"));
+    } else {
+        t->db->execute(QStringLiteral("CREATE TRIGGER db_stock_v_update INSTEAD OF UPDATE ON db_stock_v BEGIN "
+                                      "UPDATE db_stock SET name = NEW.name, qty = NEW.qty WHERE id = OLD.id; END"));
+    }
+    TSqlTable view;
+    view.setDatabase(t->db.get());
+    view.setTableName(QStringLiteral("db_stock_v"));
+    view.setKeyFields(QStringLiteral("id"));
+    view.open();
+    ASSERT_TRUE(view.locate(QStringLiteral("id"), 1));
+    view.edit();
+    view.fieldByName(QStringLiteral("qty"))->setAsInteger(9);
+    EXPECT_NO_THROW(view.post());
+    EXPECT_EQ(view.state(), TDataSetState::dsBrowse);
+    EXPECT_EQ(t->db->execute(QStringLiteral("UPDATE db_stock SET qty = qty WHERE id = 1 AND qty = 9")), 1);
+
+    t->db->execute(QStringLiteral("DELETE FROM db_stock WHERE id = 2"));
+    ASSERT_TRUE(view.locate(QStringLiteral("id"), 2));
+    view.edit();
+    view.fieldByName(QStringLiteral("qty"))->setAsInteger(1);
+    try {
+        view.post();
+        ADD_FAILURE() << "a row gone from under the view was written";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Запись изменена или удалена другим пользователем")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(view.state(), TDataSetState::dsEdit);
+    view.cancel();
+    view.close();
+    t->db->execute(QStringLiteral("DROP VIEW db_stock_v"));
+}
+
 TEST_P(SqlDataSetOn, TableWithoutKeyAndCreatedFromDefinitions)
 {
     VESK_REQUIRE_DB(*t);
