@@ -27,18 +27,6 @@ inline void putZipEntry(const QString& path, const QByteArray& name, const QByte
     ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
 }
 
-// The archive without the entry name, which it must hold.
-inline void removeZipEntry(const QString& path, const char* name)
-{
-    int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &code);
-    ASSERT_NE(z, nullptr);
-    const zip_int64_t index = zip_name_locate(z, name, 0);
-    ASSERT_GE(index, 0) << name;
-    ASSERT_EQ(zip_delete(z, zip_uint64_t(index)), 0);
-    ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
-}
-
 // Adds a report over "Товары" as the page's third visualizer; its template is
 // "Reports/_PAGE_0_CONTAINER_2.frf".
 inline void addShopReport(const QString& docPath)
