@@ -47,8 +47,13 @@ TEST_P(TransferTransactionRun, AFailedOrStoppedTransferLeavesItsDatabaseAsItWas)
         const vesk::test::ProgramRun result = vesk::test::runToEnd(
             VESK_VIEWER_EXE, {doc.docPath, "/loaddata", "Итоги", "/save", "/autoexit"}, tmp.filePath("home"), 30000);
         EXPECT_NE(result.exitCode, 0) << qPrintable(result.err);
-        EXPECT_EQ(result.err.count(c.said), 1) << qPrintable(result.err);
-        EXPECT_EQ(loggedText().mid(logged.size()).count(c.said), 1) << qPrintable(loggedText().mid(logged.size()));
+        // Said once, and once more as the reason nothing was saved.
+        const QString unsaved = QStringLiteral("Документ не сохранён: ") + c.said;
+        const QString runLog = loggedText().mid(logged.size());
+        for (const QString& text : {result.err, runLog}) {
+            EXPECT_EQ(text.count(c.said) - text.count(unsaved), 1) << qPrintable(text);
+            EXPECT_EQ(text.count(unsaved), 1) << qPrintable(text);
+        }
         EXPECT_EQ(doc.cities(), QStringList{"Омск"});
         EXPECT_EQ(doc.journalLines(), QStringList{"2024-01"});
         EXPECT_EQ(doc.activeOnServer(), 0);

@@ -14,7 +14,7 @@ using vesk::test::DocumentDouble;
 
 namespace {
 
-TEST(ExtDBReport, ButtonsAndScriptListsAreReadOnlyWhenTheTemplateExists)
+TEST(ExtDBReport, ButtonsAndScriptListsAreReadWithOrWithoutTheTemplate)
 {
     ScriptedUiService ui;
     UiServiceScope scope{ui};
@@ -36,9 +36,9 @@ TEST(ExtDBReport, ButtonsAndScriptListsAreReadOnlyWhenTheTemplateExists)
     const QString templatePath = dir.filePath("Reports/_PAGE_0_CONTAINER_0.frf");
     ASSERT_TRUE(QFile::exists(templatePath));
 
-    const struct { const char* what; bool keepTemplate; QStringList buttons; QStringList scripts; } cases[] = {
-        {"with its template", true, {pdf}, {"B"}},
-        {"template gone: caption only", false, {}, {}},
+    const struct { const char* what; bool keepTemplate; } cases[] = {
+        {"with its template", true},
+        {"template gone", false},
     };
     for (const auto& c : cases) {
         if (!c.keepTemplate)
@@ -49,14 +49,14 @@ TEST(ExtDBReport, ButtonsAndScriptListsAreReadOnlyWhenTheTemplateExists)
         TQnIniFile ini(path);
         face->ReadSettings(&ini, section);
         EXPECT_EQ(face->GetCaption(), "Счёт") << c.what;
-        EXPECT_EQ(face->GetEnabledButtons()->lines(), c.buttons) << c.what;
-        EXPECT_EQ(*face->GetEnabledScripts(), c.scripts) << c.what;
+        EXPECT_EQ(face->GetEnabledButtons()->lines(), QStringList{pdf}) << c.what;
+        EXPECT_EQ(*face->GetEnabledScripts(), QStringList{"B"}) << c.what;
         face->SetBitmapsBin(&doc.bin);
         face->FormEnabledButtons();
         QStringList captions;
         for (int i = 0; i < report->bill().count(); ++i)
             captions << report->bill().getItem(i)->caption;
-        EXPECT_EQ(captions, (c.keepTemplate ? QStringList{"Экспорт в PDF", "-"} : QStringList())) << c.what;
+        EXPECT_EQ(captions, (QStringList{"Экспорт в PDF", "-"})) << c.what;
     }
 }
 

@@ -244,7 +244,7 @@ TEST(ExtChartAndCube, EnabledLinesBecomeTheirCommandsAndScriptDropDownsNeedItems
         {ekChart, {2, 4, 9}, {"Оси", "-", "Тип графика", "-", "Печать", "-"}},
         {ekChart, {12, 13}, {"Копировать", "-", "Запуск Pascal"}},
         {ekCube, {1, 12, 3}, {"Транспонировать", "График", "-", "Продолжить поиск", "-", "-"}},
-        {ekCube, {11}, {}},   // refresh is offered but never a command
+        {ekCube, {11}, {"Обновить"}},   // reads a stopped source again
         {ekCube, {9}, {"Экспорт в MS Excel", "-"}},
     };
     for (const auto& c : cases) {

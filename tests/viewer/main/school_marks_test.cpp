@@ -307,10 +307,11 @@ TEST_F(SchoolCube, TheExcelAndWordExportsHoldTheAverageMarksOfEachClassAndSubjec
     expected << facts.join(" | ");
     const auto line = [&](const QString& head, const QString& where) {
         QStringList cells{head};
+        // A count is whole.
         for (const QString& row : stored("SELECT AVG(m.MARK), COUNT(*)" + from + where + " GROUP BY s.NAME ORDER BY s.NAME",
-                                         {0, 1}))
+                                         {0}))
             cells << row;
-        cells << stored("SELECT AVG(m.MARK), COUNT(*)" + from + where, {0, 1});
+        cells << stored("SELECT AVG(m.MARK), COUNT(*)" + from + where, {0});
         return cells.join(" | ");
     };
     for (const QString& cls : stored("SELECT DISTINCT CLASS FROM PUPILS ORDER BY CLASS"))
