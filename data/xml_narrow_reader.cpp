@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include "data/xml_content_handler.h"
 #include "platform/text/cp1251.h"
+#include "platform/text/cp1251_table.h"
 
 namespace {
 
@@ -27,16 +28,11 @@ enum : quint8 {
 struct ByteTables
 {
     std::array<quint8, 256> kind{};
-    std::array<char16_t, 256> decoded{};
+    std::array<char16_t, 256> decoded;
 
-    ByteTables()
+    ByteTables() : decoded(cp1251Characters())
     {
-        QByteArray all(256, Qt::Uninitialized);
-        for (int b = 0; b < 256; ++b)
-            all[b] = char(b);
-        const QString text = fromCp1251(all);
         for (int b = 0; b < 256; ++b) {
-            decoded[size_t(b)] = text.at(b).unicode();
             quint8 k = 0;
             const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b >= 0xC0
                                 || b == 0xA8 || b == 0xB8;

@@ -5,6 +5,7 @@
 
 #include "platform/core/error.h"
 #include "platform/text/cp1251.h"
+#include "platform/text/cp1251_table.h"
 
 namespace {
 
@@ -27,17 +28,12 @@ char16_t foldedChar(char16_t u)
 // decode and fold without a look at any other byte.
 struct ByteTables
 {
-    std::array<char16_t, 256> decoded{};
+    std::array<char16_t, 256> decoded;
     std::array<char16_t, 256> folded{};
     std::array<bool, 256> kept{};
-    ByteTables()
+    ByteTables() : decoded(cp1251Characters())
     {
-        QByteArray all(256, Qt::Uninitialized);
-        for (int b = 0; b < 256; ++b)
-            all[b] = char(b);
-        const QString text = fromCp1251(all);
         for (int b = 0; b < 256; ++b) {
-            decoded[size_t(b)] = text[b].unicode();
             folded[size_t(b)] = foldedChar(decoded[size_t(b)]);
             kept[size_t(b)] = b < 0x80 ? decoded[size_t(b)] == b : cp1251Byte(decoded[size_t(b)]) == b;
         }

@@ -1,4 +1,5 @@
 #include "platform/text/cp1251.h"
+#include "platform/text/cp1251_table.h"
 
 #include <array>
 
@@ -143,4 +144,15 @@ bool ansiSameText(const QString& a, const QString& b)
         if (a[i] != b[i] && a[i].toLower() != b[i].toLower())
             return false;
     return true;
+}
+
+const std::array<char16_t, 256>& cp1251Characters()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = b < 0x80 ? char16_t(b) : b >= 0xC0 ? char16_t(0x0410 + (b - 0xC0)) : kHigh[size_t(b - 0x80)];
+        return t;
+    }();
+    return table;
 }

@@ -13,6 +13,7 @@
 #include "foundation/ui/status_bar_progress.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
+#include "support/program_time_limit.h"
 #include "support/gated_document.h"
 #include "viewer/recent_files.h"
 
@@ -41,9 +42,7 @@ protected:
         docPath = tmp.filePath("gated.vesk");
         ASSERT_NO_FATAL_FAILURE(makeGatedDocument(docPath));
         // A close that does not stop the reading leaves it to this limit.
-        const QString ini = TQnRecentFiles::programIniPath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
-        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), QStringLiteral("6"));
+        ASSERT_NO_FATAL_FAILURE(setProgramTimeLimit(6));
     }
 
     // Asks the close as the user does.

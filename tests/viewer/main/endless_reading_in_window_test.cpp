@@ -14,6 +14,7 @@
 #include "foundation/ui/status_bar_progress.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
+#include "support/program_time_limit.h"
 #include "support/gated_document.h"
 #include "support/run_watchdog.h"
 #include "support/ui_log_capture.h"
@@ -37,10 +38,7 @@ protected:
         docPath = tmp.filePath("gated.vesk");
         ASSERT_NO_FATAL_FAILURE(makeGatedDocument(docPath));
         // A stop that fails ends the test at this limit instead of hanging it.
-        const QString ini = TQnRecentFiles::programIniPath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
-        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"),
-                                    QString::number(kStopCaseLimitMs / 1000));
+        ASSERT_NO_FATAL_FAILURE(setProgramTimeLimit(kStopCaseLimitMs / 1000));
         createForm(Hooks::None);
         bar = form->findChild<TQnStatusBarProgress*>();
         ASSERT_NE(bar, nullptr);

@@ -8,6 +8,7 @@
 #include "main_window_fixture.h"
 #include "foundation/ini_file.h"
 #include "foundation/ui/status_bar_progress.h"
+#include "support/program_time_limit.h"
 #include "support/endless_document.h"
 #include "support/run_watchdog.h"
 #include "viewer/recent_files.h"
@@ -31,10 +32,7 @@ protected:
             GTEST_SKIP() << "VESK_TEST_PG is not set: PostgreSQL cases skipped";
         doc = vesk::test::makeEndlessDocument(tmp.filePath("endless.vesk"), *it);
         // A stop that fails ends the test at this limit instead of hanging it.
-        const QString ini = TQnRecentFiles::programIniPath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
-        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"),
-                                    QString::number(vesk::test::kStopCaseLimitMs / 1000));
+        ASSERT_NO_FATAL_FAILURE(vesk::test::setProgramTimeLimit(vesk::test::kStopCaseLimitMs / 1000));
         ui.clear();
         createForm(Hooks::None);
         ASSERT_NO_FATAL_FAILURE(openDocument(doc.docPath));

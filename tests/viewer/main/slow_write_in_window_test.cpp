@@ -15,6 +15,7 @@
 #include "foundation/ui/status_bar_progress.h"
 #include "meta/meta_source.h"
 #include "platform/dataset/dataset.h"
+#include "support/program_time_limit.h"
 #include "support/shop_document.h"
 #include "support/sqlite_file.h"
 #include "support/typing.h"
@@ -95,9 +96,7 @@ protected:
         MainWindowTest::SetUp();
         docPath = tmp.filePath("items.vesk");
         // A stop that fails ends a write without end here, not the test run.
-        const QString ini = TQnRecentFiles::programIniPath();
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).absolutePath()));
-        TQnIniFile(ini).WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), QStringLiteral("10"));
+        ASSERT_NO_FATAL_FAILURE(setProgramTimeLimit(10));
     }
 
     QString docPath;

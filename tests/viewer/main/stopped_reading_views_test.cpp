@@ -17,6 +17,7 @@
 #include "platform/dataset/data_set_model.h"
 #include "platform/dataset/mem_table.h"
 #include "platform/report/report_template.h"
+#include "support/program_time_limit.h"
 #include "support/gated_document.h"
 #include "foundation/log_manager.h"
 #include "platform/text/cp1251.h"
@@ -103,22 +104,13 @@ protected:
         docPath = tmp.filePath("gated.vesk");
         ASSERT_NO_FATAL_FAILURE(makeGatedDocument(docPath, gNone, addTotalsPage));
         keepForHand(tmp.path(), {"gated.vesk", "gated.db"});
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(TQnRecentFiles::programIniPath()).absolutePath()));
-    }
-
-    // The program's time limit of a statement, in seconds: a stop that does
-    // not work ends the test at it instead of hanging it.
-    static void setTimeLimit(int seconds)
-    {
-        TQnIniFile(TQnRecentFiles::programIniPath())
-            .WriteString(QStringLiteral("SCRIPTS"), QStringLiteral("TIME_LIMIT"), QString::number(seconds));
     }
 
     // The document opened in a new form, its source "Итоги куба" read (gated)
     // until stopped as stop says.
     void openStopped(Stop stop)
     {
-        setTimeLimit(stop == Stop::TimeLimit ? 1 : 3);
+        setProgramTimeLimit(stop == Stop::TimeLimit ? 1 : 3);
         setGate(docPath, gCubeSource);
         createForm(Hooks::None);
         bar = form->findChild<TQnStatusBarProgress*>();
@@ -204,7 +196,7 @@ protected:
 TEST_F(StoppedReadingViews, EveryViewKeepsItsCommandsAndItsRefreshReadsTheSourceAgain)
 {
     // The commands each view shows when its source reads.
-    setTimeLimit(3);
+    setProgramTimeLimit(3);
     createForm(Hooks::None);
     ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
     std::vector<std::string> commands;
@@ -322,7 +314,7 @@ TEST_F(StoppedReadingViews, ATimeLimitNamesTheSourceItStopped)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        setTimeLimit(1);
+        setProgramTimeLimit(1);
         setGate(docPath, gNone);
         createForm(Hooks::None);
         ASSERT_NO_FATAL_FAILURE(openDocument(docPath));
